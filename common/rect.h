@@ -1,0 +1,44 @@
+#pragma once
+// Screen geometry (Rect) and areas inside painted images (HitRect).
+#include <cstdint>
+
+#include "common/numeric.h"
+
+namespace halvane {
+
+// x and y signed 16-bit, width and height unsigned 16-bit.
+struct Rect {
+    int16_t x = 0;
+    int16_t y = 0;
+    uint16_t w = 0;
+    uint16_t h = 0;
+
+    // Computed coordinates are held to the 16-bit range (at most 32767).
+    static constexpr int16_t clamp_coord(int64_t v) { return sat_cast<int16_t>(v); }
+    static constexpr uint16_t clamp_size(int64_t v) { return sat_cast<uint16_t>(v); }
+
+    constexpr int32_t right() const { return int32_t(x) + int32_t(w); }
+    constexpr int32_t bottom() const { return int32_t(y) + int32_t(h); }
+    constexpr bool contains(int32_t px, int32_t py) const {
+        return px >= x && px < right() && py >= y && py < bottom();
+    }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+// Offsets added to a HitRect saturate at 65535; hit tests sum in 32 bits.
+struct HitRect {
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint16_t w = 0;
+    uint16_t h = 0;
+
+    constexpr bool contains(int32_t px, int32_t py) const {
+        return px >= int32_t(x) && px < int32_t(x) + int32_t(w) && py >= int32_t(y) && py < int32_t(y) + int32_t(h);
+    }
+    constexpr HitRect offset(uint16_t dx, uint16_t dy) const {
+        return HitRect{sat_add<uint16_t>(x, dx), sat_add<uint16_t>(y, dy), w, h};
+    }
+    constexpr bool operator==(const HitRect&) const = default;
+};
+
+}  // namespace halvane

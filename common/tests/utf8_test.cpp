@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "common/utf8.h"
+
+using namespace halvane;
+
+TEST(Utf8, LossyDecodeGivesOneReplacementPerBadSequence) {
+    struct Case { std::string in; std::u32string out; };
+    const Case cases[] = {
+        {"abc", U"abc"},
+        {"\xff", U"\uFFFD"},
+        {"a\xe2\x82", U"a\uFFFD"},            // truncated 3-byte sequence: one U+FFFD
+        {"\xe2\x82\xe2\x82\xac", U"\uFFFD\u20AC"},
+        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate: each byte is its own bad sequence
+        {"\xf0\x9f\x98\x80", U"\U0001F600"},
+        {"\xc0\xaf", U"\uFFFD\uFFFD"},         // overlong
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8::decode(c.in), c.out) << c.in;
+}
+
+TEST(Utf8, TrimUsesUnicodeWhiteSpaceOnly) {
+    EXPECT_EQ(utf8::trim("\t a b \n"), "a b");
+    EXPECT_EQ(utf8::trim("\u3000x\u00a0"), "x");
+    EXPECT_EQ(utf8::trim("\u200bx"), "\u200bx");  // zero width space is not White_Space
+    EXPECT_EQ(utf8::trim("   "), "");
+}
+
+TEST(Utf8, CaseFoldingTouchesOnlyAsciiLetters) {
+    EXPECT_EQ(utf8::ascii_lower("AbC-Ä"), "abc-Ä");
+    EXPECT_TRUE(utf8::eq_ignore_ascii_case("Super", "sUPER"));
+    EXPECT_FALSE(utf8::eq_ignore_ascii_case("Ä", "ä"));
+}

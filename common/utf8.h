@@ -1,0 +1,34 @@
+#pragma once
+// UTF-8 decoding (lossy: one U+FFFD per bad sequence), encoding, Unicode
+// White_Space trimming and ASCII-only case folding.
+#include <string>
+#include <string_view>
+
+namespace halvane::utf8 {
+
+// Decodes like a lossy UTF-8 conversion: each maximal invalid subsequence
+// becomes one U+FFFD.
+std::u32string decode(std::string_view s);
+// Re-encodes after a lossy decode, so the result is always valid UTF-8.
+std::string sanitize(std::string_view s);
+void append(std::string& out, char32_t c);
+std::string encode(std::u32string_view s);
+std::string encode(char32_t c);
+// Whether s is valid UTF-8.
+bool valid(std::string_view s);
+// Number of code points (bad sequences count one each, as after a lossy decode).
+size_t count(std::string_view s);
+
+bool is_white_space(char32_t c);
+// Trims characters with the Unicode White_Space property from both ends.
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+
+// ASCII-only case folding: only A..Z change.
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace halvane::utf8

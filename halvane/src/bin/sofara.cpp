@@ -1,0 +1,2 @@
+#include "cli.h"
+int main(int argc, char** argv) { return halvane::cli::run(argc, argv); }

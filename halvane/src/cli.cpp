@@ -1,0 +1,4 @@
+#include "cli.h"
+namespace halvane::cli {
+int run(int, char**) { return 0; }
+}

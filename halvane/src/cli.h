@@ -1,0 +1,4 @@
+#pragma once
+namespace halvane::cli {
+int run(int argc, char** argv);
+}

@@ -1,0 +1,2 @@
+// Key combinations, key names and key codes.
+#include "keys.h"
