@@ -1,0 +1,497 @@
+#include "support/xserver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <xcb/xcb.h>
+
+namespace halvane::e2e {
+
+namespace {
+
+std::chrono::steady_clock::time_point deadline_in(std::chrono::milliseconds d) {
+    return std::chrono::steady_clock::now() + d;
+}
+
+bool past(std::chrono::steady_clock::time_point t) { return std::chrono::steady_clock::now() >= t; }
+
+std::atomic<int> temp_counter{0};
+
+}  // namespace
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds interval) {
+    auto end = deadline_in(timeout);
+    for (;;) {
+        if (pred()) return true;
+        if (past(end)) return false;
+        std::this_thread::sleep_for(interval);
+    }
+}
+
+TempDir::TempDir(std::string_view prefix) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view contents) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+void env_set(Env& env, std::string_view name, std::string_view value) {
+    env_unset(env, name);
+    env.push_back(std::string(name) + "=" + std::string(value));
+}
+
+void env_unset(Env& env, std::string_view name) {
+    std::erase_if(env, [&](const std::string& e) {
+        return e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=';
+    });
+}
+
+std::optional<std::string> env_get(const Env& env, std::string_view name) {
+    for (auto& e : env)
+        if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+            return e.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+// ---- Child ----
+
+Result<std::unique_ptr<Child>> Child::spawn(Options o) {
+    if (o.argv.empty()) return fail("spawn: empty command");
+    posix_spawn_file_actions_t fa;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, o.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, o.err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (o.pass_fd) posix_spawn_file_actions_adddup2(&fa, *o.pass_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&fa, o.pass_fd ? 4 : 3);
+
+    // Own process group so teardown reaches everything it starts; signals as
+    // a freshly started program expects them (the test runner may ignore some).
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv, envp;
+    for (auto& a : o.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : o.env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    // posix_spawnp looks the program up in the PATH of this process; look it
+    // up in the child's PATH instead by resolving it here.
+    std::string prog = o.argv[0];
+    if (prog.find('/') == std::string::npos) {
+        std::string path = env_get(o.env, "PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+        std::stringstream ss(path);
+        std::string d;
+        while (std::getline(ss, d, ':')) {
+            fs::path cand = fs::path(d.empty() ? "." : d) / prog;
+            if (access(cand.c_str(), X_OK) == 0) {
+                prog = cand.string();
+                break;
+            }
+        }
+    }
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, prog.c_str(), &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return fail("cannot start {}: {}", o.argv[0], std::strerror(rc));
+
+    std::unique_ptr<Child> c(new Child);
+    c->pid_ = pid;
+    c->argv_ = std::move(o.argv);
+    c->out_file_ = std::move(o.out_file);
+    c->err_file_ = std::move(o.err_file);
+    return c;
+}
+
+Child::~Child() {
+    if (pid_ <= 0) return;
+    // The leader may be gone while its children (an xterm's shell) live on.
+    kill(-pid_, SIGKILL);
+    if (!status_) {
+        int ws = 0;
+        while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void Child::reap(int ws) {
+    if (WIFEXITED(ws)) status_ = WEXITSTATUS(ws);
+    else if (WIFSIGNALED(ws)) status_ = 128 + WTERMSIG(ws);
+}
+
+bool Child::running() {
+    if (status_) return false;
+    int ws = 0;
+    pid_t r = waitpid(pid_, &ws, WNOHANG);
+    if (r == pid_) {
+        reap(ws);
+        return false;
+    }
+    return r == 0;
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
+    // Short sleeps first: most helper clients finish within milliseconds.
+    auto end = deadline_in(timeout);
+    auto nap = std::chrono::microseconds(200);
+    while (running()) {
+        if (past(end)) return std::nullopt;
+        std::this_thread::sleep_for(nap);
+        nap = std::min<std::chrono::microseconds>(nap * 2, 10ms);
+    }
+    return status_;
+}
+
+void Child::signal(int sig) {
+    if (!status_) kill(pid_, sig);
+}
+
+int Child::stop(std::chrono::milliseconds grace) {
+    if (!status_) {
+        kill(-pid_, SIGTERM);
+        if (!wait(grace)) {
+            kill(-pid_, SIGKILL);
+            wait(5s);
+        }
+    }
+    kill(-pid_, SIGKILL);  // leftovers of the group
+    return status_.value_or(-1);
+}
+
+std::string Child::out() const { return read_file(out_file_); }
+std::string Child::err() const { return read_file(err_file_); }
+
+RunResult run(const std::vector<std::string>& argv, const Env& env, const fs::path& scratch,
+              std::chrono::milliseconds timeout) {
+    RunResult res;
+    int n = temp_counter++;
+    fs::path out = scratch / fmt::format("run-{}.out", n), err = scratch / fmt::format("run-{}.err", n);
+    auto c = Child::spawn({argv, env, out, err, std::nullopt});
+    if (!c) {
+        res.err = c.error().message;
+        return res;
+    }
+    auto st = (*c)->wait(timeout);
+    if (!st) {
+        res.timed_out = true;
+        (*c)->stop(100ms);
+    } else {
+        res.status = *st;
+    }
+    res.out = read_file(out);
+    res.err = read_file(err);
+    std::error_code ec;
+    fs::remove(out, ec);
+    fs::remove(err, ec);
+    return res;
+}
+
+// ---- XServer ----
+
+namespace {
+
+Env base_env() {
+    Env env;
+    const char* path = std::getenv("PATH");
+    env_set(env, "PATH", path && *path ? path : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
+    env_set(env, "LANG", "C.UTF-8");
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* v = std::getenv(name)) env_set(env, name, v);
+    return env;
+}
+
+// Starts a server that writes its display number to fd 3 once it accepts
+// connections (-displayfd), so no display number is ever guessed.
+Result<std::unique_ptr<Child>> start_with_displayfd(std::vector<std::string> argv, const fs::path& dir,
+                                                      std::string_view tag, std::chrono::milliseconds timeout,
+                                                      std::string& display) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail("pipe: {}", std::strerror(errno));
+    // Keep the write end away from 0..3 so the dup2 to 3 always clears close-on-exec.
+    int w = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    close(fds[1]);
+    argv.insert(argv.begin() + 1, {"-displayfd", "3"});
+    Env env = base_env();
+    fs::path out = dir / fmt::format("{}.out", tag), err = dir / fmt::format("{}.err", tag);
+    auto c = Child::spawn({argv, env, out, err, w});
+    close(w);
+    if (!c) {
+        close(fds[0]);
+        return fail("{}", c.error().message);
+    }
+    std::string got;
+    auto end = deadline_in(timeout);
+    while (got.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        char buf[32];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;  // server exited before announcing a display
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (got.find('\n') == std::string::npos) {
+        (*c)->stop(1s);
+        std::string e = (*c)->err();
+        if (e.size() > 2000) e = e.substr(e.size() - 2000);
+        return fail("{} did not start: {}", argv[0], e);
+    }
+    display = ":" + got.substr(0, got.find('\n'));
+    return std::move(*c);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<XServer>> XServer::xvfb(const fs::path& dir, Options o) {
+    std::string display;
+    auto c = start_with_displayfd(
+        {"Xvfb", "-screen", "0", fmt::format("{}x{}x{}", o.width, o.height, o.depth), "-nolisten", "tcp",
+         "-noreset", "+extension", "RANDR"},
+        dir, "xvfb", o.timeout, display);
+    if (!c) return fail(c.error());
+    auto s = std::unique_ptr<XServer>(new XServer);
+    s->display_ = display;
+    s->proc_ = std::move(*c);
+    return s;
+}
+
+Result<std::unique_ptr<XServer>> XServer::xorg_dummy(const fs::path& dir) {
+    if (geteuid() != 0) return fail("Xorg with the dummy driver needs root");
+    bool driver = false;
+    for (const char* d : {"/usr/lib/xorg/modules/drivers/dummy_drv.so",
+                          "/usr/lib/x86_64-linux-gnu/xorg/modules/drivers/dummy_drv.so"})
+        driver = driver || fs::exists(d);
+    if (!driver) return fail("the Xorg dummy driver is not installed");
+    fs::path conf = dir / "xorg.conf", confdir = dir / "xorg.conf.d", log = dir / "xorg.log";
+    fs::create_directories(confdir);  // empty: keeps the system's snippets out
+    write_file(conf, R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+    Option "BlankTime" "0"
+    Option "StandbyTime" "0"
+    Option "SuspendTime" "0"
+    Option "OffTime" "0"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 3840 1080
+        Modes "1920x1080"
+    EndSubSection
+EndSection
+)");
+    std::string display;
+    auto c = start_with_displayfd({"Xorg", "-config", conf.string(), "-configdir", confdir.string(), "-logfile",
+                                   log.string(), "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"},
+                                  dir, "xorg", 20s, display);
+    if (!c) {
+        std::string l = read_file(log);
+        if (l.size() > 2000) l = l.substr(l.size() - 2000);
+        return fail("{}\n{}", c.error().message, l);
+    }
+    auto s = std::unique_ptr<XServer>(new XServer);
+    s->display_ = display;
+    s->proc_ = std::move(*c);
+    s->log_file_ = log;
+    return s;
+}
+
+void XcbDeleter::operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+
+XcbPtr xcb_connect_to(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    return XcbPtr(c);
+}
+
+// ---- XSession ----
+
+Result<std::unique_ptr<XSession>> XSession::create(ServerKind kind, XServer::Options o) {
+    std::unique_ptr<XSession> s(new XSession);
+    auto server = kind == ServerKind::Xvfb ? XServer::xvfb(s->root(), o) : XServer::xorg_dummy(s->root());
+    if (!server) return fail(server.error());
+    s->server_ = std::move(*server);
+    for (auto& d : {s->config_home(), s->state_home(), s->data_home(), s->home() / ".cache"})
+        fs::create_directories(d);
+    fs::create_directories(s->root() / "runtime");
+    fs::permissions(s->root() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    return s;
+}
+
+XSession::~XSession() {
+    // Clients first, so nothing complains about a vanished server; then the server.
+    while (!children_.empty()) {
+        children_.back()->stop(1s);
+        children_.pop_back();
+    }
+    if (server_) server_->process().stop(2s);
+}
+
+fs::path XSession::log_path(std::string_view name) const {
+    return state_home() / name / (std::string(name) + ".log");
+}
+
+std::string XSession::log_text(std::string_view name) const { return read_file(log_path(name)); }
+
+Env XSession::env() const {
+    Env env = base_env();
+    env_set(env, "DISPLAY", display());
+    env_set(env, "HOME", home().string());
+    env_set(env, "XDG_CONFIG_HOME", config_home().string());
+    env_set(env, "XDG_STATE_HOME", state_home().string());
+    env_set(env, "XDG_DATA_HOME", data_home().string());
+    env_set(env, "XDG_CACHE_HOME", (home() / ".cache").string());
+    env_set(env, "XDG_RUNTIME_DIR", (root() / "runtime").string());
+    for (auto& n : unset_) env_unset(env, n);
+    for (auto& e : extra_) {
+        auto eq = e.find('=');
+        env_set(env, e.substr(0, eq), e.substr(eq + 1));
+    }
+    return env;
+}
+
+void XSession::set_env(std::string_view name, std::string_view value) {
+    std::erase(unset_, std::string(name));
+    env_set(extra_, name, value);
+}
+
+void XSession::unset_env(std::string_view name) {
+    env_unset(extra_, name);
+    unset_.emplace_back(name);
+}
+
+Child& XSession::start(const std::vector<std::string>& argv) { return start(argv, env()); }
+
+Child& XSession::start(const std::vector<std::string>& argv, const Env& env) {
+    int n = runs_++;
+    std::string base = fs::path(argv.at(0)).filename().string();
+    auto c = Child::spawn({argv, env, root() / fmt::format("{}-{}.out", base, n),
+                           root() / fmt::format("{}-{}.err", base, n), std::nullopt});
+    if (!c) throw std::runtime_error(c.error().message);
+    children_.push_back(std::move(*c));
+    return *children_.back();
+}
+
+Child& XSession::start_wm(const std::vector<std::string>& args, bool sofara) {
+    std::vector<std::string> argv{sofara ? SOFARA_BIN : HALVANE_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start(argv);
+}
+
+Child& XSession::start_xterm(std::string_view title, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xterm", "-T", std::string(title), "-n", std::string(title)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start(argv);
+}
+
+RunResult XSession::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) const {
+    return e2e::run(argv, env(), root(), timeout);
+}
+
+std::string XSession::output(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) const {
+    auto r = run(argv, timeout);
+    if (r.status != 0) {
+        ADD_FAILURE() << argv.at(0) << " failed (status " << r.status << (r.timed_out ? ", timed out" : "")
+                      << "): " << r.err;
+        return {};
+    }
+    return r.out;
+}
+
+bool XSession::wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout) const {
+    return wait_until([&] { return log_text(name).find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<uint32_t> XSession::wait_for_window(std::string_view name, std::chrono::milliseconds timeout) const {
+    std::optional<uint32_t> id;
+    wait_until(
+        [&] {
+            auto r = run({"xdotool", "search", "--name", "^" + std::string(name) + "$"}, 2s);
+            if (r.status != 0 || r.out.empty()) return false;
+            id = static_cast<uint32_t>(std::strtoul(r.out.c_str(), nullptr, 10));
+            return true;
+        },
+        timeout, 20ms);
+    return id;
+}
+
+// ---- fixtures ----
+
+void XvfbTest::SetUp() {
+    auto s = XSession::create(ServerKind::Xvfb, server_options());
+    ASSERT_TRUE(s) << s.error().message;
+    x = std::move(*s);
+}
+
+void XorgDummyTest::SetUp() {
+    auto s = XSession::create(ServerKind::XorgDummy);
+    if (!s) GTEST_SKIP() << s.error().message;
+    x = std::move(*s);
+}
+
+}  // namespace halvane::e2e
