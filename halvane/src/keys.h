@@ -1,2 +1,69 @@
 #pragma once
-namespace halvane::keys {}
+// Key combinations ("Super+Shift+Return"), key names ("XF86AudioPlay"),
+// modifier lists ("super+shift") and the keysym <-> keycode tables built from
+// the server's keyboard mapping. Shared by the window manager and the pad
+// bridge, so it depends on nothing but common/ and the X keysym headers.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+namespace halvane::keys {
+
+// The only modifier bits these parsers produce. Lock and Mod2 are left to the
+// grab code, which grabs with and without them.
+inline constexpr uint16_t SHIFT = 0x01;
+inline constexpr uint16_t CONTROL = 0x04;
+inline constexpr uint16_t MOD1 = 0x08;
+inline constexpr uint16_t MOD4 = 0x40;
+
+struct Combo {
+    uint16_t mask = 0;
+    uint32_t keysym = 0;
+    bool operator==(const Combo&) const = default;
+};
+
+// Modifier words and exactly one key name joined by "+"; parts are trimmed and
+// empty parts skipped. "mod" and "$mod" stand for `mod_mask`.
+std::optional<Combo> parse_combo(std::string_view text, uint16_t mod_mask);
+
+// A modifier list for mouse bindings: modifier words (not "mod"), "none" and "-".
+// The empty text gives 0.
+std::optional<uint16_t> parse_mods(std::string_view text);
+
+// One key name, not trimmed: a printable ASCII character, F1..F12, or a name
+// from the table, all in any ASCII case.
+std::optional<uint32_t> parse_key_name(std::string_view text);
+
+enum class IntError { Empty, InvalidDigit, PosOverflow, NegOverflow };
+
+// The text the configuration messages show for each error.
+std::string_view message(IntError e);
+
+// Optional sign and decimal digits, nothing else (no trimming).
+std::expected<int32_t, IntError> parse_i32(std::string_view text);
+
+// Keysym <-> keycode tables. Only the first non-zero keysym of each keycode
+// counts, so a symbol reachable only through Shift has no keycode.
+struct Keymap {
+    std::unordered_map<uint32_t, uint8_t> codes;  // keysym -> lowest keycode
+    std::unordered_map<uint8_t, uint32_t> syms;   // keycode -> first keysym
+
+    // `keysyms` is the GetKeyboardMapping reply's list, row by row, starting at
+    // `min_keycode`; a `per_keycode` of 0 is read as 1.
+    static Keymap from_mapping(uint8_t min_keycode, std::span<const uint32_t> keysyms, uint8_t per_keycode);
+
+    std::optional<uint8_t> keycode_of(uint32_t keysym) const;
+    std::optional<uint32_t> keysym_of(uint8_t keycode) const;
+};
+
+}  // namespace halvane::keys
+
+namespace halvane::config {
+
+// Equal under ASCII-only case folding (same byte length required).
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace halvane::config
