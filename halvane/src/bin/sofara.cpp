@@ -1,2 +1,2 @@
 #include "cli.h"
-int main(int argc, char** argv) { return halvane::cli::run(argc, argv); }
+int main(int argc, char** argv) { return halvane::cli::run(halvane::TELEVISION_PROFILE, argc, argv); }
