@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "config/types.h"
+
 namespace halvane {
 
 // Argument of the monitor actions. Words are case-sensitive, numbers 1-based,
@@ -29,7 +31,7 @@ struct MonitorTarget {
     bool operator==(const MonitorTarget& o) const;
 };
 
-enum class SlitEdge : uint8_t { Top, Bottom, Left, Right };
+using config::SlitEdge;
 
 // Argument of focus-slit. Words ignore ASCII case, numbers are 0-based, other
 // words are refused.
