@@ -1,7 +1,17 @@
 #include "log.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <mutex>
+
+#include "common/utf8.h"
+#include "profile.h"
 
 namespace halvane::log {
 
@@ -9,7 +19,9 @@ namespace {
 
 struct State {
     std::mutex mu;
-    Level max = Level::Info;
+    Filter filter = Filter::parse("info");
+    std::atomic<int> max{static_cast<int>(Level::Info)};
+    int fd = -1;  // the log file, or -1 for standard error
     Sink sink;
 };
 
@@ -26,12 +38,162 @@ const char* level_name(Level l) {
     case Level::Debug: return "DEBUG";
     case Level::Trace: return "TRACE";
     }
-    return "?";
+    return "?????";
+}
+
+std::optional<int> parse_level(std::string_view s) {
+    if (s.size() == 1 && s[0] >= '0' && s[0] <= '5') return s[0] - '0';
+    static constexpr std::string_view names[] = {"off", "error", "warn", "info", "debug", "trace"};
+    for (int i = 0; i < 6; ++i)
+        if (utf8::eq_ignore_ascii_case(s, names[i])) return i;
+    return std::nullopt;
+}
+
+bool target_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    // Word characters, ':' and '-'; any non-ASCII byte belongs to a word
+    // character as far as module names go.
+    return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-';
+}
+
+constexpr std::string_view level_error =
+    "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", \"debug\", \"trace\", "
+    "or a number 0-5";
+
+struct Parsed {
+    bool span = false;  // a span directive: valid, but no event of ours runs inside a span
+    std::string target;
+    int level = 5;
+};
+
+std::optional<Parsed> parse_directive(std::string_view d, std::string& error) {
+    if (auto l = parse_level(d)) return Parsed{false, "", *l};
+    Parsed p;
+    std::string_view rest = d;
+    auto eq = rest.find('=');
+    std::string_view lhs = rest.substr(0, eq);
+    // target, [span], or target[span]; field filters inside the brackets are not looked at
+    auto br = lhs.find('[');
+    std::string_view target = lhs.substr(0, br);
+    if (br != std::string_view::npos) {
+        auto close = lhs.find(']', br);
+        if (close != lhs.size() - 1 || lhs.substr(br + 1, close - br - 1).find('[') != std::string_view::npos) {
+            error = "invalid filter directive";
+            return std::nullopt;
+        }
+        p.span = true;
+    }
+    if (target.empty() && !p.span) {
+        error = "invalid filter directive";
+        return std::nullopt;
+    }
+    for (char c : target)
+        if (!target_char(c)) {
+            error = "invalid filter directive";
+            return std::nullopt;
+        }
+    p.target = std::string(target);
+    if (eq != std::string_view::npos) {
+        std::string_view lv = rest.substr(eq + 1);
+        if (!lv.empty()) {
+            auto l = parse_level(lv);
+            if (!l) {
+                error = std::string(level_error);
+                return std::nullopt;
+            }
+            p.level = *l;
+        }
+    }
+    return p;
+}
+
+void write_all(int fd, std::string_view line) {
+    // One write per line keeps lines whole when several processes append.
+    while (!line.empty()) {
+        ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        line.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v || !utf8::valid(v)) return std::nullopt;
+    return std::string(v);
 }
 
 }  // namespace
 
-bool enabled(Level level, std::string_view) { return level <= state().max; }
+Filter Filter::parse(std::string_view directives, std::vector<std::string>* ignored) {
+    Filter f;
+    size_t pos = 0;
+    while (pos <= directives.size()) {
+        size_t comma = directives.find(',', pos);
+        if (comma == std::string_view::npos) comma = directives.size();
+        std::string_view d = directives.substr(pos, comma - pos);
+        pos = comma + 1;
+        if (d.empty()) continue;
+        std::string error;
+        auto p = parse_directive(d, error);
+        if (!p) {
+            if (ignored) ignored->push_back(fmt::format("ignoring `{}`: {}", d, error));
+            continue;
+        }
+        if (p->span) continue;
+        // A later directive for the same target replaces the earlier one.
+        std::erase_if(f.directives_, [&](auto& e) { return e.first == p->target; });
+        f.directives_.emplace_back(p->target, p->level);
+    }
+    f.max_ = 0;
+    for (auto& [t, l] : f.directives_) f.max_ = std::max(f.max_, l);
+    return f;
+}
+
+bool Filter::enabled(Level level, std::string_view target) const {
+    const std::pair<std::string, int>* best = nullptr;
+    for (auto& d : directives_)
+        if (target.starts_with(d.first) && (!best || d.first.size() > best->first.size())) best = &d;
+    return best && static_cast<int>(level) <= best->second;
+}
+
+std::string format_line(std::chrono::system_clock::time_point t, Level level, std::string_view target,
+                        std::string_view message) {
+    using namespace std::chrono;
+    auto us = duration_cast<microseconds>(t.time_since_epoch()).count();
+    auto secs = us / 1000000, frac = us % 1000000;
+    if (frac < 0) {
+        frac += 1000000;
+        secs -= 1;
+    }
+    std::time_t tt = static_cast<std::time_t>(secs);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z {} {}: {}\n", tm.tm_year + 1900, tm.tm_mon + 1,
+                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, frac, level_name(level), target, message);
+}
+
+std::optional<std::string> file_path(std::string_view name) {
+    std::filesystem::path base;
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME")) base = std::filesystem::path(h) / ".local" / "state";
+    else return std::nullopt;
+    return (base / name / (std::string(name) + ".log")).string();
+}
+
+std::string filter_text(std::string_view log_env) {
+    if (auto v = env_text(std::string(log_env).c_str())) return *v;
+    if (auto v = env_text("HALVANE_LOG")) return *v;
+    return "info";
+}
+
+bool enabled(Level level, std::string_view target) {
+    auto& s = state();
+    if (static_cast<int>(level) > s.max.load(std::memory_order_relaxed)) return false;
+    std::lock_guard lock(s.mu);
+    return s.filter.enabled(level, target);
+}
 
 void write(Level level, std::string_view target, std::string_view message) {
     auto& s = state();
@@ -40,11 +202,33 @@ void write(Level level, std::string_view target, std::string_view message) {
         s.sink(level, target, message);
         return;
     }
-    std::string line = fmt::format("{} {}: {}\n", level_name(level), target, message);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    write_all(s.fd >= 0 ? s.fd : STDERR_FILENO, format_line(std::chrono::system_clock::now(), level, target, message));
 }
 
-std::optional<std::string> init() { return std::nullopt; }
+std::optional<std::string> init() {
+    const Profile& profile = cli::profile();
+    std::optional<std::string> path = file_path(profile.name);
+    int fd = -1;
+    if (path) {
+        // Each new directory 0777 and the file 0666, both before the umask.
+        std::error_code ec;
+        auto dir = std::filesystem::path(*path).parent_path();
+        std::filesystem::create_directories(dir, ec);
+        fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) path.reset();
+    }
+    std::vector<std::string> ignored;
+    Filter filter = Filter::parse(filter_text(profile.log_env), &ignored);
+    for (auto& line : ignored) write_all(STDERR_FILENO, line + "\n");
+
+    auto& s = state();
+    std::lock_guard lock(s.mu);
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = fd;
+    s.max.store(filter.max_level());
+    s.filter = std::move(filter);
+    return path;
+}
 
 void set_sink(Sink sink) {
     auto& s = state();
@@ -53,8 +237,11 @@ void set_sink(Sink sink) {
 }
 
 void set_filter(std::string_view directives) {
+    Filter filter = Filter::parse(directives);
     auto& s = state();
-    s.max = directives == "debug" ? Level::Debug : directives == "trace" ? Level::Trace : Level::Info;
+    std::lock_guard lock(s.mu);
+    s.max.store(filter.max_level());
+    s.filter = std::move(filter);
 }
 
 }  // namespace halvane::log

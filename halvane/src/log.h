@@ -1,9 +1,12 @@
 #pragma once
 // Structured logging: level, target (module), message. Configured once by log::init.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -26,6 +29,37 @@ using Sink = std::function<void(Level, std::string_view target, std::string_view
 void set_sink(Sink sink);
 // Tests: replace the filter with a directive text ("info", "halvane::wm=debug", ...).
 void set_filter(std::string_view directives);
+
+// The pieces init is made of, public so tests can reach them.
+
+// A directive filter: "info", "halvane::wm=debug", "warn,halvane::config=trace".
+// An event's level is checked against the directive with the longest target
+// that is a prefix of the event's target; a bare level is the directive for
+// every target; an event that no directive names is dropped.
+class Filter {
+public:
+    Filter() = default;
+    // Unparsable directives are left out; with `ignored`, a line
+    // "ignoring `{}`: {}" per dropped directive is appended to it.
+    static Filter parse(std::string_view directives, std::vector<std::string>* ignored = nullptr);
+    bool enabled(Level level, std::string_view target) const;
+    // The most verbose level any directive lets through (0 when all are off).
+    int max_level() const { return max_; }
+
+private:
+    std::vector<std::pair<std::string, int>> directives_;  // target ("" for all), level 0..5
+    int max_ = 0;
+};
+
+// "2026-12-12T02:04:02.123456Z  INFO halvane::cli: message\n"
+std::string format_line(std::chrono::system_clock::time_point t, Level level, std::string_view target,
+                        std::string_view message);
+// <state base>/<name>/<name>.log from XDG_STATE_HOME (when not empty), else
+// HOME/.local/state; nothing when neither is set.
+std::optional<std::string> file_path(std::string_view name);
+// The filter text: the edition's variable, then HALVANE_LOG (each only when
+// set, valid UTF-8 and not empty), then "info".
+std::string filter_text(std::string_view log_env);
 
 template <class... A>
 void event(Level level, std::string_view target, fmt::format_string<A...> f, A&&... args) {

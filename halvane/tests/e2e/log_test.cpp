@@ -1,0 +1,106 @@
+// Log set-up as the real programs do it: where the file goes, its mode, what
+// happens when it cannot be used, and which filter applies. No X server needed.
+#include <sys/stat.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+namespace {
+
+class LogStart : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path home() const { return dir.path() / "home"; }
+    Env env() const {
+        Env e{"PATH=/usr/bin:/bin", "HOME=" + home().string()};
+        for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* v = getenv(n)) env_set(e, n, v);
+        return e;
+    }
+    RunResult start(const Env& e, std::vector<std::string> args = {}, bool sofara = false) {
+        args.insert(args.begin(), sofara ? SOFARA_BIN : HALVANE_BIN);
+        return run(args, e, dir.path());
+    }
+    fs::path log_at(const fs::path& base, const std::string& name) const { return base / name / (name + ".log"); }
+};
+
+TEST_F(LogStart, FileInStateDirIsCreatedWithMode0666AndAppended) {
+    // umask 0 shows the mode the file is created with.
+    Env e = env();
+    std::vector<std::string> sh{"sh", "-c", std::string("umask 0; exec ") + HALVANE_BIN};
+    auto r1 = run(sh, e, dir.path());
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    fs::path log = log_at(home() / ".local/state", "halvane");
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(stat(log.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
+    EXPECT_EQ(r1.err, "");  // nothing on the terminal when the file is used
+
+    ASSERT_EQ(start(e).status, 0);
+    std::string text = read_file(log);
+    std::string line = "Halvane starting; logging to " + log.string() + "\n";
+    size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(line, first + 1), std::string::npos) << "second start must append:\n" << text;
+    // 2026-12-12T02:04:02.123456Z  INFO halvane::cli: ...
+    EXPECT_TRUE(text.size() > 28 && text[4] == '-' && text[10] == 'T' && text[19] == '.' && text[26] == 'Z') << text;
+    EXPECT_EQ(text.substr(27, 21), "  INFO halvane::cli: ");
+}
+
+TEST_F(LogStart, EditionNameAndStateBase) {
+    Env e = env();
+    env_set(e, "XDG_STATE_HOME", (dir.path() / "state").string());
+    ASSERT_EQ(start(e, {}, true).status, 0);
+    EXPECT_NE(read_file(log_at(dir.path() / "state", "sofara")).find("Halvane Media Center starting"), std::string::npos);
+
+    env_set(e, "XDG_STATE_HOME", "");  // empty: the HOME form
+    ASSERT_EQ(start(e).status, 0);
+    EXPECT_TRUE(fs::exists(log_at(home() / ".local/state", "halvane")));
+}
+
+TEST_F(LogStart, FallsBackToStderr) {
+    Env no_base = env();
+    env_unset(no_base, "HOME");
+    Env blocked = env();
+    write_file(home() / ".local/state", "a file where the directory should be");
+    for (const Env& e : {no_base, blocked}) {
+        auto r = start(e);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting; logging to stderr only\n"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(LogStart, FilterVariablesAndBadDirectives) {
+    Env e = env();
+    env_unset(e, "HOME");  // lines on stderr, where the test can read them
+    env_set(e, "HALVANE_LOG", "warn");
+    env_set(e, "SOFARA_LOG", "");
+    EXPECT_EQ(start(e, {}, true).err, "") << "an empty SOFARA_LOG gives way to HALVANE_LOG";
+
+    env_set(e, "SOFARA_LOG", "halvane::cli=info");
+    EXPECT_NE(start(e, {}, true).err.find("starting"), std::string::npos);
+    EXPECT_EQ(start(e).err, "") << "the general edition does not read SOFARA_LOG";
+
+    env_set(e, "HALVANE_LOG", "halvane::cli=chatty,info");
+    auto r = start(e);
+    EXPECT_TRUE(r.err.starts_with("ignoring `halvane::cli=chatty`: error parsing level filter")) << r.err;
+    EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting"), std::string::npos) << r.err;
+}
+
+TEST_F(LogStart, VersionCreatesTheLogToo) {
+    for (bool sofara : {false, true}) {
+        for (std::string opt : {"-V", "--version"}) {
+            auto r = start(env(), {"--bogus", opt}, sofara);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, sofara ? "sofara 0.5.3\n" : "halvane 0.5.3\n");
+        }
+        std::string name = sofara ? "sofara" : "halvane";
+        EXPECT_TRUE(fs::exists(log_at(home() / ".local/state", name)));
+    }
+}
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "log.h"
+
+using namespace halvane;
+using log::Level;
+
+namespace {
+
+struct Check {
+    Level level;
+    const char* target;
+    bool passes;
+};
+
+TEST(LogFilter, DirectivesAndPrefixMatching) {
+    struct Case {
+        const char* directives;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"info", {{Level::Info, "halvane::wm", true}, {Level::Debug, "halvane::wm", false},
+                  {Level::Error, "anything", true}}},
+        {"INFO", {{Level::Info, "x", true}, {Level::Debug, "x", false}}},  // level names ignore case
+        {"warn,halvane::wm=debug",
+         {{Level::Debug, "halvane::wm", true}, {Level::Debug, "halvane::wm::selection", true},
+          {Level::Trace, "halvane::wm", false}, {Level::Info, "halvane::config", false},
+          {Level::Warn, "halvane::config", true}}},
+        // the longest matching target wins, whatever the order
+        {"halvane::wm::menu=error,halvane=trace",
+         {{Level::Trace, "halvane::wm", true}, {Level::Warn, "halvane::wm::menu", false}}},
+        // the prefix is a plain text prefix
+        {"halvane::w=debug", {{Level::Debug, "halvane::wm", true}, {Level::Info, "halvane::x", false}}},
+        // no bare level: targets nobody named are off
+        {"halvane::config=info", {{Level::Error, "halvane::wm", false}, {Level::Info, "halvane::config", true}}},
+        // a bare target and an empty level let everything through for it
+        {"halvane::x", {{Level::Trace, "halvane::x", true}, {Level::Error, "halvane::cli", false}}},
+        {"halvane::x=", {{Level::Trace, "halvane::x", true}}},
+        {"off,halvane::cli=info", {{Level::Error, "halvane::wm", false}, {Level::Info, "halvane::cli", true}}},
+        {"3,halvane::wm=5", {{Level::Info, "a", true}, {Level::Debug, "a", false}, {Level::Trace, "halvane::wm", true}}},
+        // the later directive for the same target replaces the earlier one
+        {"debug,warn", {{Level::Info, "a", false}, {Level::Warn, "a", true}}},
+        {"halvane=debug,halvane=error", {{Level::Warn, "halvane", false}}},
+        {"", {{Level::Error, "a", false}}},
+        {",,info,", {{Level::Info, "a", true}}},
+        // span directives never match an event here, and do not disturb the rest
+        {"info,[request]=trace,halvane[x]=trace", {{Level::Debug, "halvane", false}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ignored;
+        auto f = log::Filter::parse(c.directives, &ignored);
+        EXPECT_TRUE(ignored.empty()) << c.directives << ": " << ignored.front();
+        for (const auto& k : c.checks)
+            EXPECT_EQ(f.enabled(k.level, k.target), k.passes)
+                << c.directives << " @ " << k.target << " level " << int(k.level);
+    }
+}
+
+TEST(LogFilter, BadDirectivesAreReportedAndDropped) {
+    const std::string level_err =
+        "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", \"debug\", \"trace\", "
+        "or a number 0-5";
+    struct Case {
+        const char* directives;
+        std::vector<std::string> ignored;
+    };
+    const Case cases[] = {
+        {"halvane::wm=loud,debug", {"ignoring `halvane::wm=loud`: " + level_err}},
+        {"halvane::wm=6", {"ignoring `halvane::wm=6`: " + level_err}},
+        {"=debug", {"ignoring `=debug`: invalid filter directive"}},
+        {" info", {"ignoring ` info`: invalid filter directive"}},
+        {"a b=info,x/y", {"ignoring `a b=info`: invalid filter directive", "ignoring `x/y`: invalid filter directive"}},
+        {"halvane[x=info", {"ignoring `halvane[x=info`: invalid filter directive"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ignored;
+        log::Filter::parse(c.directives, &ignored);
+        EXPECT_EQ(ignored, c.ignored) << c.directives;
+    }
+    // The remaining directives still apply.
+    auto f = log::Filter::parse("halvane::wm=loud,debug");
+    EXPECT_TRUE(f.enabled(Level::Debug, "halvane::wm"));
+    EXPECT_FALSE(f.enabled(Level::Trace, "halvane::wm"));
+}
+
+TEST(LogLine, PlainLayoutWithUtcMicroseconds) {
+    using namespace std::chrono;
+    // 2026-12-12T02:04:02.123456Z
+    sys_time<microseconds> t = sys_days{year{2026} / 12 / 12} + 2h + 4min + 2s + 123456us;
+    EXPECT_EQ(log::format_line(t, Level::Info, "halvane::cli", "Halvane starting"),
+              "2026-12-12T02:04:02.123456Z  INFO halvane::cli: Halvane starting\n");
+    EXPECT_EQ(log::format_line(t, Level::Warn, "halvane::wm", "x"), "2026-12-12T02:04:02.123456Z  WARN halvane::wm: x\n");
+    for (auto [level, name] : {std::pair{Level::Error, "ERROR"}, {Level::Debug, "DEBUG"}, {Level::Trace, "TRACE"}})
+        EXPECT_EQ(log::format_line(t, level, "t", "m"), fmt::format("2026-12-12T02:04:02.123456Z {} t: m\n", name));
+    // whole seconds keep their six digits; times before 1970 stay correct
+    EXPECT_EQ(log::format_line(sys_days{year{2000} / 1 / 1}, Level::Info, "t", ""), "2000-01-01T00:00:00.000000Z  INFO t: \n");
+    EXPECT_EQ(log::format_line(sys_days{year{1970} / 1 / 1} - 1us, Level::Info, "t", "m"),
+              "1969-12-31T23:59:59.999999Z  INFO t: m\n");
+}
+
+// Environment-driven parts; each case sets exactly the variables it lists.
+class LogEnv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* n : {"XDG_STATE_HOME", "HOME", "HALVANE_LOG", "SOFARA_LOG"}) {
+            if (const char* v = std::getenv(n)) saved_.emplace_back(n, v);
+            unsetenv(n);
+        }
+    }
+    void TearDown() override {
+        for (const char* n : {"XDG_STATE_HOME", "HOME", "HALVANE_LOG", "SOFARA_LOG"}) unsetenv(n);
+        for (auto& [n, v] : saved_) setenv(n.c_str(), v.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(LogEnv, FilePathFromStateBase) {
+    EXPECT_EQ(log::file_path("halvane"), std::nullopt);
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(log::file_path("sofara"), "/home/u/.local/state/sofara/sofara.log");
+    setenv("XDG_STATE_HOME", "", 1);  // empty counts as unset
+    EXPECT_EQ(log::file_path("halvane"), "/home/u/.local/state/halvane/halvane.log");
+    setenv("XDG_STATE_HOME", "/s", 1);
+    EXPECT_EQ(log::file_path("halvane"), "/s/halvane/halvane.log");
+    unsetenv("HOME");
+    EXPECT_EQ(log::file_path("halvane"), "/s/halvane/halvane.log");
+}
+
+TEST_F(LogEnv, FilterTextPrecedence) {
+    EXPECT_EQ(log::filter_text("SOFARA_LOG"), "info");
+    setenv("HALVANE_LOG", "debug", 1);
+    EXPECT_EQ(log::filter_text("SOFARA_LOG"), "debug");
+    setenv("SOFARA_LOG", "", 1);
+    EXPECT_EQ(log::filter_text("SOFARA_LOG"), "debug");
+    setenv("SOFARA_LOG", "\xff", 1);  // not valid text: skipped
+    EXPECT_EQ(log::filter_text("SOFARA_LOG"), "debug");
+    setenv("SOFARA_LOG", "trace", 1);
+    EXPECT_EQ(log::filter_text("SOFARA_LOG"), "trace");
+    EXPECT_EQ(log::filter_text("HALVANE_LOG"), "debug");
+    setenv("HALVANE_LOG", "", 1);
+    EXPECT_EQ(log::filter_text("HALVANE_LOG"), "info");
+}
+
+TEST(LogSink, CapturesOnlyWhatPassesTheFilter) {
+    std::vector<std::string> got;
+    log::set_filter("warn,halvane::wm=debug");
+    log::set_sink([&](Level, std::string_view target, std::string_view msg) {
+        got.push_back(std::string(target) + ": " + std::string(msg));
+    });
+    log::debug("halvane::wm", "window {:#x}", 0x400001);
+    log::info("halvane::config", "dropped");
+    log::warn("halvane::config", "kept {}", 1);
+    log::set_sink({});
+    log::set_filter("info");
+    EXPECT_EQ(got, (std::vector<std::string>{"halvane::wm: window 0x400001", "halvane::config: kept 1"}));
+}
+
+}  // namespace
