@@ -16,6 +16,12 @@ bool printable(char32_t c) {
     if (c == 0xA0 || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
         c == 0x205F || (c >= 0x2060 && c <= 0x206F) || c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB))
         return false;
+    // Combining marks (Grapheme_Extend) would attach to the quote or the
+    // previous character, so they are escaped too.
+    if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+        (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20F0) ||
+        (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F))
+        return false;
     if ((c >= 0x0600 && c <= 0x0605) || c == 0x061C || c == 0x06DD || c == 0x070F || c == 0x180E) return false;
     if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;
     if ((c & 0xFFFE) == 0xFFFE) return false;
@@ -48,24 +54,37 @@ template <class F>
 std::string shortest(F v, bool debug) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[512];
+    // Shortest round-trip digits and their exponent; the fixed form is built
+    // from them because to_chars in fixed form prints the exact binary value
+    // of large numbers (1e16f would come out as 10000000272564224).
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, r.ptr);
+    bool neg = s[0] == '-';
+    auto e = s.find('e');
+    std::string mant = s.substr(neg ? 1 : 0, e - (neg ? 1 : 0));
+    int exp = std::stoi(s.substr(e + 1));
+    std::string digits;
+    for (char c : mant)
+        if (c != '.') digits += c;
+    std::string out = neg ? "-" : "";
     F a = std::fabs(v);
     if (debug && a != 0 && (a < F(1e-4) || a >= F(1e16))) {
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        std::string s(buf, r.ptr);
-        // 1.5e-07 -> 1.5e-7, 1e+16 -> 1e16
-        auto e = s.find('e');
-        std::string mant = s.substr(0, e);
-        std::string ex = s.substr(e + 1);
-        bool neg = !ex.empty() && ex[0] == '-';
-        if (!ex.empty() && (ex[0] == '-' || ex[0] == '+')) ex.erase(0, 1);
-        while (ex.size() > 1 && ex[0] == '0') ex.erase(0, 1);
-        return mant + "e" + (neg ? "-" : "") + ex;
+        out += mant + "e" + std::to_string(exp);  // 1.5e-7, 1e16
+        return out;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    if (debug && s.find('.') == std::string::npos) s += ".0";
-    return s;
+    if (exp < 0) {
+        out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    } else {
+        size_t int_len = static_cast<size_t>(exp) + 1;
+        if (digits.size() <= int_len) {
+            out += digits + std::string(int_len - digits.size(), '0');
+            if (debug) out += ".0";
+        } else {
+            out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+        }
+    }
+    return out;
 }
 
 }  // namespace
