@@ -2,10 +2,14 @@
 
 #include <atomic>
 
+#include "config/starter_files.h"
+
 namespace halvane {
 
-const Profile GENERAL_PROFILE{"halvane", "Halvane", {}, "bora-black", "HALVANE_LOG"};
-const Profile TELEVISION_PROFILE{"sofara", "Halvane Media Center", {}, "media-center", "SOFARA_LOG"};
+const Profile GENERAL_PROFILE{"halvane", "Halvane", config::GENERAL_STARTER_FILES, "bora-black",
+                              "HALVANE_LOG"};
+const Profile TELEVISION_PROFILE{"sofara", "Halvane Media Center", config::TELEVISION_STARTER_FILES,
+                                 "media-center", "SOFARA_LOG"};
 
 namespace cli {
 

@@ -1,0 +1,118 @@
+#include "config/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/utf8.h"
+
+namespace halvane::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Closes on every path out; close errors matter only after writing.
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+IoResult<void> write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(io_error(last_error()));
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+}  // namespace
+
+IoError io_error(std::error_code code) { return IoError{code, code.message()}; }
+
+IoError io_error(std::errc code, std::string message) {
+    return IoError{std::make_error_code(code), std::move(message)};
+}
+
+IoResult<std::string> read_text(const fs::path& path) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return std::unexpected(io_error(last_error()));
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(io_error(last_error()));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    if (!utf8::valid(out))
+        return std::unexpected(
+            io_error(std::errc::illegal_byte_sequence, "stream did not contain valid UTF-8"));
+    return out;
+}
+
+IoResult<void> write_file(const fs::path& path, std::string_view text) {
+    Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (f.fd < 0) return std::unexpected(io_error(last_error()));
+    if (auto r = write_all(f.fd, text); !r) return r;
+    if (::close(f.release()) != 0) return std::unexpected(io_error(last_error()));
+    return {};
+}
+
+IoResult<void> replace_file(const fs::path& path, std::string_view text) {
+    // Replace what a link points at rather than the link itself, so a file
+    // kept elsewhere (a dotfiles checkout) is updated where it lives.
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::canonical(path, ec);
+        if (!ec) target = resolved;
+    }
+    fs::path tmp = target;
+    tmp.replace_filename("." + target.filename().string() + ".tmp");
+
+    struct stat old {};
+    bool had_old = ::stat(target.c_str(), &old) == 0;
+
+    Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (f.fd < 0) return std::unexpected(io_error(last_error()));
+    auto abandon = [&](std::error_code code) {
+        ::unlink(tmp.c_str());
+        return std::unexpected(io_error(code));
+    };
+    if (auto r = write_all(f.fd, text); !r) {
+        ::unlink(tmp.c_str());
+        return r;
+    }
+    // Keep the permissions the user gave the old file.
+    if (had_old) (void)::fchmod(f.fd, old.st_mode & 07777);
+    if (::fsync(f.fd) != 0) return abandon(last_error());
+    if (::close(f.release()) != 0) return abandon(last_error());
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(last_error());
+    return {};
+}
+
+std::string display(const fs::path& path) { return utf8::sanitize(path.native()); }
+
+}  // namespace halvane::config

@@ -1,0 +1,93 @@
+#include "config/slitlist.h"
+
+#include "common/utf8.h"
+#include "config/files.h"
+#include "log.h"
+
+namespace halvane::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view TARGET = "halvane::config";
+
+// Lines end at "\n", a "\r" before it belongs to the end; a last line
+// without "\n" counts, and an empty text has no lines.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!f(line)) return;
+        if (nl == std::string_view::npos) return;
+        text.remove_prefix(nl + 1);
+    }
+}
+
+bool is_header_line(std::string_view line) {
+    std::string_view t = utf8::trim(line);
+    return t.empty() || t.front() == '#';
+}
+
+}  // namespace
+
+std::optional<fs::path> slitlist_path() {
+    auto dir = config_dir();
+    if (!dir) return std::nullopt;
+    return *dir / "slitlist";
+}
+
+std::vector<std::string> slitlist_lines(std::string_view text) {
+    std::vector<std::string> classes;
+    for_each_line(text, [&](std::string_view line) {
+        if (!is_header_line(line)) classes.emplace_back(utf8::trim(line));
+        return true;
+    });
+    return classes;
+}
+
+std::vector<std::string> load_slitlist() {
+    auto path = slitlist_path();
+    if (!path) return {};
+    auto text = read_text(*path);
+    if (!text) return {};
+    auto classes = slitlist_lines(*text);
+    log::info(TARGET, "loaded slitlist ({} entries) from {}", classes.size(), display(*path));
+    return classes;
+}
+
+std::string slitlist_header(std::string_view text) {
+    std::string header;
+    for_each_line(text, [&](std::string_view line) {
+        if (!is_header_line(line)) return false;
+        header.append(line);
+        header.push_back('\n');
+        return true;
+    });
+    return header;
+}
+
+IoResult<void> save_slitlist(const std::vector<std::string>& classes) {
+    auto path = slitlist_path();
+    if (!path)
+        return std::unexpected(io_error(std::errc::no_such_file_or_directory, "no slitlist path"));
+    return save_slitlist(*path, classes);
+}
+
+IoResult<void> save_slitlist(const fs::path& path, const std::vector<std::string>& classes) {
+    auto old = read_text(path);
+    std::string text = slitlist_header(old ? std::string_view(*old) : std::string_view());
+    for (const std::string& c : classes) {
+        text.append(c);
+        text.push_back('\n');
+    }
+    // Never truncate in place: a failed write would lose the user's order.
+    if (auto r = replace_file(path, text); !r) return r;
+    log::info(TARGET, "saved slitlist ({} entries) to {}", classes.size(), display(path));
+    return {};
+}
+
+}  // namespace halvane::config

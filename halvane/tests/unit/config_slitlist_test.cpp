@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "config/slitlist.h"
+#include "config_files_support.h"
+
+using namespace halvane;
+using namespace halvane::testing;
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+TEST(Slitlist, LinesAndHeader) {
+    struct Case {
+        std::string text;
+        Lines classes;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"# only\n\n  # comments\n", {}, "# only\n\n  # comments\n"},
+        {"# head\r\n\r\n  vellA \r\n\tvellB\n   # indented\nvellA\nlast", {"vellA", "vellB", "vellA", "last"},
+         "# head\n\n"},
+        {"first\n# later comment\n", {"first"}, ""},
+        {"  \t\n# c\nx", {"x"}, "  \t\n# c\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(config::slitlist_lines(c.text), c.classes) << c.text;
+        EXPECT_EQ(config::slitlist_header(c.text), c.header) << c.text;
+    }
+}
+
+using SlitlistTest = FilesTest;
+
+TEST_F(SlitlistTest, SaveKeepsTheHeaderAndReplacesTheList) {
+    struct Case {
+        std::optional<std::string> old;
+        Lines classes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"a", "b"}, "a\nb\n"},
+        {"first\n# kept? no\nsecond\n", {"x"}, "x\n"},
+        {"# header\n\n  # indented\nold1\n# between\nold2\n", {"n1", " n2 "},
+         "# header\n\n  # indented\nn1\n n2 \n"},
+        {"# header\r\nold\r\n", {}, "# header\n"},
+        {"old\n", {}, ""},
+    };
+    const fs::path path = root / "slitlist";
+    for (const auto& c : cases) {
+        fs::remove(path);
+        if (c.old) write_bytes(path, *c.old);
+        lines.clear();
+        ASSERT_TRUE(config::save_slitlist(path, c.classes));
+        EXPECT_EQ(read_bytes(path), c.expected);
+        EXPECT_EQ(messages(log::Level::Info),
+                  Lines{fmt::format("saved slitlist ({} entries) to {}", c.classes.size(), path.string())});
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(SlitlistTest, FailedWriteLeavesTheOldFileWhole) {
+    const fs::path path = root / "slitlist";
+    const std::string old = "# my order\nvellCalClock\nvellWeather\n";
+    write_bytes(path, old);
+    fs::permissions(path, fs::perms(0640));
+
+    // A file-size limit makes the write fail part way, even for root: an
+    // in-place rewrite would have truncated the old list by then.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = config::save_slitlist(path, {"a-much-longer-class-name", "another-one"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(r);
+    EXPECT_EQ(read_bytes(path), old);
+    EXPECT_TRUE(messages(log::Level::Info).empty());
+
+    // A later save succeeds and keeps the permissions the user gave the file.
+    ASSERT_TRUE(config::save_slitlist(path, {"vellWeather"}));
+    EXPECT_EQ(read_bytes(path), "# my order\nvellWeather\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+TEST_F(SlitlistTest, ALinkedFileIsUpdatedWhereItLives) {
+    write_bytes(root / "dotfiles" / "slitlist", "# mine\nold\n");
+    fs::create_symlink(root / "dotfiles" / "slitlist", root / "slitlist");
+    ASSERT_TRUE(config::save_slitlist(root / "slitlist", {"new"}));
+    EXPECT_TRUE(fs::is_symlink(root / "slitlist"));
+    EXPECT_EQ(read_bytes(root / "dotfiles" / "slitlist"), "# mine\nnew\n");
+}
+
+TEST_F(SlitlistTest, LoadAndSaveThroughTheConfigurationDirectory) {
+    EnvVar x("XDG_CONFIG_HOME", root.string());
+    const fs::path path = root / "halvane" / "slitlist";
+    EXPECT_EQ(config::slitlist_path(), path);
+    EXPECT_TRUE(config::load_slitlist().empty());
+    EXPECT_TRUE(lines.empty());  // a missing file is silent
+
+    write_bytes(path, "# only comments\n");
+    EXPECT_TRUE(config::load_slitlist().empty());
+    write_bytes(path, "# c\n a \nb\n");
+    EXPECT_EQ(config::load_slitlist(), (Lines{"a", "b"}));
+    EXPECT_EQ(messages(log::Level::Info),
+              (Lines{"loaded slitlist (0 entries) from " + path.string(),
+                     "loaded slitlist (2 entries) from " + path.string()}));
+
+    write_bytes(path, "\xff\xfe");
+    EXPECT_TRUE(config::load_slitlist().empty());
+
+    ASSERT_TRUE(config::save_slitlist({"z"}));
+    EXPECT_EQ(read_bytes(path), "z\n");
+
+    EnvVar y("XDG_CONFIG_HOME", std::nullopt), h("HOME", std::nullopt);
+    auto r = config::save_slitlist({"z"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "no slitlist path");
+}
