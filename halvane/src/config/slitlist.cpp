@@ -52,10 +52,14 @@ std::vector<std::string> slitlist_lines(std::string_view text) {
 std::vector<std::string> load_slitlist() {
     auto path = slitlist_path();
     if (!path) return {};
-    auto text = read_text(*path);
+    return load_slitlist(*path);
+}
+
+std::vector<std::string> load_slitlist(const fs::path& path) {
+    auto text = read_text(path);
     if (!text) return {};
     auto classes = slitlist_lines(*text);
-    log::info(TARGET, "loaded slitlist ({} entries) from {}", classes.size(), display(*path));
+    log::info(TARGET, "loaded slitlist ({} entries) from {}", classes.size(), display(path));
     return classes;
 }
 

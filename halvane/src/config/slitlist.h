@@ -16,6 +16,7 @@ std::optional<std::filesystem::path> slitlist_path();
 
 // The classes of the file, in order; empty when it cannot be read.
 std::vector<std::string> load_slitlist();
+std::vector<std::string> load_slitlist(const std::filesystem::path& path);
 // The classes of a slitlist text: trimmed lines that are neither blank nor
 // comments, duplicates kept.
 std::vector<std::string> slitlist_lines(std::string_view text);
