@@ -2,6 +2,7 @@
 // teardown that leaves no process behind.
 #include <signal.h>
 
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include "support/xserver.h"
@@ -20,6 +21,17 @@ TEST_F(XvfbTest, RootGeometryThroughClientAndXcb) {
     EXPECT_EQ(screen->width_in_pixels, 1280);
     EXPECT_EQ(screen->height_in_pixels, 1024);
     EXPECT_NE(x->display(), std::string(getenv("DISPLAY") ? getenv("DISPLAY") : "-"));
+}
+
+TEST_F(XvfbTest, ScreenshotIsAPngOfTheWholeScreen) {
+    fs::path png = x->root() / "shot.png";
+    auto r = x->screenshot(png);
+    ASSERT_TRUE(r) << r.error().message;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 1280);
+    EXPECT_EQ(cairo_image_surface_get_height(s), 1024);
+    cairo_surface_destroy(s);
 }
 
 class SmallXvfbTest : public XvfbTest {

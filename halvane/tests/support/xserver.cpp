@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 namespace halvane::e2e {
@@ -367,6 +369,46 @@ XcbPtr xcb_connect_to(const std::string& display) {
         return nullptr;
     }
     return XcbPtr(c);
+}
+
+Result<void> save_screenshot(const std::string& display, const fs::path& png) {
+    auto c = xcb_connect_to(display);
+    if (!c) return fail("cannot connect to {}", display);
+    const xcb_setup_t* setup = xcb_get_setup(c.get());
+    xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    if (screen->root_depth != 24 && screen->root_depth != 32) return fail("unsupported depth {}", screen->root_depth);
+    int bpp = 0;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == screen->root_depth) bpp = it.data->bits_per_pixel;
+    if (bpp != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return fail("unsupported pixel layout ({} bits per pixel)", bpp);
+    uint16_t w = screen->width_in_pixels, h = screen->height_in_pixels;
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* dst = cairo_image_surface_get_data(surf);
+    int stride = cairo_image_surface_get_stride(surf);
+    // Strips of rows keep each request under the maximum request length.
+    for (uint16_t y = 0; y < h;) {
+        uint16_t rows = static_cast<uint16_t>(std::min<int>(h - y, std::max(1, (1 << 20) / (w * 4))));
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            c.get(), xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, static_cast<int16_t>(y), w, rows, ~0u),
+            nullptr);
+        if (!r) {
+            cairo_surface_destroy(surf);
+            return fail("GetImage failed");
+        }
+        const uint8_t* src = xcb_get_image_data(r);
+        int len = xcb_get_image_data_length(r);
+        for (int row = 0; row < rows && (row + 1) * w * 4 <= len; ++row)
+            std::memcpy(dst + static_cast<size_t>(y + row) * stride, src + static_cast<size_t>(row) * w * 4,
+                        static_cast<size_t>(w) * 4);
+        free(r);
+        y = static_cast<uint16_t>(y + rows);
+    }
+    cairo_surface_mark_dirty(surf);
+    cairo_status_t st = cairo_surface_write_to_png(surf, png.c_str());
+    cairo_surface_destroy(surf);
+    if (st != CAIRO_STATUS_SUCCESS) return fail("cannot write {}: {}", png.string(), cairo_status_to_string(st));
+    return {};
 }
 
 // ---- XSession ----

@@ -137,6 +137,9 @@ struct XcbDeleter {
 using XcbPtr = std::unique_ptr<xcb_connection_t, XcbDeleter>;
 XcbPtr xcb_connect_to(const std::string& display);  // null on failure
 
+// Saves the root window of a display (depth 24 or 32) as a PNG file.
+Result<void> save_screenshot(const std::string& display, const fs::path& png);
+
 enum class ServerKind { Xvfb, XorgDummy };
 
 // One test's world: the server, a temporary HOME with XDG_CONFIG_HOME,
@@ -188,6 +191,8 @@ public:
     std::optional<uint32_t> wait_for_window(std::string_view name, std::chrono::milliseconds timeout = 5s) const;
 
     XcbPtr connect() const { return xcb_connect_to(display()); }
+    // A PNG of the whole screen, for looking at what a test produced.
+    Result<void> screenshot(const fs::path& png) const { return save_screenshot(display(), png); }
 
 private:
     XSession() = default;
