@@ -1,0 +1,140 @@
+#pragma once
+// Frame geometry: the insets a decoration takes, the client area inside a
+// frame, sizing and placing a new window, clamping a client's configure
+// request, and the rounded-corner mask. Plain values in and out, so every rule
+// is testable without a server.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "common/rect.h"
+#include "config/rules.h"
+#include "config/types.h"
+
+namespace halvane::wm {
+
+// What the frame insets depend on in the configuration.
+struct FrameStyle {
+    uint16_t border_width = 2;
+    uint16_t titlebar_height = 20;
+    uint16_t grip_width = 8;
+    bool grip_top = false;
+    bool grip_bottom = true;
+    friend bool operator==(const FrameStyle&, const FrameStyle&) = default;
+};
+
+struct Insets {
+    uint16_t left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+};
+
+struct Size {
+    uint16_t w = 1, h = 1;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A frame with a border but no title bar has no border along its top edge.
+Insets frame_insets(const FrameStyle& style, config::Decor decor);
+
+// Client area of a frame: each side at least 1.
+Size client_area(uint16_t frame_w, uint16_t frame_h, const Insets& in);
+
+// Frame around a client area, each sum saturating at 65535.
+Size frame_for_client(uint16_t client_w, uint16_t client_h, const Insets& in);
+
+// Client position in root coordinates, saturating at the i16 limits.
+std::pair<int16_t, int16_t> client_origin(int16_t frame_x, int16_t frame_y, const Insets& in);
+
+// Where the title-bar image goes and how wide it is; none without a title bar.
+struct TitlebarPlacement {
+    uint16_t x = 0, y = 0, width = 1;
+    friend bool operator==(const TitlebarPlacement&, const TitlebarPlacement&) = default;
+};
+std::optional<TitlebarPlacement> titlebar_placement(uint16_t frame_w, const FrameStyle& style, config::Decor decor);
+
+// A new window's client size: its own size, no larger than the work area less
+// the frame insets. Size hints are applied afterwards by the caller.
+Size fit_new_client(uint16_t gw, uint16_t gh, const Rect& work_area, const Insets& in);
+
+// The frame keeps the window's own position when it is not at the origin or
+// its hints say the position was asked for.
+bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position);
+
+// Placement of a frame that does not position itself on monitor `m`. Cascade
+// advances `cascade_count` (wrapping).
+std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
+                                             uint16_t w, uint16_t h);
+
+// A ConfigureRequest of a managed client, clamped to the work area.
+struct ConfigureRequest {
+    uint16_t mask = 0;  // x 0x1, y 0x2, width 0x4, height 0x8
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0;
+};
+struct FrameGeometry {
+    int16_t x = 0, y = 0;
+    uint16_t width = 1, height = 1, unshaded_height = 1;
+    bool shaded = false;
+    friend bool operator==(const FrameGeometry&, const FrameGeometry&) = default;
+};
+struct ConfigureOutcome {
+    FrameGeometry frame;  // the group's new geometry
+    Size client;          // what every member is configured to
+    friend bool operator==(const ConfigureOutcome&, const ConfigureOutcome&) = default;
+};
+// The point whose work area bounds the request.
+std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
+ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
+                                         const Rect& work_area, const Insets& in);
+
+// Rounded-corner bounding mask of a W x H frame.
+struct MaskRect {
+    int16_t x = 0, y = 0;
+    uint16_t w = 0, h = 0;
+    friend bool operator==(const MaskRect&, const MaskRect&) = default;
+};
+struct MaskArc {
+    int16_t x = 0, y = 0;
+    uint16_t w = 0, h = 0;
+    int16_t angle1 = 0, angle2 = 0;
+    friend bool operator==(const MaskArc&, const MaskArc&) = default;
+};
+struct CornerMask {
+    std::vector<MaskRect> inside;   // the two rectangles filled with 1
+    std::vector<MaskArc> arcs;      // rounded corners
+    std::vector<MaskRect> squares;  // square corners
+};
+// The radius actually used: min(radius, W/2, H/2).
+uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h);
+// The mask for radius r (> 0) with the chosen corners rounded.
+CornerMask corner_mask(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom);
+
+// Decoration of a new window from its _MOTIF_WM_HINTS (up to 5 values) and
+// whether its window type is one drawn without decoration.
+config::Decor decide_decor(std::optional<std::span<const uint32_t>> motif_hints, bool undecorated_type);
+
+// A window has a fixed size when its minimum equals its maximum, both positive.
+struct SizePair {
+    int32_t w = 0, h = 0;
+};
+bool has_fixed_size(std::optional<SizePair> min, std::optional<SizePair> max);
+
+// Removes the first occurrence of `w` and keeps `active` pointing at the same
+// window where possible, else the nearest valid tab. False when absent.
+bool remove_member(std::vector<uint32_t>& windows, size_t& active, uint32_t w);
+
+// Monitor choice of a point: the first containing it, else the first primary,
+// else the first one no monitor block claims, else the first; (0, 0, 1, 1)
+// with no monitors.
+struct MonitorArea {
+    Rect rect;
+    bool primary = false;
+    bool claimed = false;  // named by a [[workspaces.monitor]] block
+};
+Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y);
+// The same rule for a point that may lie on no monitor (the pointer).
+Rect monitor_fallback(std::span<const MonitorArea> monitors);
+
+}  // namespace halvane::wm

@@ -1,0 +1,218 @@
+#include "wm/geometry.h"
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::wm;
+using config::Decor;
+using config::Placement;
+
+TEST(FrameInsets, DependOnDecorationAndGrips) {
+    struct Case {
+        const char* name;
+        FrameStyle style;
+        Decor decor;
+        Insets want;
+    };
+    const FrameStyle defaults{};  // border 2, title bar 20, bottom grip 8
+    const FrameStyle both{2, 20, 8, true, true};
+    const FrameStyle no_grips{1, 20, 8, false, false};
+    const Case cases[] = {
+        {"defaults", defaults, {true, true}, {2, 2, 22, 8}},
+        {"grips on both edges", both, {true, true}, {2, 2, 24, 8}},
+        {"border without title bar", defaults, {false, true}, {2, 2, 0, 8}},
+        {"title bar without border", defaults, {true, false}, {0, 0, 20, 0}},
+        {"undecorated", defaults, {false, false}, {0, 0, 0, 0}},
+        {"grip thinner than border", {10, 20, 4, false, true}, {true, true}, {10, 10, 30, 10}},
+        {"no grips", no_grips, {true, true}, {1, 1, 21, 1}},
+        {"saturating top", {40000, 40000, 2, true, false}, {true, true}, {40000, 40000, 65535, 40000}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frame_insets(c.style, c.decor), c.want) << c.name;
+}
+
+TEST(FrameGeometry, ClientAreaAndFrameRoundTrip) {
+    Insets in{2, 2, 22, 8};
+    EXPECT_EQ(client_area(1920, 1080, in), (Size{1916, 1050}));
+    EXPECT_EQ(frame_for_client(1916, 1050, in), (Size{1920, 1080}));
+    // A frame narrower or lower than its insets still has a 1x1 client.
+    EXPECT_EQ(client_area(3, 10, in), (Size{1, 1}));
+    EXPECT_EQ(frame_for_client(65535, 65535, in), (Size{65535, 65535}));
+    // Client position saturates instead of wrapping.
+    EXPECT_EQ(client_origin(32767, 100, in), (std::pair<int16_t, int16_t>{32767, 122}));
+    EXPECT_EQ(client_origin(-5, -30, in), (std::pair<int16_t, int16_t>{-3, -8}));
+}
+
+TEST(FrameGeometry, TitlebarPlacement) {
+    FrameStyle s{};
+    EXPECT_EQ(titlebar_placement(300, s, {true, true}), (TitlebarPlacement{2, 2, 296}));
+    EXPECT_EQ(titlebar_placement(300, s, {true, false}), (TitlebarPlacement{0, 0, 300}));
+    EXPECT_EQ(titlebar_placement(3, s, {true, true}), (TitlebarPlacement{2, 2, 1}));
+    EXPECT_FALSE(titlebar_placement(300, s, {false, true}));
+    EXPECT_FALSE(titlebar_placement(0, s, {true, true}));
+    s.titlebar_height = 0;
+    EXPECT_FALSE(titlebar_placement(300, s, {true, true}));
+}
+
+TEST(NewWindow, ClientSizeFitsTheWorkArea) {
+    Insets in = frame_insets({1, 20, 8, false, false}, {true, true});  // 1,1,21,1
+    Rect wa{0, 0, 1920, 1080};
+    Size c = fit_new_client(3000, 2000, wa, in);
+    EXPECT_EQ(c, (Size{1918, 1058}));
+    EXPECT_EQ(frame_for_client(c.w, c.h, in), (Size{1920, 1080}));
+    EXPECT_EQ(fit_new_client(400, 300, wa, in), (Size{400, 300}));
+    EXPECT_EQ(fit_new_client(0, 0, wa, in), (Size{1, 1}));
+    EXPECT_EQ(fit_new_client(500, 500, Rect{0, 0, 1, 10}, in), (Size{1, 1}));
+}
+
+TEST(NewWindow, Placement) {
+    struct Case {
+        const char* name;
+        Placement policy;
+        Rect monitor;
+        uint16_t w, h;
+        std::pair<int16_t, int16_t> want;
+    };
+    const Case cases[] = {
+        {"center on second monitor", Placement::Center, {1920, 0, 1920, 1080}, 400, 300, {2680, 390}},
+        {"center of a frame larger than the monitor", Placement::Center, {0, 0, 800, 600}, 1000, 700, {0, 0}},
+        {"none", Placement::None, {100, 100, 800, 600}, 10, 10, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        uint16_t count = 0;
+        EXPECT_EQ(place_new_window(c.policy, c.monitor, count, c.w, c.h), c.want) << c.name;
+    }
+    // Cascade steps by 28 from 24 and starts over after eight windows.
+    uint16_t count = 0;
+    Rect m{0, 0, 1920, 1080};
+    const int16_t offsets[] = {24, 52, 80, 108, 136, 164, 192, 220, 24};
+    for (int16_t off : offsets)
+        EXPECT_EQ(place_new_window(Placement::Cascade, m, count, 400, 300), (std::pair<int16_t, int16_t>{off, off}));
+    EXPECT_EQ(count, 9);
+    // A cascaded frame that would run off the monitor is held inside it.
+    count = 7;
+    EXPECT_EQ(place_new_window(Placement::Cascade, Rect{0, 0, 500, 400}, count, 400, 300),
+              (std::pair<int16_t, int16_t>{100, 100}));
+    count = 65535;
+    place_new_window(Placement::Cascade, m, count, 1, 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(keeps_own_position(0, 5, false));
+    EXPECT_TRUE(keeps_own_position(0, 0, true));
+    EXPECT_FALSE(keeps_own_position(0, 0, false));
+}
+
+TEST(ConfigureRequest, ClampedToTheWorkArea) {
+    Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
+    FrameGeometry f{100, 50, 404, 324, 324, false};
+    Rect wa{0, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        ConfigureRequest req;
+        FrameGeometry frame;
+        ConfigureOutcome want;
+    };
+    const Case cases[] = {
+        {"huge request", {0xF, 0, 0, 5000, 5000}, f, {{0, 0, 1920, 1080, 1080, false}, {1916, 1056}}},
+        {"width only keeps the position", {0x4, 7, 7, 600, 9}, f, {{100, 50, 604, 324, 324, false}, {600, 300}}},
+        {"position only", {0x3, -10, 20, 0, 0}, f, {{-10, 20, 404, 324, 324, false}, {400, 300}}},
+        {"zero size", {0xC, 0, 0, 0, 0}, f, {{100, 50, 5, 25, 25, false}, {1, 1}}},
+        {"shaded keeps its height", {0x8, 0, 0, 0, 500}, {100, 50, 404, 24, 324, true},
+         {{100, 50, 404, 24, 524, true}, {400, 500}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clamp_configure_request(c.req, c.frame, wa, in), c.want) << c.name;
+    EXPECT_EQ(configure_reference_point({0x2, 5, 6, 0, 0}, f), (std::pair<int16_t, int16_t>{100, 6}));
+}
+
+TEST(CornerMask, RadiusAndCorners) {
+    EXPECT_EQ(corner_radius(8, 10, 300), 5);
+    EXPECT_EQ(corner_radius(8, 300, 1), 0);
+    EXPECT_EQ(corner_radius(8, 300, 200), 8);
+
+    CornerMask m = corner_mask(300, 200, 8, true, false);
+    ASSERT_EQ(m.inside.size(), 2u);
+    EXPECT_EQ(m.inside[0], (MaskRect{8, 0, 284, 200}));
+    EXPECT_EQ(m.inside[1], (MaskRect{0, 8, 300, 184}));
+    ASSERT_EQ(m.arcs.size(), 2u);
+    EXPECT_EQ(m.arcs[0], (MaskArc{0, 0, 16, 16, 0, 23040}));
+    EXPECT_EQ(m.arcs[1], (MaskArc{284, 0, 16, 16, 0, 23040}));
+    ASSERT_EQ(m.squares.size(), 2u);
+    EXPECT_EQ(m.squares[0], (MaskRect{0, 192, 8, 8}));
+    EXPECT_EQ(m.squares[1], (MaskRect{292, 192, 8, 8}));
+
+    CornerMask all = corner_mask(10, 300, 5, true, true);
+    EXPECT_EQ(all.arcs.size(), 4u);
+    EXPECT_TRUE(all.squares.empty());
+    EXPECT_EQ(all.inside[0], (MaskRect{5, 0, 0, 300}));
+}
+
+TEST(Decoration, MotifHintsThenWindowType) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> motif;  // empty: no property
+        bool undecorated_type;
+        Decor want;
+    };
+    const Case cases[] = {
+        {"no hints", {}, false, {true, true}},
+        {"dock type", {}, true, {false, false}},
+        {"decorations 0", {2, 0, 0}, false, {false, false}},
+        {"title bar only", {2, 0, 8}, false, {true, false}},
+        {"border only", {2, 0, 2}, false, {false, true}},
+        {"all wins", {2, 0, 1}, false, {true, true}},
+        {"all with title", {2, 0, 1 | 8}, false, {true, true}},
+        {"too short", {2, 0}, false, {false, false}},
+        {"decorations not valid: type decides", {1, 0, 0}, true, {false, false}},
+        {"decorations not valid", {1, 0, 0}, false, {true, true}},
+        {"motif beats type", {2, 0, 1}, true, {true, true}},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::span<const uint32_t>> m;
+        if (!c.motif.empty()) m = std::span<const uint32_t>(c.motif);
+        EXPECT_EQ(decide_decor(m, c.undecorated_type), c.want) << c.name;
+    }
+}
+
+TEST(AllowedActions, FixedSize) {
+    EXPECT_TRUE(has_fixed_size(SizePair{300, 200}, SizePair{300, 200}));
+    EXPECT_FALSE(has_fixed_size(SizePair{0, 0}, SizePair{0, 0}));
+    EXPECT_FALSE(has_fixed_size(SizePair{300, 200}, std::nullopt));
+    EXPECT_FALSE(has_fixed_size(std::nullopt, SizePair{300, 200}));
+    EXPECT_FALSE(has_fixed_size(SizePair{300, 200}, SizePair{301, 200}));
+}
+
+TEST(Members, RemovalKeepsTheActiveTab) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> windows;
+        size_t active;
+        uint32_t remove;
+        std::vector<uint32_t> want;
+        size_t want_active;
+    };
+    const Case cases[] = {
+        {"active middle tab", {10, 11, 12}, 1, 11, {10, 12}, 1},
+        {"active last tab", {10, 11, 12}, 2, 12, {10, 11}, 1},
+        {"inactive first tab", {10, 11, 12}, 2, 10, {11, 12}, 1},
+        {"only member", {10}, 0, 10, {}, 0},
+        {"first occurrence only", {10, 11, 10}, 0, 10, {11, 10}, 0},
+    };
+    for (auto c : cases) {
+        EXPECT_TRUE(remove_member(c.windows, c.active, c.remove)) << c.name;
+        EXPECT_EQ(c.windows, c.want) << c.name;
+        EXPECT_EQ(c.active, c.want_active) << c.name;
+    }
+    std::vector<uint32_t> w{1};
+    size_t a = 0;
+    EXPECT_FALSE(remove_member(w, a, 9));
+}
+
+TEST(Monitors, PointChoice) {
+    const MonitorArea two[] = {{{0, 0, 1920, 1080}, false, false}, {{1920, 0, 1920, 1080}, true, false}};
+    EXPECT_EQ(monitor_at(two, 100, 100), two[0].rect);
+    EXPECT_EQ(monitor_at(two, 2000, 10), two[1].rect);
+    EXPECT_EQ(monitor_at(two, -5, -5), two[1].rect);
+    const MonitorArea claimed[] = {{{0, 0, 1920, 1080}, false, true}, {{1920, 0, 1920, 1080}, false, false}};
+    EXPECT_EQ(monitor_at(claimed, -5, -5), claimed[1].rect);
+    const MonitorArea all_claimed[] = {{{0, 0, 10, 10}, false, true}, {{10, 0, 10, 10}, false, true}};
+    EXPECT_EQ(monitor_at(all_claimed, -5, -5), all_claimed[0].rect);
+    EXPECT_EQ(monitor_at({}, 5, 5), (Rect{0, 0, 1, 1}));
+}
