@@ -1,0 +1,528 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <unordered_map>
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include "common/numeric.h"
+#include "common/utf8.h"
+#include "render/renderer_impl.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and caches for the life of the process
+// (the text engine loads them on a thread of its own); they are not leaks.
+// Any binary that paints links this file, so its sanitizer runs know it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace halvane::render {
+
+namespace {
+
+// cairo refuses image surfaces wider or taller than this.
+constexpr int kMaxSurfaceSide = 32767;
+
+uint8_t chan(uint32_t rgb, int shift) { return uint8_t((rgb >> shift) & 0xFF); }
+
+// A family name with white space and '-' removed, so "Sans Serif" and
+// "sans-serif" compare equal.
+std::string name_key(std::string_view name) {
+    std::string out;
+    for (char32_t c : utf8::decode(name))
+        if (c != U'-' && !utf8::is_white_space(c)) utf8::append(out, c);
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Canvas
+
+std::optional<Canvas> Canvas::create(uint16_t width, uint16_t height) {
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return std::nullopt;
+    Canvas c;
+    c.width = width;
+    c.height = height;
+    try {
+        c.rgba.assign(size_t(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+uint32_t Canvas::rgb_at(uint16_t x, uint16_t y) const {
+    const uint8_t* p = &rgba[(size_t(x) + size_t(width) * y) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// ---------------------------------------------------------------- fonts
+
+FontDb FontDb::load() {
+    FontDb db;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = (pat && os) ? FcFontList(nullptr, pat, os) : nullptr;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* name = nullptr;
+            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
+                db.names_.insert(utf8::ascii_lower(reinterpret_cast<const char*>(name)));
+        }
+        FcFontSetDestroy(set);
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    return db;
+}
+
+FontDb::FontDb(std::span<const std::string> families) {
+    for (const auto& f : families) names_.insert(utf8::ascii_lower(f));
+}
+
+bool FontDb::has_family(std::string_view name) const { return names_.count(utf8::ascii_lower(name)) != 0; }
+
+std::string FontFamily::engine_name() const {
+    if (named) return *named;
+    switch (generic) {
+    case Generic::Serif: return "serif";
+    case Generic::SansSerif: return "sans-serif";
+    case Generic::Monospace: return "monospace";
+    case Generic::Cursive: return "cursive";
+    case Generic::Fantasy: return "fantasy";
+    }
+    return "sans-serif";
+}
+
+FontFamily font_family(const FontDb& db, std::span<const std::string> font) {
+    for (const auto& entry : font) {
+        std::string key = utf8::ascii_lower(name_key(entry));
+        if (key == "sans" || key == "sansserif") return {Generic::SansSerif, {}};
+        if (key == "serif") return {Generic::Serif, {}};
+        if (key == "mono" || key == "monospace") return {Generic::Monospace, {}};
+        if (key == "cursive") return {Generic::Cursive, {}};
+        if (key == "fantasy") return {Generic::Fantasy, {}};
+        if (db.has_family(entry)) return {Generic::SansSerif, entry};
+    }
+    return {Generic::SansSerif, {}};
+}
+
+// ---------------------------------------------------------------- text helpers
+
+std::u32string collect_chars(std::string_view text) { return utf8::decode(text); }
+
+std::string truncate_with_ellipsis(std::u32string_view chars, size_t n) {
+    n = std::min(n, chars.size());
+    std::string s = utf8::encode(chars.substr(0, n));
+    s.resize(utf8::trim_end(s).size());
+    s += "\u2026";
+    return s;
+}
+
+void blend_glyph_pixel(Canvas& canvas, const GlyphClip& clip, int32_t x, int32_t y, uint32_t argb) {
+    uint32_t a = argb >> 24;
+    if (a == 0) return;
+    if (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1) return;
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    uint8_t* p = &canvas.rgba[(size_t(x) + size_t(canvas.width) * size_t(y)) * 4];
+    const uint32_t c[3] = {chan(argb, 16), chan(argb, 8), chan(argb, 0)};
+    for (int i = 0; i < 3; ++i) p[i] = uint8_t((c[i] * a + p[i] * (255 - a)) / 255);
+    p[3] = 255;
+}
+
+// ---------------------------------------------------------------- fills
+
+void put_pixel(Canvas& canvas, int32_t x, int32_t y, uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    uint8_t* p = &canvas.rgba[(size_t(x) + size_t(canvas.width) * size_t(y)) * 4];
+    p[0] = chan(rgb, 16);
+    p[1] = chan(rgb, 8);
+    p[2] = chan(rgb, 0);
+    p[3] = 255;
+}
+
+namespace {
+
+void fill_row(Canvas& canvas, uint32_t y, uint32_t x0, uint32_t x1, uint32_t rgb) {
+    x1 = std::min<uint32_t>(x1, canvas.width);
+    if (y >= canvas.height || x0 >= x1) return;
+    uint8_t* p = &canvas.rgba[(size_t(x0) + size_t(canvas.width) * y) * 4];
+    const uint8_t px[4] = {chan(rgb, 16), chan(rgb, 8), chan(rgb, 0), 255};
+    for (uint32_t x = x0; x < x1; ++x, p += 4) std::memcpy(p, px, 4);
+}
+
+}  // namespace
+
+void fill_rect(Canvas& canvas, HitRect box, uint32_t rgb) {
+    uint32_t y1 = std::min<uint32_t>(sat_add<uint16_t>(box.y, box.h), canvas.height);
+    uint32_t x1 = sat_add<uint16_t>(box.x, box.w);
+    for (uint32_t y = box.y; y < y1; ++y) fill_row(canvas, y, box.x, x1, rgb);
+}
+
+void fill_gradient(Canvas& canvas, HitRect box, uint32_t top, uint32_t bottom) {
+    if (box.w == 0 || box.h == 0) return;
+    uint32_t x1 = uint32_t(box.x) + box.w;
+    for (uint32_t i = 0; i < box.h; ++i) {
+        uint32_t y = uint32_t(box.y) + i;
+        if (y >= canvas.height) break;
+        float t = box.h >= 2 ? float(i) / float(box.h - 1) : 0.0f;
+        uint32_t rgb = 0;
+        for (int shift : {16, 8, 0}) {
+            float a = chan(top, shift), b = chan(bottom, shift);
+            rgb |= uint32_t(sat_cast<uint8_t>(std::round(a + t * (b - a)))) << shift;
+        }
+        fill_row(canvas, y, box.x, x1, rgb);
+    }
+}
+
+// Composites a premultiplied ARGB32 cairo surface, whose pixel (0, 0) lands on
+// (dx, dy), over the opaque buffer.
+static void composite_over(Canvas& canvas, cairo_surface_t* src, int w, int h, int dx, int dy) {
+    cairo_surface_flush(src);
+    const unsigned char* data = cairo_image_surface_get_data(src);
+    int stride = cairo_image_surface_get_stride(src);
+    for (int j = 0; j < h; ++j) {
+        int y = dy + j;
+        if (y < 0 || y >= canvas.height) continue;
+        auto* row = reinterpret_cast<const uint32_t*>(data + size_t(j) * stride);
+        for (int i = 0; i < w; ++i) {
+            int x = dx + i;
+            if (x < 0 || x >= canvas.width) continue;
+            uint32_t s = row[i];
+            uint32_t a = s >> 24;
+            if (a == 0) continue;
+            uint8_t* p = &canvas.rgba[(size_t(x) + size_t(canvas.width) * size_t(y)) * 4];
+            const uint32_t c[3] = {chan(s, 16), chan(s, 8), chan(s, 0)};
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min<uint32_t>(255, c[k] + (p[k] * (255 - a) + 127) / 255));
+            p[3] = 255;
+        }
+    }
+}
+
+void draw_image(Canvas& canvas, const Image& image, HitRect box) {
+    if (box.w == 0 || box.h == 0 || image.width == 0 || image.height == 0 || !image.surface) return;
+    // Only the part of the box inside the buffer is rasterised.
+    int x0 = box.x, y0 = box.y;
+    int x1 = std::min<int>(int(box.x) + box.w, canvas.width), y1 = std::min<int>(int(box.y) + box.h, canvas.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    int w = x1 - x0, h = y1 - y0;
+    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(tmp) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(tmp);
+        cairo_scale(cr, float(box.w) / float(image.width), float(box.h) / float(image.height));
+        cairo_set_source_surface(cr, image.surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        composite_over(canvas, tmp, w, h, x0, y0);
+    }
+    cairo_surface_destroy(tmp);
+}
+
+// ---------------------------------------------------------------- colours
+
+float contrast_ratio(uint32_t a, uint32_t b) {
+    auto lum = [](uint32_t rgb) {
+        auto lin = [](uint8_t v) {
+            float c = float(v) / 255.0f;
+            return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * lin(chan(rgb, 16)) + 0.7152f * lin(chan(rgb, 8)) + 0.0722f * lin(chan(rgb, 0));
+    };
+    float la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+uint32_t contrast_text_colour(const Titlebar& style, uint32_t background) {
+    uint32_t candidate = style.fg_unfocused.value_or(style.fg);
+    return contrast_ratio(candidate, background) > contrast_ratio(style.fg, background) ? candidate : style.fg;
+}
+
+uint32_t scale_colour(uint32_t rgb, float k) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) out |= uint32_t(sat_cast<uint8_t>(std::round(float(chan(rgb, shift)) * k))) << shift;
+    return out;
+}
+
+std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba) {
+    std::vector<uint8_t> out(rgba.size(), 0);
+    size_t n = rgba.size() / 4 * 4;
+    for (size_t i = 0; i < n; i += 4) {
+        out[i] = rgba[i + 2];
+        out[i + 1] = rgba[i + 1];
+        out[i + 2] = rgba[i];
+    }
+    return out;
+}
+
+std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y) {
+    if (x < 0 || y < 0) return std::nullopt;
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(x, y)) return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> nonempty_rect_at(std::span<const HitRect> rects, int16_t x, int16_t y) {
+    if (x < 0 || y < 0) return std::nullopt;
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].w != 0 && rects[i].contains(x, y)) return i;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- Renderer
+
+Renderer::Impl::Impl() : db(FontDb::load()) {
+    fontmap = pango_cairo_font_map_new();
+    context = pango_font_map_create_context(fontmap);
+    cairo_font_options_t* opts = cairo_font_options_create();
+    // Glyphs are blended with one coverage value per pixel: no subpixel order.
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, opts);
+    cairo_font_options_destroy(opts);
+    layout = pango_layout_new(context);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_auto_dir(layout, FALSE);
+}
+
+Renderer::Impl::~Impl() {
+    for (auto& [key, desc] : descs) pango_font_description_free(desc);
+    if (scratch_cr) cairo_destroy(scratch_cr);
+    if (scratch) cairo_surface_destroy(scratch);
+    g_object_unref(layout);
+    g_object_unref(context);
+    g_object_unref(fontmap);
+}
+
+void Renderer::Impl::use_font(std::span<const std::string> font, float size, TextFlags flags) {
+    // The key holds everything the description depends on; the family choice
+    // itself is made once per distinct list.
+    key_buf.clear();
+    for (const auto& f : font) {
+        key_buf += f;
+        key_buf += '\x1f';
+    }
+    uint32_t size_bits;
+    std::memcpy(&size_bits, &size, 4);
+    key_buf.append(reinterpret_cast<const char*>(&size_bits), 4);
+    key_buf += (flags & kBold) ? 'b' : '-';
+    key_buf += (flags & kItalic) ? 'i' : '-';
+    auto it = descs.find(key_buf);
+    if (it == descs.end()) {
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, font_family(db, font).engine_name().c_str());
+        pango_font_description_set_weight(desc, (flags & kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(desc, (flags & kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_stretch(desc, PANGO_STRETCH_NORMAL);
+        double px = std::isfinite(size) && size > 0 ? double(size) : 1.0;
+        pango_font_description_set_absolute_size(desc, std::min(px, 100000.0) * PANGO_SCALE);
+        it = descs.emplace(key_buf, desc).first;
+    }
+    if (it->second != current_desc) {
+        pango_layout_set_font_description(layout, it->second);
+        current_desc = it->second;
+    }
+}
+
+float Renderer::Impl::shape(std::string_view text) {
+    // The engine wants valid UTF-8 without NUL; anything else is cleaned the
+    // same lossy way as everywhere else.
+    if (!utf8::valid(text) || text.find('\0') != std::string_view::npos) {
+        std::string clean = utf8::sanitize(text);
+        std::replace(clean.begin(), clean.end(), '\0', ' ');
+        pango_layout_set_text(layout, clean.data(), int(std::min<size_t>(clean.size(), INT32_MAX)));
+    } else {
+        pango_layout_set_text(layout, text.data(), int(std::min<size_t>(text.size(), INT32_MAX)));
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return std::max(0.0f, float(logical.width) / float(PANGO_SCALE));
+}
+
+bool Renderer::Impl::ensure_scratch(int w, int h) {
+    if (scratch && w <= scratch_w && h <= scratch_h) return true;
+    if (scratch_cr) cairo_destroy(scratch_cr);
+    if (scratch) cairo_surface_destroy(scratch);
+    scratch_cr = nullptr;
+    scratch_w = std::max(w, scratch_w);
+    scratch_h = std::max(h, scratch_h);
+    scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scratch_w, scratch_h);
+    if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scratch);
+        scratch = nullptr;
+        scratch_w = scratch_h = 0;
+        return false;
+    }
+    scratch_cr = cairo_create(scratch);
+    return true;
+}
+
+void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view text, std::span<const std::string> font,
+                               float size, TextFlags flags, uint32_t colour) {
+    uint16_t indent = uint16_t(flags & 0xFFFF);
+    uint32_t usable = box.w >= indent ? uint32_t(box.w - indent) : 0;
+    if (text.empty() || usable <= 10) return;
+    int32_t left = sat_add<uint16_t>(box.x, indent);
+    use_font(font, size, flags);
+
+    float budget = float(usable - 8);
+    if (shape(text) > budget) {
+        std::u32string chars = collect_chars(text);
+        size_t lo = 0, hi = chars.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo + 1) / 2;
+            if (shape(truncate_with_ellipsis(chars, mid)) <= budget) lo = mid;
+            else hi = mid - 1;
+        }
+        shape(truncate_with_ellipsis(chars, lo));
+    }
+
+    GlyphClip clip;
+    clip.x0 = std::max<int32_t>(left, 0);
+    clip.x1 = std::min<int32_t>(int32_t(box.x) + box.w, canvas.width);
+    clip.y0 = box.y;
+    clip.y1 = std::min<int32_t>(int32_t(box.y) + box.h, canvas.height);
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+    int cw = clip.x1 - clip.x0, ch = clip.y1 - clip.y0;
+    if (!ensure_scratch(cw, ch)) return;
+
+    // The line box of 1.3 x size starts one pixel above the centred size; the
+    // layout's own line is centred in it with its baseline on a whole pixel.
+    int32_t s = sat_cast<int32_t>(size);
+    int64_t v = int64_t(box.y) + (int64_t(box.h) - int64_t(s)) / 2;
+    int64_t top = std::max<int64_t>(v - 1, 0);
+    float line_box = 1.3f * size;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double line_h = double(logical.height) / PANGO_SCALE;
+    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    double base_y = std::round(double(top) + (double(line_box) - line_h) / 2.0 + baseline);
+    double origin_y = base_y - baseline - clip.y0;
+    double origin_x = double(left) + 5.0 - clip.x0;
+
+    unsigned char* data = cairo_image_surface_get_data(scratch);
+    int stride = cairo_image_surface_get_stride(scratch);
+    cairo_surface_flush(scratch);
+    for (int j = 0; j < ch; ++j) std::memset(data + size_t(j) * stride, 0, size_t(cw) * 4);
+    cairo_surface_mark_dirty(scratch);
+
+    cairo_save(scratch_cr);
+    cairo_rectangle(scratch_cr, 0, 0, cw, ch);
+    cairo_clip(scratch_cr);
+    cairo_set_source_rgb(scratch_cr, chan(colour, 16) / 255.0, chan(colour, 8) / 255.0, chan(colour, 0) / 255.0);
+    cairo_move_to(scratch_cr, origin_x, origin_y);
+    draw_glyphs(canvas, clip, cw, ch);
+    cairo_restore(scratch_cr);
+}
+
+void Renderer::Impl::draw_glyphs(Canvas& canvas, const GlyphClip& clip, int cw, int ch) {
+    // The engine rasterises through its glyph cache into the scratch surface;
+    // every covered pixel is then handed to the blender in straight alpha.
+    pango_cairo_show_layout(scratch_cr, layout);
+    cairo_surface_flush(scratch);
+    const unsigned char* data = cairo_image_surface_get_data(scratch);
+    int stride = cairo_image_surface_get_stride(scratch);
+    for (int j = 0; j < ch; ++j) {
+        auto* row = reinterpret_cast<const uint32_t*>(data + size_t(j) * stride);
+        for (int i = 0; i < cw; ++i) {
+            uint32_t p = row[i];
+            uint32_t a = p >> 24;
+            if (a == 0) continue;
+            uint32_t argb = a << 24;
+            for (int shift : {16, 8, 0})
+                argb |= std::min<uint32_t>(255, (chan(p, shift) * 255 + a / 2) / a) << shift;
+            blend_glyph_pixel(canvas, clip, clip.x0 + i, clip.y0 + j, argb);
+        }
+    }
+}
+
+namespace {
+
+cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length) {
+    auto* src = static_cast<std::pair<const std::string*, size_t>*>(closure);
+    const std::string& bytes = *src->first;
+    if (bytes.size() - src->second < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, bytes.data() + src->second, length);
+    src->second += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<Image> decode_png_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    std::pair<const std::string*, size_t> closure{&bytes, 0};
+    cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(png);
+        return std::nullopt;
+    }
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    if (w <= 0 || h <= 0) {
+        cairo_surface_destroy(png);
+        return std::nullopt;
+    }
+    if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_ARGB32) {
+        // Opaque and grey PNGs come back in other formats; keep one format.
+        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, png, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(png);
+        png = argb;
+        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(png);
+            return std::nullopt;
+        }
+    }
+    return Image{uint32_t(w), uint32_t(h), std::shared_ptr<cairo_surface_t>(png, cairo_surface_destroy)};
+}
+
+}  // namespace
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+Renderer Renderer::create() { return Renderer(std::make_unique<Impl>()); }
+
+const FontDb& Renderer::fonts() const { return impl_->db; }
+
+uint16_t Renderer::measure_text(std::string_view text, const Titlebar& style, TextFlags flags) {
+    uint16_t width = 0;
+    if (!text.empty()) {
+        impl_->use_font(style.font, style.font_size, flags);
+        width = sat_cast<uint16_t>(std::ceil(impl_->shape(text)));
+    }
+    return sat_add<uint16_t>(width, uint16_t(flags & 0xFFFF));
+}
+
+void Renderer::draw_text(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style, TextFlags flags) {
+    impl_->draw_text(canvas, box, text, style.font, style.font_size, flags, style.fg);
+}
+
+void Renderer::draw_text_in(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style,
+                            TextFlags flags, uint32_t colour) {
+    impl_->draw_text(canvas, box, text, style.font, style.font_size, flags, colour);
+}
+
+const Image* Renderer::load_image(const std::string& path) {
+    auto it = impl_->images.find(path);
+    if (it == impl_->images.end()) it = impl_->images.emplace(path, decode_png_file(path)).first;
+    return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace halvane::render

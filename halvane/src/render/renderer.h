@@ -1,0 +1,185 @@
+#pragma once
+// The drawing layer: every surface the window manager paints itself is drawn
+// into an RGBA buffer in memory and handed back as BGRX bytes for PutImage,
+// together with the hit rectangles of what was drawn. Nothing here reports an
+// error: missing fonts fall back to sans-serif, unreadable images to the
+// caller's fallback, and a buffer that cannot be made to an empty result.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "common/rect.h"
+#include "config/types.h"
+#include "render/icon.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace halvane::render {
+
+using config::ButtonKind;
+using config::Titlebar;
+
+// Text options: bits 0-15 the indent (draw_text) or padding (measure_text),
+// bit 16 bold, bit 24 italic. The byte layout of a menu row's style.
+using TextFlags = uint32_t;
+inline constexpr TextFlags kBold = 1u << 16;
+inline constexpr TextFlags kItalic = 1u << 24;
+
+// Pixel buffer: width x height pixels of red, green, blue, alpha, rows top to
+// bottom without padding. Painters keep it opaque throughout.
+struct Canvas {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    // Nothing when the size is outside what the rasteriser can make
+    // (1..32767 on each side) or the memory cannot be had.
+    static std::optional<Canvas> create(uint16_t width, uint16_t height);
+    // Red, green, blue, alpha of pixel (x, y); the caller keeps it inside.
+    uint32_t rgb_at(uint16_t x, uint16_t y) const;  // 0xRRGGBB
+};
+
+// A decoded PNG: the rasteriser's premultiplied image.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::shared_ptr<cairo_surface_t> surface;
+};
+
+// Every family name of every installed face, loaded once.
+class FontDb {
+public:
+    // Scans the installed fonts (fontconfig's own discovery and locale).
+    static FontDb load();
+    // For tests: a database of the given family names.
+    explicit FontDb(std::span<const std::string> families);
+    FontDb() = default;
+    // Whole name against whole name, ignoring ASCII case only.
+    bool has_family(std::string_view name) const;
+    size_t size() const { return names_.size(); }
+
+private:
+    std::unordered_set<std::string> names_;  // ASCII-lowercased
+};
+
+enum class Generic : uint8_t { Serif, SansSerif, Monospace, Cursive, Fantasy };
+
+// The family to shape with: a generic family, or an installed family under the
+// spelling the user wrote.
+struct FontFamily {
+    Generic generic = Generic::SansSerif;
+    std::optional<std::string> named;
+    // The family name as the text engine takes it.
+    std::string engine_name() const;
+    friend bool operator==(const FontFamily&, const FontFamily&) = default;
+};
+
+FontFamily font_family(const FontDb& db, std::span<const std::string> font);
+
+// Where glyph pixels may land: columns [x0, x1), rows [y0, y1), already held to
+// the buffer.
+struct GlyphClip {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// Blends one straight-alpha glyph pixel (0xAARRGGBB) into the buffer.
+void blend_glyph_pixel(Canvas& canvas, const GlyphClip& clip, int32_t x, int32_t y, uint32_t argb);
+
+std::u32string collect_chars(std::string_view text);
+// The first n characters, trailing white space removed, then "…".
+std::string truncate_with_ellipsis(std::u32string_view chars, size_t n);
+
+// Opaque single-pixel write; pixels outside the buffer are skipped.
+void put_pixel(Canvas& canvas, int32_t x, int32_t y, uint32_t rgb);
+void fill_rect(Canvas& canvas, HitRect box, uint32_t rgb);
+// Vertical two-colour fill, exactly `top` on the first row and `bottom` on the last.
+void fill_gradient(Canvas& canvas, HitRect box, uint32_t top, uint32_t bottom);
+// The whole image scaled to fill the box (aspect not kept), bilinear, OVER.
+void draw_image(Canvas& canvas, const Image& image, HitRect box);
+
+// WCAG 2 contrast ratio, 1 to 21.
+float contrast_ratio(uint32_t a, uint32_t b);
+// The text colour for a background: fg-unfocused when set and strictly more
+// readable against it than fg, else fg.
+uint32_t contrast_text_colour(const Titlebar& style, uint32_t background);
+// Each channel times k, rounded half away from zero and held to 0..255.
+uint32_t scale_colour(uint32_t rgb, float k);
+
+// RGBA to the upload format: blue, green, red, 0 per pixel.
+std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba);
+
+// The first rectangle containing the point; negative points are never inside.
+std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y);
+std::optional<size_t> nonempty_rect_at(std::span<const HitRect> rects, int16_t x, int16_t y);
+
+struct ButtonHit {
+    ButtonKind kind;
+    HitRect rect;
+    friend bool operator==(const ButtonHit&, const ButtonHit&) = default;
+};
+
+// A painted title bar. Empty everywhere when no buffer could be made.
+struct TitlebarImage {
+    std::vector<uint8_t> pixels;  // BGRX
+    std::vector<ButtonHit> buttons;
+    std::vector<HitRect> tabs;
+    std::vector<HitRect> icons;  // all zero where the tab shows no icon
+};
+
+struct MenuRowImage {
+    std::string label;
+    std::optional<std::string> icon;
+    TextFlags flags = 0;
+};
+
+struct PagerImage {
+    std::vector<uint8_t> pixels;  // BGRX
+    std::vector<HitRect> cells;
+    uint16_t width = 0;
+};
+
+class Renderer {
+public:
+    // Loads the installed fonts once; never fails.
+    static Renderer create();
+    Renderer(Renderer&&) noexcept;
+    Renderer& operator=(Renderer&&) noexcept;
+    ~Renderer();
+
+    const FontDb& fonts() const;
+
+    // Width of the shaped text, rounded up, plus the padding in bits 0-15.
+    uint16_t measure_text(std::string_view text, const Titlebar& style, TextFlags flags);
+    // One line in the style's fg inside the box, indented, cut with "…" when
+    // too wide, clipped to the box and the buffer.
+    void draw_text(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style, TextFlags flags);
+    // Same, with the colour given apart from the style.
+    void draw_text_in(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style, TextFlags flags,
+                      uint32_t colour);
+    // The decoded PNG at this exact path text, or nothing; failures are
+    // remembered for good, so a path is read at most once.
+    const Image* load_image(const std::string& path);
+
+    TitlebarImage paint_titlebar(uint16_t width, uint16_t height, std::span<const std::string> titles,
+                                 std::span<const Icon* const> icons, size_t active, bool focused, bool attention,
+                                 std::optional<ButtonKind> pressed, const Titlebar& style);
+    // BGRX bytes of width x (rows x row height), empty when no buffer could be made.
+    std::vector<uint8_t> paint_menu(std::span<const MenuRowImage> rows, std::optional<size_t> highlighted,
+                                    uint16_t width, uint16_t row_height, const Titlebar& style);
+    PagerImage paint_pager(std::span<const std::string> labels, size_t current, uint16_t cell_width, uint16_t height,
+                           const Titlebar& style);
+    std::vector<uint8_t> paint_banner(std::string_view text, uint16_t width, uint16_t height, uint32_t background,
+                                      const Titlebar& style);
+
+    struct Impl;
+
+private:
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvane::render
