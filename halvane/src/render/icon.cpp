@@ -64,6 +64,8 @@ std::optional<Icon> icon_from_net_wm_icon(uint16_t target, std::span<const uint3
         cairo_scale(cr, scale, scale);
         cairo_set_source_surface(cr, src, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        // The edges keep their colour when scaled up instead of fading out.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_paint_with_alpha(cr, 1.0);
         cairo_destroy(cr);

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <unordered_map>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
@@ -220,6 +222,8 @@ void draw_image(Canvas& canvas, const Image& image, HitRect box) {
         cairo_scale(cr, float(box.w) / float(image.width), float(box.h) / float(image.height));
         cairo_set_source_surface(cr, image.surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        // The edges keep their colour when scaled up instead of fading out.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_paint(cr);
         cairo_destroy(cr);
@@ -458,10 +462,25 @@ cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length
 }
 
 std::optional<Image> decode_png_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    // Only regular files: a FIFO or device named in a configuration must not
+    // block the window manager.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (ok) {
+        char buf[65536];
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        bytes.append(buf, size_t(got));
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
     std::pair<const std::string*, size_t> closure{&bytes, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {

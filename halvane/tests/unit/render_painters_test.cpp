@@ -1,0 +1,198 @@
+// The menu, pager and banner painters.
+#include <cairo.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "render/renderer.h"
+
+namespace fs = std::filesystem;
+using namespace halvane;
+using namespace halvane::render;
+
+namespace {
+
+struct Picture {
+    const std::vector<uint8_t>& px;
+    int w;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    int h() const { return int(px.size() / 4 / w); }
+    // First column at or after x0 within rows [y0, y1) whose pixel differs from bg.
+    int first_ink(int y0, int y1, uint32_t bg, int x0 = 0) const {
+        for (int x = x0; x < w; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (at(x, y) != bg) return x;
+        return -1;
+    }
+    bool has(int x0, int y0, int x1, int y1, uint32_t rgb) const {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(x, y) == rgb) return true;
+        return false;
+    }
+};
+
+class PaintersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { renderer = new Renderer(Renderer::create()); }
+    static void TearDownTestSuite() {
+        delete renderer;
+        renderer = nullptr;
+    }
+    static Renderer* renderer;
+};
+Renderer* PaintersTest::renderer = nullptr;
+
+struct TempPng {
+    fs::path path = fs::temp_directory_path() / ("halvane-painters-" + std::to_string(getpid()) + ".png");
+    TempPng() {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 5);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(s, path.c_str());
+        cairo_surface_destroy(s);
+    }
+    ~TempPng() { fs::remove(path); }
+};
+
+}  // namespace
+
+TEST_F(PaintersTest, MenuWithoutRowsIsOneRowOfBackground) {
+    Titlebar style;
+    auto px = renderer->paint_menu({}, std::nullopt, 50, 24, style);
+    ASSERT_EQ(px.size(), 50u * 24 * 4);
+    Picture p{px, 50};
+    EXPECT_EQ(p.first_ink(0, 24, 0x333333), -1);
+    EXPECT_TRUE(renderer->paint_menu({}, std::nullopt, 40000, 24, style).empty());
+}
+
+TEST_F(PaintersTest, MenuLabelsIconsAndIndent) {
+    TempPng png;
+    const std::string icon = png.path.string();
+    Titlebar style;
+    struct Case {
+        const char* name;
+        std::vector<MenuRowImage> rows;
+        size_t row;       // the row whose label is looked at
+        int label_start;  // where its box's text begins: column + indent + 5
+    } cases[] = {
+        {"no icons", {{"Hello", {}, 0}, {"Menu", {}, 0}, {"Exit", {}, 0}}, 1, 5},
+        {"an icon on another row moves every label", {{"Hello", icon, 0}, {"Menu", {}, 0}, {"Exit", {}, 0}}, 1, 29},
+        {"an icon that cannot load still reserves the column",
+         {{"Hello", "/nonexistent.png", 0}, {"Menu", {}, 0}}, 1, 29},
+        {"indent and bold", {{"Hello", {}, 0}, {"Menu", {}, 16 | kBold}}, 1, 21},
+        {"indent with an icon column", {{"Hello", icon, 0}, {"Menu", {}, 16 | kItalic}}, 1, 45},
+    };
+    for (const auto& c : cases) {
+        auto px = renderer->paint_menu(c.rows, std::nullopt, 200, 24, style);
+        ASSERT_EQ(px.size(), 200u * 24 * c.rows.size() * 4) << c.name;
+        Picture p{px, 200};
+        const int y = int(c.row) * 24;
+        int ink = p.first_ink(y, y + 24, 0x333333, 0);
+        EXPECT_GE(ink, c.label_start) << c.name;
+        EXPECT_LE(ink, c.label_start + 3) << c.name;
+    }
+
+    // The icon fills (2, y + 2) to (21, y + 21) of its row.
+    std::vector<MenuRowImage> rows{{"a", {}, 0}, {"b", icon, 0}};
+    auto px = renderer->paint_menu(rows, std::nullopt, 200, 24, style);
+    Picture p{px, 200};
+    EXPECT_EQ(p.at(2, 26), 0x00FF00u);
+    EXPECT_EQ(p.at(21, 45), 0x00FF00u);
+    EXPECT_EQ(p.at(22, 46), 0x333333u);
+    EXPECT_EQ(p.at(1, 26), 0x333333u);
+    EXPECT_EQ(p.at(2, 2), 0x333333u);
+
+    // Bold is shaped wider than regular.
+    EXPECT_GT(renderer->measure_text("Menu entry", style, kBold), renderer->measure_text("Menu entry", style, 0));
+}
+
+TEST_F(PaintersTest, MenuHighlightAndContrastChoice) {
+    Titlebar style;
+    style.font_size = 16;
+    style.fg_unfocused = 0x000000;
+    std::vector<MenuRowImage> rows{{"HHHH", {}, 0}, {"HHHH", {}, 0}, {"HHHH", {}, 0}};
+    auto px = renderer->paint_menu(rows, 1, 120, 24, style);
+    Picture p{px, 120};
+    EXPECT_EQ(p.at(1, 24), 0x4488CCu);
+    EXPECT_EQ(p.at(119, 47), 0x4488CCu);
+    EXPECT_EQ(p.at(1, 23), 0x333333u);
+    // Ordinary rows in fg (far more readable on 0x333333), the highlighted one in black.
+    EXPECT_TRUE(p.has(0, 0, 120, 24, 0xEEEEEE));
+    EXPECT_FALSE(p.has(0, 0, 120, 24, 0x000000));
+    EXPECT_TRUE(p.has(0, 24, 120, 48, 0x000000));
+    EXPECT_FALSE(p.has(0, 24, 120, 48, 0xEEEEEE));
+
+    // Past the last row: nothing highlighted.
+    auto none = renderer->paint_menu(rows, 3, 120, 24, style);
+    Picture q{none, 120};
+    EXPECT_FALSE(q.has(0, 0, 120, 72, 0x4488CC));
+}
+
+TEST_F(PaintersTest, PagerCellsAndColours) {
+    Titlebar style;
+    std::vector<std::string> labels{"1", "2", "3", "4"};
+    auto img = renderer->paint_pager(labels, 1, 34, 22, style);
+    EXPECT_EQ(img.width, 136);
+    ASSERT_EQ(img.pixels.size(), 136u * 22 * 4);
+    EXPECT_EQ(img.cells, (std::vector<HitRect>{{0, 0, 34, 22}, {34, 0, 34, 22}, {68, 0, 34, 22}, {102, 0, 34, 22}}));
+    Picture p{img.pixels, 136};
+    EXPECT_EQ(p.at(1, 1), 0x242424u);
+    EXPECT_EQ(p.at(35, 1), 0x4488CCu);
+    EXPECT_EQ(p.at(135, 21), 0x242424u);
+    EXPECT_EQ(rect_at(img.cells, 70, 10), 2u);
+
+    style.bg_to = 0x102030;
+    auto with_to = renderer->paint_pager(labels, 7, 34, 22, style);  // no cell is current
+    Picture q{with_to.pixels, 136};
+    EXPECT_EQ(q.at(35, 1), 0x102030u);
+    EXPECT_FALSE(q.has(0, 0, 136, 22, 0x4488CC));
+}
+
+TEST_F(PaintersTest, PagerWithoutLabels) {
+    Titlebar style;
+    auto img = renderer->paint_pager({}, 0, 34, 22, style);
+    EXPECT_EQ(img.width, 34);
+    EXPECT_TRUE(img.cells.empty());
+    ASSERT_EQ(img.pixels.size(), 34u * 22 * 4);
+    Picture p{img.pixels, 34};
+    EXPECT_EQ(p.first_ink(0, 22, 0x333333), -1);
+
+    auto huge = renderer->paint_pager(std::vector<std::string>(3, "x"), 0, 30000, 22, style);
+    EXPECT_EQ(huge.width, 65535);
+    EXPECT_TRUE(huge.pixels.empty());
+    EXPECT_TRUE(huge.cells.empty());
+}
+
+TEST_F(PaintersTest, BannerBoxAndTextColour) {
+    Titlebar style;
+    // 20 wide: the box is (6, 0, 11, h): only a clipped ellipsis from x 11 to 16.
+    auto narrow = renderer->paint_banner("Configuration error", 20, 24, 0x802020, style);
+    ASSERT_EQ(narrow.size(), 20u * 24 * 4);
+    Picture n{narrow, 20};
+    int ink = n.first_ink(0, 24, 0x802020);
+    EXPECT_GE(ink, 11);
+    EXPECT_LT(ink, 17);
+    EXPECT_EQ(n.first_ink(0, 24, 0x802020, 17), -1);
+
+    style.font_size = 16;
+    style.fg_unfocused = 0xFFFFFF;  // more readable on 0x802020 than 0xEEEEEE
+    auto white = renderer->paint_banner("HHHH", 200, 30, 0x802020, style);
+    Picture w{white, 200};
+    EXPECT_TRUE(w.has(0, 0, 200, 30, 0xFFFFFF));
+    EXPECT_FALSE(w.has(0, 0, 200, 30, 0xEEEEEE));
+    style.fg_unfocused = 0x000000;
+    auto fg = renderer->paint_banner("HHHH", 200, 30, 0x802020, style);
+    Picture f{fg, 200};
+    EXPECT_TRUE(f.has(0, 0, 200, 30, 0xEEEEEE));
+    EXPECT_GE(f.first_ink(0, 30, 0x802020), 11);
+
+    EXPECT_EQ(renderer->paint_banner("x", 0, 0, 0x802020, style).size(), 4u);
+}
