@@ -147,31 +147,33 @@ Result<std::unique_ptr<Child>> Child::spawn(Options o) {
     return c;
 }
 
+// The leader is left a zombie until the end: while it is unreaped its pid, and
+// so the group id, cannot be handed to another process, and the group kill can
+// never reach a stranger (pids wrap quickly on a busy machine).
 Child::~Child() {
-    if (pid_ <= 0) return;
-    // The leader may be gone while its children (an xterm's shell) live on.
-    kill(-pid_, SIGKILL);
-    if (!status_) {
-        int ws = 0;
-        while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (pid_ > 0) finish();
 }
 
-void Child::reap(int ws) {
-    if (WIFEXITED(ws)) status_ = WEXITSTATUS(ws);
-    else if (WIFSIGNALED(ws)) status_ = 128 + WTERMSIG(ws);
+void Child::finish() {
+    if (reaped_) return;
+    kill(-pid_, SIGKILL);
+    int ws = 0;
+    while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
+    }
+    if (!status_) {
+        if (WIFEXITED(ws)) status_ = WEXITSTATUS(ws);
+        else if (WIFSIGNALED(ws)) status_ = 128 + WTERMSIG(ws);
+    }
+    reaped_ = true;
 }
 
 bool Child::running() {
     if (status_) return false;
-    int ws = 0;
-    pid_t r = waitpid(pid_, &ws, WNOHANG);
-    if (r == pid_) {
-        reap(ws);
-        return false;
-    }
-    return r == 0;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid != pid_) return true;
+    status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    return false;
 }
 
 std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
@@ -187,18 +189,15 @@ std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
 }
 
 void Child::signal(int sig) {
-    if (!status_) kill(pid_, sig);
+    if (!reaped_) kill(pid_, sig);
 }
 
 int Child::stop(std::chrono::milliseconds grace) {
-    if (!status_) {
+    if (!reaped_ && running()) {
         kill(-pid_, SIGTERM);
-        if (!wait(grace)) {
-            kill(-pid_, SIGKILL);
-            wait(5s);
-        }
+        wait(grace);
     }
-    kill(-pid_, SIGKILL);  // leftovers of the group
+    finish();  // SIGKILL to whatever is left of the group, then reap
     return status_.value_or(-1);
 }
 

@@ -80,7 +80,8 @@ public:
     // The last exit status, once wait or running saw the exit.
     std::optional<int> status() const { return status_; }
     void signal(int sig);  // to the leader only
-    // SIGTERM to the group, then SIGKILL after the grace time; returns the status.
+    // SIGTERM to the group, then SIGKILL to all of it after the grace time;
+    // returns the status.
     int stop(std::chrono::milliseconds grace = 2s);
     std::string out() const;
     std::string err() const;
@@ -88,8 +89,9 @@ public:
 
 private:
     Child() = default;
-    void reap(int wstatus);
+    void finish();
     pid_t pid_ = -1;
+    bool reaped_ = false;
     std::optional<int> status_;
     std::vector<std::string> argv_;
     fs::path out_file_, err_file_;
