@@ -1,0 +1,73 @@
+#include "config/toml_error.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "common/utf8.h"
+
+namespace halvane::config {
+
+namespace {
+
+// 0-based line and column of a byte offset. The column counts characters of the
+// line up to and including the one at the offset, less one; when that stretch is
+// not valid UTF-8 (the offset inside a character, or bad bytes) it counts bytes.
+// An offset past the end is measured at the last byte plus the excess.
+std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) {
+    if (text.empty()) return {0, offset};
+    size_t safe = std::min(offset, text.size() - 1);
+    size_t excess = offset - safe;
+    size_t line_start = text.rfind('\n', safe == 0 ? std::string_view::npos : safe - 1);
+    line_start = (safe == 0 || line_start == std::string_view::npos) ? 0 : line_start + 1;
+    size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
+    std::string_view stretch = text.substr(line_start, safe - line_start + 1);
+    size_t column = utf8::valid(stretch) ? utf8::count(stretch) - 1 : safe - line_start;
+    return {line, column + excess};
+}
+
+std::string_view nth_line(std::string_view text, size_t n) {
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) return {};
+        start = nl + 1;
+    }
+    size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+}  // namespace
+
+std::string display(const ReadError& error, std::optional<std::string_view> text) {
+    std::string out;
+    if (error.span && text) {
+        auto [line, column] = line_and_column(*text, error.span->begin);
+        std::string line_num = std::to_string(line + 1);
+        std::string gutter(line_num.size() + 1, ' ');
+        std::string_view content = nth_line(*text, line);
+        size_t span_len = error.span->end > error.span->begin ? error.span->end - error.span->begin : 0;
+        size_t room = content.size() > column ? content.size() - column : 0;
+        size_t carets = std::max<size_t>(std::min(span_len, room), 1);
+        out += fmt::format("TOML parse error at line {}, column {}\n", line + 1, column + 1);
+        out += gutter + "|\n";
+        out += line_num + " | ";
+        out += content;
+        out += '\n';
+        out += gutter + "|" + std::string(column + 1, ' ') + std::string(carets, '^') + "\n";
+        out += error.message + "\n";
+        return out;
+    }
+    out += error.message + "\n";
+    if (!error.path.empty()) {
+        std::string joined;
+        for (size_t i = 0; i < error.path.size(); ++i) {
+            if (i) joined += '.';
+            joined += error.path[i];
+        }
+        out += "in `" + joined + "`\n";
+    }
+    return out;
+}
+
+}  // namespace halvane::config
