@@ -6,7 +6,7 @@
 //
 //   TEST_F(XvfbTest, Something) {
 //       auto& wm = x->start_wm();                       // halvane, logs to x->log_text()
-//       ASSERT_TRUE(x->wait_for_log("halvane", "started"));
+//       ASSERT_TRUE(x->wait_for_log("halvane", "setup complete"));
 //       auto r = x->run({"xprop", "-root", "_NET_SUPPORTED"});
 //       EXPECT_EQ(r.status, 0) << r.err;
 //   }
