@@ -32,7 +32,7 @@ std::vector<uint8_t> Renderer::paint_menu(std::span<const MenuRowImage> rows, st
         impl_->draw_text(c, {col, y, sat_sub<uint16_t>(width, col), rh}, rows[i].label, style.font, style.font_size,
                          rows[i].flags, lit_row ? lit : normal);
     }
-    return to_bgrx(c.rgba);
+    return to_bgrx(std::move(c.rgba));
 }
 
 }  // namespace halvane::render

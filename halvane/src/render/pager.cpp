@@ -27,7 +27,7 @@ PagerImage Renderer::paint_pager(std::span<const std::string> labels, size_t cur
         impl_->draw_text(c, cell, labels[i], style.font, style.font_size, 0, is_current ? current_fg : other_fg);
         out.cells.push_back(cell);
     }
-    out.pixels = to_bgrx(c.rgba);
+    out.pixels = to_bgrx(std::move(c.rgba));
     return out;
 }
 

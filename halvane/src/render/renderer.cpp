@@ -268,6 +268,24 @@ std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba) {
     return out;
 }
 
+std::vector<uint8_t> to_bgrx(std::vector<uint8_t>&& rgba) {
+    std::vector<uint8_t> out = std::move(rgba);
+    size_t n = out.size() / 4 * 4;
+    for (size_t i = 0; i < n; i += 4) {
+        uint32_t v;
+        std::memcpy(&v, &out[i], 4);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Bytes r, g, b, a read as 0xAABBGGRR; b, g, r, 0 is 0x00RRGGBB.
+        v = (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
+#else
+        v = (v & 0xFF00) << 16 | (v & 0xFF0000) | ((v >> 16) & 0xFF00);
+#endif
+        std::memcpy(&out[i], &v, 4);
+    }
+    for (size_t i = n; i < out.size(); ++i) out[i] = 0;
+    return out;
+}
+
 std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y) {
     if (x < 0 || y < 0) return std::nullopt;
     for (size_t i = 0; i < rects.size(); ++i)
@@ -300,6 +318,7 @@ Renderer::Impl::Impl() : db(FontDb::load()) {
 }
 
 Renderer::Impl::~Impl() {
+    for (auto& [key, l] : lines) g_object_unref(l.layout);
     for (auto& [key, desc] : descs) pango_font_description_free(desc);
     if (scratch_cr) cairo_destroy(scratch_cr);
     if (scratch) cairo_surface_destroy(scratch);
@@ -308,7 +327,7 @@ Renderer::Impl::~Impl() {
     g_object_unref(fontmap);
 }
 
-void Renderer::Impl::use_font(std::span<const std::string> font, float size, TextFlags flags) {
+PangoFontDescription* Renderer::Impl::font_desc(std::span<const std::string> font, float size, TextFlags flags) {
     // The key holds everything the description depends on; the family choice
     // itself is made once per distinct list.
     key_buf.clear();
@@ -332,13 +351,10 @@ void Renderer::Impl::use_font(std::span<const std::string> font, float size, Tex
         pango_font_description_set_absolute_size(desc, std::min(px, 100000.0) * PANGO_SCALE);
         it = descs.emplace(key_buf, desc).first;
     }
-    if (it->second != current_desc) {
-        pango_layout_set_font_description(layout, it->second);
-        current_desc = it->second;
-    }
+    return it->second;
 }
 
-float Renderer::Impl::shape(std::string_view text) {
+float Renderer::Impl::shape(PangoLayout* layout, std::string_view text) {
     // The engine wants valid UTF-8 without NUL; anything else is cleaned the
     // same lossy way as everywhere else.
     if (!utf8::valid(text) || text.find('\0') != std::string_view::npos) {
@@ -351,6 +367,39 @@ float Renderer::Impl::shape(std::string_view text) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return std::max(0.0f, float(logical.width) / float(PANGO_SCALE));
+}
+
+PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* desc, float budget) {
+    key_buf += '\x1e';
+    key_buf.append(reinterpret_cast<const char*>(&budget), sizeof budget);
+    key_buf.append(text);
+    ++clock;
+    if (auto it = lines.find(key_buf); it != lines.end()) {
+        it->second.used = clock;
+        return it->second.layout;
+    }
+    if (lines.size() >= kMaxLines) {
+        auto oldest = std::min_element(lines.begin(), lines.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        g_object_unref(oldest->second.layout);
+        lines.erase(oldest);
+    }
+    PangoLayout* l = pango_layout_new(context);
+    pango_layout_set_width(l, -1);
+    pango_layout_set_auto_dir(l, FALSE);
+    pango_layout_set_font_description(l, desc);
+    if (shape(l, text) > budget) {
+        std::u32string chars = collect_chars(text);
+        size_t lo = 0, hi = chars.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo + 1) / 2;
+            if (shape(l, truncate_with_ellipsis(chars, mid)) <= budget) lo = mid;
+            else hi = mid - 1;
+        }
+        shape(l, truncate_with_ellipsis(chars, lo));
+    }
+    lines.emplace(key_buf, Line{l, clock});
+    return l;
 }
 
 bool Renderer::Impl::ensure_scratch(int w, int h) {
@@ -377,19 +426,7 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     uint32_t usable = box.w >= indent ? uint32_t(box.w - indent) : 0;
     if (text.empty() || usable <= 10) return;
     int32_t left = sat_add<uint16_t>(box.x, indent);
-    use_font(font, size, flags);
-
-    float budget = float(usable - 8);
-    if (shape(text) > budget) {
-        std::u32string chars = collect_chars(text);
-        size_t lo = 0, hi = chars.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo + 1) / 2;
-            if (shape(truncate_with_ellipsis(chars, mid)) <= budget) lo = mid;
-            else hi = mid - 1;
-        }
-        shape(truncate_with_ellipsis(chars, lo));
-    }
+    PangoLayout* shaped = line(text, font_desc(font, size, flags), float(usable - 8));
 
     GlyphClip clip;
     clip.x0 = std::max<int32_t>(left, 0);
@@ -397,8 +434,6 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     clip.y0 = box.y;
     clip.y1 = std::min<int32_t>(int32_t(box.y) + box.h, canvas.height);
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
-    int cw = clip.x1 - clip.x0, ch = clip.y1 - clip.y0;
-    if (!ensure_scratch(cw, ch)) return;
 
     // The line box of 1.3 x size starts one pixel above the centred size; the
     // layout's own line is centred in it with its baseline on a whole pixel.
@@ -406,13 +441,25 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     int64_t v = int64_t(box.y) + (int64_t(box.h) - int64_t(s)) / 2;
     int64_t top = std::max<int64_t>(v - 1, 0);
     float line_box = 1.3f * size;
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(shaped, &ink, &logical);
     double line_h = double(logical.height) / PANGO_SCALE;
-    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-    double base_y = std::round(double(top) + (double(line_box) - line_h) / 2.0 + baseline);
-    double origin_y = base_y - baseline - clip.y0;
-    double origin_x = double(left) + 5.0 - clip.x0;
+    double baseline = double(pango_layout_get_baseline(shaped)) / PANGO_SCALE;
+    double origin_y = std::round(double(top) + (double(line_box) - line_h) / 2.0 + baseline) - baseline;
+    double origin_x = double(left) + 5.0;
+
+    // Only the inked part of the clip is rasterised and scanned (with a pixel
+    // of margin for antialiasing).
+    GlyphClip area;
+    area.x0 = std::max<int32_t>(clip.x0, sat_cast<int32_t>(std::floor(origin_x + double(ink.x) / PANGO_SCALE) - 1));
+    area.y0 = std::max<int32_t>(clip.y0, sat_cast<int32_t>(std::floor(origin_y + double(ink.y) / PANGO_SCALE) - 1));
+    area.x1 = std::min<int32_t>(
+        clip.x1, sat_cast<int32_t>(std::ceil(origin_x + double(ink.x + ink.width) / PANGO_SCALE) + 1));
+    area.y1 = std::min<int32_t>(
+        clip.y1, sat_cast<int32_t>(std::ceil(origin_y + double(ink.y + ink.height) / PANGO_SCALE) + 1));
+    if (area.x0 >= area.x1 || area.y0 >= area.y1) return;
+    const int cw = area.x1 - area.x0, ch = area.y1 - area.y0;
+    if (!ensure_scratch(cw, ch)) return;
 
     unsigned char* data = cairo_image_surface_get_data(scratch);
     int stride = cairo_image_surface_get_stride(scratch);
@@ -424,15 +471,16 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     cairo_rectangle(scratch_cr, 0, 0, cw, ch);
     cairo_clip(scratch_cr);
     cairo_set_source_rgb(scratch_cr, chan(colour, 16) / 255.0, chan(colour, 8) / 255.0, chan(colour, 0) / 255.0);
-    cairo_move_to(scratch_cr, origin_x, origin_y);
-    draw_glyphs(canvas, clip, cw, ch);
+    cairo_move_to(scratch_cr, origin_x - area.x0, origin_y - area.y0);
+    draw_glyphs(shaped, canvas, clip, area);
     cairo_restore(scratch_cr);
 }
 
-void Renderer::Impl::draw_glyphs(Canvas& canvas, const GlyphClip& clip, int cw, int ch) {
+void Renderer::Impl::draw_glyphs(PangoLayout* line, Canvas& canvas, const GlyphClip& clip, const GlyphClip& area) {
+    const int cw = area.x1 - area.x0, ch = area.y1 - area.y0;
     // The engine rasterises through its glyph cache into the scratch surface;
     // every covered pixel is then handed to the blender in straight alpha.
-    pango_cairo_show_layout(scratch_cr, layout);
+    pango_cairo_show_layout(scratch_cr, line);
     cairo_surface_flush(scratch);
     const unsigned char* data = cairo_image_surface_get_data(scratch);
     int stride = cairo_image_surface_get_stride(scratch);
@@ -445,7 +493,7 @@ void Renderer::Impl::draw_glyphs(Canvas& canvas, const GlyphClip& clip, int cw, 
             uint32_t argb = a << 24;
             for (int shift : {16, 8, 0})
                 argb |= std::min<uint32_t>(255, (chan(p, shift) * 255 + a / 2) / a) << shift;
-            blend_glyph_pixel(canvas, clip, clip.x0 + i, clip.y0 + j, argb);
+            blend_glyph_pixel(canvas, clip, area.x0 + i, area.y0 + j, argb);
         }
     }
 }
@@ -523,8 +571,12 @@ const FontDb& Renderer::fonts() const { return impl_->db; }
 uint16_t Renderer::measure_text(std::string_view text, const Titlebar& style, TextFlags flags) {
     uint16_t width = 0;
     if (!text.empty()) {
-        impl_->use_font(style.font, style.font_size, flags);
-        width = sat_cast<uint16_t>(std::ceil(impl_->shape(text)));
+        PangoFontDescription* desc = impl_->font_desc(style.font, style.font_size, flags);
+        if (desc != impl_->current_desc) {
+            pango_layout_set_font_description(impl_->layout, desc);
+            impl_->current_desc = desc;
+        }
+        width = sat_cast<uint16_t>(std::ceil(Impl::shape(impl_->layout, text)));
     }
     return sat_add<uint16_t>(width, uint16_t(flags & 0xFFFF));
 }

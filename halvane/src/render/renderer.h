@@ -111,6 +111,8 @@ uint32_t scale_colour(uint32_t rgb, float k);
 
 // RGBA to the upload format: blue, green, red, 0 per pixel.
 std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba);
+// The same conversion done in place, for painters that hand their buffer over.
+std::vector<uint8_t> to_bgrx(std::vector<uint8_t>&& rgba);
 
 // The first rectangle containing the point; negative points are never inside.
 std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y);

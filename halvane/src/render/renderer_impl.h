@@ -21,6 +21,15 @@ struct Renderer::Impl {
     std::unordered_map<std::string, PangoFontDescription*> descs;
     const PangoFontDescription* current_desc = nullptr;
     std::string key_buf;
+    // Lines as drawn (font, width budget, text), already shaped and cut, so a
+    // repaint for a focus change reshapes only the tabs whose width changed.
+    struct Line {
+        PangoLayout* layout;
+        uint64_t used;
+    };
+    std::unordered_map<std::string, Line> lines;
+    uint64_t clock = 0;
+    static constexpr size_t kMaxLines = 512;
     // Glyphs are rasterised here before blending; grown, never shrunk.
     cairo_surface_t* scratch = nullptr;
     cairo_t* scratch_cr = nullptr;
@@ -33,13 +42,17 @@ struct Renderer::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    void use_font(std::span<const std::string> font, float size, TextFlags flags);
-    // Sets the layout's text; returns its width in pixels.
-    float shape(std::string_view text);
+    // The description for these settings; leaves its key in key_buf.
+    PangoFontDescription* font_desc(std::span<const std::string> font, float size, TextFlags flags);
+    // Sets a layout's text; returns its width in pixels.
+    static float shape(PangoLayout* layout, std::string_view text);
+    // The shaped line to draw for a text within a width budget: the text
+    // itself, or its longest prefix that fits with "…".
+    PangoLayout* line(std::string_view text, PangoFontDescription* desc, float budget);
     bool ensure_scratch(int w, int h);
     void draw_text(Canvas& canvas, HitRect box, std::string_view text, std::span<const std::string> font, float size,
                    TextFlags flags, uint32_t colour);
-    void draw_glyphs(Canvas& canvas, const GlyphClip& clip, int cw, int ch);
+    void draw_glyphs(PangoLayout* line, Canvas& canvas, const GlyphClip& clip, const GlyphClip& area);
 };
 
 }  // namespace halvane::render

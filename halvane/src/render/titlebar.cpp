@@ -206,7 +206,7 @@ TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const s
         draw_glyph(c, b.kind, b.rect.x, b.rect.y, s, glyph_fg);
     }
 
-    out.pixels = to_bgrx(c.rgba);
+    out.pixels = to_bgrx(std::move(c.rgba));
     return out;
 }
 
