@@ -18,6 +18,7 @@
 #include "common/numeric.h"
 #include "common/utf8.h"
 #include "render/renderer_impl.h"
+#include "text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and caches for the life of the process
@@ -34,15 +35,6 @@ namespace {
 constexpr int kMaxSurfaceSide = 32767;
 
 uint8_t chan(uint32_t rgb, int shift) { return uint8_t((rgb >> shift) & 0xFF); }
-
-// A family name with white space and '-' removed, so "Sans Serif" and
-// "sans-serif" compare equal.
-std::string name_key(std::string_view name) {
-    std::string out;
-    for (char32_t c : utf8::decode(name))
-        if (c != U'-' && !utf8::is_white_space(c)) utf8::append(out, c);
-    return out;
-}
 
 }  // namespace
 
@@ -106,7 +98,7 @@ std::string FontFamily::engine_name() const {
 
 FontFamily font_family(const FontDb& db, std::span<const std::string> font) {
     for (const auto& entry : font) {
-        std::string key = utf8::ascii_lower(name_key(entry));
+        std::string key = utf8::ascii_lower(text::name_key(entry));
         if (key == "sans" || key == "sansserif") return {Generic::SansSerif, {}};
         if (key == "serif") return {Generic::Serif, {}};
         if (key == "mono" || key == "monospace") return {Generic::Monospace, {}};
@@ -123,7 +115,7 @@ std::u32string collect_chars(std::string_view text) { return utf8::decode(text);
 
 std::string truncate_with_ellipsis(std::u32string_view chars, size_t n) {
     n = std::min(n, chars.size());
-    std::string s = utf8::encode(chars.substr(0, n));
+    std::string s = text::chars_to_string(std::span<const char32_t>(chars.data(), n));
     s.resize(utf8::trim_end(s).size());
     s += "\u2026";
     return s;
