@@ -448,9 +448,9 @@ struct Record {
     }
 };
 
-// Button word (unchecked) to its images; nothing relies on the order.
+// Button word (unchecked) and its images, in the order of first mention.
 struct ButtonMapKind {
-    using type = std::map<std::string, PartialButtonImages>;
+    using type = std::vector<std::pair<std::string, PartialButtonImages>>;
     static Read<type> read(Reader& rd, const toml::node& n) {
         const toml::table* t = n.as_table();
         if (!t) return invalid_type(n, "a map");
@@ -463,7 +463,7 @@ struct ButtonMapKind {
                 e.path.insert(e.path.begin(), std::string(k->str()));
                 return std::unexpected(std::move(e));
             }
-            out.emplace(std::string(k->str()), std::move(*r));
+            out.emplace_back(std::string(k->str()), std::move(*r));
         }
         return out;
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/types.h"
@@ -87,9 +88,9 @@ struct PartialTitlebar {
     std::optional<TabUnfocused> tab_unfocused;
     std::optional<float> tab_dim;
     std::optional<float> tab_dim_focused;
-    // Button word as written (unchecked) to its images. Nothing may rely on the
-    // order of this map.
-    std::optional<std::map<std::string, PartialButtonImages>> buttons;
+    // (button word as written, unchecked; its images), in the order of the
+    // file, so that of two words naming one kind the later one wins.
+    std::optional<std::vector<std::pair<std::string, PartialButtonImages>>> buttons;
     friend bool operator==(const PartialTitlebar&, const PartialTitlebar&) = default;
 };
 

@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.titlebar->font = OneOrMany{};
                      c.titlebar->tab_dim = 5.0f;
                      c.titlebar->right = std::vector<std::string>{"Close", "quit"};
-                     c.titlebar->buttons = std::map<std::string, PartialButtonImages>{
+                     c.titlebar->buttons = std::vector<std::pair<std::string, PartialButtonImages>>{
                          {"CLOSE", {"c.png", std::nullopt, std::nullopt}}, {"quit", {"a", "b", "c"}}};
                  }},
         ReadCase{"menu_style_positional", "menu-style = [12.5, [\"A\", \"B\"]]",
