@@ -161,6 +161,8 @@ struct Config {
     // Never fails: problems are logged, and whole-file ones land in `warnings`.
     static Config load(const std::optional<std::filesystem::path>& config_dir,
                        std::optional<std::string_view> resource_text);
+    // The same over the running edition's configuration directory.
+    static Config load(std::optional<std::string_view> resource_text);
 
     // Folds one read file into this record; refused values are logged at WARN
     // and keep their earlier value.

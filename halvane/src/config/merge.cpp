@@ -84,7 +84,8 @@ void merge_monitor_blocks(DesktopLayout& d, std::vector<PartialMonitorSet> block
 
 // A later layer's count can leave the monitor sets of an earlier one reaching
 // past the last desktop; the core indexes names, backgrounds and desktops by
-// them, so cut them back to what exists.
+// them, so cut them back to what exists. Names and backgrounds of a layout
+// with monitor sets stay exactly count long.
 void clip_monitor_sets(DesktopLayout& d) {
     if (d.monitor_sets.empty()) return;
     std::erase_if(d.monitor_sets, [&](MonitorSet& s) {
@@ -100,7 +101,6 @@ void clip_monitor_sets(DesktopLayout& d) {
         }
         return false;
     });
-    if (d.monitor_sets.empty()) return;
     fit(d.names, d.count, [](size_t pos) { return std::to_string(pos + 1); });
     fit(d.backgrounds, d.count, empty_text);
 }
