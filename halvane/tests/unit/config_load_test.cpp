@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "config/config.h"
 #include "config/read.h"
+#include "config/starter_files.h"
 #include "log.h"
 
 namespace halvane::config {
@@ -88,6 +90,18 @@ TEST_F(Load, EmptyDirectoryIsTheBuiltInRecord) {
     Config c = load();
     EXPECT_EQ(c, Config::make_default());
     EXPECT_EQ(lines, Lines{"INFO no config file at " + path("config.toml") + " — using defaults"});
+}
+
+TEST_F(Load, ReferenceConfigBehavesLikeNone) {
+    // Every active value of the documented reference is a built-in one; its
+    // tables come back in byte order of their keys.
+    write("config.toml", std::string(REFERENCE_CONFIG));
+    Config c = load();
+    EXPECT_EQ(warns(), Lines{});
+    Config want;
+    std::sort(want.keys.begin(), want.keys.end());
+    std::sort(want.chords.begin(), want.chords.end());
+    EXPECT_EQ(c, want);
 }
 
 TEST_F(Load, LayerOrder) {
