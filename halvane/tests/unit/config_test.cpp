@@ -2,6 +2,8 @@
 // checks over a finished record.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,7 +146,7 @@ TEST(ConfigMenuStyle, OverlaysFontAndSizeOnly) {
 
 TEST(ConfigValidate, ReportsEveryReferencePastTheRecord) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(::testing::TempDir()) / "config_validate_icons";
+    fs::path dir = fs::path(::testing::TempDir()) / ("config_validate_icons." + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "icon.png") << "x";
     fs::remove(dir / "link.png");
@@ -183,6 +185,7 @@ TEST(ConfigValidate, ReportsEveryReferencePastTheRecord) {
                            "binding 'Super+5' = 'move-to-desktop:5' targets desktop 5 but only 4 exist; no-op",
                            "binding '5' = 'desktop:5' targets desktop 5 but only 4 exist; no-op",
                        }));
+    fs::remove_all(dir);
 }
 
 TEST(ConfigValidate, MonitorSetsRaiseTheDesktopCount) {
