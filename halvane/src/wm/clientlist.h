@@ -15,7 +15,7 @@ struct DesktopRange {
 struct ListingFacts {
     std::span<const DesktopRange> monitor_blocks;
     std::span<const uint64_t> set_desktops;  // shown desktop per monitor set
-    std::span<const bool> set_present;       // entry 0 is the primary set
+    const std::vector<bool>& set_present;    // entry 0 is the primary set
     std::span<const uint64_t> hidden;        // hidden global desktops
 };
 

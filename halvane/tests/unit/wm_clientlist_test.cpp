@@ -10,8 +10,8 @@ TEST(ClientList, HiddenDesktopsAreListedOnlyWhileShown) {
     const DesktopRange blocks[] = {{4, 2}};
     const uint64_t shown[] = {0, 4};
     const uint64_t hidden[] = {2, 5};
-    const bool present[] = {true, true};
-    const bool absent[] = {true, false};
+    const std::vector<bool> present{true, true};
+    const std::vector<bool> absent{true, false};
     ListingFacts f{blocks, shown, present, hidden};
     ListingFacts f_absent{blocks, shown, absent, hidden};
     struct Case {
