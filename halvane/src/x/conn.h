@@ -1,0 +1,498 @@
+#pragma once
+// The X connection as the window manager sees it: one method per request it
+// sends. XcbConn speaks to a real server; FakeConn records the requests and
+// answers from a scripted table, so request order can be tested without one.
+//
+// Conventions:
+// - Requests without a reply return Result<void>: an error only when the
+//   request could not be sent. Their X errors arrive later as ErrorEvent.
+// - Requests with a reply wait for it at once and return Reply<T>, whose
+//   Failure tells a request that never went out from an X error reply and
+//   from a connection that broke while waiting.
+// - The *_checked variants wait for the outcome of a request without reply.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+
+namespace halvane::x {
+
+using Window = uint32_t;
+using Atom = uint32_t;
+using Pixmap = uint32_t;
+using Drawable = uint32_t;
+using Cursor = uint32_t;
+using Gc = uint32_t;
+using Timestamp = uint32_t;
+using Visual = uint32_t;
+using Keycode = uint8_t;
+using Keysym = uint32_t;
+
+inline constexpr uint32_t NONE = 0;
+inline constexpr Timestamp CURRENT_TIME = 0;
+
+// Predefined atoms of the core protocol.
+namespace atom {
+inline constexpr Atom PRIMARY = 1, ATOM = 4, CARDINAL = 6, INTEGER = 19, PIXMAP = 20,
+                      RESOURCE_MANAGER = 23, STRING = 31, WINDOW = 33, WM_CLASS = 67,
+                      WM_CLIENT_MACHINE = 36, WM_HINTS = 35, WM_ICON_NAME = 37, WM_NAME = 39,
+                      WM_NORMAL_HINTS = 40, WM_SIZE_HINTS = 41, WM_TRANSIENT_FOR = 68,
+                      ANY = 0;
+}
+
+// Event masks and other protocol numbers the code uses by name.
+namespace mask {
+inline constexpr uint32_t KEY_PRESS = 0x1, KEY_RELEASE = 0x2, BUTTON_PRESS = 0x4,
+                          BUTTON_RELEASE = 0x8, ENTER_WINDOW = 0x10, LEAVE_WINDOW = 0x20,
+                          POINTER_MOTION = 0x40, BUTTON_MOTION = 0x2000, EXPOSURE = 0x8000,
+                          STRUCTURE_NOTIFY = 0x20000, SUBSTRUCTURE_NOTIFY = 0x80000,
+                          SUBSTRUCTURE_REDIRECT = 0x100000, FOCUS_CHANGE = 0x200000,
+                          PROPERTY_CHANGE = 0x400000;
+}
+namespace modmask {
+inline constexpr uint16_t SHIFT = 0x1, LOCK = 0x2, CONTROL = 0x4, MOD1 = 0x8, MOD2 = 0x10,
+                          MOD3 = 0x20, MOD4 = 0x40, MOD5 = 0x80, ANY = 0x8000;
+}
+
+// Why a request with a reply (or an awaited request) gave no answer.
+struct Failure {
+    enum class Kind {
+        NotSent,     // the request did not go out: extension missing, connection broken, too long
+        XError,      // the server answered with an X error
+        Connection,  // the connection failed while waiting
+    };
+    Kind kind = Kind::Connection;
+    uint8_t error_code = 0;  // for XError
+    std::string message;
+
+    bool is_x_error() const { return kind == Kind::XError; }
+    operator Error() const { return Error{message}; }
+};
+
+template <class T>
+using Reply = std::expected<T, Failure>;
+
+// ---- Connection set-up -------------------------------------------------------
+
+struct PixmapFormat {
+    uint8_t depth = 0;
+    uint8_t bits_per_pixel = 0;
+    uint8_t scanline_pad = 0;
+};
+
+struct Screen {
+    Window root = 0;
+    Visual root_visual = 0;
+    uint8_t root_depth = 0;
+    uint16_t width = 0;   // pixels
+    uint16_t height = 0;
+    uint32_t white_pixel = 0;
+    uint32_t black_pixel = 0;
+};
+
+struct Setup {
+    std::vector<Screen> screens;
+    std::vector<PixmapFormat> pixmap_formats;
+    bool image_byte_order_msb_first = false;
+    bool bitmap_bit_order_msb_first = false;
+    uint8_t min_keycode = 8;
+    uint8_t max_keycode = 255;
+};
+
+// ---- Reply records -----------------------------------------------------------
+
+struct PropertyReply {
+    Atom type = 0;            // 0 (None) when the property does not exist
+    uint8_t format = 0;       // 0, 8, 16 or 32
+    uint32_t bytes_after = 0;
+    std::vector<uint8_t> value;  // exactly the bytes the server sent
+
+    // The items of a format-32 reply; empty for any other format.
+    std::vector<uint32_t> values32() const;
+    // Number of items in the reply's own format (0 when format is 0).
+    size_t items() const;
+};
+
+struct Geometry {
+    Window root = 0;
+    uint8_t depth = 0;
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0, border_width = 0;
+};
+
+struct WindowAttributesReply {
+    bool override_redirect = false;
+    uint8_t map_state = 0;  // 0 unmapped, 1 unviewable, 2 viewable
+    uint16_t window_class = 0;
+    Visual visual = 0;
+    uint32_t all_event_masks = 0;
+    uint32_t your_event_mask = 0;
+};
+
+struct TreeReply {
+    Window root = 0, parent = 0;
+    std::vector<Window> children;  // bottom to top
+};
+
+struct PointerReply {
+    Window root = 0, child = 0;
+    int16_t root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+    uint16_t mask = 0;
+    bool same_screen = true;
+};
+
+struct ImageReply {
+    uint8_t depth = 0;
+    Visual visual = 0;
+    std::vector<uint8_t> data;
+};
+
+struct KeyboardMapping {
+    uint8_t keysyms_per_keycode = 0;
+    std::vector<Keysym> keysyms;  // count x keysyms_per_keycode, from the first keycode asked
+};
+
+struct ModifierMapping {
+    uint8_t keycodes_per_modifier = 0;
+    std::vector<Keycode> keycodes;  // 8 rows (Shift, Lock, Control, Mod1..Mod5)
+};
+
+struct Version {
+    uint32_t major = 0, minor = 0;
+};
+
+struct XkbUseExtensionReply {
+    bool supported = false;
+    uint16_t server_major = 0, server_minor = 0;
+};
+
+struct RandrMonitor {
+    Atom name = 0;
+    bool primary = false;
+    bool automatic = false;
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0;
+    uint32_t width_mm = 0, height_mm = 0;
+    std::vector<uint32_t> outputs;
+};
+
+struct ScreenResources {
+    Timestamp timestamp = 0;
+    Timestamp config_timestamp = 0;
+    std::vector<uint32_t> crtcs;
+    std::vector<uint32_t> outputs;
+};
+
+struct OutputInfo {
+    uint8_t status = 0;      // RandR SetConfig status: 0 Success
+    uint8_t connection = 0;  // RandR: 0 connected, 1 disconnected, 2 unknown
+    uint32_t crtc = 0;
+    std::string name;
+};
+
+// ---- Request values ----------------------------------------------------------
+
+// CreateWindow / ChangeWindowAttributes values; only the set ones are sent.
+struct WindowAttributes {
+    std::optional<Pixmap> background_pixmap;
+    std::optional<uint32_t> background_pixel;
+    std::optional<uint32_t> border_pixel;
+    std::optional<bool> override_redirect;
+    std::optional<uint32_t> event_mask;
+    std::optional<Cursor> cursor;
+};
+
+// ConfigureWindow values; only the set ones are sent.
+struct WindowChanges {
+    std::optional<int32_t> x, y;
+    std::optional<uint32_t> width, height, border_width;
+    std::optional<Window> sibling;
+    std::optional<uint8_t> stack_mode;  // 0 Above, 1 Below, 2 TopIf, 3 BottomIf, 4 Opposite
+};
+
+struct CreateWindowArgs {
+    Window id = 0;
+    Window parent = 0;
+    uint8_t depth = 0;  // 0: CopyFromParent
+    int16_t x = 0, y = 0;
+    uint16_t width = 1, height = 1, border_width = 0;
+    uint16_t window_class = 1;  // 0 CopyFromParent, 1 InputOutput, 2 InputOnly
+    Visual visual = 0;          // 0: CopyFromParent
+    WindowAttributes attributes;
+};
+
+struct GcValues {
+    std::optional<uint32_t> foreground;
+    std::optional<uint32_t> background;
+    std::optional<bool> graphics_exposures;
+};
+
+struct Rectangle {
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0;
+};
+
+struct Arc {
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0;
+    int16_t angle1 = 0, angle2 = 0;  // 1/64 degree
+};
+
+enum class PropMode : uint8_t { Replace = 0, Prepend = 1, Append = 2 };
+enum class SaveSetMode : uint8_t { Insert = 0, Delete = 1 };
+enum class GrabMode : uint8_t { Sync = 0, Async = 1 };
+
+// ---- Events ------------------------------------------------------------------
+
+struct ErrorEvent {
+    uint8_t error_code = 0;
+    uint16_t sequence = 0;
+    uint32_t bad_value = 0;
+    uint16_t minor_opcode = 0;
+    uint8_t major_opcode = 0;
+    std::string extension;  // extension of the failed request, empty for core requests
+    // Full description: kind, code, sequence, bad value, opcodes, extension and request.
+    std::string describe() const;
+};
+
+// KeyPress, KeyRelease, ButtonPress, ButtonRelease, MotionNotify share this layout.
+struct InputEvent {
+    enum class Kind : uint8_t { KeyPress, KeyRelease, ButtonPress, ButtonRelease, Motion } kind{};
+    uint8_t detail = 0;  // keycode, button, or motion hint
+    Timestamp time = 0;
+    Window root = 0, event = 0, child = 0;
+    int16_t root_x = 0, root_y = 0, event_x = 0, event_y = 0;
+    uint16_t state = 0;
+    bool same_screen = true;
+};
+
+struct CrossingEvent {
+    bool enter = true;  // EnterNotify, else LeaveNotify
+    uint8_t detail = 0;
+    Timestamp time = 0;
+    Window root = 0, event = 0, child = 0;
+    int16_t root_x = 0, root_y = 0, event_x = 0, event_y = 0;
+    uint16_t state = 0;
+    uint8_t mode = 0;
+};
+
+struct ExposeEvent {
+    Window window = 0;
+    uint16_t x = 0, y = 0, width = 0, height = 0, count = 0;
+};
+
+struct ConfigureNotifyEvent {
+    Window event = 0, window = 0, above_sibling = 0;
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0, border_width = 0;
+    bool override_redirect = false;
+};
+
+struct ConfigureRequestEvent {
+    uint8_t stack_mode = 0;
+    Window parent = 0, window = 0, sibling = 0;
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0, border_width = 0;
+    uint16_t value_mask = 0;
+};
+
+struct MapRequestEvent {
+    Window parent = 0, window = 0;
+};
+
+struct MapNotifyEvent {
+    Window event = 0, window = 0;
+    bool override_redirect = false;
+};
+
+struct UnmapNotifyEvent {
+    Window event = 0, window = 0;
+    bool from_configure = false;
+};
+
+struct DestroyNotifyEvent {
+    Window event = 0, window = 0;
+};
+
+struct PropertyNotifyEvent {
+    Window window = 0;
+    Atom atom = 0;
+    Timestamp time = 0;
+    uint8_t state = 0;  // 0 NewValue, 1 Deleted
+};
+
+struct ClientMessageEvent {
+    uint8_t format = 32;
+    Window window = 0;
+    Atom type = 0;
+    std::array<uint32_t, 5> data{};  // the 20 data bytes as five 32-bit items
+};
+
+struct SelectionClearEvent {
+    Timestamp time = 0;
+    Window owner = 0;
+    Atom selection = 0;
+};
+
+// RandR ScreenChangeNotify (screen_change true) or RRNotify.
+struct RandrEvent {
+    bool screen_change = false;
+    uint8_t subcode = 0;
+};
+
+// Any other event kind, by its response type.
+struct OtherEvent {
+    uint8_t response_type = 0;
+};
+
+using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, ExposeEvent, ConfigureNotifyEvent,
+                           ConfigureRequestEvent, MapRequestEvent, MapNotifyEvent, UnmapNotifyEvent,
+                           DestroyNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
+                           SelectionClearEvent, RandrEvent, OtherEvent>;
+
+// A pending reply (the request's sequence number).
+struct Cookie {
+    uint32_t sequence = 0;
+};
+
+// ---- The connection ----------------------------------------------------------
+
+class Conn {
+public:
+    virtual ~Conn() = default;
+
+    virtual const Setup& setup() const = 0;
+    virtual int default_screen() const = 0;
+    const Screen& screen() const { return setup().screens.at(size_t(default_screen())); }
+
+    // Allocates a resource id (with the XC-MISC refill when the range runs out).
+    virtual Result<uint32_t> generate_id() = 0;
+    virtual Result<void> flush() = 0;
+    // Blocks for the next event; a failure means the connection is gone.
+    virtual Reply<Event> wait_for_event() = 0;
+    // The next queued event without blocking, if any.
+    virtual Reply<std::optional<Event>> poll_for_event() = 0;
+
+    // Atoms. intern_atom_request/intern_atom_reply split the round trip so a
+    // whole table can be sent before the first reply is read.
+    virtual Reply<Cookie> intern_atom_request(std::string_view name, bool only_if_exists) = 0;
+    virtual Reply<Atom> intern_atom_reply(Cookie c) = 0;
+    virtual void discard_reply(Cookie c) = 0;
+    Reply<Atom> intern_atom(std::string_view name, bool only_if_exists = false);
+    virtual Reply<std::string> get_atom_name(Atom a) = 0;
+
+    // Properties.
+    virtual Reply<PropertyReply> get_property(Window w, Atom property, Atom type, uint32_t long_offset,
+                                              uint32_t long_length, bool del = false) = 0;
+    virtual Result<void> change_property(PropMode mode, Window w, Atom property, Atom type,
+                                         uint8_t format, std::span<const uint8_t> data) = 0;
+    virtual Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type,
+                                                uint8_t format, std::span<const uint8_t> data) = 0;
+    virtual Result<void> delete_property(Window w, Atom property) = 0;
+    // Convenience forms of change_property.
+    Result<void> change_property32(PropMode mode, Window w, Atom property, Atom type,
+                                   std::span<const uint32_t> values);
+    Result<void> change_property8(PropMode mode, Window w, Atom property, Atom type, std::string_view bytes);
+
+    // Windows.
+    virtual Result<void> create_window(const CreateWindowArgs& args) = 0;
+    virtual Result<void> destroy_window(Window w) = 0;
+    virtual Result<void> map_window(Window w) = 0;
+    virtual Result<void> unmap_window(Window w) = 0;
+    virtual Result<void> configure_window(Window w, const WindowChanges& changes) = 0;
+    virtual Result<void> change_window_attributes(Window w, const WindowAttributes& attrs) = 0;
+    virtual Reply<void> change_window_attributes_checked(Window w, const WindowAttributes& attrs) = 0;
+    virtual Result<void> reparent_window(Window w, Window parent, int16_t x, int16_t y) = 0;
+    virtual Reply<void> reparent_window_checked(Window w, Window parent, int16_t x, int16_t y) = 0;
+    virtual Result<void> change_save_set(SaveSetMode mode, Window w) = 0;
+    virtual Reply<void> change_save_set_checked(SaveSetMode mode, Window w) = 0;
+    virtual Result<void> clear_area(bool exposures, Window w, int16_t x, int16_t y, uint16_t width,
+                                    uint16_t height) = 0;
+    virtual Reply<Geometry> get_geometry(Drawable d) = 0;
+    virtual Reply<WindowAttributesReply> get_window_attributes(Window w) = 0;
+    virtual Reply<TreeReply> query_tree(Window w) = 0;
+    virtual Result<void> kill_client(uint32_t resource) = 0;
+
+    // Events sent to clients (always format 32 ClientMessage or a synthetic ConfigureNotify).
+    virtual Result<void> send_client_message(Window destination, bool propagate, uint32_t event_mask,
+                                             const ClientMessageEvent& ev) = 0;
+    virtual Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) = 0;
+
+    // Focus, pointer and keyboard.
+    virtual Result<void> set_input_focus(uint8_t revert_to, Window focus, Timestamp time) = 0;
+    virtual Reply<PointerReply> query_pointer(Window w) = 0;
+    virtual Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
+                                      uint16_t src_h, int16_t dst_x, int16_t dst_y) = 0;
+    virtual Result<void> grab_key(bool owner_events, Window grab_window, uint16_t modifiers, Keycode key,
+                                  GrabMode pointer_mode, GrabMode keyboard_mode) = 0;
+    virtual Result<void> ungrab_key(Keycode key, Window grab_window, uint16_t modifiers) = 0;
+    virtual Result<void> grab_button(bool owner_events, Window grab_window, uint16_t event_mask,
+                                     GrabMode pointer_mode, GrabMode keyboard_mode, Window confine_to,
+                                     Cursor cursor, uint8_t button, uint16_t modifiers) = 0;
+    virtual Result<void> ungrab_button(uint8_t button, Window grab_window, uint16_t modifiers) = 0;
+    // Grab replies carry the grab status (0 Success, 1 AlreadyGrabbed, 2 InvalidTime, ...).
+    virtual Reply<uint8_t> grab_pointer(bool owner_events, Window grab_window, uint16_t event_mask,
+                                        GrabMode pointer_mode, GrabMode keyboard_mode, Window confine_to,
+                                        Cursor cursor, Timestamp time) = 0;
+    virtual Result<void> ungrab_pointer(Timestamp time) = 0;
+    virtual Result<void> change_active_pointer_grab(Cursor cursor, Timestamp time, uint16_t event_mask) = 0;
+    virtual Reply<uint8_t> grab_keyboard(bool owner_events, Window grab_window, Timestamp time,
+                                         GrabMode pointer_mode, GrabMode keyboard_mode) = 0;
+    virtual Result<void> ungrab_keyboard(Timestamp time) = 0;
+    // mode: 0 AsyncPointer, 1 SyncPointer, 2 ReplayPointer, 3 AsyncKeyboard, 4 SyncKeyboard,
+    // 5 ReplayKeyboard, 6 AsyncBoth, 7 SyncBoth.
+    virtual Result<void> allow_events(uint8_t mode, Timestamp time) = 0;
+    virtual Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) = 0;
+    virtual Reply<ModifierMapping> get_modifier_mapping() = 0;
+    virtual Reply<std::array<uint8_t, 32>> query_keymap() = 0;
+
+    // Selections.
+    virtual Reply<Window> get_selection_owner(Atom selection) = 0;
+    virtual Result<void> set_selection_owner(Window owner, Atom selection, Timestamp time) = 0;
+
+    // Pixmaps, graphics contexts and images.
+    virtual Result<void> create_pixmap(uint8_t depth, Pixmap id, Drawable d, uint16_t width,
+                                       uint16_t height) = 0;
+    virtual Result<void> free_pixmap(Pixmap p) = 0;
+    virtual Result<void> create_gc(Gc id, Drawable d, const GcValues& values) = 0;
+    virtual Result<void> change_gc(Gc gc, const GcValues& values) = 0;
+    virtual Result<void> free_gc(Gc gc) = 0;
+    virtual Result<void> poly_fill_rectangle(Drawable d, Gc gc, std::span<const Rectangle> rects) = 0;
+    virtual Result<void> poly_fill_arc(Drawable d, Gc gc, std::span<const Arc> arcs) = 0;
+    virtual Result<void> copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_x, int16_t src_y,
+                                   int16_t dst_x, int16_t dst_y, uint16_t width, uint16_t height) = 0;
+    // ZPixmap upload; the implementation splits it when it exceeds the request size limit.
+    virtual Result<void> put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x,
+                                   int16_t dst_y, uint8_t depth, std::span<const uint8_t> data) = 0;
+    // ZPixmap download, plane mask all ones.
+    virtual Reply<ImageReply> get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) = 0;
+
+    // Extensions. A request of an extension the server lacks fails with Kind::NotSent.
+    virtual Reply<Version> randr_query_version(uint32_t major, uint32_t minor) = 0;
+    virtual Reply<std::vector<RandrMonitor>> randr_get_monitors(Window w, bool get_active) = 0;
+    virtual Reply<ScreenResources> randr_get_screen_resources_current(Window w) = 0;
+    virtual Reply<OutputInfo> randr_get_output_info(uint32_t output, Timestamp config_timestamp) = 0;
+    virtual Result<void> randr_select_input(Window w, uint16_t enable) = 0;
+    virtual Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) = 0;
+    virtual Reply<Version> shape_query_version() = 0;
+    // SHAPE Mask: op 0 Set; kind 0 Bounding, 1 Clip, 2 Input; source 0 clears the shape.
+    virtual Result<void> shape_mask(uint8_t op, uint8_t kind, Window dest, int16_t x, int16_t y,
+                                    Pixmap source) = 0;
+    // XTEST FakeInput: type 2 KeyPress, 3 KeyRelease, 4 ButtonPress, 5 ButtonRelease, 6 Motion.
+    virtual Result<void> xtest_fake_input(uint8_t type, uint8_t detail, Timestamp time, Window root,
+                                          int16_t root_x, int16_t root_y) = 0;
+
+    // Loads the named cursors through the user's cursor theme for a screen. Fails
+    // as a whole when the resource database or the theme loader cannot be set up;
+    // a single name that does not load gives 0.
+    virtual Result<std::vector<Cursor>> load_theme_cursors(int screen, std::span<const std::string_view> names) = 0;
+};
+
+}  // namespace halvane::x

@@ -1,0 +1,75 @@
+// The pure parts of the ICCCM module: the size constraint and image decoding.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "icccm.h"
+
+using namespace halvane;
+using SH = icccm::SizeHints;
+
+TEST(ConstrainSize, Table) {
+    auto hints = [](std::optional<SH::Pair> min, std::optional<SH::Pair> max, std::optional<SH::Pair> inc,
+                    std::optional<SH::Pair> base) {
+        SH h;
+        h.min = min;
+        h.max = max;
+        h.increment = inc;
+        h.base = base;
+        return h;
+    };
+    struct Case {
+        const char* name;
+        SH hints;
+        uint16_t w, h;
+        std::pair<uint16_t, uint16_t> want;
+    };
+    const Case cases[] = {
+        {"min above max wins", hints(SH::Pair{100, 100}, SH::Pair{50, 50}, {}, {}), 70, 70, {100, 100}},
+        {"base and increment, below base moves up", hints({}, {}, SH::Pair{7, 7}, SH::Pair{10, 10}), 5, 26, {10, 24}},
+        {"min stands in for base", hints(SH::Pair{20, 20}, {}, SH::Pair{8, 8}, {}), 45, 45, {44, 44}},
+        {"no hints, zero raised to one", SH{}, 0, 300, {1, 300}},
+        {"zero increment ignored", hints({}, {}, SH::Pair{0, 0}, {}), 33, 34, {33, 34}},
+        {"negative increment ignored", hints({}, {}, SH::Pair{-4, -4}, {}), 33, 34, {33, 34}},
+        {"max below one clamps to one", hints({}, SH::Pair{-20, 0}, {}, {}), 500, 500, {1, 1}},
+        {"huge min clamps to 65535", hints(SH::Pair{INT32_MAX, 70000}, {}, {}, {}), 1, 1, {65535, 65535}},
+        {"extreme base does not overflow", hints({}, {}, SH::Pair{INT32_MAX, 3}, SH::Pair{INT32_MIN, INT32_MIN}),
+         100, 100, {1, 100}},
+        {"axes apart", hints({}, SH::Pair{640, 65535}, SH::Pair{1, 16}, SH::Pair{0, 4}), 800, 100, {640, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icccm::constrain_size(c.hints, c.w, c.h), c.want);
+    }
+}
+
+TEST(ImageToArgb, Table) {
+    using V = std::vector<uint32_t>;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint16_t w, h;
+        uint8_t bpp, pad;
+        bool byte_msb, bit_msb;
+        std::optional<V> want;
+    };
+    const Case cases[] = {
+        {"1 bpp LSB first, rows padded to 32", {0b101, 0, 0, 0, 0b010, 0, 0, 0}, 3, 2, 1, 32, false, false,
+         V{1, 0, 1, 0, 1, 0}},
+        {"1 bpp MSB first", {0b1010'0000, 0, 0, 0}, 3, 1, 1, 32, false, true, V{1, 0, 1}},
+        {"1 bpp pad 8", {0xff, 0x00}, 2, 2, 1, 8, false, false, V{1, 1, 0, 0}},
+        {"pad below 8 counts as 8", {0x01, 0x02}, 2, 2, 1, 1, false, false, V{1, 0, 0, 1}},
+        {"32 bpp little endian", {1, 2, 3, 4}, 1, 1, 32, 32, false, false, V{0x04030201}},
+        {"32 bpp big endian", {1, 2, 3, 4}, 1, 1, 32, 32, true, false, V{0x01020304}},
+        {"trailing bytes ignored", {1, 0, 0, 0, 9, 9}, 1, 1, 32, 32, false, false, V{1}},
+        {"one byte short", {1, 0, 0, 0, 2, 0, 0}, 1, 2, 32, 32, false, false, std::nullopt},
+        {"last row of bitmap missing", {0xff, 0, 0, 0}, 1, 2, 1, 32, false, false, std::nullopt},
+        {"24 bpp unsupported", {1, 2, 3, 0}, 1, 1, 24, 32, false, false, std::nullopt},
+        {"8 bpp unsupported", {1, 2, 3, 0}, 1, 1, 8, 32, false, false, std::nullopt},
+        {"empty image", {}, 0, 0, 32, 32, false, false, V{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icccm::image_to_argb(c.bytes, c.w, c.h, c.bpp, c.pad, c.byte_msb, c.bit_msb), c.want);
+    }
+}
