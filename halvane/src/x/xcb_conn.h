@@ -34,7 +34,7 @@ public:
     Reply<std::string> get_atom_name(Atom a) override;
 
     Reply<PropertyReply> get_property(Window w, Atom property, Atom type, uint32_t long_offset,
-                                      uint32_t long_length, bool del) override;
+                                      uint32_t long_length, bool del = false) override;
     Result<void> change_property(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                  std::span<const uint8_t> data) override;
     Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
