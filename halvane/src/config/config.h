@@ -180,6 +180,13 @@ struct Config {
 
     FrameInset frame_inset(uint16_t frame_height, bool titlebar_shown, bool border_shown) const;
 
+    // What a press does under `mouse` (the last equal binding wins).
+    std::optional<MouseAction> mouse_action(MouseContext context, uint8_t button, uint16_t mods) const {
+        return config::mouse_action(mouse, context, button, mods);
+    }
+    // The (button, mask) pairs to grab on every client window.
+    std::vector<ButtonGrab> mouse_grabs() const { return config::mouse_grabs(mouse); }
+
     friend bool operator==(const Config&, const Config&) = default;
 };
 

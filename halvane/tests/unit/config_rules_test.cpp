@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "config/rules.h"
 
 using namespace halvane::config;
@@ -109,6 +110,19 @@ TEST(MouseBindings, LastEqualBindingWinsAndNoneRemovesIt) {
     const std::vector<ButtonGrab> want = {{1, SUPER}, {3, SUPER}, {3, SUPER | SHIFT}};
     EXPECT_EQ(mouse_grabs(bindings), want);
     EXPECT_TRUE(mouse_grabs({}).empty());
+}
+
+// The core asks the resolved record; a file's bindings come after the built-in ones.
+TEST(MouseBindings, AskedOfTheResolvedConfig) {
+    Config config;
+    config.mouse.push_back(bind(MouseContext::Window, 2, 0x40, MouseAction::of(MK::None)));
+    config.mouse.push_back(bind(MouseContext::Window, 1, 0x41, MouseAction::of(MK::Close)));
+    EXPECT_EQ(config.mouse_action(MouseContext::Titlebar, 1, 0), MouseAction::of(MK::Move));
+    EXPECT_EQ(config.mouse_action(MouseContext::Window, 3, 0x40), MouseAction::of(MK::Resize));
+    EXPECT_EQ(config.mouse_action(MouseContext::Window, 2, 0x40), std::nullopt);
+    EXPECT_EQ(config.mouse_action(MouseContext::Root, 3, 0), MouseAction::of(MK::RootMenu));
+    const std::vector<ButtonGrab> want = {{1, 0x40}, {2, 0x40}, {3, 0x40}, {1, 0x41}};
+    EXPECT_EQ(config.mouse_grabs(), want);
 }
 
 TEST(DecorParse, Table) {
