@@ -416,7 +416,9 @@ struct Record {
     static Read<R> visit_map(Reader& rd, const toml::table& t) {
         R out{};
         std::array<bool, std::size(Desc<R>::fields)> seen{};
-        for (auto [k, v] : entries(t)) {
+        for (const auto& entry : entries(t)) {
+            const toml::key* k = entry.first;
+            const toml::node* v = entry.second;
             const auto& fields = Desc<R>::fields;
             auto it = std::find_if(std::begin(fields), std::end(fields),
                                    [&](const auto& f) { return f.key == k->str(); });

@@ -27,8 +27,8 @@ struct FullscreenMode {
 
     constexpr FullscreenMode() = default;
     constexpr FullscreenMode(Value v) : value(v) {}
+    // Compared and ordered through Value.
     constexpr operator Value() const { return value; }
-    friend constexpr bool operator==(FullscreenMode, FullscreenMode) = default;
 
     // The word of a window rule: ASCII case-insensitive "cover"/"movie" or "fill",
     // not trimmed; anything else gives nothing.
@@ -44,8 +44,8 @@ struct ButtonKind {
 
     constexpr ButtonKind() = default;
     constexpr ButtonKind(Value v) : value(v) {}
+    // Compared and ordered through Value (so it can key a std::map).
     constexpr operator Value() const { return value; }
-    friend constexpr auto operator<=>(ButtonKind, ButtonKind) = default;
 
     // A button word, ASCII case-insensitive and not trimmed: "close"; "maximize",
     // "maximise"; "minimize", "minimise", "iconify"; "shade"; "stick", "sticky";
