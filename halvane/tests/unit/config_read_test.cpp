@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                      c.grips = PartialGrips{std::nullopt, 3, std::nullopt};
                      c.corners = PartialCorners{4, std::nullopt, std::nullopt};
                  }},
+        ReadCase{"grips_positional_string_edges", "grips = [\"both\", 8, 28]",
+                 [](PartialConfig& c) { c.grips = PartialGrips{"both", 8, 28}; }},
         ReadCase{"enum_forms",
                  "focus = { sloppy = {} }\nplacement = { none = [] }\nfullscreen = \"movie\"\n[auto-group]\nall = {}",
                  [](PartialConfig& c) {
