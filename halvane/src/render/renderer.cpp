@@ -21,9 +21,14 @@
 #include "text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its configuration and caches for the life of the process
-// (the text engine loads them on a thread of its own); they are not leaks.
-// Any binary that paints links this file, so its sanitizer runs know it.
+// fontconfig links the parts of a pattern by offsets, which a leak checker
+// cannot follow, so every live pattern looks lost; the text engine's worker
+// threads hold such patterns for a while after a renderer is dropped, and
+// fontconfig's configuration reader loses a few bytes of its own. The checker
+// only sees the fontconfig frame of these allocations, so the whole library is
+// suppressed, and with it any fontconfig object that our code loses: ours are
+// therefore held only through the owning handles below. Any binary that
+// paints links this file, so its sanitizer runs know it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
@@ -60,21 +65,29 @@ uint32_t Canvas::rgb_at(uint16_t x, uint16_t y) const {
 
 // ---------------------------------------------------------------- fonts
 
+namespace {
+
+template <class T, void (*Destroy)(T*)>
+struct FcDeleter {
+    void operator()(T* p) const { Destroy(p); }
+};
+template <class T, void (*Destroy)(T*)>
+using FcHandle = std::unique_ptr<T, FcDeleter<T, Destroy>>;
+
+}  // namespace
+
 FontDb FontDb::load() {
     FontDb db;
-    FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = (pat && os) ? FcFontList(nullptr, pat, os) : nullptr;
-    if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* name = nullptr;
-            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
-                db.names_.insert(utf8::ascii_lower(reinterpret_cast<const char*>(name)));
-        }
-        FcFontSetDestroy(set);
+    FcHandle<FcPattern, FcPatternDestroy> pat(FcPatternCreate());
+    FcHandle<FcObjectSet, FcObjectSetDestroy> os(FcObjectSetBuild(FC_FAMILY, nullptr));
+    if (!pat || !os) return db;
+    FcHandle<FcFontSet, FcFontSetDestroy> set(FcFontList(nullptr, pat.get(), os.get()));
+    if (!set) return db;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
+            db.names_.insert(utf8::ascii_lower(reinterpret_cast<const char*>(name)));
     }
-    if (os) FcObjectSetDestroy(os);
-    if (pat) FcPatternDestroy(pat);
     return db;
 }
 
