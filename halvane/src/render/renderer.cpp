@@ -515,6 +515,8 @@ cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length
 }
 
 std::optional<Image> decode_png_file(const std::string& path) {
+    // The system would read the name only up to a NUL: that is another file.
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     // Only regular files: a FIFO or device named in a configuration must not
     // block the window manager.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

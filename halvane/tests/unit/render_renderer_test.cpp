@@ -312,6 +312,8 @@ TEST(Images, MissingFileIsRememberedForGood) {
     std::ofstream(junk) << "not a png";
     EXPECT_EQ(r.load_image(junk), nullptr);
     EXPECT_EQ(r.load_image(dir.path.string()), nullptr);  // a directory
+    // A path with a NUL byte names no file, not the file named by its start.
+    EXPECT_EQ(r.load_image(path + std::string(1, '\0') + "x"), nullptr);
 }
 
 TEST(Images, LoadedImageStaysAsFirstDecoded) {
