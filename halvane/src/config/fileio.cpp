@@ -53,6 +53,9 @@ IoError io_error(std::errc code, std::string message) {
 }
 
 IoResult<std::string> read_text(const fs::path& path) {
+    // The system would stop at the NUL and open some other file.
+    if (path.native().find('\0') != std::string::npos)
+        return std::unexpected(io_error(std::errc::invalid_argument, "file name contained an unexpected NUL byte"));
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.fd < 0) return std::unexpected(io_error(last_error()));
     std::string out;

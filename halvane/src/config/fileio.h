@@ -20,7 +20,7 @@ IoError io_error(std::error_code code);
 IoError io_error(std::errc code, std::string message);
 
 // The whole file as text; fails for a missing or unreadable file, a
-// directory, and content that is not valid UTF-8.
+// directory, a path holding a NUL, and content that is not valid UTF-8.
 IoResult<std::string> read_text(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the text.

@@ -33,8 +33,9 @@ void validate_menu(const std::vector<MenuItem>& items) {
         if (item.submenu.empty() && item.command.empty())
             log::warn(TARGET, "[[menu]] '{}' has neither command nor submenu; it does nothing", item.label);
         if (item.icon) {
+            // A NUL would cut the name short and find some other file.
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(*item.icon, ec))
+            if (item.icon->find('\0') != std::string::npos || !std::filesystem::is_regular_file(*item.icon, ec))
                 log::warn(TARGET, "[[menu]] '{}' icon not found: {}", item.label, *item.icon);
         }
         validate_menu(item.submenu);

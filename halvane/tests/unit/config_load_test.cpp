@@ -191,17 +191,23 @@ TEST_F(Load, ThemeNamedByConfig) {
         std::string file;  // where the theme is written, relative to dir ("" for none)
         std::string read_path;
         bool found;
+        std::string error = "No such file or directory";
     };
     const std::string abs = (dir / "elsewhere" / "abs.toml").string();
     const Case cases[] = {
         {"missing", "", path("themes/missing.toml"), false},
         {"plain.toml", "themes/plain.toml.toml", path("themes/plain.toml.toml"), true},
         {abs, "elsewhere/abs.toml", abs, true},
+        // Not the file named before the NUL.
+        {abs + std::string("\0x", 2), "elsewhere/abs.toml", abs + std::string("\0x", 2), false,
+         "file name contained an unexpected NUL byte"},
     };
     for (const auto& c : cases) {
         SetUp();
         if (!c.file.empty()) write(c.file, "desktop-color = \"#0000ff\"\n");
-        write("config.toml", "theme = \"" + c.value + "\"\nborder-width = 6\n");
+        std::string value = c.value;
+        if (auto nul = value.find('\0'); nul != std::string::npos) value.replace(nul, 1, "\\u0000");
+        write("config.toml", "theme = \"" + value + "\"\nborder-width = 6\n");
         Config cfg = load();
         EXPECT_EQ(cfg.border_width, 6) << c.value;
         EXPECT_FALSE(cfg.warnings) << c.value;
@@ -209,7 +215,7 @@ TEST_F(Load, ThemeNamedByConfig) {
         if (c.found)
             EXPECT_EQ(lines.front(), "INFO loaded theme '" + c.value + "' from " + c.read_path);
         else
-            EXPECT_EQ(warns(), Lines{"could not read theme " + c.read_path + ": No such file or directory"});
+            EXPECT_EQ(warns(), Lines{"could not read theme " + c.read_path + ": " + c.error});
     }
 }
 

@@ -165,6 +165,8 @@ TEST(ConfigValidate, ReportsEveryReferencePastTheRecord) {
         {"Icons", "true", {}, (dir / "missing.png").string()},
         {"Dir", "true", {}, dir.string()},
         {"Link", "true", {}, (dir / "link.png").string()},
+        // A NUL ends the name the system would see, so this names no file.
+        {"Nul", "true", {}, (dir / "icon.png").string() + std::string("\0.x", 3)},
     };
     cfg.keys = {{"Super+F5", "desktop:5"}, {"Super+F4", "desktop:4"}, {"Super+5", "move-to-desktop:5"},
                 {"Super+x", "no such action"}};
@@ -181,6 +183,7 @@ TEST(ConfigValidate, ReportsEveryReferencePastTheRecord) {
                            "[[menu]] 'Inner' has neither command nor submenu; it does nothing",
                            "[[menu]] 'Icons' icon not found: " + (dir / "missing.png").string(),
                            "[[menu]] 'Dir' icon not found: " + dir.string(),
+                           "[[menu]] 'Nul' icon not found: " + (dir / "icon.png").string() + std::string("\0.x", 3),
                            "binding 'Super+F5' = 'desktop:5' targets desktop 5 but only 4 exist; no-op",
                            "binding 'Super+5' = 'move-to-desktop:5' targets desktop 5 but only 4 exist; no-op",
                            "binding '5' = 'desktop:5' targets desktop 5 but only 4 exist; no-op",
