@@ -142,6 +142,8 @@ std::optional<std::vector<uint32_t>> image_to_argb(std::span<const uint8_t> byte
     uint64_t pad = scanline_pad > 8 ? scanline_pad : 8;
     uint64_t row = (uint64_t(bits_per_pixel) * width + pad - 1) / pad * pad / 8;
     if (bytes.size() < row * height) return std::nullopt;
+    // A pad that is not a whole number of bytes can leave a row narrower than its pixels.
+    if (row * 8 < uint64_t(bits_per_pixel) * width) return std::nullopt;
     if (bits_per_pixel != 1 && bits_per_pixel != 32) return std::nullopt;
     std::vector<uint32_t> out;
     out.reserve(size_t(width) * height);

@@ -67,6 +67,8 @@ TEST(ImageToArgb, Table) {
         {"24 bpp unsupported", {1, 2, 3, 0}, 1, 1, 24, 32, false, false, std::nullopt},
         {"8 bpp unsupported", {1, 2, 3, 0}, 1, 1, 8, 32, false, false, std::nullopt},
         {"empty image", {}, 0, 0, 32, 32, false, false, V{}},
+        // A pad that is not a whole number of bytes makes rows narrower than their pixels.
+        {"rows narrower than their pixels", {0xff}, 12, 1, 1, 12, false, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
