@@ -70,6 +70,24 @@ TEST(StarterSets, RecordsListTheFilesInOrder) {
     EXPECT_EQ(config::REFERENCE_CONFIG, read_bytes(starter_source_dir() / "config.example.toml"));
 }
 
+TEST(StarterSets, CommentsNameTheRootMenuRowsAsShown) {
+    // The window manager's own rows under the configured ones are labelled
+    // Themes, Reconfigure, Restart and Exit; a comment naming another row
+    // sends the user looking for something that is not there.
+    const std::pair<std::string_view, std::string_view> files[] = {
+        {"general menu.toml", GENERAL_PROFILE.starter_files[2].contents},
+        {"television menu.toml", TELEVISION_PROFILE.starter_files[2].contents},
+        {"config.example.toml", config::REFERENCE_CONFIG},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const size_t at = text.find("Themes, Reconfigure, Restart");
+        ASSERT_NE(at, std::string_view::npos);
+        const std::string_view rest = text.substr(at, text.find_first_of(").", at) - at);
+        EXPECT_TRUE(rest.ends_with(" Exit")) << rest;
+    }
+}
+
 using SeedTest = FilesTest;
 
 TEST_F(SeedTest, FreshDirectoryGetsTheWholeSetByteForByte) {
