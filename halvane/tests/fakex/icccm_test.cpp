@@ -301,3 +301,21 @@ TEST(IcccmHintsIcon, PixmapFormatMissingOrOf24BitsGivesNothing) {
         EXPECT_EQ(icccm::pixmap_image(f.conn, icon), std::nullopt);
     }
 }
+
+TEST(IcccmHintsIcon, TheIconIsReadBeforeItsMaskAndAFailedIconReadsNoMask) {
+    Fixture f;
+    x::Pixmap icon = f.conn.add_pixmap(2, 1, 24, zpixmap32({1, 2}));
+    x::Pixmap mask = f.conn.add_pixmap(2, 1, 1, bitmap(2, {{1, 1}}));
+    auto run = [&](x::Pixmap icon_id) {
+        f.conn.set_property32(f.w, A::WM_HINTS, A::WM_HINTS, {4 | 32, 0, 0, icon_id, 0, 0, 0, mask, 0});
+        f.conn.clear_log();
+        icccm::hints_icon(f.conn, f.w);
+        return f.conn.requests();
+    };
+    const std::string hints = "GetProperty 0x400000 WM_HINTS WM_HINTS offset=0 length=9";
+    EXPECT_EQ(run(icon), (std::vector<std::string>{hints, fmt::format("GetGeometry 0x{:x}", icon),
+                                                    fmt::format("GetImage 0x{:x} 0,0 2x1", icon),
+                                                    fmt::format("GetGeometry 0x{:x}", mask),
+                                                    fmt::format("GetImage 0x{:x} 0,0 2x1", mask)}));
+    EXPECT_EQ(run(0xdead), (std::vector<std::string>{hints, "GetGeometry 0xdead"}));
+}

@@ -122,7 +122,8 @@ TEST(MonitorEnumerate, RequestOrder) {
     FakeConn conn;
     conn.monitors = {mon(conn, "DP-1", 0, true, {1, 2}), mon(conn, "HDMI-1", 1920, false, {3})};
     conn.screen_resources.config_timestamp = 42;
-    conn.output_infos = {{1, {0, 1, 0, ""}}, {2, {0, 0, 0, ""}}, {3, {0, 1, 0, ""}}};
+    // Output 2 is still asked after output 1 is found connected.
+    conn.output_infos = {{1, {0, 0, 0, ""}}, {2, {0, 1, 0, ""}}, {3, {0, 1, 0, ""}}};
     monitor::enumerate(conn, FakeConn::ROOT, true, 100, 100);
     EXPECT_EQ(conn.requests(), (std::vector<std::string>{
                                    "RRGetMonitors 0x100 get_active=true",
