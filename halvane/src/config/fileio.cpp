@@ -86,12 +86,17 @@ IoResult<void> write_file(const fs::path& path, std::string_view text) {
 IoResult<void> replace_file(const fs::path& path, std::string_view text) {
     // Replace what a link points at rather than the link itself, so a file
     // kept elsewhere (a dotfiles checkout) is updated where it lives.
+    // Links are followed one by one, not through canonical(), so a dangling
+    // link gets its target created instead of being replaced by a file.
     fs::path target = path;
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::canonical(path, ec);
-        if (!ec) target = resolved;
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
+    if (fs::is_symlink(target, ec))
+        return std::unexpected(io_error(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
     fs::path tmp = target;
     tmp.replace_filename("." + target.filename().string() + ".tmp");
 

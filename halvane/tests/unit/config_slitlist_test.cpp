@@ -90,11 +90,32 @@ TEST_F(SlitlistTest, FailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(SlitlistTest, ALinkedFileIsUpdatedWhereItLives) {
-    write_bytes(root / "dotfiles" / "slitlist", "# mine\nold\n");
-    fs::create_symlink(root / "dotfiles" / "slitlist", root / "slitlist");
-    ASSERT_TRUE(config::save_slitlist(root / "slitlist", {"new"}));
-    EXPECT_TRUE(fs::is_symlink(root / "slitlist"));
-    EXPECT_EQ(read_bytes(root / "dotfiles" / "slitlist"), "# mine\nnew\n");
+    struct Case {
+        const char* name;
+        std::optional<std::string> old;  // the link target's text; none: dangling
+        bool absolute;                   // a relative link resolves beside itself
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"absolute", "# mine\nold\n", true, "# mine\nnew\n"},
+        {"relative", "# mine\nold\n", false, "# mine\nnew\n"},
+        {"dangling", std::nullopt, false, "new\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name;
+        fs::create_directories(dir / "dotfiles");
+        if (c.old) write_bytes(dir / "dotfiles" / "slitlist", *c.old);
+        fs::create_symlink(c.absolute ? dir / "dotfiles" / "slitlist" : "dotfiles/slitlist",
+                           dir / "slitlist");
+        ASSERT_TRUE(config::save_slitlist(dir / "slitlist", {"new"}));
+        EXPECT_TRUE(fs::is_symlink(dir / "slitlist"));
+        EXPECT_EQ(read_bytes(dir / "dotfiles" / "slitlist"), c.expected);
+    }
+    // A link loop is an error, not a licence to replace the link.
+    fs::create_symlink("slitlist", root / "slitlist");
+    EXPECT_FALSE(config::save_slitlist(root / "slitlist", {"new"}));
+    EXPECT_EQ(fs::read_symlink(root / "slitlist"), fs::path("slitlist"));
 }
 
 TEST_F(SlitlistTest, LoadAndSaveThroughTheConfigurationDirectory) {
