@@ -12,7 +12,7 @@
 namespace halvane::config {
 
 // The enumerated settings. Their file words are matched exactly (case-sensitive)
-// by the schema reader; see `words_of` in config/schema.h.
+// by the schema reader (config/read.cpp holds their words).
 enum class FocusModel : uint8_t { Click, Sloppy, FollowsMouse };
 enum class Placement : uint8_t { Center, Cascade, None };
 enum class TabClick : uint8_t { FocusAndTab, KeepTab };
