@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@
 
 #include <fmt/format.h>
 
+#include "config/files.h"
+#include "config/whats_new.h"
 #include "log.h"
+#include "wm/wm.h"
 
 namespace halvane::cli {
 
@@ -126,7 +130,7 @@ std::string help_text(const Profile& p) {
     return s;
 }
 
-std::string whats_new_text(const Profile& p, std::span<const WhatsNewVersion> table) {
+std::string whats_new_text(const Profile& p, std::span<const config::WhatsNewEntry> table) {
     std::string s = fmt::format("{} {} — config changes by version (newest first)\n", p.name, VERSION);
     for (const auto& v : table) {
         s += fmt::format("\n{}:\n", v.version);
@@ -212,7 +216,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
         std::fputs(version_line(p).c_str(), stdout);
         return 0;
     case CommandLine::Kind::WhatsNew:
-        std::fputs(whats_new_text(p, {}).c_str(), stdout);
+        std::fputs(whats_new_text(p, config::WHATS_NEW).c_str(), stdout);
         return 0;
     case CommandLine::Kind::Help:
         std::fputs(help_text(p).c_str(), stdout);
@@ -228,13 +232,54 @@ int run_checked(const Profile& profile, int argc, char** argv) {
         log::info(TARGET, "{} starting; logging to {}", p.title, *log_path);
     else
         log::info(TARGET, "{} starting; logging to stderr only", p.title);
+
+    // First-start work, before any X connection exists; a restarted image skips it.
+    std::optional<std::string> notice;
+    if (!std::getenv("HALVANE_RESTART")) {
+        config::seed_starter_set();
+        (void)config::refresh_reference_files();
+        notice = config::whats_new_notice();
+    }
+
+    bool restart_requested = false;
+    {
+        auto created = wm::Wm::create();
+        if (!created) {
+            log::error(TARGET, "failed to connect to X server: {}", created.error().message);
+            return 1;
+        }
+        std::unique_ptr<wm::Wm> state = std::move(*created);
+        state->notice = std::move(notice);
+        if (auto r = state->setup(cl.replace); !r) {
+            log::error(TARGET, "failed to initialize WM: {}", r.error().message);
+            return 1;
+        }
+        log::info(TARGET, "setup complete");
+        auto ran = state->run();
+        if (!ran) {
+            log::error(TARGET, "fatal: {}", ran.error().message);
+            return 1;
+        }
+        restart_requested = *ran;
+        // Leaving the scope drops the state and closes the connection: the
+        // server hands every framed client back to the root.
+    }
+    if (restart_requested) restart();
     return 0;
 }
 
 }  // namespace
 
 int run(const Profile& profile, int argc, char** argv) {
-    return run_checked(profile, argc, argv);
+    // An internal error unwinds to here, dropping the state on the way so the
+    // connection closes and the clients go back to the root.
+    try {
+        return run_checked(profile, argc, argv);
+    } catch (...) {
+        write_stderr(panic_notice(cli::profile().title));
+        write_stderr(describe_current_exception());
+        return 101;
+    }
 }
 
 }  // namespace halvane::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "config/whats_new.h"
 #include "profile.h"
 
 namespace halvane::cli {
@@ -25,12 +26,8 @@ CommandLine parse_args(std::span<const std::string> args);
 
 std::string version_line(const Profile& p);
 std::string help_text(const Profile& p);
-// One version of the what's-new table: version text and its items, newest first.
-struct WhatsNewVersion {
-    std::string_view version;
-    std::span<const std::string_view> items;
-};
-std::string whats_new_text(const Profile& p, std::span<const WhatsNewVersion> table);
+// The --whats-new listing of a table of versions, newest first.
+std::string whats_new_text(const Profile& p, std::span<const config::WhatsNewEntry> table);
 
 // The arguments a restarted image gets: the same ones, plus "--replace" unless
 // either replace spelling is already there.

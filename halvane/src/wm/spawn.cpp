@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/utf8.h"
+#include "config/files.h"
 #include "log.h"
 
 extern char** environ;
@@ -70,6 +71,15 @@ std::string startup_command(std::string_view path) {
             quoted += c;
     }
     return "exec sh '" + quoted + "'";
+}
+
+void run_startup_script() {
+    // A restarted image adopts the session the script already set up.
+    if (std::getenv("HALVANE_RESTART")) {
+        log::info(TARGET, "restart: skipping startup script");
+        return;
+    }
+    run_startup_script_in(config::config_dir());
 }
 
 void run_startup_script_in(const std::optional<std::filesystem::path>& config_dir) {

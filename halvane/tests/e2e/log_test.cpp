@@ -1,5 +1,6 @@
 // Log set-up as the real programs do it: where the file goes, its mode, what
-// happens when it cannot be used, and which filter applies. No X server needed.
+// happens when it cannot be used, and which filter applies. No X server needed:
+// without DISPLAY the program logs its start and ends with 1.
 #include <sys/stat.h>
 
 #include "support/xserver.h"
@@ -29,7 +30,7 @@ TEST_F(LogStart, FileInStateDirIsCreatedWithMode0666AndAppended) {
     Env e = env();
     std::vector<std::string> sh{"sh", "-c", std::string("umask 0; exec ") + HALVANE_BIN};
     auto r1 = run(sh, e, dir.path());
-    ASSERT_EQ(r1.status, 0) << r1.err;
+    ASSERT_EQ(r1.status, 1) << r1.err;
     fs::path log = log_at(home() / ".local/state", "halvane");
     struct stat st {};
     ASSERT_EQ(stat(log.c_str(), &st), 0);
@@ -38,7 +39,7 @@ TEST_F(LogStart, FileInStateDirIsCreatedWithMode0666AndAppended) {
     EXPECT_EQ(st.st_mode & 0777, 0777u);
     EXPECT_EQ(r1.err, "");  // nothing on the terminal when the file is used
 
-    ASSERT_EQ(start(e).status, 0);
+    ASSERT_EQ(start(e).status, 1);
     std::string text = read_file(log);
     std::string line = "Halvane starting; logging to " + log.string() + "\n";
     size_t first = text.find(line);
@@ -52,11 +53,11 @@ TEST_F(LogStart, FileInStateDirIsCreatedWithMode0666AndAppended) {
 TEST_F(LogStart, EditionNameAndStateBase) {
     Env e = env();
     env_set(e, "XDG_STATE_HOME", (dir.path() / "state").string());
-    ASSERT_EQ(start(e, {}, true).status, 0);
+    ASSERT_EQ(start(e, {}, true).status, 1);
     EXPECT_NE(read_file(log_at(dir.path() / "state", "sofara")).find("Halvane Media Center starting"), std::string::npos);
 
     env_set(e, "XDG_STATE_HOME", "");  // empty: the HOME form
-    ASSERT_EQ(start(e).status, 0);
+    ASSERT_EQ(start(e).status, 1);
     EXPECT_TRUE(fs::exists(log_at(home() / ".local/state", "halvane")));
 }
 
@@ -67,7 +68,7 @@ TEST_F(LogStart, FallsBackToStderr) {
     write_file(home() / ".local/state", "a file where the directory should be");
     for (const Env& e : {no_base, blocked}) {
         auto r = start(e);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting; logging to stderr only\n"), std::string::npos)
             << r.err;
     }
@@ -78,11 +79,12 @@ TEST_F(LogStart, FilterVariablesAndBadDirectives) {
     env_unset(e, "HOME");  // lines on stderr, where the test can read them
     env_set(e, "HALVANE_LOG", "warn");
     env_set(e, "SOFARA_LOG", "");
-    EXPECT_EQ(start(e, {}, true).err, "") << "an empty SOFARA_LOG gives way to HALVANE_LOG";
+    EXPECT_EQ(start(e, {}, true).err.find("starting"), std::string::npos)
+        << "an empty SOFARA_LOG gives way to HALVANE_LOG";
 
     env_set(e, "SOFARA_LOG", "halvane::cli=info");
     EXPECT_NE(start(e, {}, true).err.find("starting"), std::string::npos);
-    EXPECT_EQ(start(e).err, "") << "the general edition does not read SOFARA_LOG";
+    EXPECT_EQ(start(e).err.find("starting"), std::string::npos) << "the general edition does not read SOFARA_LOG";
 
     env_set(e, "HALVANE_LOG", "halvane::cli=chatty,info");
     auto r = start(e);

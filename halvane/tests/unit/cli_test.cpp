@@ -52,10 +52,16 @@ TEST(Texts, VersionAndHelpNameTheEdition) {
     EXPECT_TRUE(help.ends_with("\nSee the sofara(1) man page for full configuration and keybinding docs.\n"));
 }
 
+TEST(Texts, WhatsNewListsEveryVersionOfTheTable) {
+    std::string s = whats_new_text(GENERAL_PROFILE, config::WHATS_NEW);
+    EXPECT_TRUE(s.starts_with("halvane 0.5.3 — config changes by version (newest first)\n\n0.5.3:\n  - ")) << s;
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1 + 8 * 2 + (6 + 1 + 10 + 6 + 3 + 6 + 9 + 2) + 2);
+}
+
 TEST(Texts, WhatsNewListsVersionsInTableOrder) {
     const std::string_view newer[] = {"a", "b"};
     const std::string_view older[] = {"c"};
-    const WhatsNewVersion table[] = {{"0.5.3", newer}, {"0.1.2", older}};
+    const config::WhatsNewEntry table[] = {{"0.5.3", newer}, {"0.1.2", older}};
     EXPECT_EQ(whats_new_text(GENERAL_PROFILE, table),
               "halvane 0.5.3 — config changes by version (newest first)\n"
               "\n0.5.3:\n  - a\n  - b\n"

@@ -1,0 +1,27 @@
+// The event loop: one event at a time, one flush after each.
+#include "log.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
+}
+
+Result<bool> Wm::run() {
+    log::info(TARGET, "entering event loop");
+    while (running) {
+        auto ev = conn->wait_for_event();
+        if (!ev) return fail(Error(ev.error()));
+        if (auto r = handle_event(*ev); !r)
+            log::warn(TARGET, "recovered from event-handler error: {}", r.error().message);
+        if (auto r = conn->flush(); !r) {
+            log::error(TARGET, "failed to flush X connection: {}", r.error().message);
+            return fail(r.error());
+        }
+    }
+    log::info(TARGET, "quit requested; exiting event loop");
+    return restart;
+}
+
+}  // namespace halvane::wm

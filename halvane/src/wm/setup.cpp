@@ -1,0 +1,152 @@
+// Building the state and taking the screen over.
+#include <algorithm>
+
+#include "config/files.h"
+#include "ewmh.h"
+#include "log.h"
+#include "profile.h"
+#include "wm/spawn.h"
+#include "wm/wm.h"
+#include "x/resources.h"
+#include "x/xcb_conn.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
+// ButtonPress | StructureNotify | SubstructureNotify | SubstructureRedirect
+constexpr uint32_t ROOT_EVENT_MASK = 0x1A0004;
+}  // namespace
+
+Wm::Wm(std::unique_ptr<x::Conn> connection, render::Renderer r)
+    : conn(std::move(connection)), renderer(std::move(r)) {}
+
+Result<std::unique_ptr<Wm>> Wm::create() {
+    auto conn = x::XcbConn::connect();
+    if (!conn) return fail(conn.error());
+    return create_with(std::move(*conn));
+}
+
+Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection) {
+    auto wm = std::make_unique<Wm>(std::move(connection), render::Renderer::create());
+    x::Conn& c = *wm->conn;
+
+    const x::Screen& screen = c.screen();
+    wm->root = screen.root;
+    wm->depth = screen.root_depth;
+    wm->root_visual = screen.root_visual;
+    wm->screen_index = static_cast<size_t>(c.default_screen());
+
+    auto cookie = x::Atoms::create(c);
+    if (!cookie) return fail(cookie.error());
+    auto atoms = cookie->reply();
+    if (!atoms) return fail(atoms.error());
+    wm->atoms = *atoms;
+
+    wm->extensions = x::probe_extensions(c);
+
+    std::optional<std::string> resources = x::resource_manager_text(c, wm->root);
+    wm->config = config::Config::load(config::config_dir(), resources);
+
+    const x::Setup& setup = c.setup();
+    auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
+    auto mapping = c.get_keyboard_mapping(setup.min_keycode, count);
+    if (!mapping) return fail(Error(mapping.error()));
+    wm->keymap = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms,
+                                                     mapping->keysyms_per_keycode);
+
+    Bindings b = build_bindings(wm->keymap, wm->config);
+    wm->keys = std::move(b.keys);
+    wm->chords = std::move(b.chords);
+    wm->chord_leader = b.chord_leader;
+    wm->argument_key = b.argument_key;
+
+    wm->set_desktops.assign(1, 0);
+    for (const auto& set : wm->config.desktops.monitor_sets) wm->set_desktops.push_back(set.first);
+    wm->set_present.assign(wm->set_desktops.size(), false);
+    wm->set_present[0] = true;
+    return wm;
+}
+
+Result<void> Wm::setup(bool replace) {
+    x::Conn& c = *conn;
+    if (auto r = acquire_selection(replace); !r) return r;
+
+    x::WindowAttributes redirect;
+    redirect.event_mask = ROOT_EVENT_MASK;
+    if (!c.change_window_attributes_checked(root, redirect))
+        return fail("Another window manager is already running");
+
+    cursors = Cursors::load(c, static_cast<int>(screen_index));
+    x::WindowAttributes look;
+    look.background_pixel = config.desktop_color;
+    look.cursor = cursors.left_ptr;
+    if (auto r = c.change_window_attributes(root, look); !r) return r;
+    if (auto r = c.clear_area(false, root, 0, 0, 0, 0); !r) return r;
+
+    log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
+               extensions.xkb, atoms.NET_SUPPORTED);
+
+    auto check = ewmh::setup_check_window(c, atoms, root, root_visual);
+    if (!check) return fail(check.error());
+    check_window = *check;
+
+    published_desktop_count = config.usable_desktops(desktop_facts());
+    if (auto r = ewmh::set_desktops(c, atoms, root, published_desktop_count, published_current_desktop()); !r)
+        return r;
+    if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
+
+    auto gc_id = c.generate_id();
+    if (!gc_id) return fail(gc_id.error());
+    if (auto r = c.create_gc(*gc_id, root, {}); !r) return r;
+    gc = *gc_id;
+
+    if (auto r = refresh_monitors(); !r) return r;
+    if (extensions.randr) {
+        // screen change, CRTC change, output change
+        if (auto r = c.randr_select_input(root, 7); !r) return r;
+    }
+
+    if (auto r = create_slits(); !r) return r;
+    if (config.pager) {
+        if (auto r = create_pager_windows(); !r) return r;
+    }
+    if (auto r = redraw_pager(); !r) return r;
+
+    auto menu_id = c.generate_id();
+    if (!menu_id) return fail(menu_id.error());
+    x::CreateWindowArgs menu_args;
+    menu_args.id = *menu_id;
+    menu_args.parent = root;
+    menu_args.window_class = 1;  // InputOutput
+    menu_args.visual = root_visual;
+    menu_args.attributes.background_pixel = 0x1a1a1a;
+    menu_args.attributes.override_redirect = true;
+    menu_args.attributes.event_mask = x::mask::EXPOSURE;
+    if (auto r = c.create_window(menu_args); !r) return r;
+    menu_window = *menu_id;
+
+    if (auto r = create_banner_window(); !r) return r;
+    if (auto r = create_size_readout(); !r) return r;
+    if (auto r = grab_keys(); !r) return r;
+    if (auto r = grab_window_buttons(root); !r) return r;
+    if (auto r = c.flush(); !r) return r;
+
+    if (auto r = adopt_existing_windows(); !r) return r;
+    (void)apply_root_background(std::nullopt);
+    if (auto r = rescan_struts(); !r) return r;
+    run_startup_script();
+
+    if (config.warnings) {
+        // A configuration problem matters more than the upgrade notice.
+        return show_banner(fmt::format("⚠ {}: {}", cli::profile().title, *config.warnings));
+    }
+    if (notice) {
+        std::string text = std::move(*notice);
+        notice.reset();
+        return show_banner(text);
+    }
+    return {};
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,180 @@
+#pragma once
+// The window manager's state: one record for the life of the process, passed
+// by reference to every operation. Operations are methods; each module of
+// wm/ implements its share of them in its own source file:
+//   setup.cpp     Wm::create, Wm::setup and the steps only set-up uses
+//   selection.cpp taking the manager selection over (timestamp, waiting)
+//   run.cpp       Wm::run, the event loop
+//   events.cpp    Wm::handle_event: one handler method per event kind
+//   input.cpp, lock.cpp, slits.cpp, banner.cpp, menu.cpp: interaction
+//   workspace.cpp desktops, monitor sets, pager, root background
+//   pending.cpp   stand-ins for window management: adoption, struts
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "config/config.h"
+#include "keys.h"
+#include "monitor.h"
+#include "render/renderer.h"
+#include "wm/cursors.h"
+#include "wm/input.h"
+#include "wm/lock.h"
+#include "wm/menu.h"
+#include "wm/slits.h"
+#include "wm/struts.h"
+#include "wm/workspace.h"
+#include "x/atoms.h"
+#include "x/conn.h"
+#include "x/extensions.h"
+
+namespace halvane::wm {
+
+using x::Window;
+using GroupId = uint32_t;
+// The desktop of a group shown on every desktop, as written to _NET_WM_DESKTOP.
+inline constexpr uint32_t STICKY = 0xFFFFFFFF;
+
+struct Wm {
+    Wm(std::unique_ptr<x::Conn> connection, render::Renderer r);
+    Wm(const Wm&) = delete;
+    Wm& operator=(const Wm&) = delete;
+
+    // ---- Owned fields, released in this order: the connection goes first, so
+    // the server hands every framed client back through the save-set.
+    std::unique_ptr<x::Conn> conn;
+    config::Config config;
+    std::vector<monitor::Monitor> monitors;
+    std::vector<Slit> slits;
+    std::map<Window, size_t> dockapp_slits;
+    std::set<Window> expected_dockapp_unmaps;
+    std::vector<uint64_t> set_desktops;  // current desktop per monitor set, 0 = primary
+    std::vector<bool> set_present;
+    std::vector<GroupId> cycle_list;
+    std::vector<PagerWindow> pager_windows;
+    std::optional<Menu> menu;
+    std::optional<std::string> banner_text;
+    std::optional<std::string> readout_text;
+    std::vector<Strut> struts;
+    std::set<Window> strut_owners;
+    std::set<Window> pending_pings;
+    std::vector<GroupId> show_desktop_groups;
+    std::optional<WindowLock> lock;
+    std::map<std::string, x::Pixmap> background_pixmaps;
+    std::optional<std::string> background_key;
+    halvane::keys::Keymap keymap;
+    std::map<KeyCombo, Action> keys;
+    std::map<uint8_t, Action> chords;
+    std::optional<std::string> notice;
+    render::Renderer renderer;
+
+    // ---- Plain fields.
+    Window root = 0;
+    size_t screen_index = 0;
+    uint8_t depth = 0;
+    x::Visual root_visual = 0;
+    x::Atoms atoms;
+    x::ExtensionSupport extensions;
+    Cursors cursors;
+    x::Gc gc = 0;
+    Window check_window = 0;
+    Window selection_window = 0;
+    x::Atom selection_atom = 0;
+    Window menu_window = 0;
+    Window banner_window = 0;
+    Window readout_window = 0;
+    uint32_t published_desktop_count = 0;
+    size_t active_set = 0;
+    GroupId next_group_id = 1;
+    uint16_t cascade_count = 0;
+    std::optional<Window> focused;
+    std::optional<Window> prev_focus;
+    size_t cycle_pos = 0;
+    bool cycle_on_monitor = false;
+    bool showing_desktop = false;
+    std::optional<std::pair<Window, x::Timestamp>> last_titlebar_click;
+    SlitFocus slit_focus;
+    UniversalArgument argument;
+    InputMode input_mode = InputMode::Idle;
+    std::optional<KeyCombo> chord_leader;
+    std::optional<KeyCombo> argument_key;
+    std::optional<Drag> drag;
+    bool running = true;
+    bool restart = false;
+
+    // ---- Start and run.
+    // Connects to the display named by DISPLAY and builds the state; nothing on
+    // the screen is touched yet.
+    static Result<std::unique_ptr<Wm>> create();
+    // The same over a given connection (tests hand in a fake).
+    static Result<std::unique_ptr<Wm>> create_with(std::unique_ptr<x::Conn> conn);
+    // Takes the screen over: manager selection, redirection, EWMH, own windows,
+    // adoption, startup script, pending banner.
+    Result<void> setup(bool replace);
+    // The event loop; returns the restart flag when the loop ends normally.
+    Result<bool> run();
+
+    // ---- Manager selection (selection.cpp).
+    // Owns WM_S<screen> and announces it; with `replace` it takes it over and
+    // waits for the previous owner to go.
+    Result<void> acquire_selection(bool replace);
+    Result<x::Timestamp> server_timestamp(Window w);
+    void wait_for_previous_wm(Window old);
+
+    // ---- Event dispatch (events.cpp). handle_event calls one handler per kind.
+    Result<void> handle_event(const x::Event& ev);
+    Result<void> on_error(const x::ErrorEvent& ev);
+    Result<void> on_button_press(const x::InputEvent& ev);
+    Result<void> on_button_release(const x::InputEvent& ev);
+    Result<void> on_key_press(const x::InputEvent& ev);
+    Result<void> on_motion(const x::InputEvent& ev);
+    Result<void> on_client_message(const x::ClientMessageEvent& ev);
+    Result<void> on_configure_notify(const x::ConfigureNotifyEvent& ev);
+    Result<void> on_configure_request(const x::ConfigureRequestEvent& ev);
+    Result<void> on_destroy_notify(const x::DestroyNotifyEvent& ev);
+    Result<void> on_enter_notify(const x::CrossingEvent& ev);
+    Result<void> on_expose(const x::ExposeEvent& ev);
+    Result<void> on_map_notify(const x::MapNotifyEvent& ev);
+    Result<void> on_map_request(const x::MapRequestEvent& ev);
+    Result<void> on_property_notify(const x::PropertyNotifyEvent& ev);
+    Result<void> on_selection_clear(const x::SelectionClearEvent& ev);
+    Result<void> on_unmap_notify(const x::UnmapNotifyEvent& ev);
+    Result<void> on_randr(const x::RandrEvent& ev);
+
+    // ---- Interaction (input.cpp, lock.cpp, slits.cpp, banner.cpp, menu.cpp).
+    Result<void> grab_keys();
+    Result<void> grab_window_buttons(Window w);
+    Result<void> execute_action(const Action& action);
+    Result<bool> lock_refuses(std::string_view label);
+    bool lock_permits_group(GroupId group) const;
+    bool lock_permits_client(Window w) const;
+    bool is_lock_shield(Window w) const;
+    Result<void> create_slits();
+    Result<void> create_banner_window();
+    Result<void> create_size_readout();
+    Result<void> show_banner(std::string_view text);
+    Result<bool> hide_banner();
+    Result<void> draw_banner();
+    Result<void> draw_size_readout();
+    Result<void> redraw_menu();
+
+    // ---- Desktops and monitors (workspace.cpp).
+    Result<void> refresh_monitors();
+    uint32_t published_current_desktop() const;
+    // What the published desktop count depends on: present sets, occupied desktops.
+    config::DesktopFacts desktop_facts() const;
+    Result<void> create_pager_windows();
+    Result<void> redraw_pager();
+    Result<void> apply_root_background(std::optional<uint32_t> desktop);
+
+    // ---- Struts and adoption (struts.cpp, adopt.cpp).
+    Result<void> rescan_struts();
+    Result<void> adopt_existing_windows();
+};
+
+}  // namespace halvane::wm

@@ -1,0 +1,217 @@
+// Start-up, take-over, restart and child processes of the real program under Xvfb.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+namespace {
+
+size_t count_of(const std::string& text, std::string_view needle) {
+    size_t n = 0;
+    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+    return n;
+}
+
+uint32_t selection_owner(xcb_connection_t* c, std::string_view name) {
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr);
+    if (!a) return 0;
+    auto* o = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr);
+    free(a);
+    if (!o) return 0;
+    uint32_t owner = o->owner;
+    free(o);
+    return owner;
+}
+
+struct ProcInfo {
+    pid_t pid;
+    pid_t ppid;
+    char state;
+    std::string cmdline;  // arguments joined by spaces
+};
+
+std::vector<ProcInfo> processes() {
+    std::vector<ProcInfo> out;
+    DIR* d = opendir("/proc");
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        pid_t pid = atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::string stat = read_file(fs::path("/proc") / e->d_name / "stat");
+        auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        ProcInfo p{pid, 0, stat[close + 2], {}};
+        p.ppid = atoi(stat.c_str() + close + 4);
+        std::string cmd = read_file(fs::path("/proc") / e->d_name / "cmdline");
+        for (char& ch : cmd)
+            if (ch == '\0') ch = ' ';
+        p.cmdline = cmd;
+        out.push_back(p);
+    }
+    closedir(d);
+    return out;
+}
+
+class StartupTest : public XvfbTest {
+protected:
+    // The program's own keys file; the starter set never overwrites it.
+    void bind_keys(std::string_view table) { write_file(x->config_dir() / "keys.toml", table); }
+    bool started(size_t times = 1) {
+        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= times; }, 10s);
+    }
+};
+
+TEST_F(StartupTest, FirstInstanceOwnsTheScreenAndPublishesDesktops) {
+    x->start_wm();
+    ASSERT_TRUE(started()) << x->log_text();
+    auto c = x->connect();
+    ASSERT_TRUE(c);
+    EXPECT_NE(selection_owner(c.get(), "WM_S0"), 0u);
+
+    // wmctrl finds the check window and its name.
+    std::string m = x->output({"wmctrl", "-m"});
+    EXPECT_NE(m.find("Name: halvane"), std::string::npos) << m;
+    std::string root = x->output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_NUMBER_OF_DESKTOPS",
+                                  "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_SUPPORTED"});
+    EXPECT_NE(root.find("_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x"), std::string::npos) << root;
+    EXPECT_NE(root.find("_NET_CURRENT_DESKTOP(CARDINAL) = 0"), std::string::npos) << root;
+    EXPECT_NE(root.find("_NET_NUMBER_OF_DESKTOPS(CARDINAL) = "), std::string::npos) << root;
+    EXPECT_NE(root.find("_NET_DESKTOP_NAMES(UTF8_STRING) = "), std::string::npos) << root;
+    EXPECT_NE(root.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << root;
+    // wmctrl -d lists as many desktops as the count says.
+    std::string d = x->output({"wmctrl", "-d"});
+    auto n = root.substr(root.find("_NET_NUMBER_OF_DESKTOPS(CARDINAL) = ") + 36);
+    EXPECT_EQ(count_of(d, "\n"), size_t(std::stoul(n))) << d;
+
+    std::string log = x->log_text();
+    EXPECT_NE(log.find("Halvane starting; logging to " + x->log_path().string()), std::string::npos) << log;
+    EXPECT_NE(log.find("acquired WM_S0 manager selection (owner 0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("setup complete"), std::string::npos) << log;
+}
+
+TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
+    auto& first = x->start_wm();
+    ASSERT_TRUE(started()) << x->log_text();
+    auto c = x->connect();
+    uint32_t first_owner = selection_owner(c.get(), "WM_S0");
+
+    auto& refused = x->start_wm();
+    EXPECT_EQ(refused.wait(10s), 1);
+    EXPECT_NE(x->log_text().find("failed to initialize WM: another window manager owns WM_S0; pass --replace to "
+                                 "take over"),
+              std::string::npos)
+        << x->log_text();
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(selection_owner(c.get(), "WM_S0"), first_owner);
+
+    auto& second = x->start_wm({"--replace"});
+    EXPECT_EQ(first.wait(10s), 0);
+    ASSERT_TRUE(started(2)) << x->log_text();
+    EXPECT_TRUE(second.running());
+    std::string log = x->log_text();
+    EXPECT_NE(log.find("replacing window manager 0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("manager selection lost to another WM; exiting"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not exit within"), std::string::npos) << log;
+    uint32_t second_owner = selection_owner(c.get(), "WM_S0");
+    EXPECT_NE(second_owner, 0u);
+    EXPECT_NE(second_owner, first_owner);
+}
+
+TEST_F(StartupTest, UnknownArgumentEndsWithStatus2AndOnlyALogLine) {
+    auto& wm = x->start_wm({"--replace", "--bogus"});
+    EXPECT_EQ(wm.wait(10s), 2);
+    EXPECT_NE(x->log_text().find("ERROR halvane::cli: unknown argument --bogus (try --help)"), std::string::npos)
+        << x->log_text();
+    EXPECT_EQ(wm.out(), "");
+    EXPECT_EQ(wm.err(), "");
+}
+
+TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript) {
+    bind_keys("[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+Shift+q\" = \"quit\"\n");
+    write_file(x->config_dir() / "startup", "echo ran >> \"$HOME/startup-runs\"\n");
+    // A private copy of the program, so it can be upgraded under the running process.
+    fs::path bin = x->root() / "bin" / "halvane";
+    fs::create_directories(bin.parent_path());
+    fs::copy_file(HALVANE_BIN, bin);
+    auto& wm = x->start({bin.string()});
+    ASSERT_TRUE(started()) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return read_file(x->home() / "startup-runs") == "ran\n"; }));
+
+    // The upgrade writes the new file beside the old one and renames it over.
+    fs::copy_file(HALVANE_BIN, bin.string() + ".new");
+    fs::rename(bin.string() + ".new", bin);
+    fs::path exe = fs::read_symlink(fs::path("/proc") / std::to_string(wm.pid()) / "exe");
+    ASSERT_TRUE(exe.string().ends_with(" (deleted)")) << exe;
+
+    auto r = x->run({"xdotool", "key", "super+shift+r"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(started(2)) << x->log_text();
+    EXPECT_TRUE(wm.running());
+    std::string log = x->log_text();
+    EXPECT_NE(log.find("restarting: re-execing " + bin.string() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("restart: skipping startup script"), std::string::npos) << log;
+    // Same process, new image from the new file, started with --replace.
+    EXPECT_EQ(fs::read_symlink(fs::path("/proc") / std::to_string(wm.pid()) / "exe"), bin);
+    std::string cmdline = read_file(fs::path("/proc") / std::to_string(wm.pid()) / "cmdline");
+    EXPECT_EQ(cmdline, bin.string() + std::string("\0--replace\0", 11)) << cmdline;
+    EXPECT_EQ(read_file(x->home() / "startup-runs"), "ran\n");
+
+    // Quit from a key ends with status 0 after both loop lines.
+    r = x->run({"xdotool", "key", "super+shift+q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(wm.wait(10s), 0);
+    EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
+}
+
+TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
+    bind_keys("[keys]\n\"Super+Return\" = \"spawn:exec sleep 7.25\"\n");
+    auto& wm = x->start_wm();
+    ASSERT_TRUE(started()) << x->log_text();
+    auto r = x->run({"xdotool", "key", "super+Return"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::optional<ProcInfo> sleeper;
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& p : processes())
+            if (p.cmdline == "sleep 7.25 ") sleeper = p;
+        return sleeper.has_value();
+    }));
+    EXPECT_NE(sleeper->ppid, wm.pid());
+    // Only the three standard streams, all on the null device.
+    std::vector<std::string> fds;
+    fs::path fd_dir = fs::path("/proc") / std::to_string(sleeper->pid) / "fd";
+    for (const auto& e : fs::directory_iterator(fd_dir)) fds.push_back(fs::read_symlink(e.path()).string());
+    EXPECT_EQ(fds, (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    for (const auto& p : processes()) EXPECT_FALSE(p.ppid == wm.pid()) << "child left: " << p.cmdline;
+    kill(sleeper->pid, SIGTERM);
+}
+
+// Without a display the first-start work has still run, unless this is a
+// restarted image (the marker counts even when empty).
+TEST(StartupWithoutDisplay, FirstStartWorkRunsBeforeTheConnection) {
+    for (bool restarted : {false, true}) {
+        TempDir dir;
+        fs::path home = dir.path() / "home";
+        Env env{"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+        for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* v = getenv(n)) env_set(env, n, v);
+        if (restarted) env_set(env, "HALVANE_RESTART", "");
+        auto r = run({HALVANE_BIN}, env, dir.path());
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string log = read_file(home / ".local/state/halvane/halvane.log");
+        EXPECT_NE(log.find("ERROR halvane::cli: failed to connect to X server: "), std::string::npos) << log;
+        EXPECT_EQ(fs::exists(home / ".config/halvane/config.toml"), !restarted);
+        EXPECT_EQ(fs::exists(home / ".config/halvane/defaults"), !restarted);
+        EXPECT_EQ(fs::exists(home / ".local/state/halvane/last-version"), !restarted);
+    }
+}
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "log.h"
+#include "wm/wm.h"
+#include "x/fake_conn.h"
+
+namespace halvane::wm {
+namespace {
+
+namespace fs = std::filesystem;
+using x::FakeConn;
+
+class WmSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Keep the developer's own configuration and startup script out of it.
+        std::string tmpl = (fs::temp_directory_path() / "wm-setup-XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        ::setenv("HALVANE_RESTART", "1", 1);
+        log::set_sink([this](log::Level, std::string_view target, std::string_view msg) {
+            logs.push_back(std::string(target) + ": " + std::string(msg));
+        });
+        auto c = std::make_unique<FakeConn>();
+        fake = c.get();
+        auto created = Wm::create_with(std::move(c));
+        ASSERT_TRUE(created) << created.error().message;
+        wm = std::move(*created);
+        fake->clear_log();
+    }
+    void TearDown() override {
+        log::set_sink({});
+        ::unsetenv("HALVANE_RESTART");
+        fs::remove_all(dir);
+    }
+    // The owner window is the next id; the server answers its zero-length append.
+    void script_timestamp(x::Timestamp t) {
+        fake->events.push_back(x::PropertyNotifyEvent{0x1234, 7, 1, 0});  // another window: skipped
+        fake->events.push_back(x::PropertyNotifyEvent{next_id(), x::atom::WM_NAME, t, 0});
+    }
+    x::Window next_id() {
+        auto id = fake->generate_id();
+        return *id + 1;
+    }
+    bool logged(std::string_view line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+
+    fs::path dir;
+    FakeConn* fake = nullptr;
+    std::unique_ptr<Wm> wm;
+    std::vector<std::string> logs;
+};
+
+// Whether each of the texts begins a request line, in this order (others may lie between).
+::testing::AssertionResult in_order(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
+    size_t i = 0;
+    for (const auto& line : trace)
+        if (i < want.size() && line.starts_with(want[i])) ++i;
+    if (i == want.size()) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const auto& l : trace) all += "  " + l + "\n";
+    return ::testing::AssertionFailure() << "missing \"" << want[i] << "\" in order, trace:\n" << all;
+}
+
+TEST_F(WmSetupTest, TakesTheScreenInOrder) {
+    script_timestamp(42);
+    auto r = wm->setup(false);
+    ASSERT_TRUE(r) << r.error().message;
+    auto sel = fmt::format("{}", fake->atom("WM_S0"));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "InternAtom WM_S0",
+        "GetSelectionOwner WM_S0",
+        "CreateWindow 0x400001 parent=0x100 -1,-1 1x1 border=0 class=2 depth=0 visual=0x0 override_redirect=true "
+        "event_mask=0x400000",
+        "ChangeProperty Append 0x400001 WM_NAME STRING 8 \"\"",
+        "Flush",
+        "SetSelectionOwner 0x400001 WM_S0 time=42",
+        "GetSelectionOwner WM_S0",
+        // the announcement carries the time the selection was set with
+        "SendEvent 0x100 propagate=false mask=0x20000 ClientMessage window=0x100 type=MANAGER format=32 [42, " +
+            sel + ", 4194305, 0, 0]",
+        "Flush",
+        // only now the root changes
+        "ChangeWindowAttributes 0x100 event_mask=0x1a0004",
+        "LoadThemeCursors",
+        "ChangeWindowAttributes 0x100 background_pixel=0x2e3440",
+        "ClearArea 0x100 0,0 0x0 exposures=false",
+        "ChangeProperty Replace 0x100 _NET_SUPPORTING_WM_CHECK",
+        "ChangeProperty Replace 0x100 _NET_SUPPORTED",
+        "ChangeProperty Replace 0x100 _NET_NUMBER_OF_DESKTOPS CARDINAL 32 [4]",
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
+        "ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES",
+        "CreateGC",
+        "RRGetMonitors",
+        "RRSelectInput 0x100 mask=0x7",
+        "CreateWindow 0x400004 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x8000",
+        "Flush",
+    }));
+    EXPECT_TRUE(logged("halvane::wm::selection: acquired WM_S0 manager selection (owner 0x400001)"));
+    EXPECT_EQ(wm->selection_window, 0x400001u);
+    EXPECT_EQ(wm->check_window, 0x400002u);
+    EXPECT_EQ(wm->menu_window, 0x400004u);
+}
+
+TEST_F(WmSetupTest, RefusalsLeaveTheRootAlone) {
+    struct Case {
+        std::string name;
+        bool other_owner, replace, redirect_refused;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"owned, no replace", true, false, false, "another window manager owns WM_S0; pass --replace to take over"},
+        {"redirect refused", false, false, true, "Another window manager is already running"},
+    };
+    for (const auto& c : cases) {
+        TearDown();  // a fresh state per case
+        SetUp();
+        if (c.other_owner) {
+            (void)fake->set_selection_owner(0x999, fake->atom("WM_S0"), 0);
+            fake->clear_log();
+        }
+        if (c.redirect_refused) fake->fail("ChangeWindowAttributes", FakeConn::x_error(10, "BadAccess"));
+        script_timestamp(5);
+        auto r = wm->setup(c.replace);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().message, c.error) << c.name;
+        for (const auto& line : fake->requests()) {
+            EXPECT_FALSE(line.starts_with("ChangeWindowAttributes 0x100 background")) << c.name;
+            // Refused before the selection changed hands: nothing announced either.
+            if (c.other_owner) {
+                EXPECT_FALSE(line.starts_with("SendEvent")) << c.name << " " << line;
+            }
+        }
+    }
+}
+
+TEST_F(WmSetupTest, ReplaceWaitsForThePreviousOwnerToGo) {
+    x::Window old = fake->add_window();
+    (void)fake->set_selection_owner(old, fake->atom("WM_S0"), 0);
+    fake->clear_log();
+    script_timestamp(9);
+    fake->events.push_back(x::DestroyNotifyEvent{old, old});
+    auto r = wm->setup(true);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(in_order(fake->requests(), {
+        fmt::format("SetSelectionOwner 0x{:x} WM_S0 time=9", wm->selection_window),
+        fmt::format("ChangeWindowAttributes 0x{:x} event_mask=0x20000", old),
+        fmt::format("GetGeometry 0x{:x}", old),
+        "SendEvent 0x100",
+        "ChangeWindowAttributes 0x100 event_mask=0x1a0004",
+    }));
+    EXPECT_TRUE(logged(fmt::format("halvane::wm::selection: replacing window manager 0x{:x}; waiting for it to exit", old)));
+    for (const auto& l : logs) EXPECT_EQ(l.find("did not exit"), std::string::npos) << l;
+}
+
+TEST_F(WmSetupTest, PendingBanner) {
+    struct Case {
+        std::optional<std::string> warnings, notice;
+        std::optional<std::string> banner;
+    };
+    const Case cases[] = {
+        {"bad key", "upgraded", "⚠ Halvane: bad key"},
+        {std::nullopt, "upgraded", "upgraded"},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TearDown();  // a fresh state per case
+        SetUp();
+        wm->config.warnings = c.warnings;
+        wm->notice = c.notice;
+        script_timestamp(1);
+        ASSERT_TRUE(wm->setup(false));
+        EXPECT_EQ(wm->banner_text, c.banner);
+        if (!c.warnings) {
+            EXPECT_FALSE(wm->notice);
+        }
+    }
+}
+
+class WmRunTest : public WmSetupTest {
+protected:
+    void SetUp() override {
+        WmSetupTest::SetUp();
+        script_timestamp(1);
+        ASSERT_TRUE(wm->setup(false));
+        fake->clear_log();
+        logs.clear();
+    }
+};
+
+TEST_F(WmRunTest, ErrorsAreLoggedAndTheLoopGoesOnUntilTheSelectionIsLost) {
+    fake->fail("ConfigureWindow", FakeConn::not_sent("connection refused the request"));
+    fake->events.push_back(x::ErrorEvent{3, 77, 0x1234, 0, 12, ""});
+    fake->events.push_back(x::ConfigureRequestEvent{0, 0x100, 0x555, 0, 1, 2, 3, 4, 0, 0xF});
+    fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, fake->atom("CLIPBOARD")});
+    fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, wm->selection_atom});
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x555});  // never handled
+    auto r = wm->run();
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(fake->events.size(), 1u);
+    ASSERT_EQ(logs.size(), 5u);
+    EXPECT_EQ(logs[0], "halvane::wm: entering event loop");
+    EXPECT_TRUE(logs[1].starts_with("halvane::wm: recovered from X protocol error: ")) << logs[1];
+    EXPECT_EQ(logs[2], "halvane::wm: recovered from event-handler error: connection refused the request");
+    EXPECT_EQ(logs[3], "halvane::wm: manager selection lost to another WM; exiting");
+    EXPECT_EQ(logs[4], "halvane::wm: quit requested; exiting event loop");
+    // One flush after every event handled.
+    auto requests = fake->requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "Flush"), 4);
+}
+
+TEST_F(WmRunTest, BrokenConnectionOrFlushEndsTheLoopWithAnError) {
+    auto r = wm->run();  // nothing queued: the fake reports the connection gone
+    ASSERT_FALSE(r);
+    for (const auto& l : logs) EXPECT_EQ(l.find("quit requested"), std::string::npos);
+
+    logs.clear();
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x555});
+    fake->fail("Flush", FakeConn::broken("socket closed"));
+    r = wm->run();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "socket closed");
+    EXPECT_TRUE(logged("halvane::wm: failed to flush X connection: socket closed"));
+}
+
+TEST_F(WmRunTest, RestartKeyEndsTheLoopWithTheRestartFlag) {
+    auto restart = Action::parse("restart");
+    ASSERT_TRUE(restart);
+    wm->keys.insert_or_assign(KeyCombo{0x41, 27}, *restart);  // Super+Shift
+    x::InputEvent press;
+    press.kind = x::InputEvent::Kind::KeyPress;
+    press.detail = 27;
+    press.state = 0x41 | 0x02 | 0x10;  // Caps Lock and Num Lock on
+    fake->events.push_back(press);
+    auto r = wm->run();
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(*r);
+}
+
+}  // namespace
+}  // namespace halvane::wm
