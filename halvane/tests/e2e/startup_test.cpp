@@ -96,6 +96,18 @@ TEST_F(StartupTest, FirstInstanceOwnsTheScreenAndPublishesDesktops) {
     EXPECT_NE(log.find("setup complete"), std::string::npos) << log;
 }
 
+TEST_F(StartupTest, TelevisionEditionNamesItself) {
+    x->start_wm({}, true);
+    ASSERT_TRUE(wait_until([&] { return x->log_text("sofara").find("entering event loop") != std::string::npos; },
+                           10s))
+        << x->log_text("sofara");
+    std::string m = x->output({"wmctrl", "-m"});
+    EXPECT_NE(m.find("Name: sofara"), std::string::npos) << m;
+    EXPECT_NE(x->log_text("sofara").find("Halvane Media Center starting; logging to " +
+                                         x->log_path("sofara").string()),
+              std::string::npos);
+}
+
 TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     auto& first = x->start_wm();
     ASSERT_TRUE(started()) << x->log_text();

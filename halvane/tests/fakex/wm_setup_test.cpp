@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -154,6 +155,23 @@ TEST_F(WmSetupTest, ReplaceWaitsForThePreviousOwnerToGo) {
     }));
     EXPECT_TRUE(logged(fmt::format("halvane::wm::selection: replacing window manager 0x{:x}; waiting for it to exit", old)));
     for (const auto& l : logs) EXPECT_EQ(l.find("did not exit"), std::string::npos) << l;
+}
+
+TEST_F(WmSetupTest, APreviousOwnerThatStaysIsWaitedForFiveSeconds) {
+    x::Window old = fake->add_window();
+    auto t0 = std::chrono::steady_clock::now();
+    wm->wait_for_previous_wm(old);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(7));
+    EXPECT_TRUE(logged("halvane::wm::selection: previous WM did not exit within 5s; proceeding anyway"));
+
+    // One that is already gone is not waited for at all.
+    logs.clear();
+    t0 = std::chrono::steady_clock::now();
+    wm->wait_for_previous_wm(0x7777);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(WmSetupTest, PendingBanner) {
