@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -174,6 +175,14 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     std::string cmdline = read_file(fs::path("/proc") / std::to_string(wm.pid()) / "cmdline");
     EXPECT_EQ(cmdline, bin.string() + std::string("\0--replace\0", 11)) << cmdline;
     EXPECT_EQ(read_file(x->home() / "startup-runs"), "ran\n");
+    // Nothing of the old image survives the exec: one log file, one X connection.
+    std::multiset<std::string> fds;
+    for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(wm.pid()) / "fd")) {
+        if (std::stoi(e.path().filename().string()) < 3) continue;
+        std::string target = fs::read_symlink(e.path()).string();
+        fds.insert(target.starts_with("socket:") ? "socket" : target);
+    }
+    EXPECT_EQ(fds, (std::multiset<std::string>{x->log_path().string(), "socket"}));
 
     // Quit from a key ends with status 0 after both loop lines.
     r = x->run({"xdotool", "key", "super+shift+q"});
