@@ -192,7 +192,9 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
 }
 
 TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
-    bind_keys("[keys]\n\"Super+Return\" = \"spawn:exec sleep 7.25\"\n");
+    // A duration no other run of this test on the machine uses, to find the command by.
+    std::string sleep = "sleep 7." + std::to_string(getpid());
+    bind_keys("[keys]\n\"Super+Return\" = \"spawn:exec " + sleep + "\"\n");
     auto& wm = x->start_wm();
     ASSERT_TRUE(started()) << x->log_text();
     auto r = x->run({"xdotool", "key", "super+Return"});
@@ -201,7 +203,7 @@ TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
     std::optional<ProcInfo> sleeper;
     ASSERT_TRUE(wait_until([&] {
         for (const auto& p : processes())
-            if (p.cmdline == "sleep 7.25 ") sleeper = p;
+            if (p.cmdline == sleep + " ") sleeper = p;
         return sleeper.has_value();
     }));
     EXPECT_NE(sleeper->ppid, wm.pid());
