@@ -21,6 +21,8 @@ constexpr uint32_t ROOT_EVENT_MASK = 0x1A0004;
 Wm::Wm(std::unique_ptr<x::Conn> connection, render::Renderer r)
     : conn(std::move(connection)), renderer(std::move(r)) {}
 
+Wm::~Wm() { conn.reset(); }
+
 Result<std::unique_ptr<Wm>> Wm::create() {
     auto conn = x::XcbConn::connect();
     if (!conn) return fail(conn.error());

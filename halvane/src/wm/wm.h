@@ -42,11 +42,13 @@ inline constexpr uint32_t STICKY = 0xFFFFFFFF;
 
 struct Wm {
     Wm(std::unique_ptr<x::Conn> connection, render::Renderer r);
+    // Closes the connection before anything else is released, so the server
+    // hands every framed client back through the save-set at once.
+    ~Wm();
     Wm(const Wm&) = delete;
     Wm& operator=(const Wm&) = delete;
 
-    // ---- Owned fields, released in this order: the connection goes first, so
-    // the server hands every framed client back through the save-set.
+    // ---- Owned fields.
     std::unique_ptr<x::Conn> conn;
     config::Config config;
     std::vector<monitor::Monitor> monitors;
