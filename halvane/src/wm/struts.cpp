@@ -1,8 +1,11 @@
 #include "wm/struts.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/numeric.h"
+#include "ewmh.h"
+#include "wm/wm.h"
 
 namespace halvane::wm {
 
@@ -70,6 +73,112 @@ Rect free_screen_area(std::span<const Strut> struts, Extent e) {
     shrink_to_free_area(struts, e, a);
     return Rect{sat_cast<int16_t>(a.x), sat_cast<int16_t>(a.y),
                 std::max<uint16_t>(sat_cast<uint16_t>(a.w), 1), std::max<uint16_t>(sat_cast<uint16_t>(a.h), 1)};
+}
+
+
+Extent Wm::strut_extent() const {
+    std::vector<Rect> rects;
+    rects.reserve(monitors.size());
+    for (const auto& m : monitors) rects.push_back(Rect{m.x, m.y, m.width, m.height});
+    return screen_extent(rects);
+}
+
+void Wm::read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out) {
+    if (auto p = get_property_u32_list(w, atoms.NET_WM_STRUT_PARTIAL, 12); p && struts_from_partial(*p, out)) return;
+    if (auto s = get_property_u32_list(w, atoms.NET_WM_STRUT, 4)) struts_from_plain(*s, Extent{width, height}, out);
+}
+
+Result<void> Wm::rescan_struts() {
+    Extent e = strut_extent();
+    std::set<Window> skip{root, menu_window, banner_window, check_window, selection_window};
+    for (const auto& [id, g] : groups) skip.insert(g.frame);
+    for (const auto& s : slits) skip.insert(s.window);
+    for (const auto& p : pager_windows) skip.insert(p.window);
+
+    std::vector<Strut> found;
+    std::set<Window> owners;
+    for (const auto& [w, c] : clients) {
+        size_t before = found.size();
+        read_struts(w, e.w, e.h, found);
+        if (found.size() > before) owners.insert(w);
+    }
+    if (auto tree = conn->query_tree(root)) {
+        for (Window w : tree->children) {
+            if (skip.contains(w) || clients.contains(w)) continue;
+            size_t before = found.size();
+            read_struts(w, e.w, e.h, found);
+            if (found.size() > before) owners.insert(w);
+        }
+    }
+    struts = std::move(found);
+    strut_owners = std::move(owners);
+    Rect area = free_screen_area(struts, strut_extent());
+    uint64_t total = config.desktops.count;
+    return ewmh::set_workarea(*conn, atoms, root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
+}
+
+void Wm::shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
+    Area a{x, y, w, h};
+    wm::shrink_to_free_area(struts, strut_extent(), a);
+    x = a.x;
+    y = a.y;
+    w = a.w;
+    h = a.h;
+}
+
+std::vector<MonitorArea> Wm::monitor_areas() const {
+    std::vector<MonitorArea> out;
+    out.reserve(monitors.size());
+    for (const auto& m : monitors) {
+        bool claimed = std::any_of(config.desktops.monitor_sets.begin(), config.desktops.monitor_sets.end(),
+                                   [&](const auto& s) { return s.output == m.name; });
+        out.push_back({Rect{m.x, m.y, m.width, m.height}, m.primary, claimed});
+    }
+    return out;
+}
+
+Rect Wm::monitor_at_pointer() {
+    auto areas = monitor_areas();
+    if (auto p = conn->query_pointer(root)) {
+        for (const auto& m : areas)
+            if (m.rect.contains(p->root_x, p->root_y)) return m.rect;
+    }
+    return monitor_fallback(areas);
+}
+
+Rect Wm::work_area_at(int16_t px, int16_t py) const {
+    Rect m = monitor_at(monitor_areas(), px, py);
+    Area a{m.x, m.y, m.w, m.h};
+    for (const auto& s : slits) {
+        if (!s.shown) continue;
+        bool overlaps = s.x < a.x + a.w && int32_t(s.x) + s.width > a.x && s.y < a.y + a.h &&
+                        int32_t(s.y) + s.height > a.y;
+        if (!overlaps) continue;
+        switch (s.edge) {
+        case SlitEdge::Top: a.y += s.height; a.h -= s.height; break;
+        case SlitEdge::Bottom: a.h -= s.height; break;
+        case SlitEdge::Left: a.x += s.width; a.w -= s.width; break;
+        case SlitEdge::Right: a.w -= s.width; break;
+        }
+    }
+    wm::shrink_to_free_area(struts, strut_extent(), a);
+    int32_t g = config.gaps ? config.gaps->screen : config.snap.gap;
+    return Rect{sat_cast<int16_t>(int64_t(a.x) + g), sat_cast<int16_t>(int64_t(a.y) + g),
+                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.w) - 2 * g), 1),
+                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.h) - 2 * g), 1)};
+}
+
+const monitor::Monitor* Wm::monitor_at_point(int16_t px, int16_t py) const {
+    if (monitors.empty()) return nullptr;
+    for (const auto& m : monitors)
+        if (Rect{m.x, m.y, m.width, m.height}.contains(px, py)) return &m;
+    for (const auto& m : monitors)
+        if (m.primary) return &m;
+    for (const auto& m : monitors)
+        if (std::none_of(config.desktops.monitor_sets.begin(), config.desktops.monitor_sets.end(),
+                         [&](const auto& s) { return s.output == m.name; }))
+            return &m;
+    return &monitors.front();
 }
 
 }  // namespace halvane::wm

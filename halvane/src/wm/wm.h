@@ -8,13 +8,19 @@
 //   events.cpp    Wm::handle_event: one handler method per event kind
 //   input.cpp, lock.cpp, slits.cpp, banner.cpp, menu.cpp: interaction
 //   workspace.cpp desktops, monitor sets, pager, root background
-//   pending.cpp   stand-ins for window management: adoption, struts
+//   clients.cpp   the client record's property readers and lookups
+//   manage.cpp    managing and unmanaging windows
+//   group.cpp     groups, frames, title bars, rounded corners, tab moves
+//   clientlist_publish.cpp  _NET_CLIENT_LIST and _NET_WM_STATE
+//   focus.cpp, desktops.cpp  focus, attention and desktops of groups
+//   struts.cpp    struts and the work area; adopt.cpp  adoption at start-up
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/result.h"
@@ -22,7 +28,11 @@
 #include "keys.h"
 #include "monitor.h"
 #include "render/renderer.h"
+#include "wm/client.h"
+#include "wm/clientlist.h"
 #include "wm/cursors.h"
+#include "wm/geometry.h"
+#include "wm/group.h"
 #include "wm/input.h"
 #include "wm/lock.h"
 #include "wm/menu.h"
@@ -36,9 +46,6 @@
 namespace halvane::wm {
 
 using x::Window;
-using GroupId = uint32_t;
-// The desktop of a group shown on every desktop, as written to _NET_WM_DESKTOP.
-inline constexpr uint32_t STICKY = 0xFFFFFFFF;
 
 struct Wm {
     Wm(std::unique_ptr<x::Conn> connection, render::Renderer r);
@@ -50,6 +57,11 @@ struct Wm {
 
     // ---- Owned fields.
     std::unique_ptr<x::Conn> conn;
+    std::unordered_map<Window, Client> clients;
+    std::map<GroupId, Group> groups;
+    // Frame window -> its group, kept with `groups` (insert_group and
+    // erase_group), so events on a frame find it without a walk.
+    std::unordered_map<Window, GroupId> frames;
     config::Config config;
     std::vector<monitor::Monitor> monitors;
     std::vector<Slit> slits;
@@ -173,6 +185,75 @@ struct Wm {
     Result<void> create_pager_windows();
     Result<void> redraw_pager();
     Result<void> apply_root_background(std::optional<uint32_t> desktop);
+
+    // ---- Clients and their properties (clients.cpp).
+    std::optional<std::string> get_text_property(Window w, x::Atom property);
+    std::optional<std::vector<uint32_t>> get_property_u32_list(Window w, x::Atom property, uint32_t max);
+    std::string window_title(Window w);
+    std::optional<Icon> read_net_wm_icon(Window w);
+    std::optional<GroupId> group_id_of(Window w) const;
+    Group* group_of_window(Window w);
+    std::optional<GroupId> group_of_frame(Window frame) const;
+    // The client a window stands for: itself, or a frame's active tab.
+    std::optional<Window> managed_client_of(Window w) const;
+
+    // ---- Managing and unmanaging (manage.cpp).
+    Result<void> manage_window(Window w);
+    Result<void> unmanage(Window w, bool still_exists);
+    std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
+    bool is_normal_window(Window w);
+    config::Decor new_window_decor(Window w);
+
+    // ---- Groups, frames and title bars (group.cpp).
+    FrameStyle frame_style() const;
+    Insets insets_of(config::Decor decor) const;
+    Result<Window> create_frame_window(int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
+    Result<GroupId> create_group_frame(Window w, int16_t x, int16_t y, uint16_t cw, uint16_t ch, uint32_t desktop);
+    void insert_group(GroupId id, Group g);
+    void erase_group(GroupId id);
+    std::optional<Window> active_window_of_group(GroupId id) const;
+    std::vector<x::Atom> allowed_actions(Window w);
+    Result<void> publish_frame_extents(GroupId id);
+    Result<void> publish_group_properties(GroupId id);
+    Result<void> send_synthetic_configure(GroupId id);
+    Result<void> redraw_group_frame(Window member);
+    Result<void> shape_frame_corners(GroupId id);
+    Result<void> clear_frame_shape(GroupId id);
+    Result<void> select_tab(GroupId id, size_t index);
+    Result<void> merge_window_into(Window a, Window b);
+
+    // ---- Client lists and window state (clientlist_publish.cpp).
+    ListingFacts listing_facts(std::vector<DesktopRange>& blocks) const;
+    bool listed_in_client_list(Window w, const Client& c) const;
+    Result<void> write_client_list();
+    Result<void> write_net_wm_state(GroupId id);
+
+    // ---- Focus and attention (focus.cpp).
+    Result<void> paint_frame(Window frame, uint32_t colour);
+    Result<void> focus_window(Window w);
+    Result<void> focus_none();
+    Result<void> focus_fallback();
+    Result<void> set_demands_attention(GroupId id, bool on);
+    Result<void> update_urgency(GroupId id);
+
+    // ---- Desktops of groups (desktops.cpp).
+    size_t set_of_desktop(uint64_t d) const;
+    bool desktop_is_shown(uint32_t d) const;
+    size_t monitor_set_at(int16_t x, int16_t y) const;
+    Result<void> publish_desktop_count();
+    Result<void> move_group_to_desktop(Window w, uint32_t d);
+
+    // ---- Struts and the work area (struts.cpp).
+    Extent strut_extent() const;
+    void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
+    void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
+    std::vector<MonitorArea> monitor_areas() const;
+    Rect monitor_at_pointer();
+    Rect work_area_at(int16_t x, int16_t y) const;
+    const monitor::Monitor* monitor_at_point(int16_t x, int16_t y) const;
+    // Dock applications while there are no slits to hold them (slits.cpp).
+    Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
+    Result<void> remove_dockapp(Window w);
 
     // ---- Struts and adoption (struts.cpp, adopt.cpp).
     Result<void> rescan_struts();

@@ -1,0 +1,94 @@
+// Adopting the windows already on screen at start-up: after a restart the
+// previous image's clients come back from the save-set, and their groups and
+// desktops are rebuilt from _HALVANE_GROUP and _NET_WM_DESKTOP.
+#include <algorithm>
+#include <set>
+
+#include "icccm.h"
+#include "log.h"
+#include "wm/adoption.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
+}
+
+Result<void> Wm::adopt_existing_windows() {
+    auto tree = conn->query_tree(root);
+    if (!tree) return fail(Error(tree.error()));
+
+    std::vector<std::pair<Window, icccm::DockHints>> docks;
+    std::set<Window> dock_windows;
+    std::vector<std::pair<Window, uint8_t>> candidates;
+    for (Window child : tree->children) {
+        auto attrs = conn->get_window_attributes(child);
+        if (!attrs) {
+            if (attrs.error().is_x_error()) continue;
+            return fail(Error(attrs.error()));
+        }
+        if (attrs->window_class == 2 || attrs->override_redirect) continue;  // InputOnly
+        icccm::DockHints hints = icccm::dock_app_hints(*conn, child);
+        if (hints.starts_withdrawn) {
+            dock_windows.insert(hints.has_icon_window ? hints.icon_window : child);
+            docks.emplace_back(child, hints);
+            continue;
+        }
+        candidates.emplace_back(child, attrs->map_state);
+    }
+
+    std::vector<SavedTab> saved;
+    std::vector<std::pair<Window, uint32_t>> saved_desktops;
+    size_t adopted = 0;
+    for (auto [w, map_state] : candidates) {
+        if (dock_windows.contains(w)) continue;
+        if (map_state == 0) {
+            auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
+            if (!st) continue;
+            auto values = st->values32();
+            if (!adoptable(map_state, st->format, values)) continue;
+        }
+        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 2))
+            if (auto t = parse_saved_tab(*g, w)) saved.push_back(*t);
+        if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
+        if (auto r = manage_window(w); !r) return r;
+        ++adopted;
+    }
+
+    for (const auto& [w, hints] : docks)
+        if (auto r = swallow_dockapp(w, hints.has_icon_window, hints.icon_window); !r) return r;
+
+    for (const auto& tabs : saved_groups(saved)) {
+        if (tabs.size() < 2) continue;
+        Window first = tabs.front().window;
+        for (size_t i = 1; i < tabs.size(); ++i)
+            if (auto r = merge_window_into(tabs[i].window, first); !r) return r;
+        auto gid = group_id_of(first);
+        if (!gid) continue;
+        auto git = groups.find(*gid);
+        if (git == groups.end()) continue;
+        Group& g = git->second;
+        std::optional<Window> shown = g.active_window();
+        g.windows = reorder_members(g.windows, tabs);
+        if (shown) {
+            auto pos = std::find(g.windows.begin(), g.windows.end(), *shown);
+            if (pos != g.windows.end()) g.active = size_t(pos - g.windows.begin());
+        }
+        if (auto r = publish_group_properties(*gid); !r) return r;
+        if (shown)
+            if (auto r = redraw_group_frame(*shown); !r) return r;
+        if (auto r = select_tab(*gid, 0); !r) return r;
+    }
+
+    for (auto [w, desktop] : saved_desktops) {
+        auto g = group_of_window(w);
+        if (!g || g->desktop == desktop) continue;
+        if (auto r = move_group_to_desktop(w, desktop); !r) return r;
+    }
+
+    if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
+    return conn->flush();
+}
+
+}  // namespace halvane::wm

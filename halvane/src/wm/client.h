@@ -1,0 +1,37 @@
+#pragma once
+// One managed client window, keyed by its window id in Wm.clients.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "icccm.h"
+#include "render/icon.h"
+#include "x/conn.h"
+
+namespace halvane::wm {
+
+using GroupId = uint32_t;
+
+struct Client {
+    std::string title;   // sanitized, at most 256 characters
+    std::string class_;  // WM_CLASS class, at most 128 characters
+    std::optional<Icon> icon;
+    std::optional<x::Window> transient_for;
+    std::optional<icccm::SizeHints> size_hints;
+    GroupId group = 0;
+    // UnmapNotify events the manager caused itself and the dispatcher swallows.
+    // Raised only for an unmap that will really happen (the window is mapped),
+    // or a later withdrawal would be swallowed instead.
+    uint32_t ignore_unmaps = 0;
+    bool supports_delete = false;
+    bool supports_take_focus = false;
+    bool supports_ping = false;
+    bool accepts_input = true;
+};
+
+// WM_CLASS parts: the class sanitized and cut to 128 characters, the instance
+// as it is; both empty when the property is absent or not a STRING.
+std::string get_wm_class(x::Conn& conn, x::Window w);
+std::string get_wm_instance(x::Conn& conn, x::Window w);
+
+}  // namespace halvane::wm

@@ -1,0 +1,74 @@
+// Publishing the client lists on the root and a group's _NET_WM_STATE.
+#include <algorithm>
+
+#include "ewmh.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+ListingFacts Wm::listing_facts(std::vector<DesktopRange>& blocks) const {
+    blocks.clear();
+    for (const auto& set : config.desktops.monitor_sets) blocks.push_back({set.first, set.count});
+    return ListingFacts{blocks, set_desktops, set_present, config.desktops.hidden};
+}
+
+bool Wm::listed_in_client_list(Window, const Client& c) const {
+    std::vector<DesktopRange> blocks;
+    ListingFacts f = listing_facts(blocks);
+    std::optional<uint32_t> desktop;
+    if (!groups.empty())
+        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+    return wm::listed_in_client_list(desktop, f);
+}
+
+Result<void> Wm::write_client_list() {
+    std::vector<DesktopRange> blocks;
+    ListingFacts f = listing_facts(blocks);
+    std::vector<Window> list;
+    list.reserve(clients.size());
+    for (const auto& [w, c] : clients) {
+        std::optional<uint32_t> desktop;
+        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+        if (wm::listed_in_client_list(desktop, f)) list.push_back(w);
+    }
+    return ewmh::set_client_lists(*conn, atoms, root, list);
+}
+
+Result<void> Wm::write_net_wm_state(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    const Group& g = it->second;
+    StateFlags f;
+    f.above = g.above;
+    f.below = g.below;
+    f.skip_taskbar = g.skip_taskbar;
+    f.skip_pager = g.skip_pager;
+    f.sticky = g.desktop == STICKY;
+    f.iconified = g.iconified;
+    f.shaded = g.shaded;
+    f.maximized = g.maximized.has_value();
+    f.fullscreen = g.fullscreen.has_value();
+    f.demands_attention = g.demands_attention;
+    std::vector<x::Atom> list;
+    for (NetState s : net_wm_state_list(f)) {
+        switch (s) {
+        case NetState::Above: list.push_back(atoms.NET_WM_STATE_ABOVE); break;
+        case NetState::Below: list.push_back(atoms.NET_WM_STATE_BELOW); break;
+        case NetState::SkipTaskbar: list.push_back(atoms.NET_WM_STATE_SKIP_TASKBAR); break;
+        case NetState::SkipPager: list.push_back(atoms.NET_WM_STATE_SKIP_PAGER); break;
+        case NetState::Sticky: list.push_back(atoms.NET_WM_STATE_STICKY); break;
+        case NetState::Hidden: list.push_back(atoms.NET_WM_STATE_HIDDEN); break;
+        case NetState::Shaded: list.push_back(atoms.NET_WM_STATE_SHADED); break;
+        case NetState::MaximizedVert: list.push_back(atoms.NET_WM_STATE_MAXIMIZED_VERT); break;
+        case NetState::MaximizedHorz: list.push_back(atoms.NET_WM_STATE_MAXIMIZED_HORZ); break;
+        case NetState::Fullscreen: list.push_back(atoms.NET_WM_STATE_FULLSCREEN); break;
+        case NetState::DemandsAttention: list.push_back(atoms.NET_WM_STATE_DEMANDS_ATTENTION); break;
+        }
+    }
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_STATE, x::atom::ATOM, list); !r)
+            return r;
+    return {};
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,104 @@
+// The client record's property readers and the lookups from a window to its
+// group. Readers never fail: whatever cannot be read is absent or empty.
+#include <algorithm>
+
+#include "common/utf8.h"
+#include "icccm.h"
+#include "render/icon.h"
+#include "text.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+std::optional<std::string> Wm::get_text_property(Window w, x::Atom property) {
+    auto r = conn->get_property(w, property, x::atom::ANY, 0, 1024);
+    if (!r || r->value.empty()) return std::nullopt;
+    return utf8::sanitize(std::string_view(reinterpret_cast<const char*>(r->value.data()), r->value.size()));
+}
+
+std::optional<std::vector<uint32_t>> Wm::get_property_u32_list(Window w, x::Atom property, uint32_t max) {
+    auto r = conn->get_property(w, property, x::atom::ANY, 0, max);
+    if (!r || r->format != 32) return std::nullopt;
+    std::vector<uint32_t> v = r->values32();
+    if (v.empty()) return std::nullopt;
+    if (v.size() > max) v.resize(max);
+    return v;
+}
+
+std::string Wm::window_title(Window w) {
+    auto raw = get_text_property(w, atoms.NET_WM_NAME);
+    if (!raw) raw = get_text_property(w, x::atom::WM_NAME);
+    return text::sanitize_label(raw ? *raw : std::string(), 256);
+}
+
+namespace {
+// WM_CLASS as (instance, class) bytes; empty when absent or unreadable.
+std::pair<std::string_view, std::string_view> split_wm_class(const std::vector<uint8_t>& bytes) {
+    std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto nul = all.find('\0');
+    if (nul == std::string_view::npos) return {all, {}};
+    std::string_view cls = all.substr(nul + 1);
+    if (!cls.empty() && cls.back() == '\0') cls.remove_suffix(1);
+    return {all.substr(0, nul), cls};
+}
+
+std::optional<x::PropertyReply> wm_class_reply(x::Conn& conn, Window w) {
+    auto r = conn.get_property(w, x::atom::WM_CLASS, x::atom::STRING, 0, 2048);
+    if (!r || r->type != x::atom::STRING || r->format != 8) return std::nullopt;
+    return std::move(*r);
+}
+}  // namespace
+
+std::string get_wm_class(x::Conn& conn, Window w) {
+    auto r = wm_class_reply(conn, w);
+    if (!r) return {};
+    return text::sanitize_label(utf8::sanitize(split_wm_class(r->value).second), 128);
+}
+
+std::string get_wm_instance(x::Conn& conn, Window w) {
+    auto r = wm_class_reply(conn, w);
+    if (!r) return {};
+    return utf8::sanitize(split_wm_class(r->value).first);
+}
+
+std::optional<Icon> Wm::read_net_wm_icon(Window w) {
+    uint16_t th = config.titlebar.height;
+    uint16_t target = std::max<uint16_t>(th >= 6 ? uint16_t(th - 6) : 0, 8);
+    auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, 0x40000);
+    if (r && r->format == 32) {
+        if (auto icon = render::icon_from_net_wm_icon(target, r->values32())) return icon;
+    }
+    if (auto list = icccm::hints_icon(*conn, w)) return render::icon_from_net_wm_icon(target, *list);
+    return std::nullopt;
+}
+
+std::optional<GroupId> Wm::group_id_of(Window w) const {
+    auto it = clients.find(w);
+    if (it == clients.end()) return std::nullopt;
+    return it->second.group;
+}
+
+Group* Wm::group_of_window(Window w) {
+    auto id = group_id_of(w);
+    if (!id) return nullptr;
+    auto it = groups.find(*id);
+    return it == groups.end() ? nullptr : &it->second;
+}
+
+std::optional<Window> Wm::managed_client_of(Window w) const {
+    if (w == 0 || w == root) return std::nullopt;
+    if (clients.contains(w)) return w;
+    if (auto it = frames.find(w); it != frames.end()) {
+        auto g = groups.find(it->second);
+        if (g != groups.end()) return g->second.active_window();
+    }
+    return std::nullopt;
+}
+
+std::optional<GroupId> Wm::group_of_frame(Window frame) const {
+    auto it = frames.find(frame);
+    if (it == frames.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,59 @@
+#pragma once
+// A tabbed group: one frame, its member windows in tab order, the active tab,
+// its geometry, desktop, decoration and state flags.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "common/rect.h"
+#include "config/rules.h"
+#include "config/types.h"
+#include "render/renderer.h"
+#include "wm/client.h"
+#include "x/conn.h"
+
+namespace halvane::wm {
+
+// The desktop of a group shown on every desktop, as written to _NET_WM_DESKTOP.
+inline constexpr uint32_t STICKY = 0xFFFFFFFF;
+
+struct FullscreenState {
+    config::Decor saved_decor;
+    Rect saved;  // the frame geometry before
+    config::FullscreenMode mode;
+    bool promoted = false;
+};
+
+struct Group {
+    std::vector<x::Window> windows;            // tab order; never empty while the group exists
+    std::vector<render::ButtonHit> buttons;    // of the last paint, frame coordinates
+    std::vector<HitRect> tabs;
+    std::vector<HitRect> icons;
+    size_t active = 0;
+    std::optional<FullscreenState> fullscreen;
+    x::Window frame = 0;
+    uint32_t desktop = 0;  // or STICKY
+    std::optional<Rect> maximized;  // the geometry to restore
+    std::optional<std::pair<uint16_t, uint16_t>> shape_size;  // size the corner mask was built for
+    config::Decor decor;
+    int16_t x = 0, y = 0;
+    uint16_t width = 1, height = 1;
+    uint16_t unshaded_height = 1;
+    bool above = false;
+    bool below = false;
+    bool skip_taskbar = false;
+    bool skip_pager = false;
+    bool iconified = false;
+    bool shaded = false;
+    bool demands_attention = false;
+    std::optional<config::FullscreenMode> fullscreen_rule;
+    std::optional<config::ButtonKind> pressed;
+
+    // The member shown, when `active` is valid.
+    std::optional<x::Window> active_window() const {
+        return active < windows.size() ? std::optional(windows[active]) : std::nullopt;
+    }
+};
+
+}  // namespace halvane::wm

@@ -1,0 +1,260 @@
+// Managing real clients: xterm framed, listed and handed back; struts of a
+// panel; the save-set when the window manager dies; adoption after a restart.
+#include <signal.h>
+
+#include <cstring>
+#include <set>
+
+#include <xcb/xcb.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+std::vector<uint32_t> get_u32(xcb_connection_t* c, xcb_window_t w, const char* prop) {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, intern(c, prop), XCB_ATOM_ANY, 0, 4096), nullptr);
+    std::vector<uint32_t> out;
+    if (r && r->format == 32) {
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!r) return std::nullopt;
+    xcb_window_t p = r->parent;
+    free(r);
+    return p;
+}
+
+bool exists(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    bool ok = r != nullptr;
+    free(r);
+    return ok;
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    bool ok = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return ok;
+}
+
+bool contains(const std::vector<uint32_t>& v, uint32_t w) { return std::find(v.begin(), v.end(), w) != v.end(); }
+
+class ManageTest : public XvfbTest {
+protected:
+    Child& start_wm_and_wait() {
+        Child& wm = x->start_wm();
+        c = x->connect();
+        EXPECT_TRUE(c);
+        EXPECT_TRUE(wait_until([&] { return !get_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
+                               10s))
+            << x->log_text();
+        return wm;
+    }
+    // The xterm once it sits in a frame.
+    std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title) {
+        x->start_xterm(title);
+        auto id = x->wait_for_window(title, 10s);
+        EXPECT_TRUE(id) << x->log_text();
+        if (!id) return {0, 0};
+        xcb_window_t frame = 0;
+        EXPECT_TRUE(wait_until([&] {
+            auto p = parent_of(c.get(), *id);
+            if (!p || *p == root_of(c.get())) return false;
+            frame = *p;
+            return true;
+        }, 10s));
+        return {*id, frame};
+    }
+    XcbPtr c;
+};
+
+TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
+    write_file(x->config_dir() / "config.toml",
+               "border-width = 3\n[titlebar]\nheight = 24\n[grips]\nedges = \"both\"\nwidth = 6\n");
+    start_wm_and_wait();
+    xcb_connection_t* conn = c.get();
+    xcb_window_t root = root_of(conn);
+    auto [term, frame] = framed_xterm("managed-term");
+    ASSERT_NE(frame, 0u);
+    ASSERT_EQ(parent_of(conn, frame), root) << "the frame is a child of the root";
+    EXPECT_TRUE(viewable(conn, term));
+
+    EXPECT_TRUE(wait_until([&] { return contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
+    EXPECT_TRUE(contains(get_u32(conn, root, "_NET_CLIENT_LIST_STACKING"), term));
+    EXPECT_NE(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
+
+    // Border 3, title bar 24, a top grip adds a border's width, the bottom
+    // grip is the larger of border and grip.
+    EXPECT_EQ(get_u32(conn, term, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{3, 3, 30, 6}));
+    auto group = get_u32(conn, term, "_HALVANE_GROUP");
+    ASSERT_EQ(group.size(), 2u);
+    EXPECT_GE(group[0], 1u);
+    EXPECT_EQ(group[1], 0u);
+    EXPECT_EQ(get_u32(conn, term, "WM_STATE").at(0), 1u);
+    EXPECT_EQ(get_u32(conn, term, "_NET_WM_ALLOWED_ACTIONS").size(), 11u);
+    EXPECT_EQ(get_u32(conn, term, "_NET_WM_DESKTOP"), (std::vector<uint32_t>{0}));
+
+    // The client sits at the frame insets; the title bar above it is painted:
+    // more than the border colour shows in it.
+    auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, term), nullptr);
+    ASSERT_TRUE(geo);
+    EXPECT_EQ(geo->x, 3);
+    EXPECT_EQ(geo->y, 30);
+    free(geo);
+    auto* fgeo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, frame), nullptr);
+    ASSERT_TRUE(fgeo);
+    uint16_t fw = fgeo->width;
+    free(fgeo);
+    std::set<uint32_t> colours;
+    wait_until([&] {
+        colours.clear();
+        auto* img = xcb_get_image_reply(
+            conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, frame, 3, 3, uint16_t(fw - 6), 24, ~0u), nullptr);
+        if (!img) return false;
+        auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+        size_t n = size_t(xcb_get_image_data_length(img)) / 4;
+        for (size_t i = 0; i < n; ++i) colours.insert(px[i] & 0xFFFFFF);
+        free(img);
+        return colours.size() > 4;
+    });
+    EXPECT_GT(colours.size(), 4u) << "title bar not painted";
+    fs::path shot = x->root() / "framed-xterm.png";
+    ASSERT_TRUE(x->screenshot(shot));
+    if (const char* keep = getenv("HALVANE_KEEP_SHOTS")) fs::copy_file(shot, fs::path(keep) / shot.filename(),
+                                                                       fs::copy_options::overwrite_existing);
+
+    // Closing the xterm empties the lists and destroys the frame.
+    x->run({"xdotool", "windowkill", std::to_string(term)});
+    EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }, 10s)) << "frame lingers";
+    EXPECT_TRUE(get_u32(conn, root, "_NET_CLIENT_LIST").empty());
+    EXPECT_EQ(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
+}
+
+TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
+    start_wm_and_wait();
+    xcb_connection_t* conn = c.get();
+    xcb_window_t root = root_of(conn);
+    auto [term, frame] = framed_xterm("withdraw-term");
+    ASSERT_NE(frame, 0u);
+    auto* fgeo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, frame), nullptr);
+    ASSERT_TRUE(fgeo);
+    int16_t fx = fgeo->x, fy = fgeo->y;
+    free(fgeo);
+    x->run({"xdotool", "windowunmap", std::to_string(term)});
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn, term) == root; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }));
+    EXPECT_EQ(get_u32(conn, term, "WM_STATE").at(0), 0u);
+    auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, term), nullptr);
+    ASSERT_TRUE(geo);
+    EXPECT_EQ(geo->x, fx);
+    EXPECT_EQ(geo->y, fy);
+    free(geo);
+    EXPECT_FALSE(contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term));
+    // Mapped again, it is managed afresh in a new group.
+    x->run({"xdotool", "windowmap", std::to_string(term)});
+    EXPECT_TRUE(wait_until([&] { return contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
+}
+
+TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
+    start_wm_and_wait();
+    xcb_connection_t* conn = c.get();
+    xcb_window_t root = root_of(conn);
+    EXPECT_TRUE(wait_until([&] { return get_u32(conn, root, "_NET_WORKAREA").size() >= 4; }));
+    auto full = get_u32(conn, root, "_NET_WORKAREA");
+    ASSERT_GE(full.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(full.begin(), full.begin() + 4), (std::vector<uint32_t>{0, 0, 1280, 1024}));
+
+    // A panel along the bottom edge: a dock window with a partial strut.
+    auto panel_conn = x->connect();
+    xcb_connection_t* pc = panel_conn.get();
+    xcb_window_t panel = xcb_generate_id(pc);
+    xcb_create_window(pc, XCB_COPY_FROM_PARENT, panel, root, 0, 984, 1280, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1279};
+    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern(pc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                        12, strut);
+    uint32_t dock = intern(pc, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern(pc, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &dock);
+    xcb_map_window(pc, panel);
+    xcb_flush(pc);
+    EXPECT_TRUE(wait_until([&] {
+        auto wa = get_u32(conn, root, "_NET_WORKAREA");
+        return wa.size() >= 4 && wa[3] == 984;
+    }, 10s)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    // A dock window that is managed is undecorated.
+    EXPECT_TRUE(wait_until([&] { return get_u32(conn, panel, "_NET_FRAME_EXTENTS").size() == 4; }));
+    EXPECT_EQ(get_u32(conn, panel, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
+
+    // The panel going away gives the edge back.
+    xcb_destroy_window(pc, panel);
+    xcb_flush(pc);
+    EXPECT_TRUE(wait_until([&] {
+        auto wa = get_u32(conn, root, "_NET_WORKAREA");
+        return wa.size() >= 4 && wa[3] == 1024;
+    }, 10s));
+}
+
+TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroups) {
+    Child& wm = start_wm_and_wait();
+    xcb_connection_t* conn = c.get();
+    xcb_window_t root = root_of(conn);
+    auto [a, frame_a] = framed_xterm("adopt-a");
+    auto [b, frame_b] = framed_xterm("adopt-b");
+    ASSERT_NE(frame_a, 0u);
+    ASSERT_NE(frame_b, 0u);
+
+    wm.signal(SIGKILL);
+    wm.wait();
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn, a) == root && parent_of(conn, b) == root; }))
+        << "the save-set did not hand the clients back";
+    EXPECT_TRUE(viewable(conn, a));
+    EXPECT_TRUE(viewable(conn, b));
+
+    // As if the previous image had b and a tabbed together, b first.
+    uint32_t tab_a[2] = {77, 1}, tab_b[2] = {77, 0};
+    xcb_atom_t group_atom = intern(conn, "_HALVANE_GROUP");
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, a, group_atom, XCB_ATOM_CARDINAL, 32, 2, tab_a);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, b, group_atom, XCB_ATOM_CARDINAL, 32, 2, tab_b);
+    xcb_flush(conn);
+
+    x->set_env("HALVANE_RESTART", "1");
+    x->start_wm({"--replace"});
+    EXPECT_TRUE(wait_until([&] {
+        auto pa = parent_of(conn, a), pb = parent_of(conn, b);
+        return pa && pb && *pa != root && *pa == *pb;
+    }, 10s)) << x->log_text();
+    // Adoption ends with the lowest saved tab shown.
+    EXPECT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup", 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return viewable(conn, b) && !viewable(conn, a); }));
+    auto ga = get_u32(conn, a, "_HALVANE_GROUP");
+    auto gb = get_u32(conn, b, "_HALVANE_GROUP");
+    ASSERT_EQ(ga.size(), 2u);
+    ASSERT_EQ(gb.size(), 2u);
+    EXPECT_EQ(ga[0], gb[0]);
+    EXPECT_NE(ga[0], 77u) << "group ids are handed out afresh";
+    EXPECT_EQ(gb[1], 0u);
+    EXPECT_EQ(ga[1], 1u);
+    auto list = get_u32(conn, root, "_NET_CLIENT_LIST");
+    EXPECT_TRUE(contains(list, a) && contains(list, b));
+}
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,257 @@
+// Managing and unmanaging against the recording fake: request order where it
+// matters, the model left consistent when a send fails, and the counting of
+// self-caused unmaps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "log.h"
+#include "wm/wm.h"
+#include "x/fake_conn.h"
+
+namespace halvane::wm {
+namespace {
+
+namespace fs = std::filesystem;
+using x::FakeConn;
+
+::testing::AssertionResult in_order(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
+    size_t i = 0;
+    for (const auto& line : trace)
+        if (i < want.size() && line.starts_with(want[i])) ++i;
+    if (i == want.size()) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const auto& l : trace) all += "  " + l + "\n";
+    return ::testing::AssertionFailure() << "missing \"" << want[i] << "\" in order, trace:\n" << all;
+}
+
+size_t count_prefix(const std::vector<std::string>& trace, std::string_view prefix) {
+    return size_t(std::count_if(trace.begin(), trace.end(), [&](const auto& l) { return l.starts_with(prefix); }));
+}
+
+std::string hex(uint32_t v) { return fmt::format("0x{:x}", v); }
+
+class WmManageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "wm-manage-XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        log::set_sink([](log::Level, std::string_view, std::string_view) {});
+        auto c = std::make_unique<FakeConn>();
+        fake = c.get();
+        auto created = Wm::create_with(std::move(c));
+        ASSERT_TRUE(created) << created.error().message;
+        wm = std::move(*created);
+        wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
+        fake->clear_log();
+    }
+    void TearDown() override {
+        log::set_sink({});
+        fs::remove_all(dir);
+    }
+    x::Window managed(x::Geometry g = {0, 24, 100, 50, 400, 300, 0}) {
+        x::Window w = fake->add_window(g);
+        auto r = wm->manage_window(w);
+        EXPECT_TRUE(r) << r.error().message;
+        return w;
+    }
+    x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
+
+    fs::path dir;
+    FakeConn* fake = nullptr;
+    std::unique_ptr<Wm> wm;
+};
+
+TEST_F(WmManageTest, FramesAWindowInOrder) {
+    x::Window w = managed();
+    ASSERT_TRUE(wm->clients.contains(w));
+    const Group* g = wm->group_of_window(w);
+    ASSERT_TRUE(g);
+    std::string f = hex(g->frame), c = hex(w);
+    // Built-in style: border 2, title bar 20, bottom grip 8; the window keeps
+    // its own position, which becomes the frame's.
+    EXPECT_EQ(g->x, 100);
+    EXPECT_EQ(g->y, 50);
+    EXPECT_EQ(g->width, 404);
+    EXPECT_EQ(g->height, 330);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "GetGeometry " + c,
+        "CreateWindow " + f + " parent=0x100 100,50 404x330 border=0 class=1",
+        "ReparentWindow " + c + " parent=" + f + " 2,22",
+        "GrabButton " + c,
+        "ChangeWindowAttributes " + c + " event_mask=0x400000",
+        "ChangeSaveSet Insert " + c,
+        "MapWindow " + f,
+        "MapWindow " + c,
+        "ChangeProperty Replace " + c + " WM_STATE WM_STATE 32",
+        "ChangeProperty Replace " + c + " _NET_WM_DESKTOP",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING ",
+        "ChangeProperty Replace " + c + " _HALVANE_GROUP CARDINAL 32",
+        "ChangeProperty Replace " + c + " _NET_FRAME_EXTENTS CARDINAL 32",
+        "ChangeProperty Replace " + c + " _NET_WM_ALLOWED_ACTIONS ATOM 32",
+        "SendEvent " + c + " ConfigureNotify window=" + c + " 102,72 400x300 border=0",
+    }));
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + c), 4u);
+    // Managing it again changes nothing.
+    fake->clear_log();
+    ASSERT_TRUE(wm->manage_window(w));
+    EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(WmManageTest, WindowThatVanishedIsSkipped) {
+    auto r = wm->manage_window(0x5555);
+    EXPECT_TRUE(r);
+    EXPECT_TRUE(wm->clients.empty());
+    EXPECT_TRUE(wm->groups.empty());
+}
+
+TEST_F(WmManageTest, WithdrawnWindowIsHandedBackAtTheFramePosition) {
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+    EXPECT_FALSE(wm->clients.contains(w));
+    EXPECT_TRUE(wm->groups.empty());
+    EXPECT_TRUE(wm->frames.empty());
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace " + hex(w) + " WM_STATE WM_STATE 32",
+        "ChangeSaveSet Delete " + hex(w),
+        "ReparentWindow " + hex(w) + " parent=0x100 100,50",
+        "DestroyWindow " + hex(frame),
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32",
+    }));
+}
+
+TEST_F(WmManageTest, DestroyedWindowSendsNothingToIt) {
+    x::Window w = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{frame_of(w), w}));
+    EXPECT_TRUE(wm->clients.empty());
+    EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeSaveSet"), 0u);
+}
+
+TEST_F(WmManageTest, FailedSendWhileUnmanagingLeavesNoGroupNamingTheClient) {
+    x::Window a = managed();
+    x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->merge_window_into(a, b));
+    GroupId shared = *wm->group_id_of(b);
+    fake->fail("ChangeProperty", FakeConn::not_sent());
+    auto r = wm->unmanage(b, true);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(wm->clients.contains(b));
+    ASSERT_TRUE(wm->groups.contains(shared));
+    EXPECT_EQ(wm->groups.at(shared).windows, std::vector<x::Window>{a});
+    EXPECT_EQ(wm->groups.at(shared).active, 0u);
+    // The same failure on the last member leaves no empty group behind.
+    auto r2 = wm->unmanage(a, true);
+    EXPECT_FALSE(r2);
+    EXPECT_TRUE(wm->groups.empty());
+    EXPECT_TRUE(wm->frames.empty());
+}
+
+TEST_F(WmManageTest, UnmapsAreSwallowedOnlyAsOftenAsCounted) {
+    struct Case {
+        uint32_t ignore;
+        size_t unmaps_to_unmanage;
+    };
+    for (Case c : {Case{0, 1}, Case{2, 3}}) {
+        x::Window w = managed();
+        x::Window frame = frame_of(w);
+        wm->clients.at(w).ignore_unmaps = c.ignore;
+        // An unmap reported to the root is never a withdrawal.
+        ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, w, false}));
+        for (size_t i = 1; i < c.unmaps_to_unmanage; ++i) {
+            ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+            ASSERT_TRUE(wm->clients.contains(w)) << "unmap " << i;
+            EXPECT_EQ(wm->clients.at(w).ignore_unmaps, c.ignore - i);
+        }
+        ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+        EXPECT_FALSE(wm->clients.contains(w)) << "ignore " << c.ignore;
+    }
+}
+
+TEST_F(WmManageTest, MovingAHiddenTabCountsNoUnmapSoItsWithdrawalStillEndsIt) {
+    x::Window a = managed();
+    x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
+    x::Window c = managed({0, 24, 600, 50, 400, 300, 0});
+    // b joins a's group and is shown: a is unmapped by the tab switch, b by
+    // the reparent; each will report one unmap.
+    ASSERT_TRUE(wm->merge_window_into(b, a));
+    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
+    EXPECT_EQ(wm->clients.at(b).ignore_unmaps, 1u);
+    // a is a hidden tab: moving it produces no unmap, so none is counted.
+    ASSERT_TRUE(wm->merge_window_into(a, c));
+    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
+    x::Window frame = frame_of(a);
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
+    EXPECT_TRUE(wm->clients.contains(a));
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // a withdraws
+    EXPECT_FALSE(wm->clients.contains(a));
+}
+
+TEST_F(WmManageTest, ConfigureRequests) {
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    fake->clear_log();
+    x::ConfigureRequestEvent ev;
+    ev.window = w;
+    ev.value_mask = 0x4 | 0x8 | 0x40;
+    ev.width = 5000;
+    ev.height = 5000;
+    ev.stack_mode = 0;
+    ASSERT_TRUE(wm->handle_event(ev));
+    // Client at most 1920 - 4 by 1080 - 30; the position stays; no restack.
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ConfigureWindow " + hex(frame) + " x=100 y=50 width=1920 height=1080",
+        "ConfigureWindow " + hex(w) + " width=1916 height=1050",
+        "SendEvent " + hex(w) + " ConfigureNotify window=" + hex(w) + " 102,72 1916x1050",
+    }));
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 2u);
+
+    // A maximized group stays as it is and says so.
+    wm->group_of_window(w)->maximized = Rect{0, 0, 10, 10};
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(ev));
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SendEvent " + hex(w) + " ConfigureNotify"), 1u);
+
+    // An unmanaged window gets what it asked for, the sibling only with a stack mode.
+    fake->clear_log();
+    x::ConfigureRequestEvent other;
+    other.window = 0x777;
+    other.value_mask = 0x1 | 0x20;
+    other.x = 5;
+    other.sibling = 0x42;
+    ASSERT_TRUE(wm->handle_event(other));
+    EXPECT_EQ(fake->requests(), std::vector<std::string>{"ConfigureWindow 0x777 x=5"});
+}
+
+TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
+    wm->extensions.shape = true;
+    x::Window w = managed();
+    const Group* g = wm->group_of_window(w);
+    x::Window frame = g->frame;
+    EXPECT_EQ(g->shape_size, (std::pair<uint16_t, uint16_t>(404, 330)));
+    EXPECT_TRUE(in_order(fake->requests(), {"CreatePixmap", "CreateGC", "ChangeGC", "PolyFillRectangle", "ChangeGC",
+                                            "PolyFillRectangle", "PolyFillArc", "ShapeMask", "FreeGC", "FreePixmap"}));
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 404, 330, 0, false}));
+    EXPECT_TRUE(fake->requests().empty());
+    wm->groups.at(*wm->group_id_of(w)).width = 500;
+    ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 500, 330, 0, false}));
+    EXPECT_EQ(count_prefix(fake->requests(), "ShapeMask"), 1u);
+    // Maximized frames are square: the mask goes once.
+    fake->clear_log();
+    wm->groups.at(*wm->group_id_of(w)).maximized = Rect{};
+    ASSERT_TRUE(wm->shape_frame_corners(*wm->group_id_of(w)));
+    ASSERT_TRUE(wm->shape_frame_corners(*wm->group_id_of(w)));
+    EXPECT_EQ(fake->requests(), std::vector<std::string>{"ShapeMask " + hex(frame) + " op=0 kind=0 offset=0,0 source=0x0"});
+}
+
+}  // namespace
+}  // namespace halvane::wm
