@@ -253,5 +253,35 @@ TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
     EXPECT_EQ(fake->requests(), std::vector<std::string>{"ShapeMask " + hex(frame) + " op=0 kind=0 offset=0,0 source=0x0"});
 }
 
+TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    fake->set_property8(w, fake->atom("_NET_WM_NAME"), fake->atom("UTF8_STRING"), "new\x01 title");
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{w, fake->atom("_NET_WM_NAME"), 0, 0}));
+    EXPECT_EQ(wm->clients.at(w).title, "new title");
+    EXPECT_EQ(count_prefix(fake->requests(), "PutImage " + hex(frame)), 1u);
+
+    // The same atom on a window nobody manages reads nothing.
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{0x999, fake->atom("_NET_WM_NAME"), 0, 0}));
+    EXPECT_TRUE(fake->requests().empty());
+
+    // A panel's strut on any window is rescanned and published.
+    x::Window panel = fake->add_window({0, 24, 0, 1040, 1920, 40, 0});
+    fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 0, 40});
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    EXPECT_EQ(wm->struts, (std::vector<Strut>{{40, 0, 1920, strut_side::BOTTOM}}));
+    EXPECT_TRUE(wm->strut_owners.contains(panel));
+    EXPECT_TRUE(in_order(fake->requests(), {"QueryTree 0x100", "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 "
+                                                                "[0, 0, 1920, 1040"}));
+    // Its destruction gives the edge back.
+    fake->windows.erase(panel);
+    ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{wm->root, panel}));
+    EXPECT_TRUE(wm->struts.empty());
+    EXPECT_TRUE(wm->strut_owners.empty());
+}
+
 }  // namespace
 }  // namespace halvane::wm
