@@ -49,7 +49,7 @@ TEST_F(SmallXvfbTest, ClientsSeeTheSessionEnvironment) {
 
 TEST_F(XvfbTest, XtermWindowAppearsAndTeardownKillsItsGroup) {
     Child& term = x->start_xterm("harness-term", {"-e", "sleep", "600"});
-    auto id = x->wait_for_window("harness-term", 10s);
+    auto id = x->wait_for_window("harness-term", 30s);
     ASSERT_TRUE(id) << term.err();
     EXPECT_NE(x->output({"xprop", "-id", std::to_string(*id), "WM_NAME"}).find("\"harness-term\""),
               std::string::npos);

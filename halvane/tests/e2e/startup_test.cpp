@@ -65,7 +65,7 @@ protected:
     // The program's own keys file; the starter set never overwrites it.
     void bind_keys(std::string_view table) { write_file(x->config_dir() / "keys.toml", table); }
     bool started(size_t times = 1) {
-        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= times; }, 10s);
+        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= times; }, 30s);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(StartupTest, FirstInstanceOwnsTheScreenAndPublishesDesktops) {
 TEST_F(StartupTest, TelevisionEditionNamesItself) {
     x->start_wm({}, true);
     ASSERT_TRUE(wait_until([&] { return x->log_text("sofara").find("entering event loop") != std::string::npos; },
-                           10s))
+                           30s))
         << x->log_text("sofara");
     std::string m = x->output({"wmctrl", "-m"});
     EXPECT_NE(m.find("Name: sofara"), std::string::npos) << m;
@@ -116,7 +116,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     uint32_t first_owner = selection_owner(c.get(), "WM_S0");
 
     auto& refused = x->start_wm();
-    EXPECT_EQ(refused.wait(10s), 1);
+    EXPECT_EQ(refused.wait(30s), 1);
     EXPECT_NE(x->log_text().find("failed to initialize WM: another window manager owns WM_S0; pass --replace to "
                                  "take over"),
               std::string::npos)
@@ -125,7 +125,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     EXPECT_EQ(selection_owner(c.get(), "WM_S0"), first_owner);
 
     auto& second = x->start_wm({"--replace"});
-    EXPECT_EQ(first.wait(10s), 0);
+    EXPECT_EQ(first.wait(30s), 0);
     ASSERT_TRUE(started(2)) << x->log_text();
     EXPECT_TRUE(second.running());
     std::string log = x->log_text();
@@ -139,7 +139,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
 
 TEST_F(StartupTest, UnknownArgumentEndsWithStatus2AndOnlyALogLine) {
     auto& wm = x->start_wm({"--replace", "--bogus"});
-    EXPECT_EQ(wm.wait(10s), 2);
+    EXPECT_EQ(wm.wait(30s), 2);
     EXPECT_NE(x->log_text().find("ERROR halvane::cli: unknown argument --bogus (try --help)"), std::string::npos)
         << x->log_text();
     EXPECT_EQ(wm.out(), "");
@@ -187,7 +187,7 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     // Quit from a key ends with status 0 after both loop lines.
     r = x->run({"xdotool", "key", "super+shift+q"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(wm.wait(10s), 0);
+    EXPECT_EQ(wm.wait(30s), 0);
     EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
 }
 

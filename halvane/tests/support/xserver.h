@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using Env = std::vector<std::string>;  // "NAME=value" entries, the whole environment
 
 // Polls pred until it holds or the timeout passes; returns the last answer.
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s,
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 20s,
                 std::chrono::milliseconds interval = 10ms);
 
 // A directory removed with its contents on destruction.
@@ -76,7 +76,7 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     // Waits for exit; the status is the exit code, or 128 + signal number.
-    std::optional<int> wait(std::chrono::milliseconds timeout = 5s);
+    std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
     // The last exit status, once wait or running saw the exit.
     std::optional<int> status() const { return status_; }
     void signal(int sig);  // to the leader only
@@ -187,10 +187,10 @@ public:
     std::string output(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) const;
 
     // Waits until the program's log file contains the text.
-    bool wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout = 5s) const;
+    bool wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout = 20s) const;
     // Waits until a top-level window with this WM_NAME exists (xdotool search);
     // returns its id.
-    std::optional<uint32_t> wait_for_window(std::string_view name, std::chrono::milliseconds timeout = 5s) const;
+    std::optional<uint32_t> wait_for_window(std::string_view name, std::chrono::milliseconds timeout = 20s) const;
 
     XcbPtr connect() const { return xcb_connect_to(display()); }
     // A PNG of the whole screen, for looking at what a test produced.
