@@ -10,10 +10,10 @@ namespace halvane::config {
 
 namespace {
 
-// 0-based line and column of a byte offset. The column counts characters of the
-// line up to and including the one at the offset, less one; when that stretch is
-// not valid UTF-8 (the offset inside a character, or bad bytes) it counts bytes.
-// An offset past the end is measured at the last byte plus the excess.
+// 0-based line and column of a byte offset. The column counts the characters of
+// the line before the offset; when that stretch is not valid UTF-8 (the offset
+// inside a character, or bad bytes) it counts bytes. An offset past the end is
+// measured at the last character plus the excess.
 std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) {
     if (text.empty()) return {0, offset};
     size_t safe = std::min(offset, text.size() - 1);
@@ -21,9 +21,12 @@ std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) 
     size_t line_start = text.rfind('\n', safe == 0 ? std::string_view::npos : safe - 1);
     line_start = (safe == 0 || line_start == std::string_view::npos) ? 0 : line_start + 1;
     size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
-    std::string_view stretch = text.substr(line_start, safe - line_start + 1);
-    size_t column = utf8::valid(stretch) ? utf8::count(stretch) - 1 : safe - line_start;
-    return {line, column + excess};
+    // Past the end the stretch takes in the whole last character, so a text
+    // ending inside a word of several bytes still counts in characters.
+    std::string_view stretch = excess ? text.substr(line_start) : text.substr(line_start, safe - line_start);
+    size_t column = utf8::valid(stretch) ? utf8::count(stretch) : stretch.size();
+    if (excess) column = column - 1 + excess;
+    return {line, column};
 }
 
 std::string_view nth_line(std::string_view text, size_t n) {

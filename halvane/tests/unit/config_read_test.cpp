@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Columns count characters: a tab is one, a two-byte character is one.
         ErrorCase{"column_counts_characters", "[keys]\n\t\"éé\" = 1\n",
                   shown(2, 9, "\t\"éé\" = 1", 1, "invalid type: integer `1`, expected a string")},
+        // A position at a character of several bytes counts the characters before it.
+        ErrorCase{"column_at_multibyte_character", "\"é\" = é",
+                  shown(1, 7, "\"é\" = é", 1, "invalid value\ncould not determine value type")},
+        ErrorCase{"column_past_end_after_multibyte", "theme = \"é",
+                  shown(1, 11, "theme = \"é", 1, "invalid string\nencountered end-of-file")},
         // A position at the end of the text: one caret past the line.
         ErrorCase{"syntax_error_at_end", "x = [1,2",
                   shown(1, 9, "x = [1,2", 1, "invalid array\nencountered end-of-file")},
