@@ -385,27 +385,17 @@ private:
         return false;
     }
 
-    void skip_array_space() {
-        for (;;) {
-            skip_ws();
-            skip_comment();
-            if (peek() == '\n') ++i_;
-            else if (peek() == '\r' && peek(1) == '\n') i_ += 2;
-            else return;
-        }
-    }
-
     std::optional<std::string> array(int depth) {
         ++i_;
         for (;;) {
-            skip_array_space();
+            skip_blank_lines();
             if (at_end()) return std::nullopt;
             if (peek() == ']') {
                 ++i_;
                 return "array";
             }
             if (!value(depth)) return std::nullopt;
-            skip_array_space();
+            skip_blank_lines();
             if (peek() == ',') ++i_;
             else if (peek() != ']') return std::nullopt;
         }
