@@ -204,6 +204,12 @@ Result<void> Wm::on_unmap_notify(const x::UnmapNotifyEvent& ev) {
         } else if (auto r = unmanage(w, true); !r) {
             return r;
         }
+    } else if (ev.event == root && ev.synthetic && managed) {
+        // A tab kept hidden is already unmapped: its withdrawal shows only as
+        // the synthetic unmap the client sends to the root.
+        auto g = group_of_window(w);
+        if (!g || g->active_window() != w)
+            if (auto r = unmanage(w, true); !r) return r;
     }
     if (owner) return rescan_struts();
     return {};

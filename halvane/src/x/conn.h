@@ -315,6 +315,7 @@ struct MapNotifyEvent {
 struct UnmapNotifyEvent {
     Window event = 0, window = 0;
     bool from_configure = false;
+    bool synthetic = false;  // sent by a client, not by the server
 };
 
 struct DestroyNotifyEvent {

@@ -257,7 +257,7 @@ Event XcbConn::convert(void* generic) {
         }
         case XCB_UNMAP_NOTIFY: {
             auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(g);
-            return UnmapNotifyEvent{e->event, e->window, e->from_configure != 0};
+            return UnmapNotifyEvent{e->event, e->window, e->from_configure != 0, (g->response_type & 0x80) != 0};
         }
         case XCB_DESTROY_NOTIFY: {
             auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(g);

@@ -194,6 +194,29 @@ TEST_F(WmManageTest, MovingAHiddenTabCountsNoUnmapSoItsWithdrawalStillEndsIt) {
     EXPECT_FALSE(wm->clients.contains(a));
 }
 
+TEST_F(WmManageTest, AHiddenTabWithdrawsThroughTheSyntheticUnmapAtTheRoot) {
+    // A hidden tab is already unmapped, so withdrawing it makes no real
+    // UnmapNotify: only the synthetic one sent to the root tells.
+    x::Window a = managed();
+    x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a hidden
+    x::Window frame = frame_of(a);
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, b, false}));  // b's reparent
+    // A real unmap reported to the root (a reparent away from it) and a
+    // synthetic one for the shown tab end nothing.
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false}));
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, b, false, true}));
+    EXPECT_TRUE(wm->clients.contains(a));
+    EXPECT_TRUE(wm->clients.contains(b));
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false, true}));
+    EXPECT_FALSE(wm->clients.contains(a));
+    EXPECT_TRUE(in_order(fake->requests(), {"ReparentWindow " + hex(a) + " parent=" + hex(wm->root)}));
+    ASSERT_TRUE(wm->clients.contains(b));
+    EXPECT_EQ(wm->group_of_window(b)->windows, std::vector<x::Window>{b});
+}
+
 TEST_F(WmManageTest, ConfigureRequests) {
     x::Window w = managed();
     x::Window frame = frame_of(w);
