@@ -76,6 +76,12 @@ Result<void> Wm::grab_window_buttons(Window) { return {}; }
 
 Result<void> Wm::on_key_press(const x::InputEvent& ev) {
     KeyCombo combo{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.detail};
+    // These two are grabbed synchronously: the keyboard stays frozen for every
+    // client until we let it go.
+    if (combo == chord_leader || combo == argument_key) {
+        constexpr uint8_t ASYNC_KEYBOARD = 3;
+        return conn->allow_events(ASYNC_KEYBOARD, 0);
+    }
     auto it = keys.find(combo);
     if (it == keys.end()) return {};
     return execute_action(it->second);

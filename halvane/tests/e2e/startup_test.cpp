@@ -191,6 +191,20 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
 }
 
+// The chord leader and the argument key are grabbed synchronously; pressing
+// one must not leave the keyboard frozen for every other key.
+TEST_F(StartupTest, ChordLeaderDoesNotFreezeTheKeyboard) {
+    bind_keys("chord-leader = \"Super+x\"\nargument-key = \"Super+u\"\n"
+              "[keys]\n\"Super+Shift+q\" = \"quit\"\n");
+    auto& wm = x->start_wm();
+    ASSERT_TRUE(started()) << x->log_text();
+    for (const char* k : {"super+x", "super+u", "super+shift+q"}) {
+        auto r = x->run({"xdotool", "key", k});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(wm.wait(5s), 0) << x->log_text();
+}
+
 TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
     // A duration no other run of this test on the machine uses, to find the command by.
     std::string sleep = "sleep 7." + std::to_string(getpid());

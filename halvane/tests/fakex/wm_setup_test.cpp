@@ -245,6 +245,24 @@ TEST_F(WmRunTest, BrokenConnectionOrFlushEndsTheLoopWithAnError) {
     EXPECT_TRUE(logged("halvane::wm: failed to flush X connection: socket closed"));
 }
 
+// Both keys are grabbed synchronously: the press freezes the keyboard until
+// AllowEvents, also with Caps Lock and Num Lock on.
+TEST_F(WmRunTest, ChordLeaderAndArgumentKeyReleaseTheFrozenKeyboard) {
+    wm->chord_leader = KeyCombo{0x40, 53};
+    wm->argument_key = KeyCombo{0x40, 30};
+    for (uint8_t code : {53, 30}) {
+        x::InputEvent press;
+        press.kind = x::InputEvent::Kind::KeyPress;
+        press.detail = code;
+        press.state = 0x40 | 0x02 | 0x10;
+        fake->events.push_back(press);
+    }
+    fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, wm->selection_atom});
+    ASSERT_TRUE(wm->run());
+    auto requests = fake->requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "AllowEvents mode=3 time=0"), 2);
+}
+
 TEST_F(WmRunTest, RestartKeyEndsTheLoopWithTheRestartFlag) {
     auto restart = Action::parse("restart");
     ASSERT_TRUE(restart);
