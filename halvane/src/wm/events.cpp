@@ -62,7 +62,12 @@ Result<void> Wm::on_selection_clear(const x::SelectionClearEvent& ev) {
 Result<void> Wm::on_randr(const x::RandrEvent&) { return refresh_monitors(); }
 
 // Handlers still to be filled by the window-management and interaction code.
-Result<void> Wm::on_button_press(const x::InputEvent&) { return {}; }
+// Click-to-focus grabs the pointer synchronously; replaying the press hands it
+// to the client and lets the pointer go again.
+Result<void> Wm::on_button_press(const x::InputEvent&) {
+    constexpr uint8_t REPLAY_POINTER = 2;
+    return conn->allow_events(REPLAY_POINTER, 0);
+}
 Result<void> Wm::on_button_release(const x::InputEvent&) { return {}; }
 Result<void> Wm::on_motion(const x::InputEvent&) { return {}; }
 Result<void> Wm::on_client_message(const x::ClientMessageEvent&) { return {}; }

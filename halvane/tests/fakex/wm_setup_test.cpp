@@ -263,6 +263,20 @@ TEST_F(WmRunTest, ChordLeaderAndArgumentKeyReleaseTheFrozenKeyboard) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "AllowEvents mode=3 time=0"), 2);
 }
 
+// Click-to-focus grabs the pointer synchronously: a press that is not replayed
+// leaves the pointer frozen for every client.
+TEST_F(WmRunTest, ButtonPressIsReplayed) {
+    x::InputEvent press;
+    press.kind = x::InputEvent::Kind::ButtonPress;
+    press.detail = 1;
+    press.event = 0x555;
+    fake->events.push_back(press);
+    fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, wm->selection_atom});
+    ASSERT_TRUE(wm->run());
+    auto requests = fake->requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "AllowEvents mode=2 time=0"), 1);
+}
+
 TEST_F(WmRunTest, RestartKeyEndsTheLoopWithTheRestartFlag) {
     auto restart = Action::parse("restart");
     ASSERT_TRUE(restart);
