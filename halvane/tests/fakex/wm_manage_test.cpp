@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "log.h"
+#include "support/trace.h"
 #include "wm/wm.h"
 #include "x/fake_conn.h"
 
@@ -15,20 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using x::FakeConn;
-
-::testing::AssertionResult in_order(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
-    size_t i = 0;
-    for (const auto& line : trace)
-        if (i < want.size() && line.starts_with(want[i])) ++i;
-    if (i == want.size()) return ::testing::AssertionSuccess();
-    std::string all;
-    for (const auto& l : trace) all += "  " + l + "\n";
-    return ::testing::AssertionFailure() << "missing \"" << want[i] << "\" in order, trace:\n" << all;
-}
-
-size_t count_prefix(const std::vector<std::string>& trace, std::string_view prefix) {
-    return size_t(std::count_if(trace.begin(), trace.end(), [&](const auto& l) { return l.starts_with(prefix); }));
-}
+using halvane::testing::in_order;
+using halvane::testing::count_prefix;
 
 std::string hex(uint32_t v) { return fmt::format("0x{:x}", v); }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "log.h"
+#include "support/trace.h"
 #include "wm/wm.h"
 #include "x/fake_conn.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using x::FakeConn;
+using halvane::testing::in_order;
 
 class WmSetupTest : public ::testing::Test {
 protected:
@@ -53,17 +55,6 @@ protected:
     std::unique_ptr<Wm> wm;
     std::vector<std::string> logs;
 };
-
-// Whether each of the texts begins a request line, in this order (others may lie between).
-::testing::AssertionResult in_order(const std::vector<std::string>& trace, const std::vector<std::string>& want) {
-    size_t i = 0;
-    for (const auto& line : trace)
-        if (i < want.size() && line.starts_with(want[i])) ++i;
-    if (i == want.size()) return ::testing::AssertionSuccess();
-    std::string all;
-    for (const auto& l : trace) all += "  " + l + "\n";
-    return ::testing::AssertionFailure() << "missing \"" << want[i] << "\" in order, trace:\n" << all;
-}
 
 TEST_F(WmSetupTest, TakesTheScreenInOrder) {
     script_timestamp(42);
