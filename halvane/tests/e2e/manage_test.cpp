@@ -12,24 +12,6 @@
 namespace halvane::e2e {
 namespace {
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
-
-std::vector<uint32_t> get_u32(xcb_connection_t* c, xcb_window_t w, const char* prop) {
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, intern(c, prop), XCB_ATOM_ANY, 0, 4096), nullptr);
-    std::vector<uint32_t> out;
-    if (r && r->format == 32) {
-        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-        out.assign(v, v + xcb_get_property_value_length(r) / 4);
-    }
-    free(r);
-    return out;
-}
-
 xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
@@ -62,7 +44,7 @@ protected:
         Child& wm = x->start_wm();
         c = x->connect();
         EXPECT_TRUE(c);
-        EXPECT_TRUE(wait_until([&] { return !get_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
+        EXPECT_TRUE(wait_until([&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
                                10s))
             << x->log_text();
         return wm;
@@ -96,20 +78,20 @@ TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
     ASSERT_EQ(parent_of(conn, frame), root) << "the frame is a child of the root";
     EXPECT_TRUE(viewable(conn, term));
 
-    EXPECT_TRUE(wait_until([&] { return contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
-    EXPECT_TRUE(contains(get_u32(conn, root, "_NET_CLIENT_LIST_STACKING"), term));
+    EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
+    EXPECT_TRUE(contains(property_u32(conn, root, "_NET_CLIENT_LIST_STACKING"), term));
     EXPECT_NE(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
 
     // Border 3, title bar 24, a top grip adds a border's width, the bottom
     // grip is the larger of border and grip.
-    EXPECT_EQ(get_u32(conn, term, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{3, 3, 30, 6}));
-    auto group = get_u32(conn, term, "_HALVANE_GROUP");
+    EXPECT_EQ(property_u32(conn, term, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{3, 3, 30, 6}));
+    auto group = property_u32(conn, term, "_HALVANE_GROUP");
     ASSERT_EQ(group.size(), 2u);
     EXPECT_GE(group[0], 1u);
     EXPECT_EQ(group[1], 0u);
-    EXPECT_EQ(get_u32(conn, term, "WM_STATE").at(0), 1u);
-    EXPECT_EQ(get_u32(conn, term, "_NET_WM_ALLOWED_ACTIONS").size(), 11u);
-    EXPECT_EQ(get_u32(conn, term, "_NET_WM_DESKTOP"), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(property_u32(conn, term, "WM_STATE").at(0), 1u);
+    EXPECT_EQ(property_u32(conn, term, "_NET_WM_ALLOWED_ACTIONS").size(), 11u);
+    EXPECT_EQ(property_u32(conn, term, "_NET_WM_DESKTOP"), (std::vector<uint32_t>{0}));
 
     // The client sits at the frame insets; the title bar above it is painted:
     // more than the border colour shows in it.
@@ -143,7 +125,7 @@ TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
     // Closing the xterm empties the lists and destroys the frame.
     x->run({"xdotool", "windowkill", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }, 10s)) << "frame lingers";
-    EXPECT_TRUE(get_u32(conn, root, "_NET_CLIENT_LIST").empty());
+    EXPECT_TRUE(property_u32(conn, root, "_NET_CLIENT_LIST").empty());
     EXPECT_EQ(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
 }
 
@@ -160,24 +142,24 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     x->run({"xdotool", "windowunmap", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return parent_of(conn, term) == root; }, 10s));
     EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }));
-    EXPECT_EQ(get_u32(conn, term, "WM_STATE").at(0), 0u);
+    EXPECT_EQ(property_u32(conn, term, "WM_STATE").at(0), 0u);
     auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, term), nullptr);
     ASSERT_TRUE(geo);
     EXPECT_EQ(geo->x, fx);
     EXPECT_EQ(geo->y, fy);
     free(geo);
-    EXPECT_FALSE(contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term));
+    EXPECT_FALSE(contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term));
     // Mapped again, it is managed afresh in a new group.
     x->run({"xdotool", "windowmap", std::to_string(term)});
-    EXPECT_TRUE(wait_until([&] { return contains(get_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
 }
 
 TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
     start_wm_and_wait();
     xcb_connection_t* conn = c.get();
     xcb_window_t root = root_of(conn);
-    EXPECT_TRUE(wait_until([&] { return get_u32(conn, root, "_NET_WORKAREA").size() >= 4; }));
-    auto full = get_u32(conn, root, "_NET_WORKAREA");
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn, root, "_NET_WORKAREA").size() >= 4; }));
+    auto full = property_u32(conn, root, "_NET_WORKAREA");
     ASSERT_GE(full.size(), 4u);
     EXPECT_EQ(std::vector<uint32_t>(full.begin(), full.begin() + 4), (std::vector<uint32_t>{0, 0, 1280, 1024}));
 
@@ -188,26 +170,26 @@ TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
     xcb_create_window(pc, XCB_COPY_FROM_PARENT, panel, root, 0, 984, 1280, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1279};
-    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern(pc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern_atom(pc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
                         12, strut);
-    uint32_t dock = intern(pc, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern(pc, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+    uint32_t dock = intern_atom(pc, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern_atom(pc, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                         &dock);
     xcb_map_window(pc, panel);
     xcb_flush(pc);
     EXPECT_TRUE(wait_until([&] {
-        auto wa = get_u32(conn, root, "_NET_WORKAREA");
+        auto wa = property_u32(conn, root, "_NET_WORKAREA");
         return wa.size() >= 4 && wa[3] == 984;
     }, 10s)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     // A dock window that is managed is undecorated.
-    EXPECT_TRUE(wait_until([&] { return get_u32(conn, panel, "_NET_FRAME_EXTENTS").size() == 4; }));
-    EXPECT_EQ(get_u32(conn, panel, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn, panel, "_NET_FRAME_EXTENTS").size() == 4; }));
+    EXPECT_EQ(property_u32(conn, panel, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
 
     // The panel going away gives the edge back.
     xcb_destroy_window(pc, panel);
     xcb_flush(pc);
     EXPECT_TRUE(wait_until([&] {
-        auto wa = get_u32(conn, root, "_NET_WORKAREA");
+        auto wa = property_u32(conn, root, "_NET_WORKAREA");
         return wa.size() >= 4 && wa[3] == 1024;
     }, 10s));
 }
@@ -230,7 +212,7 @@ TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroup
 
     // As if the previous image had b and a tabbed together, b first.
     uint32_t tab_a[2] = {77, 1}, tab_b[2] = {77, 0};
-    xcb_atom_t group_atom = intern(conn, "_HALVANE_GROUP");
+    xcb_atom_t group_atom = intern_atom(conn, "_HALVANE_GROUP");
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, a, group_atom, XCB_ATOM_CARDINAL, 32, 2, tab_a);
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, b, group_atom, XCB_ATOM_CARDINAL, 32, 2, tab_b);
     xcb_flush(conn);
@@ -244,15 +226,15 @@ TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroup
     // Adoption ends with the lowest saved tab shown.
     EXPECT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup", 10s)) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return viewable(conn, b) && !viewable(conn, a); }));
-    auto ga = get_u32(conn, a, "_HALVANE_GROUP");
-    auto gb = get_u32(conn, b, "_HALVANE_GROUP");
+    auto ga = property_u32(conn, a, "_HALVANE_GROUP");
+    auto gb = property_u32(conn, b, "_HALVANE_GROUP");
     ASSERT_EQ(ga.size(), 2u);
     ASSERT_EQ(gb.size(), 2u);
     EXPECT_EQ(ga[0], gb[0]);
     EXPECT_NE(ga[0], 77u) << "group ids are handed out afresh";
     EXPECT_EQ(gb[1], 0u);
     EXPECT_EQ(ga[1], 1u);
-    auto list = get_u32(conn, root, "_NET_CLIENT_LIST");
+    auto list = property_u32(conn, root, "_NET_CLIENT_LIST");
     EXPECT_TRUE(contains(list, a) && contains(list, b));
 }
 

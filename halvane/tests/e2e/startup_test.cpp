@@ -21,10 +21,9 @@ size_t count_of(const std::string& text, std::string_view needle) {
 }
 
 uint32_t selection_owner(xcb_connection_t* c, std::string_view name) {
-    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr);
-    if (!a) return 0;
-    auto* o = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr);
-    free(a);
+    xcb_atom_t a = intern_atom(c, name);
+    if (a == XCB_ATOM_NONE) return 0;
+    auto* o = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
     if (!o) return 0;
     uint32_t owner = o->owner;
     free(o);

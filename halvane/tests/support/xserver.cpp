@@ -370,6 +370,25 @@ XcbPtr xcb_connect_to(const std::string& display) {
     return XcbPtr(c);
 }
 
+xcb_atom_t intern_atom(xcb_connection_t* c, std::string_view name) {
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr);
+    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+std::vector<uint32_t> property_u32(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, intern_atom(c, name), XCB_ATOM_ANY, 0, 4096),
+                                     nullptr);
+    std::vector<uint32_t> out;
+    if (r && r->format == 32) {
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
 Result<void> save_screenshot(const std::string& display, const fs::path& png) {
     auto c = xcb_connect_to(display);
     if (!c) return fail("cannot connect to {}", display);

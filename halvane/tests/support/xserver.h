@@ -20,11 +20,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <sys/types.h>
 
 #include "common/result.h"
 
-struct xcb_connection_t;
 
 namespace halvane::e2e {
 
@@ -138,6 +138,10 @@ struct XcbDeleter {
 };
 using XcbPtr = std::unique_ptr<xcb_connection_t, XcbDeleter>;
 XcbPtr xcb_connect_to(const std::string& display);  // null on failure
+// The atom of a name (interned if new); XCB_ATOM_NONE when the request fails.
+xcb_atom_t intern_atom(xcb_connection_t* c, std::string_view name);
+// A format-32 property's values, empty when it is absent or of another format.
+std::vector<uint32_t> property_u32(xcb_connection_t* c, xcb_window_t w, std::string_view name);
 
 // Saves the root window of a display (depth 24 or 32) as a PNG file.
 Result<void> save_screenshot(const std::string& display, const fs::path& png);
