@@ -25,7 +25,6 @@
 
 #include "common/result.h"
 
-
 namespace halvane::e2e {
 
 namespace fs = std::filesystem;
