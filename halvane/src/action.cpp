@@ -6,7 +6,7 @@
 #include "common/debug.h"
 #include "common/numeric.h"
 #include "common/utf8.h"
-#include "keys.h"
+#include "keys/keys.h"
 
 namespace halvane {
 

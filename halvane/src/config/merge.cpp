@@ -6,7 +6,7 @@
 #include "common/debug.h"
 #include "common/utf8.h"
 #include "config/config.h"
-#include "keys.h"
+#include "keys/keys.h"
 #include "log.h"
 
 namespace halvane::config {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
-#include "keys.h"
+#include "keys/keys.h"
 
 namespace halvane::config {
 
@@ -78,8 +78,8 @@ std::optional<Decor> Decor::parse(std::string_view word) {
 
 bool WindowRule::matches(std::string_view window_class, std::string_view instance,
                          std::string_view window_title) const {
-    if (class_ && !eq_ignore_ascii_case(window_class, *class_)) return false;
-    if (name && !eq_ignore_ascii_case(instance, *name)) return false;
+    if (class_ && !utf8::eq_ignore_ascii_case(window_class, *class_)) return false;
+    if (name && !utf8::eq_ignore_ascii_case(instance, *name)) return false;
     if (title && utf8::ascii_lower(window_title).find(utf8::ascii_lower(*title)) == std::string::npos) return false;
     return true;
 }

@@ -8,7 +8,7 @@
 
 #include "action.h"
 #include "config/config.h"
-#include "keys.h"
+#include "keys/keys.h"
 #include "x/conn.h"
 
 namespace halvane::wm {

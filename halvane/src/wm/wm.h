@@ -25,7 +25,7 @@
 
 #include "common/result.h"
 #include "config/config.h"
-#include "keys.h"
+#include "keys/keys.h"
 #include "monitor.h"
 #include "render/renderer.h"
 #include "wm/client.h"

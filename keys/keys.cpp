@@ -1,5 +1,5 @@
 // Key combinations, key names and key codes.
-#include "keys.h"
+#include "keys/keys.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
@@ -308,9 +308,3 @@ std::optional<uint32_t> Keymap::keysym_of(uint8_t keycode) const {
 }
 
 }  // namespace halvane::keys
-
-namespace halvane::config {
-
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) { return utf8::eq_ignore_ascii_case(a, b); }
-
-}  // namespace halvane::config

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "keys.h"
+#include "keys/keys.h"
 
 using namespace halvane;
 using keys::Combo;
@@ -242,5 +242,5 @@ TEST(KeysEqIgnoreAsciiCase, Table) {
         {"Firefox", "FIREFOX", true}, {"", "", true},     {"é", "É", false},
         {"abc", "abcd", false},       {"a-b", "A-B", true}, {"[", "{", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(config::eq_ignore_ascii_case(c.a, c.b), c.want) << c.a << " " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(utf8::eq_ignore_ascii_case(c.a, c.b), c.want) << c.a << " " << c.b;
 }

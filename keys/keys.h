@@ -60,10 +60,3 @@ struct Keymap {
 };
 
 }  // namespace halvane::keys
-
-namespace halvane::config {
-
-// Equal under ASCII-only case folding (same byte length required).
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
-
-}  // namespace halvane::config
