@@ -14,199 +14,22 @@
 
 #include "common/debug.h"
 #include "common/utf8.h"
-#include "config/toml_syntax.h"
+#include "tomlreader/reader.h"
 
 namespace halvane::config {
 
 namespace {
 
+using namespace tomlreader;
+
 // Deepest `submenu` nesting read; the reader recurses once per level.
 constexpr int MAX_MENU_DEPTH = 64;
 
-template <class T>
-using Read = std::expected<T, ReadError>;
-
-std::unexpected<ReadError> err(std::string message, std::optional<Span> span = std::nullopt) {
-    return std::unexpected(ReadError{std::move(message), span, {}});
-}
-
-// ---------------------------------------------------------------- positions
-
-class Positions {
-public:
-    explicit Positions(std::string_view text) : text_(text) {
-        line_starts_.push_back(0);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') line_starts_.push_back(i + 1);
-    }
-
-    // Byte offset of a 1-based line and a 1-based column counted in characters.
-    size_t offset(const toml::source_position& p) const {
-        if (p.line == 0) return 0;
-        size_t line = p.line - 1;
-        if (line >= line_starts_.size()) return text_.size();
-        size_t at = line_starts_[line];
-        for (size_t col = 1; col < p.column; ++col) {
-            if (at >= text_.size()) {
-                at += p.column - col;  // past the end: count the rest as bytes
-                break;
-            }
-            ++at;
-            while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
-        }
-        return at;
-    }
-
-    std::optional<Span> span(const toml::source_region& r) const {
-        if (r.begin.line == 0) return std::nullopt;
-        size_t b = offset(r.begin);
-        size_t e = r.end.line == 0 ? b : offset(r.end);
-        return Span{b, std::max(b, e)};
-    }
-
-    std::string_view text() const { return text_; }
-
-private:
-    std::string_view text_;
-    std::vector<size_t> line_starts_;
-};
-
-struct Reader {
-    const Positions& pos;
-    int menu_depth = 0;
-
-    std::optional<Span> span_of(const toml::node& n) const { return pos.span(n.source()); }
-    std::optional<Span> span_of(const toml::key& k) const { return pos.span(k.source()); }
-};
-
-// An error without a position gets the node's.
-template <class T>
-Read<T> at(const Reader& rd, const toml::node& n, Read<T> r) {
-    if (!r && !r.error().span) r.error().span = rd.span_of(n);
-    return r;
-}
-
-// ---------------------------------------------------------------- descriptions
-
-bool is_datetime(const toml::node& n) { return n.is_date() || n.is_time() || n.is_date_time(); }
-
-std::string float_text(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    std::string s = debug::f64_display(v);
-    if (s.find('.') == std::string::npos) s += ".0";
-    return s;
-}
-
-// The value found, as the invalid-type and invalid-value errors describe it.
-std::string describe(const toml::node& n) {
-    switch (n.type()) {
-    case toml::node_type::boolean: return fmt::format("boolean `{}`", *n.value<bool>() ? "true" : "false");
-    case toml::node_type::integer: return fmt::format("integer `{}`", *n.value<int64_t>());
-    case toml::node_type::floating_point: return fmt::format("floating point `{}`", float_text(*n.value<double>()));
-    case toml::node_type::string: return "string " + debug::str(*n.value<std::string_view>());
-    case toml::node_type::array: return "sequence";
-    default: return "map";  // tables, inline tables and datetimes
-    }
-}
-
-// The type name of the enum rule's "expected table, found {}".
-std::string_view type_name(const toml::node& n) {
-    switch (n.type()) {
-    case toml::node_type::string: return "string";
-    case toml::node_type::integer: return "integer";
-    case toml::node_type::floating_point: return "float";
-    case toml::node_type::boolean: return "boolean";
-    case toml::node_type::array: return "array";
-    case toml::node_type::table: return "table";
-    default: return "datetime";
-    }
-}
-
-std::unexpected<ReadError> invalid_type(const toml::node& n, std::string_view expected) {
-    return err(fmt::format("invalid type: {}, expected {}", describe(n), expected));
-}
-
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-template <class Names>
-std::string name_list(const Names& names) {
-    std::string out;
-    size_t count = std::size(names);
-    if (count == 0) return "nothing";
-    if (count == 1) return fmt::format("`{}`", *std::begin(names));
-    if (count == 2) return fmt::format("`{}` or `{}`", *std::begin(names), *std::next(std::begin(names)));
-    out = "one of ";
-    bool first = true;
-    for (const auto& n : names) {
-        if (!first) out += ", ";
-        first = false;
-        out += fmt::format("`{}`", n);
-    }
-    return out;
-}
-
-// Table entries in the order of first mention in the document.
-std::vector<std::pair<const toml::key*, const toml::node*>> entries(const toml::table& t) {
-    std::vector<std::pair<const toml::key*, const toml::node*>> out;
-    out.reserve(t.size());
-    for (auto&& [k, v] : t) out.emplace_back(&k, &v);
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        const auto& pa = a.first->source().begin;
-        const auto& pb = b.first->source().begin;
-        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
-    });
-    return out;
-}
-
-// ---------------------------------------------------------------- value kinds
-// Each kind has `using type` and `static Read<type> read(Reader&, const toml::node&)`.
-
-struct Bool {
-    using type = bool;
-    static Read<bool> read(Reader&, const toml::node& n) {
-        if (auto v = n.value_exact<bool>()) return *v;
-        return invalid_type(n, "a boolean");
-    }
-};
-
-template <class T, const char* Name>
-struct Int {
-    using type = T;
-    static Read<T> read(Reader&, const toml::node& n) {
-        auto v = n.value_exact<int64_t>();
-        if (!v) return invalid_type(n, Name);
-        bool fits;
-        if constexpr (std::is_same_v<T, uint64_t>) fits = *v >= 0;
-        else fits = *v >= std::numeric_limits<T>::min() && *v <= std::numeric_limits<T>::max();
-        if (!fits) return err(fmt::format("invalid value: integer `{}`, expected {}", *v, Name));
-        return static_cast<T>(*v);
-    }
-};
-constexpr char U8_NAME[] = "u8";
-constexpr char U16_NAME[] = "u16";
-constexpr char I16_NAME[] = "i16";
-constexpr char USIZE_NAME[] = "usize";
-using U8 = Int<uint8_t, U8_NAME>;
-using U16 = Int<uint16_t, U16_NAME>;
-using I16 = Int<int16_t, I16_NAME>;
-using Usize = Int<uint64_t, USIZE_NAME>;
-
-struct F32 {
-    using type = float;
-    static Read<float> read(Reader&, const toml::node& n) {
-        if (auto v = n.value_exact<int64_t>()) return static_cast<float>(*v);
-        if (auto v = n.value_exact<double>()) return static_cast<float>(*v);
-        return invalid_type(n, "f32");
-    }
-};
-
-struct Str {
-    using type = std::string;
-    static Read<std::string> read(Reader&, const toml::node& n) {
-        if (auto v = n.value_exact<std::string>()) return *v;
-        return invalid_type(n, "a string");
-    }
-};
+// Each record's description, specialised below.
+template <class R>
+struct Desc;
+template <class R>
+using Record = tomlreader::Record<R, Desc<R>>;
 
 struct Color {
     using type = uint32_t;
@@ -288,167 +111,9 @@ struct EnumWords<TabUnfocused> {
 };
 
 template <class E>
-Read<E> enum_word(std::string_view text) {
-    for (const auto& [w, v] : EnumWords<E>::words)
-        if (w == text) return v;
-    std::vector<std::string_view> names;
-    for (const auto& [w, v] : EnumWords<E>::words) names.push_back(w);
-    return err(fmt::format("unknown variant `{}`, expected {}", text, name_list(names)));
-}
+using Enum = tomlreader::Enum<E, EnumWords<E>>;
 
-template <class E>
-struct Enum {
-    using type = E;
-    static Read<E> read(Reader& rd, const toml::node& n) {
-        if (auto s = n.value_exact<std::string>()) return enum_word<E>(*s);
-        const toml::table* t = n.as_table();
-        if (!t) return err("wanted string or table");
-        if (t->empty()) return err("wanted exactly 1 element, found 0 elements");
-        if (t->size() > 1) return err("wanted exactly 1 element, more than 1 element");
-        auto first = t->begin();  // the entry refers into the iterator
-        const toml::key& key = first->first;
-        const toml::node& value = first->second;
-        auto v = enum_word<E>(key.str());
-        if (!v) {
-            v.error().span = rd.span_of(key);
-            return v;
-        }
-        if (auto vt = value.as_table()) {
-            if (!vt->empty()) return at(rd, value, Read<E>(err("expected empty table")));
-        } else if (auto va = value.as_array()) {
-            if (!va->empty()) return at(rd, value, Read<E>(err("expected empty array")));
-        } else {
-            return at(rd, value, Read<E>(err(fmt::format("expected table, found {}", type_name(value)))));
-        }
-        return v;
-    }
-};
-
-// ---------------------------------------------------------------- lists and maps
-
-template <class Elem>
-struct ListOf {
-    using type = std::vector<typename Elem::type>;
-    static Read<type> read(Reader& rd, const toml::node& n) {
-        const toml::array* a = n.as_array();
-        if (!a) return invalid_type(n, "a sequence");
-        type out;
-        out.reserve(a->size());
-        for (const auto& e : *a) {
-            auto v = at(rd, e, Elem::read(rd, e));
-            if (!v) return std::unexpected(std::move(v.error()));
-            out.push_back(std::move(*v));
-        }
-        return out;
-    }
-};
-
-// Map of strings: any key text, values strings, delivered in byte order of the keys.
-struct StringMapKind {
-    using type = StringMap;
-    static Read<StringMap> read(Reader& rd, const toml::node& n) {
-        const toml::table* t = n.as_table();
-        if (!t) return invalid_type(n, "a map");
-        StringMap out;
-        for (auto [k, v] : entries(*t)) {
-            auto s = Str::read(rd, *v);
-            if (!s) {
-                ReadError e = std::move(s.error());
-                if (!e.span) e.span = rd.span_of(*v) ? rd.span_of(*v) : rd.span_of(*k);
-                e.path.insert(e.path.begin(), std::string(k->str()));
-                return std::unexpected(std::move(e));
-            }
-            out.emplace(std::string(k->str()), std::move(*s));
-        }
-        return out;
-    }
-};
-
-// ---------------------------------------------------------------- records
-
-template <class R>
-struct Field {
-    std::string_view key;
-    std::optional<ReadError> (*read)(Reader&, const toml::node&, R&);
-};
-
-template <class M>
-struct member_of;
-template <class C, class T>
-struct member_of<T C::*> {
-    using record = C;
-    using value = T;
-};
-
-// A field of record R stored through a member pointer and read as Kind.
-template <auto Member, class Kind>
-constexpr Field<typename member_of<decltype(Member)>::record> field(std::string_view key) {
-    using R = typename member_of<decltype(Member)>::record;
-    return {key, [](Reader& rd, const toml::node& n, R& r) -> std::optional<ReadError> {
-                auto v = at(rd, n, Kind::read(rd, n));
-                if (!v) return std::move(v.error());
-                r.*Member = std::move(*v);
-                return std::nullopt;
-            }};
-}
-
-template <class R>
-struct Desc;  // name and fields of each record, below
-
-template <class R>
-struct Record {
-    using type = R;
-
-    static std::vector<std::string_view> keys() {
-        std::vector<std::string_view> out;
-        for (const auto& f : Desc<R>::fields) out.push_back(f.key);
-        return out;
-    }
-
-    static Read<R> read(Reader& rd, const toml::node& n) {
-        if (const toml::table* t = n.as_table()) return visit_map(rd, *t);
-        if (const toml::array* a = n.as_array()) return visit_seq(rd, *a);
-        if (is_datetime(n))
-            return err(fmt::format("unknown field `$__toml_private_datetime`, expected {}", name_list(keys())));
-        return invalid_type(n, fmt::format("struct {}", Desc<R>::name));
-    }
-
-    static Read<R> visit_map(Reader& rd, const toml::table& t) {
-        R out{};
-        std::array<bool, std::size(Desc<R>::fields)> seen{};
-        for (const auto& entry : entries(t)) {
-            const toml::key* k = entry.first;
-            const toml::node* v = entry.second;
-            const auto& fields = Desc<R>::fields;
-            auto it = std::find_if(std::begin(fields), std::end(fields),
-                                   [&](const auto& f) { return f.key == k->str(); });
-            if (it == std::end(fields)) {
-                ReadError e{fmt::format("unknown field `{}`, expected {}", k->str(), name_list(keys())),
-                            rd.span_of(*k), {}};
-                return std::unexpected(std::move(e));
-            }
-            size_t i = static_cast<size_t>(it - std::begin(fields));
-            if (seen[i]) return err(fmt::format("duplicate field `{}`", it->key), rd.span_of(*k));
-            seen[i] = true;
-            if (auto e = it->read(rd, *v, out)) {
-                if (!e->span) e->span = rd.span_of(*v) ? rd.span_of(*v) : rd.span_of(*k);
-                e->path.insert(e->path.begin(), std::string(k->str()));
-                return std::unexpected(std::move(*e));
-            }
-        }
-        return out;
-    }
-
-    // Elements fill the keys in declaration order; surplus elements are not read.
-    static Read<R> visit_seq(Reader& rd, const toml::array& a) {
-        R out{};
-        const auto& fields = Desc<R>::fields;
-        for (size_t i = 0; i < a.size() && i < std::size(fields); ++i) {
-            if (auto e = fields[i].read(rd, a[i], out)) return std::unexpected(std::move(*e));
-        }
-        return out;
-    }
-};
+// ---------------------------------------------------------------- kinds of this schema
 
 // Button word (unchecked) and its images, in the order of first mention.
 struct ButtonMapKind {
@@ -476,11 +141,11 @@ struct ButtonMapKind {
 struct MenuList {
     using type = std::vector<PartialMenuItem>;
     static Read<type> read(Reader& rd, const toml::node& n) {
-        if (rd.menu_depth >= MAX_MENU_DEPTH)
+        if (rd.depth >= MAX_MENU_DEPTH)
             return err(fmt::format("menu nesting is deeper than {} levels", MAX_MENU_DEPTH));
-        ++rd.menu_depth;
+        ++rd.depth;
         auto r = ListOf<Record<PartialMenuItem>>::read(rd, n);
-        --rd.menu_depth;
+        --rd.depth;
         return r;
     }
 };
@@ -703,11 +368,7 @@ static_assert(std::size(Desc<PartialWindowRule>::fields) == 15);
 // ---------------------------------------------------------------- entry points
 
 std::expected<PartialConfig, ReadError> read_document_detailed(std::string_view text) {
-    auto parsed = toml_syntax::parse(text);
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    Positions pos(text);
-    Reader rd{pos};
-    return Record<PartialConfig>::visit_map(rd, parsed->root);
+    return tomlreader::read_document<PartialConfig, Desc<PartialConfig>>(text);
 }
 
 Result<PartialConfig> read_document(std::string_view text) {

@@ -6,12 +6,16 @@
 
 #include "common/result.h"
 #include "config/schema.h"
-#include "config/toml_error.h"
+#include "tomlreader/error.h"
 
 namespace halvane::config {
 
+using tomlreader::display;
+using tomlreader::ReadError;
+using tomlreader::Span;
+
 // Parses and reads one document. The error's message is the full display text
-// (see display() in config/toml_error.h), ready to embed in a log line or warning.
+// (see display() in tomlreader/error.h), ready to embed in a log line or warning.
 Result<PartialConfig> read_document(std::string_view text);
 
 // The same, keeping the error's parts (message, span, key path).

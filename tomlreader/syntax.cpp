@@ -1,4 +1,4 @@
-#include "config/toml_syntax.h"
+#include "tomlreader/syntax.h"
 
 #include <map>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "common/utf8.h"
 
-namespace halvane::config::toml_syntax {
+namespace halvane::tomlreader::syntax {
 
 namespace {
 
@@ -502,25 +502,38 @@ bool is_clash(std::string_view description) {
            description.find("into existing inline table") != std::string_view::npos;
 }
 
-size_t offset_of(std::string_view text, const toml::source_position& p) {
+}  // namespace
+
+ScanResult scan(std::string_view text) { return Scanner(text).run(); }
+
+Positions::Positions(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') line_starts_.push_back(i + 1);
+}
+
+size_t Positions::offset(const toml::source_position& p) const {
     if (p.line == 0) return 0;
-    size_t at = 0;
-    for (size_t line = 1; line < p.line; ++line) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string_view::npos) return text.size();
-        at = nl + 1;
-    }
+    size_t line = p.line - 1;
+    if (line >= line_starts_.size()) return text_.size();
+    size_t at = line_starts_[line];
     for (size_t col = 1; col < p.column; ++col) {
-        if (at >= text.size()) return at + (p.column - col);
+        if (at >= text_.size()) {
+            at += p.column - col;  // past the end: count the rest as bytes
+            break;
+        }
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
     }
     return at;
 }
 
-}  // namespace
-
-ScanResult scan(std::string_view text) { return Scanner(text).run(); }
+std::optional<Span> Positions::span(const toml::source_region& r) const {
+    if (r.begin.line == 0) return std::nullopt;
+    size_t b = offset(r.begin);
+    size_t e = r.end.line == 0 ? b : offset(r.end);
+    return Span{b, std::max(b, e)};
+}
 
 std::expected<Document, ReadError> parse(std::string_view text) {
     ScanResult found = scan(text);
@@ -529,7 +542,7 @@ std::expected<Document, ReadError> parse(std::string_view text) {
         return Document{toml::parse(text)};
     } catch (const toml::parse_error& e) {
         std::string_view description = e.description();
-        size_t at = offset_of(text, e.source().begin);
+        size_t at = Positions(text).offset(e.source().begin);
         Span span{at, std::min(at + 1, std::max(at, text.size()))};
         if (is_clash(description) && found.clash && at >= found.clash->statement.begin &&
             at <= found.clash->statement.end)
@@ -545,4 +558,4 @@ std::expected<Document, ReadError> parse(std::string_view text) {
     }
 }
 
-}  // namespace halvane::config::toml_syntax
+}  // namespace halvane::tomlreader::syntax

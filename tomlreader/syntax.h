@@ -10,9 +10,9 @@
 
 #include <toml++/toml.h>
 
-#include "config/toml_error.h"
+#include "tomlreader/error.h"
 
-namespace halvane::config::toml_syntax {
+namespace halvane::tomlreader::syntax {
 
 // Deepest nesting of tables and arrays a document may have.
 constexpr int MAX_DEPTH = 128;
@@ -37,4 +37,19 @@ struct ScanResult {
 };
 ScanResult scan(std::string_view text);
 
-}  // namespace halvane::config::toml_syntax
+// Byte offsets of toml++ source positions (1-based lines, columns counted in
+// characters) in the document text.
+class Positions {
+public:
+    explicit Positions(std::string_view text);
+    size_t offset(const toml::source_position& p) const;
+    // Absent when toml++ recorded no position.
+    std::optional<Span> span(const toml::source_region& r) const;
+    std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+    std::vector<size_t> line_starts_;
+};
+
+}  // namespace halvane::tomlreader::syntax

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvane::config {
+namespace halvane::tomlreader {
 
 // Byte range [begin, end) in the document text.
 struct Span {
@@ -28,4 +28,4 @@ struct ReadError {
 // message, then "in `a.b`" when the path is not empty.
 std::string display(const ReadError& error, std::optional<std::string_view> text);
 
-}  // namespace halvane::config
+}  // namespace halvane::tomlreader

@@ -1,4 +1,4 @@
-#include "config/toml_error.h"
+#include "tomlreader/error.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 
-namespace halvane::config {
+namespace halvane::tomlreader {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string display(const ReadError& error, std::optional<std::string_view> text
     return out;
 }
 
-}  // namespace halvane::config
+}  // namespace halvane::tomlreader
