@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/xcb_error.h"
 #include "x/conn.h"
 
 struct xcb_connection_t;
@@ -129,8 +130,5 @@ private:
     int screen_ = 0;
     Setup setup_;
 };
-
-// Text of an xcb connection error code.
-std::string connection_error_text(int code);
 
 }  // namespace halvane::x
