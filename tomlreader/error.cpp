@@ -40,10 +40,29 @@ std::string_view nth_line(std::string_view text, size_t n) {
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
+// Lines up to this many bytes are shown whole; no hand-written line comes near.
+constexpr size_t LONG_LINE = 1000;
+constexpr size_t WINDOW_BEFORE = 80;
+constexpr size_t WINDOW_AFTER = 160;
+// A message quotes the key or value at fault, which may be huge too.
+constexpr size_t MAX_MESSAGE = 2000;
+
+// The start of the character holding byte `at` (`at` itself at the end).
+size_t char_start(std::string_view s, size_t at) {
+    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+std::string clip(std::string_view s, size_t max) {
+    if (s.size() <= max) return std::string(s);
+    return std::string(s.substr(0, char_start(s, max))) + "…";
+}
+
 }  // namespace
 
 std::string display(const ReadError& error, std::optional<std::string_view> text) {
     std::string out;
+    const std::string message = clip(error.message, MAX_MESSAGE);
     if (error.span && text) {
         auto [line, column] = line_and_column(*text, error.span->begin);
         std::string line_num = std::to_string(line + 1);
@@ -52,16 +71,34 @@ std::string display(const ReadError& error, std::optional<std::string_view> text
         size_t span_len = error.span->end > error.span->begin ? error.span->end - error.span->begin : 0;
         size_t room = content.size() > column ? content.size() - column : 0;
         size_t carets = std::max<size_t>(std::min(span_len, room), 1);
+        size_t indent = column;
+        std::string shown;
+        if (content.size() > LONG_LINE) {
+            // Only a window around the error: the line may be megabytes long
+            // and the display goes to the log and the banner.
+            size_t line_start = static_cast<size_t>(content.data() - text->data());
+            size_t at = std::min(error.span->begin > line_start ? error.span->begin - line_start : 0, content.size());
+            size_t from = char_start(content, at > WINDOW_BEFORE ? at - WINDOW_BEFORE : 0);
+            size_t to = char_start(content, std::min(content.size(), at + WINDOW_AFTER));
+            std::string_view before = content.substr(from, at - from);
+            shown = std::string(from > 0 ? "…" : "") + std::string(content.substr(from, to - from)) +
+                    (to < content.size() ? "…" : "");
+            indent = (from > 0 ? 1 : 0) + (utf8::valid(before) ? utf8::count(before) : before.size());
+            carets = std::max<size_t>(std::min(span_len, to > at ? to - at : 0), 1);
+            content = shown;
+        }
         out += fmt::format("TOML parse error at line {}, column {}\n", line + 1, column + 1);
         out += gutter + "|\n";
         out += line_num + " | ";
         out += content;
         out += '\n';
-        out += gutter + "|" + std::string(column + 1, ' ') + std::string(carets, '^') + "\n";
-        out += error.message + "\n";
+        out += gutter + "|" + std::string(indent + 1, ' ') + std::string(carets, '^') + "\n";
+        out += message;
+        out += "\n";
         return out;
     }
-    out += error.message + "\n";
+    out += message;
+    out += "\n";
     if (!error.path.empty()) {
         std::string joined;
         for (size_t i = 0; i < error.path.size(); ++i) {

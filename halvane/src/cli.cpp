@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <typeinfo>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -200,11 +201,29 @@ void install_panic_notice(std::string_view title) {
 
 namespace {
 
+// A session script may start the program with a standard descriptor closed;
+// the next file opened (the log, the X connection) would then take its
+// place and receive whatever is written to it as standard error or output.
+void fill_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 int run_checked(const Profile& profile, int argc, char** argv) {
+    fill_standard_descriptors();
     cli::set_profile(profile);
     const Profile& p = cli::profile();
-    // A client that goes away must not take the window manager with it.
+    // A client that goes away must not take the window manager with it, nor
+    // must a file-size limit (a quota, a full disk): the write fails instead
+    // and is handled where it happens. Children get both back (spawn).
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<std::string> log_path = log::init();
     install_panic_notice(p.title);
 
@@ -264,6 +283,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
         // Leaving the scope drops the state and closes the connection: the
         // server hands every framed client back to the root.
     }
+    log::flush();
     if (restart_requested) restart();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,11 +24,18 @@ struct State {
     std::atomic<int> max{static_cast<int>(Level::Info)};
     int fd = -1;  // the log file, or -1 for standard error
     Sink sink;
+    RepeatCollapser repeats;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+void write_all(int fd, std::string_view line);
+
+void write_event(State& s, std::chrono::system_clock::time_point t, const RepeatCollapser::Event& e) {
+    write_all(s.fd >= 0 ? s.fd : STDERR_FILENO, format_line(t, e.level, e.target, e.message));
 }
 
 const char* level_name(Level l) {
@@ -118,6 +126,21 @@ void write_all(int fd, std::string_view line) {
     }
 }
 
+// Only a regular file will do: a FIFO would block the open (or every line,
+// once a reader came), and a device is no log.
+int open_log_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<std::string> env_text(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v || !utf8::valid(v)) return std::nullopt;
@@ -202,7 +225,38 @@ void write(Level level, std::string_view target, std::string_view message) {
         s.sink(level, target, message);
         return;
     }
-    write_all(s.fd >= 0 ? s.fd : STDERR_FILENO, format_line(std::chrono::system_clock::now(), level, target, message));
+    auto now = std::chrono::system_clock::now();
+    for (const auto& e : s.repeats.push(level, target, message)) write_event(s, now, e);
+}
+
+void flush() {
+    auto& s = state();
+    std::lock_guard lock(s.mu);
+    if (auto e = s.repeats.finish()) write_event(s, std::chrono::system_clock::now(), *e);
+}
+
+std::vector<RepeatCollapser::Event> RepeatCollapser::push(Level level, std::string_view target,
+                                                          std::string_view message) {
+    std::vector<Event> out;
+    if (last_ && last_->level == level && last_->target == target && last_->message == message) {
+        ++repeats_;
+        return out;
+    }
+    if (auto end = finish()) out.push_back(std::move(*end));
+    out.push_back(Event{level, std::string(target), std::string(message)});
+    if (level == Level::Warn) last_ = out.back();
+    else last_.reset();
+    return out;
+}
+
+std::optional<RepeatCollapser::Event> RepeatCollapser::finish() {
+    std::optional<Event> end;
+    if (last_ && repeats_ > 0)
+        end = Event{last_->level, last_->target,
+                    fmt::format("{} (repeated {} more time{})", last_->message, repeats_, repeats_ == 1 ? "" : "s")};
+    last_.reset();
+    repeats_ = 0;
+    return end;
 }
 
 std::optional<std::string> init() {
@@ -214,7 +268,7 @@ std::optional<std::string> init() {
         std::error_code ec;
         auto dir = std::filesystem::path(*path).parent_path();
         std::filesystem::create_directories(dir, ec);
-        fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = open_log_file(*path);
         if (fd < 0) path.reset();
     }
     std::vector<std::string> ignored;

@@ -51,6 +51,30 @@ private:
     int max_ = 0;
 };
 
+// A client that provokes the same warning over and over must not fill the
+// disk: the first of a run of identical warnings is written, the repeats are
+// counted, and the end of the run writes one line with the count.
+class RepeatCollapser {
+public:
+    struct Event {
+        Level level;
+        std::string target;
+        std::string message;
+    };
+    // The events to write for this one, in order: the line that ends a run
+    // of repeats, and the event itself unless it repeats the last warning.
+    std::vector<Event> push(Level level, std::string_view target, std::string_view message);
+    // The line that ends a pending run, if any.
+    std::optional<Event> finish();
+
+private:
+    std::optional<Event> last_;  // the warning just written
+    size_t repeats_ = 0;
+};
+
+// Writes the count of a pending run of repeated warnings; for the way out.
+void flush();
+
 // "2026-12-12T02:04:02.123456Z  INFO halvane::cli: message\n"
 std::string format_line(std::chrono::system_clock::time_point t, Level level, std::string_view target,
                         std::string_view message);

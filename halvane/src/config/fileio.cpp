@@ -56,23 +56,12 @@ IoResult<std::string> read_text(const fs::path& path) {
     // The system would stop at the NUL and open some other file.
     if (path.native().find('\0') != std::string::npos)
         return std::unexpected(io_error(std::errc::invalid_argument, "file name contained an unexpected NUL byte"));
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return std::unexpected(io_error(last_error()));
-    std::string out;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(io_error(last_error()));
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    if (!utf8::valid(out))
+    auto bytes = read_regular_file(path.native(), MAX_READ_SIZE);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!utf8::valid(*bytes))
         return std::unexpected(
             io_error(std::errc::illegal_byte_sequence, "stream did not contain valid UTF-8"));
-    return out;
+    return std::move(*bytes);
 }
 
 IoResult<void> write_file(const fs::path& path, std::string_view text) {

@@ -1,17 +1,17 @@
 #pragma once
 // Whole-file reads and writes with the error texts the configuration logs.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "common/file.h"
+
 namespace halvane::config {
 
-struct IoError {
-    std::error_code code;
-    std::string message;  // the system's text for `code`, unless given
-};
+using IoError = FileError;
 
 template <class T>
 using IoResult = std::expected<T, IoError>;
@@ -19,8 +19,14 @@ using IoResult = std::expected<T, IoError>;
 IoError io_error(std::error_code code);
 IoError io_error(std::errc code, std::string message);
 
-// The whole file as text; fails for a missing or unreadable file, a
-// directory, a path holding a NUL, and content that is not valid UTF-8.
+// Far above any real configuration file; keeps a huge or endless file from
+// costing the window manager its memory.
+inline constexpr uint64_t MAX_READ_SIZE = uint64_t{4} << 20;
+
+// The whole file as text; fails for a missing or unreadable file, anything
+// that is not a regular file (a directory, a FIFO, a device), a file over
+// MAX_READ_SIZE, a path holding a NUL, and content that is not valid UTF-8.
+// Never blocks on what it opens.
 IoResult<std::string> read_text(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the text.

@@ -81,7 +81,9 @@ void seed_starter_set(const fs::path& dir, const Profile& profile) {
             log::warn(TARGET, "could not create {}: {}", display(parent), ec.message());
             continue;
         }
-        if (auto r = write_file(target, file.contents); !r) {
+        // Through a temporary file: a write that fails half-way (a full disk)
+        // must leave no file, or later starts would take it as the user's.
+        if (auto r = replace_file(target, file.contents); !r) {
             log::warn(TARGET, "could not seed {}: {}", display(target), r.error().message);
             continue;
         }

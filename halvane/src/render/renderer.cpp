@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <unordered_map>
 
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include "common/file.h"
 #include "common/numeric.h"
 #include "common/utf8.h"
 #include "render/renderer_impl.h"
@@ -514,29 +511,16 @@ cairo_status_t read_bytes(void* closure, unsigned char* out, unsigned int length
     return CAIRO_STATUS_SUCCESS;
 }
 
+constexpr uint64_t MAX_IMAGE_FILE_SIZE = uint64_t{64} << 20;
+
 std::optional<Image> decode_png_file(const std::string& path) {
     // The system would read the name only up to a NUL: that is another file.
     if (path.find('\0') != std::string::npos) return std::nullopt;
     // Only regular files: a FIFO or device named in a configuration must not
-    // block the window manager.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    while (ok) {
-        char buf[65536];
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        bytes.append(buf, size_t(got));
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    std::pair<const std::string*, size_t> closure{&bytes, 0};
+    // block the window manager. The bound leaves room for large wallpapers.
+    auto bytes = read_regular_file(path, MAX_IMAGE_FILE_SIZE);
+    if (!bytes) return std::nullopt;
+    std::pair<const std::string*, size_t> closure{&*bytes, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(png);

@@ -32,11 +32,12 @@ void spawn(std::string_view command) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Whatever a library opened without close-on-exec must not reach the command.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // The window manager ignores SIGPIPE; ignored dispositions survive exec, so
-    // give the child the default back, and no blocked signals.
+    // The window manager ignores SIGPIPE and SIGXFSZ; ignored dispositions
+    // survive exec, so give the child the defaults back, and no blocked signals.
     sigset_t def, empty;
     sigemptyset(&def);
     sigaddset(&def, SIGPIPE);
+    sigaddset(&def, SIGXFSZ);
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr, &def);
     posix_spawnattr_setsigmask(&attr, &empty);

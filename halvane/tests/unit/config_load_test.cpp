@@ -185,6 +185,42 @@ TEST_F(Load, UnreadableFiles) {
                        }));
 }
 
+// What a careless system or a hostile user can leave in place of a file:
+// none of it may block, exhaust memory or stop the load.
+TEST_F(Load, FilesThatAreNotRegularFilesOrTooLarge) {
+    ASSERT_EQ(::mkfifo(path("config.toml").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "theme.toml");
+    fs::create_symlink("/dev/urandom", dir / "keys.toml");
+    ASSERT_EQ(::mkfifo(path("slitlist").c_str(), 0600), 0);
+    {
+        // Sparse: costs no disk, but a reader would take it all in.
+        std::ofstream(dir / "menu.toml") << "";
+        fs::resize_file(dir / "menu.toml", 50u << 20);
+    }
+    Config c = load();
+    EXPECT_EQ(c.warnings,
+              "theme.toml could not be read: not a regular file; config.toml could not be read (using defaults): not "
+              "a regular file; keys.toml could not be read: not a regular file; menu.toml could not be read: file is "
+              "larger than 4 MiB");
+    EXPECT_EQ(warns(), (Lines{
+                           "could not read " + path("theme.toml") + ": not a regular file",
+                           "could not read " + path("config.toml") + ": not a regular file",
+                           "could not read " + path("keys.toml") + ": not a regular file",
+                           "could not read " + path("menu.toml") + ": file is larger than 4 MiB",
+                       }));
+    EXPECT_TRUE(c.slitlist.empty());
+
+    // A named theme behind a FIFO, and a file just within the bound.
+    fs::remove(dir / "config.toml");
+    ASSERT_EQ(::mkfifo(path("themes/pipe.toml").c_str(), 0600), 0);
+    write("config.toml", "theme = \"pipe\"\n");
+    fs::remove(dir / "menu.toml");
+    write("menu.toml", "# " + std::string((4u << 20) - 3, 'x') + "\n");
+    c = load();
+    EXPECT_EQ(warns()[1], "could not read theme " + path("themes/pipe.toml") + ": not a regular file");
+    EXPECT_EQ(c.warnings.value_or("").find("menu.toml"), std::string::npos) << c.warnings.value_or("");
+}
+
 TEST_F(Load, ThemeNamedByConfig) {
     struct Case {
         std::string value;

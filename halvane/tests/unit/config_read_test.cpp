@@ -394,6 +394,32 @@ TEST(ErrorDisplay, ShortFormWithoutPosition) {
     EXPECT_EQ(display(ReadError{"m", Span{0, 0}, {}}, ""), "TOML parse error at line 1, column 1\n  |\n1 | \n  | ^\nm\n");
 }
 
+// A megabyte-long line (or value) must not be echoed whole into the log and
+// the banner: a window around the error stands for the line, and the column
+// stays the true one.
+TEST(ErrorDisplay, LongLinesShowAWindowAroundTheError) {
+    const std::string a(3000, 'a'), b(3000, 'b');
+    EXPECT_EQ(display(ReadError{"m", Span{3000, 3003}, {}}, a + "BAD" + b),
+              "TOML parse error at line 1, column 3001\n  |\n1 | …" + std::string(80, 'a') + "BAD" +
+                  std::string(157, 'b') + "…\n  |" + std::string(82, ' ') + "^^^\nm\n");
+    // Near the start nothing is cut before; characters of several bytes are
+    // never split and the carets stay under the error.
+    std::string e;
+    for (int i = 0; i < 600; ++i) e += "é";
+    EXPECT_EQ(display(ReadError{"m", Span{5, 6}, {}}, "x = \"é" + e + "\""),
+              "TOML parse error at line 1, column 6\n  |\n1 | x = \"é" + e.substr(0, 158) + "…\n  |      ^\nm\n");
+    // A line of ordinary length is shown whole, however far the error sits.
+    const std::string plain(900, 'p');
+    EXPECT_EQ(display(ReadError{"m", Span{899, 900}, {}}, plain), shown(1, 900, plain, 1, "m"));
+
+    // The quoted value in the message is cut as well.
+    auto r = read_document("pager = \"" + std::string(1u << 20, 'y') + "\"\n");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_LT(r.error().message.size(), 3000u);
+    EXPECT_NE(r.error().message.find("TOML parse error at line 1, column 9\n"), std::string::npos);
+    EXPECT_NE(r.error().message.find("yyy…\n"), std::string::npos);
+}
+
 struct ColorCase {
     const char* text;
     std::optional<uint32_t> value;

@@ -157,4 +157,47 @@ TEST(LogSink, CapturesOnlyWhatPassesTheFilter) {
     EXPECT_EQ(got, (std::vector<std::string>{"halvane::wm: window 0x400001", "halvane::config: kept 1"}));
 }
 
+// Each step: an event pushed (or, with no text, the end), and the lines it
+// writes as "LEVEL target: message".
+TEST(LogRepeats, RunsOfIdenticalWarningsCollapseIntoOneLineWithTheirCount) {
+    struct Step {
+        Level level;
+        const char* target;
+        const char* message;  // nullptr: finish
+        std::vector<std::string> written;
+    };
+    const Step steps[] = {
+        {Level::Warn, "t", "gone", {"2 t: gone"}},
+        {Level::Warn, "t", "gone", {}},
+        {Level::Warn, "t", "gone", {}},
+        {Level::Warn, "t", "other", {"2 t: gone (repeated 2 more times)", "2 t: other"}},
+        {Level::Warn, "u", "other", {"2 u: other"}},  // another target is another line
+        {Level::Warn, "u", "other", {}},
+        {Level::Info, "u", "note", {"2 u: other (repeated 1 more time)", "3 u: note"}},
+        // only warnings collapse
+        {Level::Info, "u", "note", {"3 u: note"}},
+        {Level::Error, "u", "bad", {"1 u: bad"}},
+        {Level::Error, "u", "bad", {"1 u: bad"}},
+        {Level::Warn, "t", "gone", {"2 t: gone"}},
+        {Level::Warn, "t", "gone", {}},
+        {Level::Warn, "t", nullptr, {"2 t: gone (repeated 1 more time)"}},
+        {Level::Warn, "t", nullptr, {}},
+    };
+    log::RepeatCollapser c;
+    auto text = [](const log::RepeatCollapser::Event& e) {
+        return std::to_string(static_cast<int>(e.level)) + " " + e.target + ": " + e.message;
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        std::vector<std::string> got;
+        if (step.message) {
+            for (const auto& e : c.push(step.level, step.target, step.message)) got.push_back(text(e));
+        } else if (auto e = c.finish()) {
+            got.push_back(text(*e));
+        }
+        EXPECT_EQ(got, step.written) << "step " << i;
+        ++i;
+    }
+}
+
 }  // namespace

@@ -56,14 +56,16 @@ TEST(Spawn, ShellSyntaxWorksAsTyped) {
 TEST(Spawn, LeavesNoChildAndNoInheritedState) {
     TempDir d;
     auto out = d.path / "out";
-    // A descriptor opened without close-on-exec, and SIGPIPE ignored as in the
-    // window manager: neither may reach the command.
+    // A descriptor opened without close-on-exec, and SIGPIPE and SIGXFSZ
+    // ignored as in the window manager: none may reach the command.
     int fd = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_GE(::dup2(fd, 57), 0);
-    auto old = std::signal(SIGPIPE, SIG_IGN);
+    auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+    auto old_xfsz = std::signal(SIGXFSZ, SIG_IGN);
     spawn("{ ls /proc/$$/fd; grep SigIgn /proc/$$/status; } > '" + out.string() + "'; sleep 0.3");
-    std::signal(SIGPIPE, old);
+    std::signal(SIGPIPE, old_pipe);
+    std::signal(SIGXFSZ, old_xfsz);
     ::close(57);
     ::close(fd);
 
@@ -84,6 +86,7 @@ TEST(Spawn, LeavesNoChildAndNoInheritedState) {
     }
     EXPECT_EQ(std::count(fds.begin(), fds.end(), "57"), 0) << s;
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << s;
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << s;
 }
 
 TEST(Spawn, StandardStreamsAreTheNullDevice) {
