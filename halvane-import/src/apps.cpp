@@ -1,0 +1,199 @@
+#include "apps.h"
+
+#include <fmt/format.h>
+
+#include "common/utf8.h"
+#include "menu.h"
+#include "text.h"
+
+namespace halvane::import::apps {
+
+namespace {
+
+constexpr std::string_view ROLE_NOTE =
+    "apps: some rules matched on `role=` — Halvane matches class/instance only, so the role qualifier was dropped "
+    "(the rule may match more broadly).";
+constexpr std::string_view REGEX_NOTE =
+    "apps: a class matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
+    "won't match as Fluxbox did.";
+
+bool sets_something(const WindowRule& r) {
+    return r.desktop || r.sticky || r.maximized || r.shaded || r.decor || r.x || r.y || r.width || r.height;
+}
+
+bool boolean(std::string_view line) {
+    auto text = brace_text(line);
+    if (!text) return true;
+    const std::string w = utf8::ascii_lower(*text);
+    return w == "1" || w == "true" || w == "yes";
+}
+
+struct State {
+    std::optional<WindowRule> pending;
+    uint64_t matched_only = 0;
+    bool role = false;
+    std::map<std::string, uint64_t> not_converted;
+};
+
+void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) {
+    flush_rule(s.pending, rules, s.matched_only);
+    WindowRule rule;
+    std::string_view rest = line;
+    while (auto group = next_paren_group(rest)) {
+        rest = group->second;
+        const std::string_view g = group->first;
+        const size_t eq = g.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string key = utf8::ascii_lower(utf8::trim(g.substr(0, eq)));
+        const std::string value(utf8::trim(g.substr(eq + 1)));
+        if (key == "class") rule.class_ = value;
+        else if (key == "name") rule.name = value;
+        else if (key == "role") s.role = true;
+    }
+    s.pending = std::move(rule);
+}
+
+// The first two words of the brace text, when both convert.
+template <class T>
+std::optional<std::pair<T, T>> two_values(std::string_view line, std::optional<T> (*parse)(std::string_view)) {
+    auto text = brace_text(line);
+    if (!text) return std::nullopt;
+    const auto w = words(*text);
+    if (w.size() < 2) return std::nullopt;
+    auto a = parse(w[0]);
+    auto b = parse(w[1]);
+    if (!a || !b) return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+void position(std::string_view line, WindowRule& rule, State& s) {
+    auto group = next_paren_group(line);
+    const std::string anchor = group ? utf8::ascii_upper(group->first) : std::string();
+    auto xy = anchor.empty() || anchor == "UPPERLEFT" ? two_values(line, parse_position_value) : std::nullopt;
+    if (!xy) {
+        ++s.not_converted["Position (percent/anchor)"];
+        return;
+    }
+    rule.x = xy->first;
+    rule.y = xy->second;
+}
+
+void dimensions(std::string_view line, WindowRule& rule, State& s) {
+    auto size = two_values(line, parse_size_value);
+    if (!size) {
+        ++s.not_converted["Dimensions (percent)"];
+        return;
+    }
+    rule.width = size->first;
+    rule.height = size->second;
+}
+
+void deco(std::string_view line, WindowRule& rule, State& s) {
+    auto text = brace_text(line);
+    const std::string w = text ? utf8::ascii_upper(*text) : std::string();
+    if (text && w == "NORMAL") rule.decor = "normal";
+    else if (text && w == "NONE") rule.decor = "none";
+    else if (text && w == "BORDER") rule.decor = "border";
+    else ++s.not_converted["Deco (mask/unsupported)"];
+}
+
+}  // namespace
+
+std::optional<std::string_view> brace_text(std::string_view line) { return delimited_text(line, '{', '}'); }
+
+std::optional<std::pair<std::string_view, std::string_view>> next_paren_group(std::string_view rest) {
+    const size_t open = rest.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    const size_t close = rest.find(')', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::pair{utf8::trim(rest.substr(open + 1, close - open - 1)), rest.substr(close + 1)};
+}
+
+std::optional<uint32_t> parse_first_number(std::string_view line) {
+    auto text = brace_text(line);
+    if (!text) return std::nullopt;
+    auto n = parse_unsigned(first_word(*text), UINT32_MAX);
+    if (!n) return std::nullopt;
+    return uint32_t(*n);
+}
+
+std::optional<int16_t> parse_position_value(std::string_view word) {
+    if (word.ends_with('%')) return std::nullopt;
+    auto v = parse_signed(word, INT16_MIN, INT16_MAX);
+    if (!v) return std::nullopt;
+    return int16_t(*v);
+}
+
+std::optional<uint16_t> parse_size_value(std::string_view word) {
+    if (word.ends_with('%')) return std::nullopt;
+    auto v = parse_signed(word, INT32_MIN, INT32_MAX);
+    if (!v || *v <= 0) return std::nullopt;
+    return uint16_t(std::min<int64_t>(*v, UINT16_MAX));
+}
+
+void flush_rule(std::optional<WindowRule>& pending, std::vector<WindowRule>& rules, uint64_t& matched_only) {
+    if (!pending) return;
+    WindowRule rule = std::move(*pending);
+    pending.reset();
+    if (!rule.class_ && !rule.name) return;
+    if (sets_something(rule)) rules.push_back(std::move(rule));
+    else ++matched_only;
+}
+
+size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionReport& report) {
+    State s;
+    std::vector<WindowRule>& rules = config.window_rules;
+    const size_t first = rules.size();
+    for (std::string_view line : trimmed_lines(text)) {
+        const auto tag = menu::line_tag(line);
+        if (!tag) continue;
+        if (*tag == "app" || *tag == "transient") {
+            open_rule(line, s, rules);
+        } else if (*tag == "end") {
+            flush_rule(s.pending, rules, s.matched_only);
+        } else if (*tag == "group") {
+            flush_rule(s.pending, rules, s.matched_only);
+            ++s.not_converted["group"];
+        } else if (*tag == "workspace" || *tag == "sticky" || *tag == "shaded" || *tag == "maximized" ||
+                   *tag == "deco" || *tag == "position" || *tag == "dimensions") {
+            if (!s.pending) continue;
+            WindowRule& rule = *s.pending;
+            if (*tag == "workspace") {
+                // The top of the range has no next desktop: it is no number.
+                auto n = parse_first_number(line);
+                if (n && *n < UINT32_MAX) rule.desktop = *n + 1;
+            } else if (*tag == "sticky") {
+                rule.sticky = boolean(line);
+            } else if (*tag == "shaded") {
+                rule.shaded = boolean(line);
+            } else if (*tag == "maximized") {
+                rule.maximized = boolean(line);
+            } else if (*tag == "deco") {
+                deco(line, rule, s);
+            } else if (*tag == "position") {
+                position(line, rule, s);
+            } else {
+                dimensions(line, rule, s);
+            }
+        } else {
+            ++s.not_converted[*tag];
+        }
+    }
+    flush_rule(s.pending, rules, s.matched_only);
+
+    if (s.role) report.notes.emplace_back(ROLE_NOTE);
+    if (s.matched_only > 0)
+        report.notes.push_back(fmt::format("apps: {} entr(ies) only matched windows without setting anything "
+                                           "convertible — dropped (nothing for a Halvane rule to do).",
+                                           s.matched_only));
+    for (const auto& [item, count] : s.not_converted)
+        report.skipped.push_back(fmt::format("apps: {} [{}] item(s) not converted", count, item));
+    for (size_t i = first; i < rules.size(); ++i)
+        if (rules[i].class_ && rules[i].class_->find_first_of("()*+?[\\]^|$") != std::string::npos) {
+            report.notes.emplace_back(REGEX_NOTE);
+            break;
+        }
+    return rules.size() - first;
+}
+
+}  // namespace halvane::import::apps

@@ -1,0 +1,134 @@
+#include "cli.h"
+
+#include <fmt/format.h>
+
+#include "convert.h"
+#include "emit.h"
+#include "files.h"
+#include "text.h"
+
+namespace halvane::import {
+
+namespace fs = std::filesystem;
+
+const std::string_view USAGE =
+    "halvane-import — convert a Fluxbox configuration to native Halvane TOML\n"
+    "\n"
+    "USAGE:\n"
+    "    halvane-import [--dry-run] [--force] [--in <fluxbox-dir>] [--out <halvane-dir>]\n"
+    "\n"
+    "OPTIONS:\n"
+    "    -n, --dry-run   Print the converted config.toml + slitlist and report; write nothing\n"
+    "    -f, --force     Overwrite existing files in the destination\n"
+    "    --in <dir>      Source Fluxbox config dir (default: ~/.fluxbox)\n"
+    "    --out <dir>     Destination Halvane config dir (default: ~/.config/halvane)\n"
+    "    -h, --help      Show this help\n";
+
+namespace {
+
+constexpr std::string_view PREFIX = "halvane-import: ";
+
+std::string shown(const fs::path& p) { return display(p.native()); }
+
+struct Output {
+    fs::path path;
+    std::string text;
+};
+
+}  // namespace
+
+fs::path home_dir(const Env& env) {
+    auto home = env("HOME");
+    return home && !home->empty() ? fs::path(*home) : fs::path(".");
+}
+
+Options default_options(const Env& env) {
+    Options o;
+    const fs::path home = home_dir(env);
+    o.input = home / ".fluxbox";
+    auto xdg = env("XDG_CONFIG_HOME");
+    o.output = xdg && !xdg->empty() ? fs::path(*xdg) / "halvane" : home / ".config" / "halvane";
+    return o;
+}
+
+Result<Options> parse_args(std::span<const std::string> args, Options o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") o.help = true;
+        else if (a == "-n" || a == "--dry-run") o.dry_run = true;
+        else if (a == "-f" || a == "--force") o.force = true;
+        else if (a == "--in" || a == "--out") {
+            if (i + 1 >= args.size()) return fail("{} requires a path argument", a);
+            (a == "--in" ? o.input : o.output) = fs::path(args[++i]);
+        } else {
+            return fail("unknown argument: {}", display(a));
+        }
+    }
+    return o;
+}
+
+int main(std::span<const std::string> args, const Env& env, std::ostream& out, std::ostream& err) {
+    auto options = parse_args(args, default_options(env));
+    if (!options) {
+        err << PREFIX << options.error().message << '\n' << "try `halvane-import --help`\n";
+        return 2;
+    }
+    const Options& o = *options;
+    if (o.help) {
+        out << USAGE;
+        return 0;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(o.input, ec)) {
+        err << PREFIX << "input directory not found: " << shown(o.input) << '\n';
+        return 2;
+    }
+
+    auto [config, report] = convert_dir(o.input);
+    const std::string config_text = emit::config_toml(config);
+    const auto theme = emit::theme_toml(config);
+    const std::string slitlist = emit::slitlist_text(config);
+
+    if (o.dry_run) {
+        out << "# === DRY RUN — nothing written ===\n"
+            << "# source: " << shown(o.input) << '\n'
+            << "# dest:   " << shown(o.output) << " (config.toml, slitlist)\n"
+            << '\n'
+            << "# ---------- config.toml ----------\n"
+            << config_text;
+        if (theme) out << "\n# ---------- themes/" << theme->first << ".toml ----------\n" << theme->second;
+        if (!slitlist.empty()) out << "\n# ---------- slitlist ----------\n" << slitlist;
+        out << '\n' << report_text(config, report);
+        return 0;
+    }
+
+    std::vector<Output> outputs{{o.output / "config.toml", config_text}};
+    if (theme) outputs.push_back({o.output / "themes" / (theme->first + ".toml"), theme->second});
+    if (!slitlist.empty()) outputs.push_back({o.output / "slitlist", slitlist});
+
+    // Refuse before anything is written, so that a run never stops half-way
+    // with some files replaced and others not.
+    if (!o.force)
+        for (const Output& f : outputs)
+            if (path_exists(f.path)) {
+                err << PREFIX
+                    << fmt::format("{} already exists — pass --force to overwrite (or --dry-run to preview)",
+                                   shown(f.path))
+                    << '\n';
+                return 1;
+            }
+
+    for (const Output& f : outputs) {
+        const fs::path dir = f.path.parent_path();
+        if (auto made = dir.empty() ? Result<void>{} : create_dirs(dir); !made) {
+            err << PREFIX << fmt::format("cannot create {}: {}", shown(dir), made.error().message) << '\n';
+            return 1;
+        }
+        if (write_file_checked(f.path, f.text, o.force, out, err)) return 1;
+        out << "wrote " << shown(f.path) << '\n';
+    }
+    out << '\n' << report_text(config, report);
+    return 0;
+}
+
+}  // namespace halvane::import

@@ -1,0 +1,22 @@
+#pragma once
+// The conversion driver: every input file through its reader, in a fixed
+// order, into one converted record and one report.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records.h"
+
+namespace halvane::import {
+
+std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::path& input_dir);
+
+// The dock-application names of a slitlist file, in order.
+std::vector<std::string> slit_names(std::string_view text);
+
+// The report as printed, every line ended by a newline.
+std::string report_text(const ImportedConfig& config, const ConversionReport& report);
+
+}  // namespace halvane::import

@@ -1,0 +1,28 @@
+#pragma once
+// The texts of the three files the importer writes: config.toml, the theme
+// file and slitlist. Built from the converted data alone.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records.h"
+#include "tomlwriter/tomlwriter.h"
+
+namespace halvane::import::emit {
+
+extern const std::string_view CONFIG_HEADER;
+
+std::string config_toml(const ImportedConfig& config);
+// (theme name, text), when a style was converted.
+std::optional<std::pair<std::string, std::string>> theme_toml(const ImportedConfig& config);
+std::string slitlist_text(const ImportedConfig& config);
+
+tomlw::Table titlebar_table(const ImportedConfig& config);
+void border_keys(tomlw::Table& doc, const ImportedConfig& config);
+// Puts `table` under `key` with `comment` in front; an empty table adds nothing.
+void insert_section(tomlw::Table& doc, std::string_view key, tomlw::Table table, std::string_view comment);
+void string_array(tomlw::Table& table, std::string_view key, const std::optional<std::vector<std::string>>& list);
+
+}  // namespace halvane::import::emit

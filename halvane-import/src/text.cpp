@@ -1,0 +1,114 @@
+#include "text.h"
+
+#include <limits>
+
+#include "common/utf8.h"
+
+namespace halvane::import {
+
+namespace {
+
+// The length of the UTF-8 sequence at s[i] and whether it is white space.
+// A byte that starts no valid sequence counts as one non-space character.
+std::pair<size_t, bool> step(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + len > s.size()) len = 1;
+    const std::u32string cp = utf8::decode(s.substr(i, len));
+    if (cp.size() != 1) return {1, false};
+    return {len, utf8::is_white_space(cp[0])};
+}
+
+}  // namespace
+
+std::vector<std::string_view> trimmed_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!last && line.ends_with('\r')) line.remove_suffix(1);
+        out.push_back(utf8::trim(line));
+        if (last) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0, start = std::string_view::npos;
+    while (i < text.size()) {
+        auto [len, space] = step(text, i);
+        if (space && start != std::string_view::npos) {
+            out.push_back(text.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = i;
+        }
+        i += len;
+    }
+    if (start != std::string_view::npos) out.push_back(text.substr(start));
+    return out;
+}
+
+std::string_view first_word(std::string_view text) {
+    auto w = words(text);
+    return w.empty() ? std::string_view() : w.front();
+}
+
+std::string_view after_first_word(std::string_view text) {
+    text = utf8::trim_start(text);
+    size_t i = 0;
+    while (i < text.size()) {
+        auto [len, space] = step(text, i);
+        if (space) break;
+        i += len;
+    }
+    return utf8::trim(text.substr(i));
+}
+
+std::optional<std::string_view> delimited_text(std::string_view line, char open, char close) {
+    const size_t a = line.find(open);
+    if (a == std::string_view::npos) return std::nullopt;
+    const size_t b = line.find(close, a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    return utf8::trim(line.substr(a + 1, b - a - 1));
+}
+
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(v, uint64_t{10}, &v) || __builtin_add_overflow(v, uint64_t(c - '0'), &v))
+            return std::nullopt;
+    }
+    if (v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> parse_signed(std::string_view text, int64_t min, int64_t max) {
+    bool negative = false;
+    if (text.starts_with('+') || text.starts_with('-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    // The magnitude of the most negative 64-bit value does not fit in int64_t.
+    const auto magnitude = parse_unsigned(text, uint64_t(std::numeric_limits<int64_t>::max()) + 1);
+    if (!magnitude || text.starts_with('+')) return std::nullopt;
+    if (negative) {
+        if (*magnitude > uint64_t(-(min + 1)) + 1) return std::nullopt;
+        if (*magnitude == 0) return 0;
+        return -static_cast<int64_t>(*magnitude - 1) - 1;
+    }
+    if (*magnitude > uint64_t(max)) return std::nullopt;
+    return static_cast<int64_t>(*magnitude);
+}
+
+std::string display(std::string_view text) { return utf8::sanitize(text); }
+
+}  // namespace halvane::import

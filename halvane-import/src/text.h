@@ -1,0 +1,33 @@
+#pragma once
+// The small text rules every reader of the Fluxbox files shares: lines, words,
+// bracketed texts and the strict number forms.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane::import {
+
+// The text cut at each "\n" (a "\r" before it dropped), each line trimmed of
+// Unicode white space.
+std::vector<std::string_view> trimmed_lines(std::string_view text);
+
+// Words separated by runs of Unicode white space.
+std::vector<std::string_view> words(std::string_view text);
+std::string_view first_word(std::string_view text);
+// The text after the first word, trimmed.
+std::string_view after_first_word(std::string_view text);
+
+// The trimmed text between the first `open` and the first `close` after it.
+std::optional<std::string_view> delimited_text(std::string_view line, char open, char close);
+
+// At most one leading "+", then ASCII digits only, at most `max`.
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);
+// An optional "+" or "-", then ASCII digits only, within [min, max].
+std::optional<int64_t> parse_signed(std::string_view text, int64_t min, int64_t max);
+
+// Text for messages: bytes that are not UTF-8 become U+FFFD.
+std::string display(std::string_view text);
+
+}  // namespace halvane::import

@@ -1,0 +1,216 @@
+// The program as a user runs it: arguments, statuses, dry run, and writing
+// into a destination that may already hold files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "emit.h"
+#include "support.h"
+
+using namespace halvane::import;
+using namespace halvane::import::testing;
+
+namespace {
+
+const std::string TRY = "try `halvane-import --help`\n";
+
+const std::string EMPTY_REPORT =
+    "# ---------- conversion report ----------\n"
+    "# emitted: 0 keybinding(s), 0 menu entr(ies), 0 dockapp(s)\n"
+    "#   init      absent — skipped\n"
+    "#   style     absent — titlebar/border left at defaults\n"
+    "#   keys      absent — skipped\n"
+    "#   menu      absent — skipped\n"
+    "#   slitlist  absent — skipped\n"
+    "#   apps      absent — skipped\n";
+
+// A small input directory that yields all three outputs.
+void small_input(const fs::path& in) {
+    write_file(in / "init", "session.screen0.workspaces: 2\nsession.styleFile: " + (in / "style.cfg").string() + "\n");
+    write_file(in / "style.cfg", "window.borderWidth: 3\n");
+    write_file(in / "slitlist", "wmclock\n");
+}
+
+}  // namespace
+
+TEST(ImportRun, ArgumentErrors) {
+    TempDir home;
+    const std::map<std::string, std::string> env{{"HOME", home.path()}};
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "halvane-import: unknown argument: --bogus\n"},
+        {{"-h", "--bogus"}, "halvane-import: unknown argument: --bogus\n"},
+        {{"--in"}, "halvane-import: --in requires a path argument\n"},
+        {{"--in", "x", "--out"}, "halvane-import: --out requires a path argument\n"},
+        {{"--in=/tmp"}, "halvane-import: unknown argument: --in=/tmp\n"},
+        {{"-nf"}, "halvane-import: unknown argument: -nf\n"},
+        {{"--HELP"}, "halvane-import: unknown argument: --HELP\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const RunResult r = run(args, env);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err, message + TRY);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ImportRun, HelpComesBeforeTheInputCheck) {
+    for (const char* h : {"-h", "--help"}) {
+        const RunResult r = run({"--in", "/nonexistent", h}, {});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, USAGE);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(std::string(USAGE).starts_with(
+        "halvane-import — convert a Fluxbox configuration to native Halvane TOML\n\nUSAGE:\n"));
+}
+
+TEST(ImportRun, DefaultsAndMissingInput) {
+    TempDir home;
+    RunResult r = run({}, {{"HOME", home.path()}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "halvane-import: input directory not found: " + (home / ".fluxbox").string() + "\n");
+    EXPECT_EQ(run({}, {}).err, "halvane-import: input directory not found: ./.fluxbox\n");
+    EXPECT_EQ(run({}, {{"HOME", ""}}).err, "halvane-import: input directory not found: ./.fluxbox\n");
+    // A file is not a directory.
+    write_file(home / "file", "");
+    EXPECT_EQ(run({"--in", home / "file"}, {}).status, 2);
+
+    fs::create_directories(home / ".fluxbox");
+    auto dest = [&](std::map<std::string, std::string> env) {
+        const std::string out = run({"-n"}, env).out;
+        const size_t a = out.find("# dest:   ");
+        return out.substr(a + 10, out.find(" (config.toml", a) - a - 10);
+    };
+    EXPECT_EQ(dest({{"HOME", home.path()}}), (home / ".config/halvane").string());
+    EXPECT_EQ(dest({{"HOME", home.path()}, {"XDG_CONFIG_HOME", ""}}), (home / ".config/halvane").string());
+    EXPECT_EQ(dest({{"HOME", home.path()}, {"XDG_CONFIG_HOME", "/x"}}), "/x/halvane");
+    // The last --in and --out win.
+    const RunResult last = run({"--out", "a", "--in", "/nonexistent", "-n", "--in", home / ".fluxbox", "--out", "b"}, {});
+    EXPECT_EQ(last.status, 0);
+    EXPECT_NE(last.out.find("# dest:   b (config.toml, slitlist)\n"), std::string::npos);
+}
+
+TEST(ImportRun, DryRunOnAnEmptyDirectory) {
+    TempDir in, out;
+    const RunResult r = run({"--dry-run", "--in", in.path(), "--out", out / "dest"}, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "# === DRY RUN — nothing written ===\n"
+                     "# source: " + in.path().string() + "\n"
+                     "# dest:   " + (out / "dest").string() + " (config.toml, slitlist)\n"
+                     "\n"
+                     "# ---------- config.toml ----------\n" +
+                         std::string(emit::CONFIG_HEADER) + "\n" + EMPTY_REPORT);
+    EXPECT_FALSE(fs::exists(out / "dest"));
+}
+
+TEST(ImportRun, WritesThenRefusesWithoutForce) {
+    TempDir in, out;
+    const fs::path dest = out / "a/b";
+    RunResult r = run({"--in", in.path(), "--out", dest}, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "wrote " + (dest / "config.toml").string() + "\n\n" + EMPTY_REPORT);
+    EXPECT_EQ(tree(dest), (std::map<std::string, std::string>{{"config.toml", std::string(emit::CONFIG_HEADER)}}));
+
+    write_file(dest / "config.toml", "mine\n");
+    r = run({"--in", in.path(), "--out", dest}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "halvane-import: " + (dest / "config.toml").string() +
+                         " already exists — pass --force to overwrite (or --dry-run to preview)\n");
+    EXPECT_EQ(tree(dest), (std::map<std::string, std::string>{{"config.toml", "mine\n"}}));
+}
+
+// Every target is checked before the first is written: a slitlist left from
+// an earlier run stops the import before config.toml or the theme appear.
+TEST(ImportRun, RefusesBeforeWritingAnything) {
+    TempDir in, out;
+    small_input(in.path());
+    write_file(out / "slitlist", "old\n");
+    const RunResult r = run({"--in", in.path(), "--out", out.path()}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "halvane-import: " + (out / "slitlist").string() +
+                         " already exists — pass --force to overwrite (or --dry-run to preview)\n");
+    EXPECT_EQ(tree(out.path()), (std::map<std::string, std::string>{{"slitlist", "old\n"}}));
+
+    // A dangling link counts as taken too: the file it names is not created.
+    TempDir out2;
+    fs::create_symlink(out2 / "elsewhere", out2 / "config.toml");
+    EXPECT_EQ(run({"--in", in.path(), "--out", out2.path()}, {}).status, 1);
+    EXPECT_FALSE(fs::exists(out2 / "elsewhere"));
+    EXPECT_FALSE(fs::exists(out2 / "themes"));
+}
+
+TEST(ImportRun, ForceKeepsBackupsAndReplacesThroughRenames) {
+    TempDir in, out;
+    small_input(in.path());
+    ASSERT_EQ(run({"--in", in.path(), "--out", out.path()}, {}).status, 0);
+    const auto first = tree(out.path());
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_TRUE(first.contains("themes/style.toml"));
+
+    write_file(out / "config.toml", "edited\n");
+    ::chmod((out / "config.toml").c_str(), 0600);
+    write_file(in / "slitlist", "wmnet\n");
+    RunResult r = run({"-f", "--in", in.path(), "--out", out.path()}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"--force", "--in", in.path(), "--out", out.path()}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Two runs in a row: each kept its own backup of every file.
+    const auto now = tree(out.path());
+    std::map<std::string, std::vector<std::string>> backups;  // file -> backup contents
+    const std::regex name(R"((.+?)\.(\d+)(\.\d+)?\.bak)");
+    for (const auto& [path, text] : now) {
+        std::smatch m;
+        if (std::regex_match(path, m, name)) backups[m[1]].push_back(text);
+    }
+    EXPECT_EQ(now.size(), 9u);
+    ASSERT_EQ(backups["config.toml"].size(), 2u);
+    EXPECT_EQ(backups["themes/style.toml"].size(), 2u);
+    EXPECT_EQ(backups["slitlist"].size(), 2u);
+    std::sort(backups["config.toml"].begin(), backups["config.toml"].end());
+    EXPECT_EQ(backups["config.toml"][0], first.at("config.toml"));
+    EXPECT_EQ(backups["config.toml"][1], "edited\n");
+    EXPECT_EQ(now.at("config.toml"), first.at("config.toml"));
+    EXPECT_EQ(now.at("slitlist"), "# Slit ordering, converted from Fluxbox slitlist.\nwmnet\n");
+    // The replaced file keeps its mode; no temporary file is left.
+    struct stat st{};
+    ASSERT_EQ(::stat((out / "config.toml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const auto& [path, text] : now) EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+
+    EXPECT_NE(r.out.find("wrote " + (out / "themes/style.toml").string() + "\n"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("#   apps      absent — skipped\n"));
+}
+
+TEST(ImportRun, ForceWritesThroughALink) {
+    TempDir in, out;
+    write_file(out / "dotfiles/config.toml", "old\n");
+    fs::create_symlink(out / "dotfiles/config.toml", out / "config.toml");
+    ASSERT_EQ(run({"-f", "--in", in.path(), "--out", out.path()}, {}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(out / "config.toml"));
+    EXPECT_EQ(read_file(out / "dotfiles/config.toml"), std::string(emit::CONFIG_HEADER));
+}
+
+TEST(ImportRun, WriteFailures) {
+    TempDir in, out;
+    write_file(out / "file", "");
+    RunResult r = run({"--in", in.path(), "--out", out / "file/sub"}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "halvane-import: cannot create " + (out / "file/sub").string() +
+                         ": Not a directory (os error 20)\n");
+    EXPECT_EQ(r.out, "");
+
+    // The themes directory is a file: config.toml was written, the rest is not.
+    small_input(in.path());
+    write_file(out / "dest/themes", "");
+    r = run({"--in", in.path(), "--out", out / "dest"}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "wrote " + (out / "dest/config.toml").string() + "\n");
+    EXPECT_NE(r.err.find("halvane-import: cannot create " + (out / "dest/themes").string() + ": "),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(out / "dest/slitlist"));
+}
