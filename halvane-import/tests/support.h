@@ -69,14 +69,21 @@ struct RunResult {
     std::string err;
 };
 
-// The program with these arguments and exactly this environment.
+// The program with these arguments and exactly this environment (HOME also
+// in the process environment, where the file references are expanded).
 inline RunResult run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    std::optional<std::string> old_home;
+    if (const char* h = std::getenv("HOME")) old_home = h;
+    if (env.contains("HOME")) ::setenv("HOME", env["HOME"].c_str(), 1);
+    else ::unsetenv("HOME");
     std::ostringstream out, err;
     auto lookup = [&](std::string_view name) -> std::optional<std::string> {
         auto it = env.find(std::string(name));
         return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
     const int status = import::main(args, lookup, out, err);
+    if (old_home) ::setenv("HOME", old_home->c_str(), 1);
+    else ::unsetenv("HOME");
     return {status, out.str(), err.str()};
 }
 

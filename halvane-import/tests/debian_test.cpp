@@ -1,0 +1,101 @@
+// The default files Debian's fluxbox package installs, converted as a user's
+// first import would see them. Skipped where the package is not installed.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "convert.h"
+#include "support.h"
+
+using namespace halvane::import;
+using namespace halvane::import::testing;
+
+namespace {
+
+const fs::path ETC = "/etc/X11/fluxbox";
+const fs::path STYLES = "/usr/share/fluxbox/styles";
+
+// The lines of a keys file that end in a binding or a skip.
+size_t binding_lines(std::string_view text) {
+    size_t n = 0;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(':');
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#' || colon == std::string::npos) continue;
+        if (line.find_first_not_of(" \t", colon + 1) == std::string::npos || colon <= first) continue;
+        ++n;
+    }
+    return n;
+}
+
+class DebianTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
+            if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
+        if (!GetParam().empty() && !fs::is_regular_file(STYLES / GetParam()))
+            GTEST_SKIP() << "no style " << GetParam();
+        const fs::path in = home / ".fluxbox";
+        fs::create_directories(in);
+        for (const char* f : {"init", "keys", "apps"}) fs::copy_file(ETC / f, in / f);
+        // The installed init names ~/.fluxbox/menu, which a user copies from here.
+        fs::copy_file(ETC / "fluxbox-menu", in / "menu");
+        if (!GetParam().empty())
+            write_file(in / "init", read_file(in / "init") + "\nsession.styleFile: " + (STYLES / GetParam()).string() + "\n");
+    }
+    TempDir home;
+};
+
+}  // namespace
+
+TEST_P(DebianTest, ConvertsAndLoadsCleanly) {
+    const RunResult r = run({}, {{"HOME", home.path()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Every note and every skip is in the printed report.
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto [config, report] = convert_dir(home / ".fluxbox");
+    ::unsetenv("HOME");
+    EXPECT_TRUE(r.out.ends_with("\n\n" + report_text(config, report)));
+    EXPECT_NE(r.out.find(fmt::format("# skipped ({}):\n", report.skipped.size())), std::string::npos);
+    EXPECT_NE(r.out.find(fmt::format("# notes ({}):\n", report.notes.size())), std::string::npos);
+    for (const auto& s : report.skipped) EXPECT_NE(r.out.find("#   - " + s + "\n"), std::string::npos) << s;
+    for (const auto& n : report.notes) EXPECT_NE(r.out.find("#   • " + n + "\n"), std::string::npos) << n;
+
+    // Each binding line of the keys file became a binding or a skip.
+    const size_t key_skips = std::count_if(report.skipped.begin(), report.skipped.end(),
+                                           [](const std::string& s) { return s.starts_with("`"); });
+    EXPECT_EQ(config.key_bindings.size() + key_skips, binding_lines(read_file(ETC / "keys")));
+    EXPECT_GT(config.key_bindings.size(), 0u);
+    EXPECT_GT(config.menu_entries.size(), 0u);
+
+    const fs::path out = home / ".config/halvane";
+    if (GetParam().empty()) {
+        // The installed init names a style directory, which reads as no style.
+        EXPECT_NE(r.out.find("#   style     absent — titlebar/border left at defaults\n"), std::string::npos);
+    } else {
+        ASSERT_TRUE(config.theme_name);
+        EXPECT_TRUE(fs::is_regular_file(out / "themes" / (*config.theme_name + ".toml")));
+    }
+
+    // The loader reads everything. Its only remarks are about the bindings to
+    // desktops 5 to 12, which the installed keys file binds although neither
+    // init nor Fluxbox's own default has more than four desktops.
+    const std::regex desktop_remark(
+        R"(halvane::config: binding '[^']+' = '(desktop|move-to-desktop):(\d+)' targets desktop \d+ but only 4 exist; no-op)");
+    for (const auto& p : load_problems(out)) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(p, m, desktop_remark) && std::stoi(m[2]) > 4) << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DebianTest,
+                         ::testing::Values("", "debian-dark", "Squared_for_Debian/theme.cfg", "bora_black/theme.cfg"),
+                         [](const auto& info) {
+                             std::string name = info.param.empty() ? "installed_init" : info.param;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });

@@ -1,0 +1,82 @@
+// A Fluxbox directory in the documented formats (init, a style with PNG and
+// XPM button images, keys, menu, apps, slitlist) converted end to end.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace halvane::import;
+using namespace halvane::import::testing;
+
+namespace {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class FixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(data_dir() / "fluxbox", home / ".fluxbox", fs::copy_options::recursive);
+    }
+    // Machine paths in the output become "@HOME@".
+    std::string portable(const std::string& text) const { return replace_all(text, home.path().string(), "@HOME@"); }
+
+    TempDir home;
+    std::map<std::string, std::string> env() const { return {{"HOME", home.path()}}; }
+};
+
+}  // namespace
+
+TEST_F(FixtureTest, ConvertsToTheGoldenFiles) {
+    const RunResult r = run({}, env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const fs::path out = home / ".config/halvane";
+    EXPECT_EQ(portable(r.out), "wrote @HOME@/.config/halvane/config.toml\n"
+                               "wrote @HOME@/.config/halvane/themes/night-owl.toml\n"
+                               "wrote @HOME@/.config/halvane/slitlist\n"
+                               "\n" +
+                                   read_file(data_dir() / "expected/report.txt"));
+    const auto files = tree(out);
+    EXPECT_EQ(files.size(), 3u);
+    expect_golden(portable(files.at("config.toml")), "expected/config.toml");
+    expect_golden(portable(files.at("themes/night-owl.toml")), "expected/themes/night-owl.toml");
+    expect_golden(portable(files.at("slitlist")), "expected/slitlist");
+    expect_golden(portable(r.out.substr(r.out.find("\n\n") + 2)), "expected/report.txt");
+
+    EXPECT_EQ(load_problems(out), std::vector<std::string>{});
+}
+
+TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
+    const RunResult r = run({"-n", "--out", home / "dest"}, env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path expected = data_dir() / "expected";
+    EXPECT_EQ(portable(r.out), "# === DRY RUN — nothing written ===\n"
+                               "# source: @HOME@/.fluxbox\n"
+                               "# dest:   @HOME@/dest (config.toml, slitlist)\n"
+                               "\n"
+                               "# ---------- config.toml ----------\n" +
+                                   read_file(expected / "config.toml") +
+                                   "\n# ---------- themes/night-owl.toml ----------\n" +
+                                   read_file(expected / "themes/night-owl.toml") +
+                                   "\n# ---------- slitlist ----------\n" + read_file(expected / "slitlist") + "\n" +
+                                   read_file(expected / "report.txt"));
+    EXPECT_FALSE(fs::exists(home / "dest"));
+}
+
+// A style that cannot be read, and files named relative to the working
+// directory, are reported absent; the rest still converts.
+TEST_F(FixtureTest, MissingReferencesAreReportedAbsent) {
+    write_file(home / ".fluxbox/init", "session.styleFile: ~/.fluxbox/styles\nsession.keyFile: no-such-keys\n");
+    const RunResult r = run({"-n"}, env());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("#   style     absent — titlebar/border left at defaults\n"), std::string::npos);
+    EXPECT_NE(r.out.find("#   keys      absent — skipped\n"), std::string::npos);
+    EXPECT_NE(r.out.find("#   menu      5 launcher entr(ies)\n"), std::string::npos);
+
+    // Not UTF-8: absent as well.
+    write_file(home / ".fluxbox/menu", "[exec] (A) {\xff}\n");
+    EXPECT_NE(run({"-n"}, env()).out.find("#   menu      absent — skipped\n"), std::string::npos);
+}

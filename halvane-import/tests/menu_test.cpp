@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "menu.h"
+
+using namespace halvane::import;
+
+namespace {
+
+struct Flat {
+    std::vector<MenuEntry> entries;
+    std::vector<std::string> skipped;
+};
+
+Flat flatten(std::string_view text) {
+    ImportedConfig config;
+    ConversionReport report;
+    const size_t n = menu::flatten_menu(text, config, report);
+    EXPECT_EQ(n, config.menu_entries.size());
+    return {config.menu_entries, report.skipped};
+}
+
+}  // namespace
+
+TEST(ImportMenu, BreadcrumbsAndDroppedTags) {
+    auto f = flatten(
+        "[begin] (Fluxbox)\n"
+        "[exec] (xterm) {xterm}\n"
+        "[submenu] (Apps)\n"
+        "  [exec] (Firefox) {firefox}\n"
+        "  [submenu] (Editors) {ignored}\n"
+        "    [exec] (Emacs) {emacs} <icon.xpm>\n"
+        "  [end]\n"
+        "[end]\n"
+        "[separator]\n"
+        "[nop] (--)\n"
+        "[encoding] {UTF-8}\n"
+        "[restart] (Restart)\n"
+        "[exit] (Exit)\n"
+        "[end]\n");
+    EXPECT_EQ(f.entries, (std::vector<MenuEntry>{{"xterm", "xterm"},
+                                                 {"Apps › Firefox", "firefox"},
+                                                 {"Apps › Editors › Emacs", "emacs"}}));
+    EXPECT_EQ(f.skipped, (std::vector<std::string>{"menu: 1 [exit] item(s) dropped (no flat-menu equivalent)",
+                                                   "menu: 1 [restart] item(s) dropped (no flat-menu equivalent)"}));
+}
+
+TEST(ImportMenu, Lines) {
+    const std::pair<const char*, std::vector<MenuEntry>> cases[] = {
+        {"[ Exec ] (A) {a}", {{"A", "a"}}},
+        {"[exec] {xterm} (Terminal)", {{"Terminal", "xterm"}}},
+        {"[exec] (Terminal)", {}},
+        {"[exec] (Terminal) {  }", {}},
+        {"[exec] () {xterm}", {{"", "xterm"}}},
+        {"[submenu] {Title}\n[exec] (A) {a}", {{" › A", "a"}}},
+        {"[exec (A) {a}", {}},
+        {"  x [exec] (A) {a}", {}},
+        {"[submenu] (S)\n[begin] (B)\n[end]\n[exec] (A) {a}", {{"A", "a"}}},
+        {"[end]\n[end]\n[exec] (A) { a  b }", {{"A", "a  b"}}},
+    };
+    for (const auto& [text, want] : cases) {
+        auto f = flatten(text);
+        EXPECT_EQ(f.entries, want) << text;
+        EXPECT_TRUE(f.skipped.empty()) << text;
+    }
+}
+
+TEST(ImportMenu, DroppedTagsInByteOrder) {
+    auto f = flatten("[include] (a)\n[config] (b)\n[include] (c)\n[]\n[Workspaces] (w)");
+    EXPECT_EQ(f.skipped, (std::vector<std::string>{"menu: 1 [] item(s) dropped (no flat-menu equivalent)",
+                                                   "menu: 1 [config] item(s) dropped (no flat-menu equivalent)",
+                                                   "menu: 2 [include] item(s) dropped (no flat-menu equivalent)",
+                                                   "menu: 1 [workspaces] item(s) dropped (no flat-menu equivalent)"}));
+    EXPECT_TRUE(f.entries.empty());
+}

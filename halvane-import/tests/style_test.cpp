@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "style.h"
+
+using namespace halvane::import;
+
+namespace {
+
+struct Converted {
+    ImportedConfig config;
+    ConversionReport report;
+};
+
+Converted convert(std::string_view text, std::optional<std::string> dir = std::nullopt) {
+    Converted c;
+    style::convert_style(text, dir, c.config, c.report);
+    return c;
+}
+
+}  // namespace
+
+TEST(ImportStyle, Colors) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"#ABC", "#aabbcc"},    {" #12ab34 ", "#12ab34"},  {"#abcxyz", "#aabbcc"}, {"#12345", std::nullopt},
+        {"#1234567", std::nullopt}, {"white", std::nullopt}, {"#", std::nullopt},   {"rgb:1/2/3", std::nullopt}};
+    for (const auto& [text, want] : cases) EXPECT_EQ(style::parse_color(text), want) << text;
+}
+
+TEST(ImportStyle, TitleAndBorderValues) {
+    auto c = convert(
+        "window.title.focus.color: #224466\n"
+        "window.title.unfocus.color: #111\n"
+        "window.title.unfocus.colorTo: #222\n"
+        "window.label.focus.textColor: black\n"
+        "window.label.unfocus.textColor: #fff\n"
+        "window.borderWidth: +3\n"
+        "window.borderColor: #abcdef\n");
+    const ThemeValues& t = c.config.theme;
+    EXPECT_EQ(t.bg_focused, "#224466");
+    EXPECT_EQ(t.border_color_focused, "#224466");
+    EXPECT_EQ(t.bg, "#111111");
+    EXPECT_EQ(t.bg_to, "#222222");
+    EXPECT_EQ(t.bg_focused_to, std::nullopt);
+    EXPECT_EQ(t.fg, "#ffffff");
+    EXPECT_EQ(t.border_width, 3);
+    EXPECT_EQ(t.border_color, "#abcdef");
+    EXPECT_TRUE(c.report.notes.empty());
+    EXPECT_TRUE(c.report.skipped.empty());
+
+    EXPECT_EQ(convert("window.title.focus.color: #224466\nwindow.title.focus.colorTo: #000000")
+                  .config.theme.border_color_focused,
+              "#000000");
+    // A far end that is no colour falls back to the focused colour.
+    EXPECT_EQ(convert("window.title.focus.color: #224466\nwindow.title.focus.colorTo: red")
+                  .config.theme.border_color_focused,
+              "#224466");
+    // No wildcard resolution.
+    EXPECT_EQ(convert("*.font: sans-8").config.theme.font, std::nullopt);
+}
+
+TEST(ImportStyle, Height) {
+    const std::pair<const char*, std::optional<uint16_t>> cases[] = {
+        {"0", 0}, {"+20", 20}, {"-1", std::nullopt}, {"18px", std::nullopt}, {"70000", std::nullopt}};
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(convert(std::string("window.title.height: ") + text).config.theme.height, want) << text;
+}
+
+TEST(ImportStyle, Fonts) {
+    struct Case {
+        const char* value;
+        std::optional<std::string> font;
+        std::optional<float> size;
+    };
+    const Case cases[] = {
+        {"sans-8", "sans", 8.0f},
+        {"DejaVu Sans-10:bold", "DejaVu Sans", 10.0f},
+        {"Bitstream Vera-Sans - 9.3 :antialias=true", "Bitstream Vera-Sans", 9.3f},
+        {"Monospace", std::nullopt, std::nullopt},
+        {"-10", std::nullopt, std::nullopt},
+        {"sans-big", std::nullopt, std::nullopt},
+        {"sans-inf", std::nullopt, std::nullopt},
+        {"sans-1e40", std::nullopt, std::nullopt},
+        {"sans-", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto r = convert(std::string("window.font: ") + c.value);
+        EXPECT_EQ(r.config.theme.font, c.font) << c.value;
+        EXPECT_EQ(r.config.theme.font_size, c.size) << c.value;
+    }
+}
+
+TEST(ImportStyle, ButtonImages) {
+    auto c = convert(
+        "window.close.pixmap: close.xpm\n"
+        "window.iconify.pixmap: Iconify.PNG extra words\n"
+        "window.iconify.focus.pixmap: /abs/f.png\n"
+        "window.iconify.pressed.pixmap: p.gif\n"
+        "window.maximize.unfocus.pixmap: max.png\n"
+        "window.shade.focus.pixmap: shade.png\n"
+        "window.stick.pixmap: a.xpm\n"
+        "window.stick.unfocus.pixmap: b.xbm\n"
+        "window.menuicon.pixmap:    \n",
+        "/home/u/styles");
+    const std::vector<ButtonImages> want = {
+        {"maximize", "/home/u/styles/max.png", std::nullopt, std::nullopt},
+        {"minimize", "/home/u/styles/Iconify.PNG", "/abs/f.png", std::nullopt},
+    };
+    EXPECT_EQ(c.config.theme.buttons, want);
+    EXPECT_EQ(c.report.skipped,
+              (std::vector<std::string>{
+                  "style: close button pixmap 'close.xpm' is not a PNG — Halvane decodes PNG only; dropped",
+                  "style: iconify button pixmap 'p.gif' is not a PNG — Halvane decodes PNG only; dropped",
+                  "style: stick button pixmap 'a.xpm' is not a PNG — Halvane decodes PNG only; dropped",
+                  "style: stick button pixmap 'b.xbm' is not a PNG — Halvane decodes PNG only; dropped",
+              }));
+
+    ConversionReport report;
+    const ResourceMap map = read_resources("window.close.pixmap: c.png");
+    EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", std::nullopt, report), "c.png");
+    EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "", report), "c.png");
+    EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "dir/", report), "dir/c.png");
+    EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "dir", report), "dir/c.png");
+}
+
+TEST(ImportStyle, RootBackgroundNote) {
+    const char* note =
+        "Style sets a background image/rootCommand — Halvane doesn't paint the root; set a per-desktop background "
+        "command in [[workspaces]] or run feh from your startup.";
+    EXPECT_EQ(convert("background-pixmap: #\nrootCommand: fbsetroot -solid black").report.notes,
+              std::vector<std::string>{note});
+    EXPECT_EQ(convert("background-pixmap: a.png\nrootCommand: fbsetroot").report.notes,
+              std::vector<std::string>{note});
+    EXPECT_TRUE(convert("background: fullscreen").report.notes.empty());
+}
