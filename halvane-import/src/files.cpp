@@ -148,7 +148,10 @@ Result<void> create_dirs(const fs::path& dir) {
 fs::path backup_path(const fs::path& path, uint64_t seconds) {
     const std::string name = path.filename().native();
     fs::path candidate = path.parent_path() / fmt::format("{}.{}.bak", name, seconds);
-    for (uint64_t n = 1; fs::symlink_status(candidate).type() != fs::file_type::not_found; ++n)
+    // Anything by that name, a dangling link too, is taken. The copy is made
+    // exclusively anyway, so a name taken meanwhile fails instead of clobbering.
+    struct stat st{};
+    for (uint64_t n = 1; ::lstat(candidate.c_str(), &st) == 0; ++n)
         candidate = path.parent_path() / fmt::format("{}.{}.{}.bak", name, seconds, n);
     return candidate;
 }

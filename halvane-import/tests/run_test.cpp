@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "emit.h"
+#include "files.h"
 #include "support.h"
 
 using namespace halvane::import;
@@ -213,4 +214,13 @@ TEST(ImportRun, WriteFailures) {
     EXPECT_NE(r.err.find("halvane-import: cannot create " + (out / "dest/themes").string() + ": "),
               std::string::npos);
     EXPECT_FALSE(fs::exists(out / "dest/slitlist"));
+}
+
+TEST(ImportRun, BackupNamesNeverRepeat) {
+    TempDir dir;
+    const fs::path file = dir / "config.toml";
+    EXPECT_EQ(backup_path(file, 100), dir / "config.toml.100.bak");
+    write_file(dir / "config.toml.100.bak", "");
+    fs::create_symlink(dir / "gone", dir / "config.toml.100.1.bak");
+    EXPECT_EQ(backup_path(file, 100), dir / "config.toml.100.2.bak");
 }
