@@ -50,15 +50,16 @@ struct SlitTarget {
     bool operator==(const SlitTarget& o) const;
 };
 
-// The universal argument as the key machine hands it over: typed digits with
-// their value, or a number of bare presses of the argument key.
-struct UniversalArg {
-    enum class Kind : uint8_t { Typed, Presses };
-    Kind kind = Kind::Presses;
-    uint32_t value = 1;
+// The universal argument: typed digits with their value, a number of bare
+// presses of the argument key, or none. The key machine keeps it in
+// Wm.argument; Action::apply_count reads it.
+struct UniversalArgument {
+    enum class Mode : uint8_t { Digits = 0, Presses = 1, None = 2 };
+    Mode mode = Mode::None;
+    uint32_t value = 0;
 
-    static UniversalArg typed(uint32_t n) { return {Kind::Typed, n}; }
-    static UniversalArg presses(uint32_t k) { return {Kind::Presses, k}; }
+    static UniversalArgument digits(uint32_t n) { return {Mode::Digits, n}; }
+    static UniversalArgument presses(uint32_t k) { return {Mode::Presses, k}; }
 };
 
 // A tagged value: `kind` says which payload fields mean anything; equality
@@ -141,7 +142,7 @@ struct Action {
 
     // The action to run under a pending universal argument and how many times
     // (1 to 64).
-    std::pair<Action, uint32_t> apply_count(UniversalArg arg) const;
+    std::pair<Action, uint32_t> apply_count(UniversalArgument arg) const;
 
     bool operator==(const Action& o) const;
 };

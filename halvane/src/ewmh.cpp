@@ -63,22 +63,9 @@ std::vector<x::Atom> supported_atoms(const x::Atoms& a) {
 }
 
 Result<Window> setup_check_window(x::Conn& conn, const x::Atoms& atoms, Window root, x::Visual visual) {
-    auto id = conn.generate_id();
+    auto id = conn.create_offscreen_window(root, x::WindowClass::InputOutput, visual, std::nullopt);
     if (!id) return fail(id.error());
     Window check = *id;
-    x::CreateWindowArgs args;
-    args.id = check;
-    args.parent = root;
-    args.depth = 0;
-    args.x = -1;
-    args.y = -1;
-    args.width = 1;
-    args.height = 1;
-    args.border_width = 0;
-    args.window_class = 1;  // InputOutput
-    args.visual = visual;
-    args.attributes.override_redirect = true;
-    if (auto r = conn.create_window(args); !r) return fail(r.error());
     const uint32_t self[1] = {check};
     if (auto r = put32(conn, root, atoms.NET_SUPPORTING_WM_CHECK, x::atom::WINDOW, self); !r) return fail(r.error());
     if (auto r = put32(conn, check, atoms.NET_SUPPORTING_WM_CHECK, x::atom::WINDOW, self); !r) return fail(r.error());

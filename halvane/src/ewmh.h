@@ -8,6 +8,7 @@
 
 #include "common/rect.h"
 #include "common/result.h"
+#include "wm/model/desktops.h"
 #include "x/atoms.h"
 #include "x/conn.h"
 
@@ -15,8 +16,8 @@ namespace halvane::ewmh {
 
 using x::Window;
 
-// The desktop value of a window on every desktop.
-inline constexpr uint32_t STICKY = 0xFFFFFFFF;
+// The desktop value of a window on every desktop (the desktop model's marker).
+using wm::STICKY;
 inline constexpr size_t SUPPORTED_COUNT = 43;
 
 // The atoms announced in _NET_SUPPORTED, in their published order.

@@ -29,7 +29,7 @@ std::optional<std::vector<uint32_t>> strict_hints(x::Conn& conn, Window w) {
 
 Result<void> protocol_message(x::Conn& conn, const x::Atoms& atoms, Window w, std::array<uint32_t, 5> data) {
     x::ClientMessageEvent ev{32, w, atoms.WM_PROTOCOLS, data};
-    return conn.send_client_message(w, false, 0, ev);
+    return conn.send_client_message(w, false, x::mask::NO_EVENT, ev);
 }
 
 }  // namespace

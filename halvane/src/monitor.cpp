@@ -17,10 +17,10 @@ std::vector<Monitor> fallback(uint16_t width, uint16_t height) {
 
 OutputState output_connection(x::Conn& conn, uint32_t output, x::Timestamp config_timestamp) {
     auto r = conn.randr_get_output_info(output, config_timestamp);
-    if (!r || r->status != 0) return OutputState::Unknown;
+    if (!r || r->status != x::RANDR_SUCCESS) return OutputState::Unknown;
     switch (r->connection) {
-        case 0: return OutputState::Connected;
-        case 1: return OutputState::Disconnected;
+        case x::randr_connection::CONNECTED: return OutputState::Connected;
+        case x::randr_connection::DISCONNECTED: return OutputState::Disconnected;
         default: return OutputState::Unknown;
     }
 }

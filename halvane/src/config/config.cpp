@@ -134,19 +134,24 @@ uint32_t Config::usable_desktops(const DesktopFacts& facts) const {
     return std::max<uint32_t>(sat_cast<uint32_t>(usable), 1);
 }
 
-FrameInset Config::frame_inset(uint16_t frame_height, bool titlebar_shown, bool border_shown) const {
-    uint16_t top = 0;
+FrameBands frame_bands(uint16_t titlebar_height, uint16_t border_width, const Grips& grips, bool titlebar_shown,
+                       bool border_shown) {
+    FrameBands b;
     if (titlebar_shown) {
-        top = titlebar.height;
+        b.top = titlebar_height;
         if (border_shown) {
-            top = sat_add<uint16_t>(top, border_width);
-            if (grips.top) top = sat_add<uint16_t>(top, border_width);
+            b.top = sat_add<uint16_t>(b.top, border_width);
+            if (grips.top) b.top = sat_add<uint16_t>(b.top, border_width);
         }
     }
-    uint16_t bottom = 0;
-    if (border_shown) bottom = grips.bottom ? std::max(border_width, grips.width) : border_width;
-    uint16_t client = sat_sub<uint16_t>(sat_sub<uint16_t>(frame_height, top), bottom);
-    return {std::max<uint16_t>(client, 1), top};
+    if (border_shown) b.bottom = grips.bottom ? std::max(border_width, grips.width) : border_width;
+    return b;
+}
+
+FrameInset Config::frame_inset(uint16_t frame_height, bool titlebar_shown, bool border_shown) const {
+    FrameBands b = frame_bands(titlebar.height, border_width, grips, titlebar_shown, border_shown);
+    uint16_t client = sat_sub<uint16_t>(sat_sub<uint16_t>(frame_height, b.top), b.bottom);
+    return {std::max<uint16_t>(client, 1), b.top};
 }
 
 Titlebar menu_style(const Config& config) {

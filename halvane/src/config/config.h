@@ -108,6 +108,15 @@ struct DesktopFacts {
     std::vector<bool> occupied;
 };
 
+// The bands above and below a frame's client area: the title bar with the top
+// border (and a top grip), and the bottom border or grip. The window manager's
+// frame insets use the same rule.
+struct FrameBands {
+    uint16_t top = 0, bottom = 0;
+};
+FrameBands frame_bands(uint16_t titlebar_height, uint16_t border_width, const Grips& grips, bool titlebar_shown,
+                       bool border_shown);
+
 // The vertical layout of a frame.
 struct FrameInset {
     uint16_t client_height = 1;

@@ -1,42 +1,95 @@
-#include "wm/adoption.h"
-
+// Adopting the windows already on screen at start-up: after a restart the
+// previous image's clients come back from the save-set, and their groups and
+// desktops are rebuilt from _HALVANE_GROUP and _NET_WM_DESKTOP (the rules are
+// model/adoption.h).
 #include <algorithm>
-#include <map>
+#include <set>
+
+#include "icccm.h"
+#include "log.h"
+#include "wm/model/adoption.h"
+#include "wm/wm.h"
 
 namespace halvane::wm {
 
-std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t window) {
-    if (v.empty()) return std::nullopt;
-    return SavedTab{v[0], v.size() > 1 ? v[1] : 0, window};
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
 }
 
-bool adoptable(uint8_t map_state, uint8_t format, std::span<const uint32_t> wm_state) {
-    if (map_state != 0) return true;
-    return format == 32 && !wm_state.empty() && wm_state[0] != 0;
-}
+Result<void> Wm::adopt_existing_windows() {
+    auto tree = conn->query_tree(root);
+    if (!tree) return fail(Error(tree.error()));
 
-std::vector<std::vector<SavedTab>> saved_groups(std::span<const SavedTab> tabs) {
-    std::vector<std::vector<SavedTab>> groups;
-    std::map<uint32_t, size_t> index;
-    for (const SavedTab& t : tabs) {
-        auto [it, fresh] = index.try_emplace(t.group, groups.size());
-        if (fresh) groups.emplace_back();
-        groups[it->second].push_back(t);
+    std::vector<std::pair<Window, icccm::DockHints>> docks;
+    std::set<Window> dock_windows;
+    std::vector<std::pair<Window, uint8_t>> candidates;
+    for (Window child : tree->children) {
+        auto attrs = conn->get_window_attributes(child);
+        if (!attrs) {
+            if (attrs.error().is_x_error()) continue;
+            return fail(Error(attrs.error()));
+        }
+        if (attrs->window_class == x::WindowClass::InputOnly || attrs->override_redirect) continue;
+        icccm::DockHints hints = icccm::dock_app_hints(*conn, child);
+        if (hints.starts_withdrawn) {
+            dock_windows.insert(hints.has_icon_window ? hints.icon_window : child);
+            docks.emplace_back(child, hints);
+            continue;
+        }
+        candidates.emplace_back(child, attrs->map_state);
     }
-    for (auto& g : groups)
-        std::stable_sort(g.begin(), g.end(), [](const SavedTab& a, const SavedTab& b) { return a.tab < b.tab; });
-    return groups;
-}
 
-std::vector<uint32_t> reorder_members(std::span<const uint32_t> members, std::span<const SavedTab> sorted) {
-    auto rank = [&](uint32_t w) {
-        for (size_t i = 0; i < sorted.size(); ++i)
-            if (sorted[i].window == w) return i;
-        return sorted.size();
-    };
-    std::vector<uint32_t> out(members.begin(), members.end());
-    std::stable_sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return rank(a) < rank(b); });
-    return out;
+    std::vector<SavedTab> saved;
+    std::vector<std::pair<Window, uint32_t>> saved_desktops;
+    size_t adopted = 0;
+    for (auto [w, map_state] : candidates) {
+        if (dock_windows.contains(w)) continue;
+        if (map_state == x::map_state::UNMAPPED) {
+            auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
+            if (!st) continue;
+            auto values = st->values32();
+            if (!adoptable(map_state, st->format, values)) continue;
+        }
+        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 2))
+            if (auto t = parse_saved_tab(*g, w)) saved.push_back(*t);
+        if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
+        if (auto r = manage_window(w); !r) return r;
+        ++adopted;
+    }
+
+    for (const auto& [w, hints] : docks)
+        if (auto r = swallow_dockapp(w, hints.has_icon_window, hints.icon_window); !r) return r;
+
+    for (const auto& tabs : saved_groups(saved)) {
+        if (tabs.size() < 2) continue;
+        Window first = tabs.front().window;
+        for (size_t i = 1; i < tabs.size(); ++i)
+            if (auto r = merge_window_into(tabs[i].window, first); !r) return r;
+        auto gid = group_id_of(first);
+        if (!gid) continue;
+        auto git = groups.find(*gid);
+        if (git == groups.end()) continue;
+        Group& g = git->second;
+        std::optional<Window> shown = g.active_window();
+        g.windows = reorder_members(g.windows, tabs);
+        if (shown) {
+            auto pos = std::find(g.windows.begin(), g.windows.end(), *shown);
+            if (pos != g.windows.end()) g.active = size_t(pos - g.windows.begin());
+        }
+        if (auto r = publish_group_properties(*gid); !r) return r;
+        if (shown)
+            if (auto r = redraw_group_frame(*shown); !r) return r;
+        if (auto r = select_tab(*gid, 0); !r) return r;
+    }
+
+    for (auto [w, desktop] : saved_desktops) {
+        auto g = group_of_window(w);
+        if (!g || g->desktop == desktop) continue;
+        if (auto r = move_group_to_desktop(w, desktop); !r) return r;
+    }
+
+    if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
+    return conn->flush();
 }
 
 }  // namespace halvane::wm

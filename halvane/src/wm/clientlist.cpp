@@ -1,48 +1,78 @@
-#include "wm/clientlist.h"
-
+// Publishing the client lists on the root and a group's _NET_WM_STATE, by
+// the rules of model/clientlist.h.
 #include <algorithm>
+
+#include "ewmh.h"
+#include "wm/wm.h"
 
 namespace halvane::wm {
 
 namespace {
-constexpr uint32_t STICKY_DESKTOP = 0xFFFFFFFF;
+// The facts the listing rule reads; `blocks` holds the desktop ranges.
+ListingFacts listing_facts(const Wm& wm, std::vector<DesktopRange>& blocks) {
+    blocks.clear();
+    for (const auto& set : wm.config.desktops.monitor_sets) blocks.push_back({set.first, set.count});
+    return ListingFacts{blocks, wm.set_desktops, wm.set_present, wm.config.desktops.hidden};
+}
+}  // namespace
+
+bool Wm::listed_in_client_list(Window, const Client& c) const {
+    std::vector<DesktopRange> blocks;
+    ListingFacts f = listing_facts(*this, blocks);
+    std::optional<uint32_t> desktop;
+    if (!groups.empty())
+        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+    return wm::listed_in_client_list(desktop, f);
 }
 
-size_t set_of_desktop(uint64_t d, const ListingFacts& f) {
-    for (size_t i = 0; i < f.monitor_blocks.size(); ++i) {
-        const DesktopRange& b = f.monitor_blocks[i];
-        if (d >= b.first && d < b.first + b.count) {
-            size_t s = i + 1;
-            return s < f.set_present.size() && f.set_present[s] ? s : 0;
+Result<void> Wm::write_client_list() const {
+    std::vector<DesktopRange> blocks;
+    ListingFacts f = listing_facts(*this, blocks);
+    std::vector<Window> list;
+    list.reserve(clients.size());
+    for (const auto& [w, c] : clients) {
+        std::optional<uint32_t> desktop;
+        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+        if (wm::listed_in_client_list(desktop, f)) list.push_back(w);
+    }
+    return ewmh::set_client_lists(*conn, atoms, root, list);
+}
+
+Result<void> Wm::write_net_wm_state(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    const Group& g = it->second;
+    StateFlags f;
+    f.above = g.above;
+    f.below = g.below;
+    f.skip_taskbar = g.skip_taskbar;
+    f.skip_pager = g.skip_pager;
+    f.sticky = g.desktop == STICKY;
+    f.iconified = g.iconified;
+    f.shaded = g.shaded;
+    f.maximized = g.maximized.has_value();
+    f.fullscreen = g.fullscreen.has_value();
+    f.demands_attention = g.demands_attention;
+    std::vector<x::Atom> list;
+    for (NetState s : net_wm_state_list(f)) {
+        switch (s) {
+        case NetState::Above: list.push_back(atoms.NET_WM_STATE_ABOVE); break;
+        case NetState::Below: list.push_back(atoms.NET_WM_STATE_BELOW); break;
+        case NetState::SkipTaskbar: list.push_back(atoms.NET_WM_STATE_SKIP_TASKBAR); break;
+        case NetState::SkipPager: list.push_back(atoms.NET_WM_STATE_SKIP_PAGER); break;
+        case NetState::Sticky: list.push_back(atoms.NET_WM_STATE_STICKY); break;
+        case NetState::Hidden: list.push_back(atoms.NET_WM_STATE_HIDDEN); break;
+        case NetState::Shaded: list.push_back(atoms.NET_WM_STATE_SHADED); break;
+        case NetState::MaximizedVert: list.push_back(atoms.NET_WM_STATE_MAXIMIZED_VERT); break;
+        case NetState::MaximizedHorz: list.push_back(atoms.NET_WM_STATE_MAXIMIZED_HORZ); break;
+        case NetState::Fullscreen: list.push_back(atoms.NET_WM_STATE_FULLSCREEN); break;
+        case NetState::DemandsAttention: list.push_back(atoms.NET_WM_STATE_DEMANDS_ATTENTION); break;
         }
     }
-    return 0;
-}
-
-bool listed_in_client_list(std::optional<uint32_t> desktop, const ListingFacts& f) {
-    if (!desktop || *desktop == STICKY_DESKTOP) return true;
-    uint64_t d = *desktop;
-    size_t s = set_of_desktop(d, f);
-    if (s < f.set_desktops.size() && f.set_desktops[s] == d) return true;
-    return std::find(f.hidden.begin(), f.hidden.end(), d) == f.hidden.end();
-}
-
-std::vector<NetState> net_wm_state_list(const StateFlags& f) {
-    std::vector<NetState> out;
-    if (f.above) out.push_back(NetState::Above);
-    if (f.below) out.push_back(NetState::Below);
-    if (f.skip_taskbar) out.push_back(NetState::SkipTaskbar);
-    if (f.skip_pager) out.push_back(NetState::SkipPager);
-    if (f.sticky) out.push_back(NetState::Sticky);
-    if (f.iconified) out.push_back(NetState::Hidden);
-    if (f.shaded) out.push_back(NetState::Shaded);
-    if (f.maximized) {
-        out.push_back(NetState::MaximizedVert);
-        out.push_back(NetState::MaximizedHorz);
-    }
-    if (f.fullscreen) out.push_back(NetState::Fullscreen);
-    if (f.demands_attention) out.push_back(NetState::DemandsAttention);
-    return out;
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_STATE, x::atom::ATOM, list); !r)
+            return r;
+    return {};
 }
 
 }  // namespace halvane::wm

@@ -1,5 +1,6 @@
-// The client record's property readers and the lookups from a window to its
-// group. Readers never fail: whatever cannot be read is absent or empty.
+// The client record's property readers, the lookups from a window to its
+// group, and what a property change sets off. Readers never fail: whatever
+// cannot be read is absent or empty.
 #include <algorithm>
 
 #include "common/utf8.h"
@@ -95,10 +96,63 @@ std::optional<Window> Wm::managed_client_of(Window w) const {
     return std::nullopt;
 }
 
-std::optional<GroupId> Wm::group_of_frame(Window frame) const {
-    auto it = frames.find(frame);
-    if (it == frames.end()) return std::nullopt;
+std::optional<GroupId> group_of_frame(const Wm& wm, Window frame) {
+    auto it = wm.frames.find(frame);
+    if (it == wm.frames.end()) return std::nullopt;
     return it->second;
+}
+
+namespace {
+Result<void> title_changed(Wm& wm, Window w) {
+    std::string title = wm.window_title(w);
+    auto it = wm.clients.find(w);
+    if (it == wm.clients.end()) return {};
+    it->second.title = std::move(title);
+    return wm.redraw_group_frame(w);
+}
+
+Result<void> icon_changed(Wm& wm, Window w) {
+    auto icon = wm.read_net_wm_icon(w);
+    if (auto it = wm.clients.find(w); it != wm.clients.end()) it->second.icon = std::move(icon);
+    return wm.redraw_group_frame(w);
+}
+
+Result<void> struts_changed(Wm& wm, Window) { return wm.rescan_struts(); }
+
+// A WM_HINTS icon pixmap may have changed, and so may the urgency hint.
+Result<void> hints_changed(Wm& wm, Window w) {
+    auto icon = wm.read_net_wm_icon(w);
+    auto it = wm.clients.find(w);
+    if (it == wm.clients.end()) return {};
+    it->second.icon = std::move(icon);
+    if (auto r = wm.update_urgency(it->second.group); !r) return r;
+    return wm.redraw_group_frame(w);
+}
+
+struct PropertyReaction {
+    x::Atom (*atom)(const x::Atoms&);
+    bool managed_only;  // the change matters only on a managed client
+    Result<void> (*react)(Wm&, Window);
+};
+
+// Looked at in this order; the first entry naming the atom decides.
+constexpr PropertyReaction PROPERTY_REACTIONS[] = {
+    {[](const x::Atoms&) { return x::atom::WM_NAME; }, true, title_changed},
+    {[](const x::Atoms& a) { return a.NET_WM_NAME; }, true, title_changed},
+    {[](const x::Atoms& a) { return a.NET_WM_ICON; }, true, icon_changed},
+    {[](const x::Atoms& a) { return a.NET_WM_STRUT_PARTIAL; }, false, struts_changed},
+    {[](const x::Atoms& a) { return a.NET_WM_STRUT; }, false, struts_changed},
+    {[](const x::Atoms&) { return x::atom::WM_HINTS; }, true, hints_changed},
+};
+}  // namespace
+
+Result<void> Wm::handle_property_notify(const x::PropertyNotifyEvent& ev) {
+    for (const PropertyReaction& r : PROPERTY_REACTIONS) {
+        if (r.atom(atoms) != ev.atom) continue;
+        if (r.managed_only && !clients.contains(ev.window)) return {};
+        return r.react(*this, ev.window);
+    }
+    return {};
 }
 
 }  // namespace halvane::wm

@@ -7,12 +7,15 @@
 
 namespace halvane::wm {
 
-Result<void> Wm::paint_frame(Window frame, uint32_t colour) {
+namespace {
+// The frame's colour is its background: border and title-bar gaps show it.
+Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour) {
     x::WindowAttributes a;
     a.background_pixel = colour;
-    if (auto r = conn->change_window_attributes(frame, a); !r) return r;
-    return conn->clear_area(false, frame, 0, 0, 0, 0);
+    if (auto r = conn.change_window_attributes(frame, a); !r) return r;
+    return conn.clear_area(false, frame, 0, 0, 0, 0);
 }
+}  // namespace
 
 Result<void> Wm::focus_window(Window w) {
     if (lock && !lock_permits_client(w)) {
@@ -24,17 +27,17 @@ Result<void> Wm::focus_window(Window w) {
     std::optional<Window> before = focused;
     if (before)
         if (Group* g = group_of_window(*before))
-            if (auto r = paint_frame(g->frame, config.border_color); !r) return r;
+            if (auto r = paint_frame(*conn, g->frame, config.border_color); !r) return r;
     Group* g = group_of_window(w);
     if (!g) return {};
     GroupId id = clients.at(w).group;
-    if (auto r = paint_frame(g->frame, config.border_color_focused); !r) return r;
+    if (auto r = paint_frame(*conn, g->frame, config.border_color_focused); !r) return r;
     const Client& c = clients.at(w);
     if (g->shaded) {
-        if (auto r = conn->set_input_focus(2, g->frame, x::CURRENT_TIME); !r) return r;
+        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
     } else {
         if (c.accepts_input)
-            if (auto r = conn->set_input_focus(2, w, x::CURRENT_TIME); !r) return r;
+            if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, x::CURRENT_TIME); !r) return r;
         if (c.supports_take_focus)
             if (auto r = icccm::take_focus(*conn, atoms, w, x::CURRENT_TIME); !r) return r;
     }
@@ -52,10 +55,10 @@ Result<void> Wm::focus_none() {
     focused.reset();
     if (before)
         if (Group* g = group_of_window(*before)) {
-            if (auto r = paint_frame(g->frame, config.border_color); !r) return r;
+            if (auto r = paint_frame(*conn, g->frame, config.border_color); !r) return r;
             if (auto r = redraw_group_frame(*before); !r) return r;
         }
-    if (auto r = conn->set_input_focus(2, root, x::CURRENT_TIME); !r) return r;
+    if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
     return ewmh::set_active_window(*conn, atoms, root, std::nullopt);
 }
 
@@ -69,7 +72,7 @@ Result<void> Wm::focus_fallback() {
     if (auto tree = conn->query_tree(root)) {
         for (bool skip_above : {true, false}) {
             for (auto it = tree->children.rbegin(); it != tree->children.rend() && !pick; ++it) {
-                auto id = group_of_frame(*it);
+                auto id = group_of_frame(*this, *it);
                 if (!id) continue;
                 const Group& g = groups.at(*id);
                 if (shown(g) && !(skip_above && g.above)) pick = g.active_window();
@@ -110,5 +113,8 @@ Result<void> Wm::update_urgency(GroupId id) {
         }
     return set_demands_attention(id, urgent);
 }
+
+// The sloppy and follows-mouse models come with the focus operations.
+Result<void> Wm::handle_enter_notify(const x::CrossingEvent&) { return {}; }
 
 }  // namespace halvane::wm

@@ -1,4 +1,5 @@
-// Taking a new top-level window under management, and handing it back.
+// Taking a new top-level window under management: the MapRequest, the
+// manage steps, and a managed client's ConfigureRequest.
 #include <algorithm>
 
 #include <fmt/ranges.h>
@@ -36,18 +37,22 @@ bool Wm::is_normal_window(Window w) {
                           atoms.NET_WM_WINDOW_TYPE_NOTIFICATION});
 }
 
-config::Decor Wm::new_window_decor(Window w) {
-    auto motif = get_property_u32_list(w, atoms.MOTIF_WM_HINTS, 5);
+namespace {
+// Decoration of a new window from its Motif hints and window type.
+config::Decor new_window_decor(Wm& wm, Window w) {
+    const x::Atoms& atoms = wm.atoms;
+    auto motif = wm.get_property_u32_list(w, atoms.MOTIF_WM_HINTS, 5);
     std::optional<std::span<const uint32_t>> hints;
     if (motif) hints = std::span<const uint32_t>(*motif);
     bool undecorated = false;
     if (!(motif && ((*motif)[0] & 2))) {
-        auto types = get_property_u32_list(w, atoms.NET_WM_WINDOW_TYPE, 8);
+        auto types = wm.get_property_u32_list(w, atoms.NET_WM_WINDOW_TYPE, 8);
         undecorated = lists(types, {atoms.NET_WM_WINDOW_TYPE_DESKTOP, atoms.NET_WM_WINDOW_TYPE_DOCK,
                                     atoms.NET_WM_WINDOW_TYPE_SPLASH, atoms.NET_WM_WINDOW_TYPE_NOTIFICATION});
     }
     return decide_decor(hints, undecorated);
 }
+}  // namespace
 
 Result<void> Wm::manage_window(Window w) {
     if (clients.contains(w)) return {};
@@ -66,8 +71,8 @@ Result<void> Wm::manage_window(Window w) {
     if (auto gtk = get_property_u32_list(w, atoms.GTK_FRAME_EXTENTS, 4))
         log::debug(TARGET, "client 0x{:x} is GTK CSD (_GTK_FRAME_EXTENTS=[{}])", w, fmt::join(*gtk, ", "));
 
-    config::Decor decor = new_window_decor(w);
-    Insets in = insets_of(decor);
+    config::Decor decor = new_window_decor(*this, w);
+    Insets in = frame_insets(config, decor);
 
     Rect wa = work_area_at(geom->x, geom->y);
     Size client = fit_new_client(geom->width, geom->height, wa, in);
@@ -86,13 +91,13 @@ Result<void> Wm::manage_window(Window w) {
     std::pair<int16_t, int16_t> pos{0, 0};
     if (keeps_own_position(geom->x, geom->y, hints && hints->position)) pos = {geom->x, geom->y};
     else pos = place_new_window(fs.w, fs.h);
-    auto frame = create_frame_window(pos.first, pos.second, fs.w, fs.h, false);
+    auto frame = create_frame_window(*this, pos.first, pos.second, fs.w, fs.h, false);
     if (!frame) return fail(frame.error());
     if (auto r = grab_window_buttons(*frame); !r) return r;
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     for (uint16_t mods : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
-        if (auto r = conn->grab_button(true, w, x::mask::BUTTON_PRESS, x::GrabMode::Sync, x::GrabMode::Async, 0, 0, 1,
-                                       mods);
+        if (auto r = conn->grab_button(true, w, x::mask::BUTTON_PRESS, x::GrabMode::Sync, x::GrabMode::Async, x::NONE,
+                                       x::NONE, x::button::LEFT, mods);
             !r)
             return r;
     x::WindowAttributes attrs;
@@ -105,14 +110,12 @@ Result<void> Wm::manage_window(Window w) {
     log::debug(TARGET, "framed client 0x{:x} in frame 0x{:x} (delete={} take_focus={} transient_for={})", w, *frame,
                protocols.delete_window, protocols.take_focus, debug::opt(transient_for));
 
-    GroupId id = next_group_id++;
     Client c;
     c.title = window_title(w);
     c.class_ = get_wm_class(*conn, w);
     c.icon = read_net_wm_icon(w);
     c.transient_for = transient_for;
     c.size_hints = hints;
-    c.group = id;
     c.supports_delete = protocols.delete_window;
     c.supports_take_focus = protocols.take_focus;
     c.supports_ping = protocols.ping;
@@ -123,17 +126,7 @@ Result<void> Wm::manage_window(Window w) {
     int32_t cy = std::min<int32_t>(int32_t(pos.second) + fs.h / 2, 32767);
     size_t set = monitor_set_at(int16_t(cx), int16_t(cy));
     uint32_t desktop = set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
-
-    Group g;
-    g.windows = {w};
-    g.frame = *frame;
-    g.desktop = desktop;
-    g.decor = decor;
-    g.x = pos.first;
-    g.y = pos.second;
-    g.width = fs.w;
-    g.height = g.unshaded_height = fs.h;
-    insert_group(id, std::move(g));
+    GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;
@@ -166,82 +159,63 @@ Result<void> Wm::manage_window(Window w) {
     return {};
 }
 
-Result<void> Wm::unmanage(Window w, bool still_exists) {
-    auto cit = clients.find(w);
-    if (cit == clients.end()) return {};
-    // The model changes first, so a request that fails to go out never leaves
-    // a group naming a client that is gone.
-    Client client = std::move(cit->second);
-    clients.erase(cit);
-    pending_pings.erase(w);
-    bool had_focus = focused && *focused == w;
+Result<void> Wm::handle_map_request(const x::MapRequestEvent& ev) {
+    log::debug(TARGET, "map request for window 0x{:x}", ev.window);
+    icccm::DockHints hints = icccm::dock_app_hints(*conn, ev.window);
+    if (hints.starts_withdrawn) return swallow_dockapp(ev.window, hints.has_icon_window, hints.icon_window);
+    return manage_window(ev.window);
+}
 
-    Window frame = 0;
-    int16_t fx = 0, fy = 0;
-    auto git = groups.find(client.group);
-    std::optional<Window> next_shown;
-    bool group_gone = false;
-    if (git != groups.end()) {
-        Group& g = git->second;
-        frame = g.frame;
-        fx = g.x;
-        fy = g.y;
-        remove_member(g.windows, g.active, w);
-        if (!g.windows.empty()) {
-            next_shown = g.active_window();
-        } else {
-            erase_group(client.group);
-            group_gone = true;
-        }
-    } else {
-        group_gone = true;
-    }
-    if (group_gone && had_focus) focused.reset();
+// The pure clamp reads the request's mask with the protocol's bits.
+static_assert(ConfigureRequest::X == x::config_window::X && ConfigureRequest::Y == x::config_window::Y &&
+              ConfigureRequest::WIDTH == x::config_window::WIDTH && ConfigureRequest::HEIGHT == x::config_window::HEIGHT);
 
-    if (still_exists) {
-        // Waited for one by one; an X error (the window was destroyed
-        // meanwhile) is ignored, a broken connection is not.
-        const uint32_t withdrawn[2] = {icccm::WITHDRAWN_STATE, 0};
-        auto bytes = std::as_bytes(std::span(withdrawn));
-        auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (auto r = conn->change_property_checked(x::PropMode::Replace, w, atoms.WM_STATE, atoms.WM_STATE, 32, data);
-            !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-        if (auto r = conn->change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-        if (auto r = conn->reparent_window_checked(w, root, fx, fy); !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-    }
-
-    if (next_shown) {
-        if (auto r = conn->map_window(*next_shown); !r) return r;
-        if (had_focus) {
-            if (auto r = focus_window(*next_shown); !r) return r;
-        } else if (auto r = redraw_group_frame(*next_shown); !r) {
-            return r;
+Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
+    namespace bit = x::config_window;
+    auto cit = clients.find(ev.window);
+    if (cit == clients.end()) {
+        // A window nobody manages gets exactly what it asked for.
+        x::WindowChanges ch;
+        if (ev.value_mask & bit::X) ch.x = ev.x;
+        if (ev.value_mask & bit::Y) ch.y = ev.y;
+        if (ev.value_mask & bit::WIDTH) ch.width = ev.width;
+        if (ev.value_mask & bit::HEIGHT) ch.height = ev.height;
+        if (ev.value_mask & bit::BORDER_WIDTH) ch.border_width = ev.border_width;
+        if (ev.value_mask & bit::STACK_MODE) {
+            ch.stack_mode = ev.stack_mode;
+            if (ev.value_mask & bit::SIBLING) ch.sibling = ev.sibling;
         }
-    } else {
-        if (frame != 0)
-            if (auto r = conn->destroy_window(frame); !r) return r;
-        // The lock of a group that is gone ends with it.
-        if (lock && lock->group == client.group) lock.reset();
-        if (had_focus) {
-            bool to_main = false;
-            if (client.transient_for) {
-                auto main = group_of_window(*client.transient_for);
-                to_main = main && !main->iconified && (main->desktop == STICKY || desktop_is_shown(main->desktop));
-            }
-            if (to_main) {
-                if (auto r = focus_window(*client.transient_for); !r) return r;
-            } else if (auto r = focus_fallback(); !r) {
-                return r;
-            }
-        }
+        return conn->configure_window(ev.window, ch);
     }
-    if (auto r = write_client_list(); !r) return r;
-    if (auto r = publish_desktop_count(); !r) return r;
-    if (auto r = redraw_pager(); !r) return r;
-    return ewmh::set_active_window(*conn, atoms, root, focused);
+    GroupId id = cit->second.group;
+    auto git = groups.find(id);
+    if (git == groups.end()) return {};
+    Group& g = git->second;
+    if (g.maximized || g.fullscreen) return send_synthetic_configure(id);
+    ConfigureRequest req{ev.value_mask, ev.x, ev.y, ev.width, ev.height};
+    FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
+    auto [rx, ry] = configure_reference_point(req, before);
+    Insets in = frame_insets(config, g.decor);
+    ConfigureOutcome out = clamp_configure_request(req, before, work_area_at(rx, ry), in);
+    g.x = out.frame.x;
+    g.y = out.frame.y;
+    g.width = out.frame.width;
+    g.height = out.frame.height;
+    g.unshaded_height = out.frame.unshaded_height;
+    Window frame = g.frame;
+    std::vector<Window> members = g.windows;
+    x::WindowChanges fch;
+    fch.x = out.frame.x;
+    fch.y = out.frame.y;
+    fch.width = out.frame.width;
+    fch.height = out.frame.height;
+    if (auto r = conn->configure_window(frame, fch); !r) return r;
+    x::WindowChanges mch;
+    mch.width = out.client.w;
+    mch.height = out.client.h;
+    for (Window m : members)
+        if (auto r = conn->configure_window(m, mch); !r) return r;
+    return send_synthetic_configure(id);
 }
 
 }  // namespace halvane::wm

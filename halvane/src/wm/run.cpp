@@ -1,4 +1,5 @@
-// The event loop: one event at a time, one flush after each.
+// The event loop: one event at a time, one flush after each; X protocol
+// errors are logged and absorbed.
 #include "log.h"
 #include "wm/wm.h"
 
@@ -22,6 +23,11 @@ Result<bool> Wm::run() {
     }
     log::info(TARGET, "quit requested; exiting event loop");
     return restart;
+}
+
+Result<void> Wm::handle_error(const x::ErrorEvent& ev) {
+    log::warn(TARGET, "recovered from X protocol error: {}", ev.describe());
+    return {};
 }
 
 }  // namespace halvane::wm

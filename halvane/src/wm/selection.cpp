@@ -1,4 +1,5 @@
-// Taking the manager selection over from a running window manager.
+// Taking the manager selection over from a running window manager, and
+// leaving when another one takes it.
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -45,11 +46,10 @@ void Wm::wait_for_previous_wm(Window old) {
     }
 }
 
-// Steps 1-10 of set-up: own WM_S<n> and announce it. Nothing on the root
+// The start of set-up: own WM_S<n> and announce it. Nothing on the root
 // changes before this succeeds, so a refusal leaves the running manager alone.
-Result<void> Wm::acquire_selection(bool replace) {
-    Wm& wm = *this;
-    x::Conn& c = *conn;
+Result<void> acquire_selection(Wm& wm, bool replace) {
+    x::Conn& c = *wm.conn;
     std::string name = fmt::format("WM_S{}", wm.screen_index);
     auto atom = c.intern_atom(name, false);
     if (!atom) return fail(Error(atom.error()));
@@ -61,20 +61,9 @@ Result<void> Wm::acquire_selection(bool replace) {
     if (previous != 0 && !replace)
         return fail("another window manager owns {}; pass --replace to take over", name);
 
-    auto id = c.generate_id();
+    // It selects its own property changes for the server time below.
+    auto id = c.create_offscreen_window(wm.root, x::WindowClass::InputOnly, x::NONE, x::mask::PROPERTY_CHANGE);
     if (!id) return fail(id.error());
-    x::CreateWindowArgs args;
-    args.id = *id;
-    args.parent = wm.root;
-    args.x = -1;
-    args.y = -1;
-    args.width = 1;
-    args.height = 1;
-    args.border_width = 0;
-    args.window_class = 2;  // InputOnly
-    args.attributes.override_redirect = true;
-    args.attributes.event_mask = x::mask::PROPERTY_CHANGE;
-    if (auto r = c.create_window(args); !r) return fail(r.error());
     wm.selection_window = *id;
 
     auto time = wm.server_timestamp(wm.selection_window);
@@ -98,6 +87,13 @@ Result<void> Wm::acquire_selection(bool replace) {
         return fail(r.error());
     if (auto r = c.flush(); !r) return fail(r.error());
     log::info(TARGET, "acquired {} manager selection (owner 0x{:x})", name, wm.selection_window);
+    return {};
+}
+
+Result<void> Wm::handle_selection_clear(const x::SelectionClearEvent& ev) {
+    if (selection_window == 0 || ev.owner != selection_window || ev.selection != selection_atom) return {};
+    log::info("halvane::wm", "manager selection lost to another WM; exiting");
+    running = false;
     return {};
 }
 

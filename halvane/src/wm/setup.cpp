@@ -14,8 +14,8 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
-// ButtonPress | StructureNotify | SubstructureNotify | SubstructureRedirect
-constexpr uint32_t ROOT_EVENT_MASK = 0x1A0004;
+constexpr uint32_t ROOT_EVENT_MASK =
+    x::mask::BUTTON_PRESS | x::mask::STRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_REDIRECT;
 }  // namespace
 
 Wm::Wm(std::unique_ptr<x::Conn> connection, render::Renderer r)
@@ -72,7 +72,7 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
 
 Result<void> Wm::setup(bool replace) {
     x::Conn& c = *conn;
-    if (auto r = acquire_selection(replace); !r) return r;
+    if (auto r = acquire_selection(*this, replace); !r) return r;
 
     x::WindowAttributes redirect;
     redirect.event_mask = ROOT_EVENT_MASK;
@@ -93,7 +93,7 @@ Result<void> Wm::setup(bool replace) {
     if (!check) return fail(check.error());
     check_window = *check;
 
-    published_desktop_count = config.usable_desktops(desktop_facts());
+    published_desktop_count = config.usable_desktops(desktop_facts(set_present));
     if (auto r = ewmh::set_desktops(c, atoms, root, published_desktop_count, published_current_desktop()); !r)
         return r;
     if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
@@ -105,8 +105,9 @@ Result<void> Wm::setup(bool replace) {
 
     if (auto r = refresh_monitors(); !r) return r;
     if (extensions.randr) {
-        // screen change, CRTC change, output change
-        if (auto r = c.randr_select_input(root, 7); !r) return r;
+        constexpr uint16_t changes =
+            x::randr_notify::SCREEN_CHANGE | x::randr_notify::CRTC_CHANGE | x::randr_notify::OUTPUT_CHANGE;
+        if (auto r = c.randr_select_input(root, changes); !r) return r;
     }
 
     if (auto r = create_slits(); !r) return r;
@@ -120,7 +121,7 @@ Result<void> Wm::setup(bool replace) {
     x::CreateWindowArgs menu_args;
     menu_args.id = *menu_id;
     menu_args.parent = root;
-    menu_args.window_class = 1;  // InputOutput
+    menu_args.window_class = x::WindowClass::InputOutput;
     menu_args.visual = root_visual;
     menu_args.attributes.background_pixel = 0x1a1a1a;
     menu_args.attributes.override_redirect = true;

@@ -1,19 +1,27 @@
 #pragma once
 // The window manager's state: one record for the life of the process, passed
-// by reference to every operation. Operations are methods; each module of
-// wm/ implements its share of them in its own source file:
-//   setup.cpp     Wm::create, Wm::setup and the steps only set-up uses
-//   selection.cpp taking the manager selection over (timestamp, waiting)
-//   run.cpp       Wm::run, the event loop
-//   events.cpp    Wm::handle_event: one handler method per event kind
-//   input.cpp, lock.cpp, slits.cpp, banner.cpp, menu.cpp: interaction
-//   workspace.cpp desktops, monitor sets, pager, root background
-//   clients.cpp   the client record's property readers and lookups
-//   manage.cpp    managing and unmanaging windows
-//   group.cpp     groups, frames, title bars, rounded corners, tab moves
-//   clientlist_publish.cpp  _NET_CLIENT_LIST and _NET_WM_STATE
-//   focus.cpp, desktops.cpp  focus, attention and desktops of groups
-//   struts.cpp    struts and the work area; adopt.cpp  adoption at start-up
+// by reference to every operation. Operations are methods, declared below in
+// one section per concern, each naming the file that implements it.
+//
+// Where code goes:
+//   wm/model/   pure rules: plain values in and out, no X, no Wm (enforced by
+//               the model_is_pure test). A concern's rules sit in the model
+//               file of the same stem as its X-facing file (model/struts.h
+//               beside struts.cpp, model/tabs.h beside group/tabs.cpp). Rules
+//               the Parts give a module prefix live in that namespace
+//               (group::remove_member, and later workspace::, input::,
+//               menu::, slits::, lock::, banner::).
+//   wm/*.cpp    the core: start-up, the event loop, managing and unmanaging,
+//               client messages, focus, stacking, window states, geometry,
+//               struts, client lists, reconfigure, cycling.
+//   wm/group/ wm/workspace/ wm/input/ wm/menu/ wm/slits/
+//               the X-facing code of each module: change the model with the
+//               rules of model/, then send the requests.
+//   events.cpp  only the dispatch: each event kind calls its handle_* method,
+//               which lives in the file of its concern.
+// Methods here are operations the Parts name; helpers shared by several files
+// are free functions at the end; a file's own helpers stay in its file.
+// Files marked "(to come)" are where the open work lands.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,22 +31,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action.h"
 #include "common/result.h"
 #include "config/config.h"
 #include "keys/keys.h"
 #include "monitor.h"
 #include "render/renderer.h"
 #include "wm/client.h"
-#include "wm/clientlist.h"
 #include "wm/cursors.h"
-#include "wm/geometry.h"
-#include "wm/group.h"
-#include "wm/input.h"
-#include "wm/lock.h"
-#include "wm/menu.h"
-#include "wm/slits.h"
-#include "wm/struts.h"
-#include "wm/workspace.h"
+#include "wm/group/group.h"
+#include "wm/input/input.h"
+#include "wm/input/lock.h"
+#include "wm/menu/menu.h"
+#include "wm/model/clientlist.h"
+#include "wm/model/desktops.h"
+#include "wm/model/geometry.h"
+#include "wm/model/monitors.h"
+#include "wm/model/struts.h"
+#include "wm/slits/slits.h"
+#include "wm/workspace/pager.h"
 #include "x/atoms.h"
 #include "x/conn.h"
 #include "x/extensions.h"
@@ -59,7 +70,7 @@ struct Wm {
     std::unique_ptr<x::Conn> conn;
     std::unordered_map<Window, Client> clients;
     std::map<GroupId, Group> groups;
-    // Frame window -> its group, kept with `groups` (insert_group and
+    // Frame window -> its group, kept with `groups` (new_group and
     // erase_group), so events on a frame find it without a walk.
     std::unordered_map<Window, GroupId> frames;
     config::Config config;
@@ -121,7 +132,10 @@ struct Wm {
     bool running = true;
     bool restart = false;
 
-    // ---- Start and run.
+    // ======== The core (wm/) ========
+
+    // ---- State and start-up (setup.cpp); the spawner and startup script are
+    // spawn.cpp, the cursor set cursors.cpp.
     // Connects to the display named by DISPLAY and builds the state; nothing on
     // the screen is touched yet.
     static Result<std::unique_ptr<Wm>> create();
@@ -130,134 +144,205 @@ struct Wm {
     // Takes the screen over: manager selection, redirection, EWMH, own windows,
     // adoption, startup script, pending banner.
     Result<void> setup(bool replace);
-    // The event loop; returns the restart flag when the loop ends normally.
-    Result<bool> run();
 
-    // ---- Manager selection (selection.cpp).
-    // Owns WM_S<screen> and announces it; with `replace` it takes it over and
-    // waits for the previous owner to go.
-    Result<void> acquire_selection(bool replace);
+    // ---- Manager selection (selection.cpp); the hand-over on losing it too.
     Result<x::Timestamp> server_timestamp(Window w);
     void wait_for_previous_wm(Window old);
+    Result<void> handle_selection_clear(const x::SelectionClearEvent& ev);
 
-    // ---- Event dispatch (events.cpp). handle_event calls one handler per kind.
+    // ---- Event loop (run.cpp) and dispatch (events.cpp).
+    // The event loop; returns the restart flag when the loop ends normally.
+    Result<bool> run();
     Result<void> handle_event(const x::Event& ev);
-    Result<void> on_error(const x::ErrorEvent& ev);
-    Result<void> on_button_press(const x::InputEvent& ev);
-    Result<void> on_button_release(const x::InputEvent& ev);
-    Result<void> on_key_press(const x::InputEvent& ev);
-    Result<void> on_motion(const x::InputEvent& ev);
-    Result<void> on_client_message(const x::ClientMessageEvent& ev);
-    Result<void> on_configure_notify(const x::ConfigureNotifyEvent& ev);
-    Result<void> on_configure_request(const x::ConfigureRequestEvent& ev);
-    Result<void> on_destroy_notify(const x::DestroyNotifyEvent& ev);
-    Result<void> on_enter_notify(const x::CrossingEvent& ev);
-    Result<void> on_expose(const x::ExposeEvent& ev);
-    Result<void> on_map_notify(const x::MapNotifyEvent& ev);
-    Result<void> on_map_request(const x::MapRequestEvent& ev);
-    Result<void> on_property_notify(const x::PropertyNotifyEvent& ev);
-    Result<void> on_selection_clear(const x::SelectionClearEvent& ev);
-    Result<void> on_unmap_notify(const x::UnmapNotifyEvent& ev);
-    Result<void> on_randr(const x::RandrEvent& ev);
+    Result<void> handle_error(const x::ErrorEvent& ev);
 
-    // ---- Interaction (input.cpp, lock.cpp, slits.cpp, banner.cpp, menu.cpp).
-    Result<void> grab_keys();
-    Result<void> grab_window_buttons(Window w);
-    Result<void> execute_action(const Action& action);
-    Result<bool> lock_refuses(std::string_view label);
-    bool lock_permits_group(GroupId group) const;
-    bool lock_permits_client(Window w) const;
-    bool is_lock_shield(Window w) const;
-    Result<void> create_slits();
-    Result<void> create_banner_window();
-    Result<void> create_size_readout();
-    Result<void> show_banner(std::string_view text);
-    Result<bool> hide_banner();
-    Result<void> draw_banner();
-    Result<void> draw_size_readout();
-    Result<void> redraw_menu();
+    // ---- Adopting windows at start-up (adoption.cpp; rules in model/adoption.h).
+    Result<void> adopt_existing_windows();
 
-    // ---- Desktops and monitors (workspace.cpp).
-    Result<void> refresh_monitors();
-    uint32_t published_current_desktop() const;
-    // What the published desktop count depends on: present sets, occupied desktops.
-    config::DesktopFacts desktop_facts() const;
-    Result<void> create_pager_windows();
-    Result<void> redraw_pager();
-    Result<void> apply_root_background(std::optional<uint32_t> desktop);
+    // ---- Client messages (client_messages.cpp): the whole client-message
+    // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.
+    Result<void> handle_client_message(const x::ClientMessageEvent& ev);
 
-    // ---- Clients and their properties (clients.cpp).
+    // ---- The client record and its property readers (clients.cpp); property
+    // changes react through the table there.
     std::optional<std::string> get_text_property(Window w, x::Atom property);
     std::optional<std::vector<uint32_t>> get_property_u32_list(Window w, x::Atom property, uint32_t max);
     std::string window_title(Window w);
     std::optional<Icon> read_net_wm_icon(Window w);
     std::optional<GroupId> group_id_of(Window w) const;
     Group* group_of_window(Window w);
-    std::optional<GroupId> group_of_frame(Window frame) const;
     // The client a window stands for: itself, or a frame's active tab.
     std::optional<Window> managed_client_of(Window w) const;
+    Result<void> handle_property_notify(const x::PropertyNotifyEvent& ev);
 
-    // ---- Managing and unmanaging (manage.cpp).
+    // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
+    // Window rules at manage time: rules.cpp (to come).
     Result<void> manage_window(Window w);
-    Result<void> unmanage(Window w, bool still_exists);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
     bool is_normal_window(Window w);
-    config::Decor new_window_decor(Window w);
+    Result<void> handle_map_request(const x::MapRequestEvent& ev);
+    Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
 
-    // ---- Groups, frames and title bars (group.cpp).
-    FrameStyle frame_style() const;
-    Insets insets_of(config::Decor decor) const;
-    Result<Window> create_frame_window(int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
-    Result<GroupId> create_group_frame(Window w, int16_t x, int16_t y, uint16_t cw, uint16_t ch, uint32_t desktop);
-    void insert_group(GroupId id, Group g);
-    void erase_group(GroupId id);
-    std::optional<Window> active_window_of_group(GroupId id) const;
-    std::vector<x::Atom> allowed_actions(Window w);
-    Result<void> publish_frame_extents(GroupId id);
-    Result<void> publish_group_properties(GroupId id);
-    Result<void> send_synthetic_configure(GroupId id);
-    Result<void> redraw_group_frame(Window member);
-    Result<void> shape_frame_corners(GroupId id);
-    Result<void> clear_frame_shape(GroupId id);
-    Result<void> select_tab(GroupId id, size_t index);
-    Result<void> merge_window_into(Window a, Window b);
+    // ---- Unmanaging (unmanage.cpp).
+    Result<void> unmanage(Window w, bool still_exists);
+    Result<void> handle_unmap_notify(const x::UnmapNotifyEvent& ev);
+    Result<void> handle_destroy_notify(const x::DestroyNotifyEvent& ev);
 
-    // ---- Client lists and window state (clientlist_publish.cpp).
-    ListingFacts listing_facts(std::vector<DesktopRange>& blocks) const;
+    // ---- Client lists and window-state properties (clientlist.cpp; rules in
+    // model/clientlist.h). Publishers send what the model holds: const.
     bool listed_in_client_list(Window w, const Client& c) const;
-    Result<void> write_client_list();
-    Result<void> write_net_wm_state(GroupId id);
+    Result<void> write_client_list() const;
+    Result<void> write_net_wm_state(GroupId id) const;
 
-    // ---- Focus and attention (focus.cpp).
-    Result<void> paint_frame(Window frame, uint32_t colour);
+    // ---- Closing, pinging and killing windows; running a command
+    // (close.cpp, to come).
+
+    // ---- Focus and activation (focus.cpp), with the attention flag.
     Result<void> focus_window(Window w);
     Result<void> focus_none();
     Result<void> focus_fallback();
     Result<void> set_demands_attention(GroupId id, bool on);
     Result<void> update_urgency(GroupId id);
+    Result<void> handle_enter_notify(const x::CrossingEvent& ev);
 
-    // ---- Desktops of groups (desktops.cpp).
-    size_t set_of_desktop(uint64_t d) const;
-    bool desktop_is_shown(uint32_t d) const;
-    size_t monitor_set_at(int16_t x, int16_t y) const;
-    Result<void> publish_desktop_count();
-    Result<void> move_group_to_desktop(Window w, uint32_t d);
+    // ---- Stacking layers (stacking.cpp, to come; the layer order in
+    // model/stacking.h).
+    // ---- Iconify, show-desktop, maximize, shade, fullscreen (states.cpp, to
+    // come; the maximize toggle and fullscreen transition table in
+    // model/states.h).
 
-    // ---- Struts and the work area (struts.cpp).
-    Extent strut_extent() const;
-    void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
-    void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
-    std::vector<MonitorArea> monitor_areas() const;
+    // ---- Geometry operations and the work area (geometry.cpp; rules in
+    // model/geometry.h and model/monitors.h).
     Rect monitor_at_pointer();
     Rect work_area_at(int16_t x, int16_t y) const;
     const monitor::Monitor* monitor_at_point(int16_t x, int16_t y) const;
-    // Dock applications while there are no slits to hold them (slits.cpp).
+
+    // ---- Struts and the published work area (struts.cpp; rules in
+    // model/struts.h).
+    void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
+    Result<void> rescan_struts();
+    void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
+    Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
+
+    // ---- Reconfigure (reconfigure.cpp, to come).
+    // ---- Window cycling (cycling.cpp, to come; the frozen order in
+    // model/cycling.h).
+
+    // ======== Tabbed groups (group/) ========
+
+    // ---- The Group record, frames and frame extents (group/frame.cpp).
+    Result<GroupId> create_group_frame(Window w, int16_t x, int16_t y, uint16_t cw, uint16_t ch, uint32_t desktop);
+    std::optional<Window> active_window_of_group(GroupId id) const;
+    Result<void> publish_frame_extents(GroupId id) const;
+    Result<void> publish_group_properties(GroupId id) const;
+    Result<void> send_synthetic_configure(GroupId id) const;
+    Result<void> handle_configure_notify(const x::ConfigureNotifyEvent& ev);
+
+    // ---- Tab operations: select, cycle, move, merge, detach (group/tabs.cpp;
+    // list rules in model/tabs.h).
+    Result<void> select_tab(GroupId id, size_t index);
+    Result<void> merge_window_into(Window a, Window b);
+
+    // ---- Title-bar redraw and rounded corners (group/titlebar.cpp); the
+    // Expose routing to every window the manager paints.
+    Result<void> redraw_group_frame(Window member);
+    Result<void> shape_frame_corners(GroupId id);
+    Result<void> clear_frame_shape(GroupId id);
+    Result<void> handle_expose(const x::ExposeEvent& ev);
+
+    // ======== Desktops and monitors (workspace/) ========
+
+    // ---- The desktop model, switching, moving groups between desktops
+    // (workspace/desktops.cpp; rules in model/desktops.h).
+    size_t set_of_desktop(uint64_t d) const;
+    bool desktop_is_shown(uint32_t d) const;
+    size_t monitor_set_at(int16_t x, int16_t y) const;
+    uint32_t published_current_desktop() const;
+    Result<void> publish_desktop_count();
+    Result<void> move_group_to_desktop(Window w, uint32_t d);
+
+    // ---- Monitor targets, moving groups between monitors, monitor changes
+    // (workspace/monitors.cpp).
+    Result<void> refresh_monitors();
+    Result<void> handle_randr(const x::RandrEvent& ev);
+
+    // ---- Pager strips (workspace/pager.cpp) and the root background
+    // (workspace/background.cpp).
+    Result<void> create_pager_windows();
+    Result<void> redraw_pager();
+    Result<void> apply_root_background(std::optional<uint32_t> desktop);
+
+    // ======== Interaction (input/) ========
+
+    // ---- Key bindings and grabs (input/bindings.cpp; build_bindings there).
+    Result<void> grab_keys();
+    Result<void> grab_window_buttons(Window w);
+
+    // ---- Key dispatch, chords and the universal argument
+    // (input/key_dispatch.cpp; the key machine in model/key_machine.h, to come).
+    Result<void> handle_key_press(const x::InputEvent& ev);
+
+    // ---- The action executor (input/executor.cpp).
+    Result<void> execute_action(const Action& action);
+
+    // ---- Synthetic key input (input/synthetic.cpp, to come).
+
+    // ---- Mouse bindings and title-bar clicks (input/pointer.cpp).
+    Result<void> handle_button_press(const x::InputEvent& ev);
+
+    // ---- Pointer drags and snapping (input/drags.cpp; snapping and drag
+    // steps in model/snapping.h, to come).
+    Result<void> handle_motion(const x::InputEvent& ev);
+    Result<void> handle_button_release(const x::InputEvent& ev);
+
+    // ---- The window lock (input/lock.cpp).
+    Result<bool> lock_refuses(std::string_view label);
+    bool lock_permits_group(GroupId group) const;
+    bool lock_permits_client(Window w) const;
+    bool is_lock_shield(Window w) const;
+
+    // ---- Banner and size readout (input/banner.cpp).
+    Result<void> create_banner_window();
+    Result<void> create_size_readout();
+    Result<void> show_banner(std::string_view text);
+    Result<bool> hide_banner();
+    Result<void> draw_banner();
+    Result<void> draw_size_readout();
+
+    // ======== Popup menus (menu/) ========
+    // The menu window, keys and pointer: menu/menu.cpp; menu actions:
+    // menu/actions.cpp; root, log-out and theme menus: menu/root_menu.cpp;
+    // window, tab and group menus: menu/window_menu.cpp; the window list:
+    // menu/window_list.cpp (to come); navigation and row builders in
+    // model/menu.h (to come).
+    Result<void> redraw_menu();
+
+    // ======== Slits (slits/) ========
+    // Slits and dock applications: slits/slits.cpp (layout in
+    // model/slits.h, to come); slit keyboard focus: slits/slit_focus.cpp and
+    // the slit menu: slits/slit_menu.cpp (to come).
+    Result<void> create_slits();
     Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
     Result<void> remove_dockapp(Window w);
-
-    // ---- Struts and adoption (struts.cpp, adopt.cpp).
-    Result<void> rescan_struts();
-    Result<void> adopt_existing_windows();
 };
+
+// ---- Helpers several files share (no Part names them).
+
+// The monitors as the monitor rules take them (geometry.cpp).
+std::vector<MonitorArea> monitor_areas(const Wm& wm);
+// The bounding box of the monitors, for struts (struts.cpp).
+Extent strut_extent(const Wm& wm);
+// Which group a frame window belongs to (clients.cpp).
+std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
+// A new frame window on the root (group/frame.cpp).
+Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
+// Records a new one-window group around `w` in `frame` and returns its id;
+// recording and dropping a group keep Wm.frames in step (group/frame.cpp).
+GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Decor decor, int16_t x, int16_t y,
+                  uint16_t width, uint16_t height);
+void erase_group(Wm& wm, GroupId id);
+// Owns WM_S<screen> and announces it; with `replace` it takes it over and
+// waits for the previous owner to go (selection.cpp).
+Result<void> acquire_selection(Wm& wm, bool replace);
 
 }  // namespace halvane::wm

@@ -29,6 +29,26 @@ Reply<Atom> Conn::intern_atom(std::string_view name, bool only_if_exists) {
     return intern_atom_reply(*c);
 }
 
+Result<Window> Conn::create_offscreen_window(Window parent, WindowClass window_class, Visual visual,
+                                             std::optional<uint32_t> event_mask) {
+    auto id = generate_id();
+    if (!id) return fail(id.error());
+    CreateWindowArgs args;
+    args.id = *id;
+    args.parent = parent;
+    args.x = -1;
+    args.y = -1;
+    args.width = 1;
+    args.height = 1;
+    args.border_width = 0;
+    args.window_class = window_class;
+    args.visual = visual;
+    args.attributes.override_redirect = true;
+    args.attributes.event_mask = event_mask;
+    if (auto r = create_window(args); !r) return fail(r.error());
+    return *id;
+}
+
 Result<void> Conn::change_property32(PropMode mode, Window w, Atom property, Atom type,
                                      std::span<const uint32_t> values) {
     return change_property(mode, w, property, type, 32,

@@ -21,45 +21,9 @@
 #include <vector>
 
 #include "common/result.h"
+#include "x/protocol.h"
 
 namespace halvane::x {
-
-using Window = uint32_t;
-using Atom = uint32_t;
-using Pixmap = uint32_t;
-using Drawable = uint32_t;
-using Cursor = uint32_t;
-using Gc = uint32_t;
-using Timestamp = uint32_t;
-using Visual = uint32_t;
-using Keycode = uint8_t;
-using Keysym = uint32_t;
-
-inline constexpr uint32_t NONE = 0;
-inline constexpr Timestamp CURRENT_TIME = 0;
-
-// Predefined atoms of the core protocol.
-namespace atom {
-inline constexpr Atom PRIMARY = 1, ATOM = 4, CARDINAL = 6, INTEGER = 19, PIXMAP = 20,
-                      RESOURCE_MANAGER = 23, STRING = 31, WINDOW = 33, WM_CLASS = 67,
-                      WM_CLIENT_MACHINE = 36, WM_HINTS = 35, WM_ICON_NAME = 37, WM_NAME = 39,
-                      WM_NORMAL_HINTS = 40, WM_SIZE_HINTS = 41, WM_TRANSIENT_FOR = 68,
-                      ANY = 0;
-}
-
-// Event masks and other protocol numbers the code uses by name.
-namespace mask {
-inline constexpr uint32_t KEY_PRESS = 0x1, KEY_RELEASE = 0x2, BUTTON_PRESS = 0x4,
-                          BUTTON_RELEASE = 0x8, ENTER_WINDOW = 0x10, LEAVE_WINDOW = 0x20,
-                          POINTER_MOTION = 0x40, BUTTON_MOTION = 0x2000, EXPOSURE = 0x8000,
-                          STRUCTURE_NOTIFY = 0x20000, SUBSTRUCTURE_NOTIFY = 0x80000,
-                          SUBSTRUCTURE_REDIRECT = 0x100000, FOCUS_CHANGE = 0x200000,
-                          PROPERTY_CHANGE = 0x400000;
-}
-namespace modmask {
-inline constexpr uint16_t SHIFT = 0x1, LOCK = 0x2, CONTROL = 0x4, MOD1 = 0x8, MOD2 = 0x10,
-                          MOD3 = 0x20, MOD4 = 0x40, MOD5 = 0x80, ANY = 0x8000;
-}
 
 // Why a request with a reply (or an awaited request) gave no answer.
 struct Failure {
@@ -129,8 +93,8 @@ struct Geometry {
 
 struct WindowAttributesReply {
     bool override_redirect = false;
-    uint8_t map_state = 0;  // 0 unmapped, 1 unviewable, 2 viewable
-    uint16_t window_class = 0;
+    uint8_t map_state = 0;  // map_state::UNMAPPED, UNVIEWABLE or VIEWABLE
+    WindowClass window_class = WindowClass::CopyFromParent;
     Visual visual = 0;
     uint32_t all_event_masks = 0;
     uint32_t your_event_mask = 0;
@@ -191,8 +155,8 @@ struct ScreenResources {
 };
 
 struct OutputInfo {
-    uint8_t status = 0;      // RandR SetConfig status: 0 Success
-    uint8_t connection = 0;  // RandR: 0 connected, 1 disconnected, 2 unknown
+    uint8_t status = 0;      // RANDR_SUCCESS or a failure
+    uint8_t connection = 0;  // randr_connection::CONNECTED, DISCONNECTED or UNKNOWN
     uint32_t crtc = 0;
     std::string name;
 };
@@ -214,7 +178,7 @@ struct WindowChanges {
     std::optional<int32_t> x, y;
     std::optional<uint32_t> width, height, border_width;
     std::optional<Window> sibling;
-    std::optional<uint8_t> stack_mode;  // 0 Above, 1 Below, 2 TopIf, 3 BottomIf, 4 Opposite
+    std::optional<uint8_t> stack_mode;  // stack_mode::ABOVE ...
 };
 
 struct CreateWindowArgs {
@@ -223,7 +187,7 @@ struct CreateWindowArgs {
     uint8_t depth = 0;  // 0: CopyFromParent
     int16_t x = 0, y = 0;
     uint16_t width = 1, height = 1, border_width = 0;
-    uint16_t window_class = 1;  // 0 CopyFromParent, 1 InputOutput, 2 InputOnly
+    WindowClass window_class = WindowClass::InputOutput;
     Visual visual = 0;          // 0: CopyFromParent
     WindowAttributes attributes;
 };
@@ -245,9 +209,6 @@ struct Arc {
     int16_t angle1 = 0, angle2 = 0;  // 1/64 degree
 };
 
-enum class PropMode : uint8_t { Replace = 0, Prepend = 1, Append = 2 };
-enum class SaveSetMode : uint8_t { Insert = 0, Delete = 1 };
-enum class GrabMode : uint8_t { Sync = 0, Async = 1 };
 
 // ---- Events ------------------------------------------------------------------
 
@@ -405,6 +366,10 @@ public:
     // Windows.
     virtual Result<void> create_window(const CreateWindowArgs& args) = 0;
     virtual Result<void> destroy_window(Window w) = 0;
+    // A 1x1 override-redirect window at (-1, -1), never mapped: for the
+    // manager's selection and check windows. Returns the new id.
+    Result<Window> create_offscreen_window(Window parent, WindowClass window_class, Visual visual,
+                                           std::optional<uint32_t> event_mask);
     virtual Result<void> map_window(Window w) = 0;
     virtual Result<void> unmap_window(Window w) = 0;
     virtual Result<void> configure_window(Window w, const WindowChanges& changes) = 0;
@@ -427,7 +392,7 @@ public:
     virtual Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) = 0;
 
     // Focus, pointer and keyboard.
-    virtual Result<void> set_input_focus(uint8_t revert_to, Window focus, Timestamp time) = 0;
+    virtual Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) = 0;
     virtual Reply<PointerReply> query_pointer(Window w) = 0;
     virtual Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                                       uint16_t src_h, int16_t dst_x, int16_t dst_y) = 0;
@@ -438,7 +403,7 @@ public:
                                      GrabMode pointer_mode, GrabMode keyboard_mode, Window confine_to,
                                      Cursor cursor, uint8_t button, uint16_t modifiers) = 0;
     virtual Result<void> ungrab_button(uint8_t button, Window grab_window, uint16_t modifiers) = 0;
-    // Grab replies carry the grab status (0 Success, 1 AlreadyGrabbed, 2 InvalidTime, ...).
+    // Grab replies carry the grab status (grab_status::SUCCESS, ...).
     virtual Reply<uint8_t> grab_pointer(bool owner_events, Window grab_window, uint16_t event_mask,
                                         GrabMode pointer_mode, GrabMode keyboard_mode, Window confine_to,
                                         Cursor cursor, Timestamp time) = 0;
@@ -447,9 +412,7 @@ public:
     virtual Reply<uint8_t> grab_keyboard(bool owner_events, Window grab_window, Timestamp time,
                                          GrabMode pointer_mode, GrabMode keyboard_mode) = 0;
     virtual Result<void> ungrab_keyboard(Timestamp time) = 0;
-    // mode: 0 AsyncPointer, 1 SyncPointer, 2 ReplayPointer, 3 AsyncKeyboard, 4 SyncKeyboard,
-    // 5 ReplayKeyboard, 6 AsyncBoth, 7 SyncBoth.
-    virtual Result<void> allow_events(uint8_t mode, Timestamp time) = 0;
+    virtual Result<void> allow_events(Allow mode, Timestamp time) = 0;
     virtual Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) = 0;
     virtual Reply<ModifierMapping> get_modifier_mapping() = 0;
     virtual Reply<std::array<uint8_t, 32>> query_keymap() = 0;
@@ -480,14 +443,15 @@ public:
     virtual Reply<std::vector<RandrMonitor>> randr_get_monitors(Window w, bool get_active) = 0;
     virtual Reply<ScreenResources> randr_get_screen_resources_current(Window w) = 0;
     virtual Reply<OutputInfo> randr_get_output_info(uint32_t output, Timestamp config_timestamp) = 0;
+    // enable: randr_notify flags.
     virtual Result<void> randr_select_input(Window w, uint16_t enable) = 0;
     virtual Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) = 0;
     virtual Reply<Version> shape_query_version() = 0;
-    // SHAPE Mask: op 0 Set; kind 0 Bounding, 1 Clip, 2 Input; source 0 clears the shape.
-    virtual Result<void> shape_mask(uint8_t op, uint8_t kind, Window dest, int16_t x, int16_t y,
+    // SHAPE Mask; source NONE clears the shape.
+    virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
                                     Pixmap source) = 0;
-    // XTEST FakeInput: type 2 KeyPress, 3 KeyRelease, 4 ButtonPress, 5 ButtonRelease, 6 Motion.
-    virtual Result<void> xtest_fake_input(uint8_t type, uint8_t detail, Timestamp time, Window root,
+    // XTEST FakeInput.
+    virtual Result<void> xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root,
                                           int16_t root_x, int16_t root_y) = 0;
 
     // Loads the named cursors through the user's cursor theme for a screen. Fails

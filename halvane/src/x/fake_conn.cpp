@@ -310,7 +310,7 @@ Result<void> FakeConn::delete_property(Window w, Atom property) {
 Result<void> FakeConn::create_window(const CreateWindowArgs& a) {
     auto r = send("CreateWindow", fmt::format("CreateWindow {} parent={} {},{} {}x{} border={} class={} depth={} visual={}{}",
                                               hex(a.id), hex(a.parent), a.x, a.y, a.width, a.height, a.border_width,
-                                              a.window_class, a.depth, hex(a.visual), attrs_text(a.attributes)));
+                                              uint16_t(a.window_class), a.depth, hex(a.visual), attrs_text(a.attributes)));
     if (r) {
         Win w;
         w.parent = a.parent;
@@ -427,8 +427,8 @@ Reply<WindowAttributesReply> FakeConn::get_window_attributes(Window w) {
     if (it == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
     WindowAttributesReply r;
     r.override_redirect = it->second.attributes.override_redirect.value_or(false);
-    r.map_state = it->second.mapped ? 2 : 0;
-    r.window_class = 1;
+    r.map_state = it->second.mapped ? map_state::VIEWABLE : map_state::UNMAPPED;
+    r.window_class = WindowClass::InputOutput;
     r.visual = ROOT_VISUAL;
     r.your_event_mask = it->second.attributes.event_mask.value_or(0);
     return r;
@@ -461,8 +461,8 @@ Result<void> FakeConn::send_configure_notify(Window destination, const Configure
                                          hex(ev.window), ev.x, ev.y, ev.width, ev.height, ev.border_width));
 }
 
-Result<void> FakeConn::set_input_focus(uint8_t revert_to, Window focus, Timestamp time) {
-    return send("SetInputFocus", fmt::format("SetInputFocus {} revert_to={} time={}", hex(focus), revert_to, time));
+Result<void> FakeConn::set_input_focus(InputFocus revert_to, Window focus, Timestamp time) {
+    return send("SetInputFocus", fmt::format("SetInputFocus {} revert_to={} time={}", hex(focus), uint8_t(revert_to), time));
 }
 
 Reply<PointerReply> FakeConn::query_pointer(Window w) {
@@ -536,8 +536,8 @@ Result<void> FakeConn::ungrab_keyboard(Timestamp time) {
     return send("UngrabKeyboard", fmt::format("UngrabKeyboard time={}", time));
 }
 
-Result<void> FakeConn::allow_events(uint8_t mode, Timestamp time) {
-    return send("AllowEvents", fmt::format("AllowEvents mode={} time={}", mode, time));
+Result<void> FakeConn::allow_events(Allow mode, Timestamp time) {
+    return send("AllowEvents", fmt::format("AllowEvents mode={} time={}", uint8_t(mode), time));
 }
 
 Reply<KeyboardMapping> FakeConn::get_keyboard_mapping(Keycode first, uint8_t count) {
@@ -675,14 +675,14 @@ Reply<Version> FakeConn::shape_query_version() {
     return shape_version;
 }
 
-Result<void> FakeConn::shape_mask(uint8_t op, uint8_t kind, Window dest, int16_t x, int16_t y, Pixmap source) {
+Result<void> FakeConn::shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) {
     return send("ShapeMask",
-                fmt::format("ShapeMask {} op={} kind={} offset={},{} source={}", hex(dest), op, kind, x, y, hex(source)));
+                fmt::format("ShapeMask {} op={} kind={} offset={},{} source={}", hex(dest), uint8_t(op), uint8_t(kind), x, y, hex(source)));
 }
 
-Result<void> FakeConn::xtest_fake_input(uint8_t type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
+Result<void> FakeConn::xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
                                         int16_t root_y) {
-    return send("FakeInput", fmt::format("FakeInput type={} detail={} time={} root={} {},{}", type, detail, time,
+    return send("FakeInput", fmt::format("FakeInput type={} detail={} time={} root={} {},{}", uint8_t(type), detail, time,
                                          hex(root), root_x, root_y));
 }
 

@@ -338,7 +338,7 @@ Result<void> XcbConn::delete_property(Window w, Atom property) {
 Result<void> XcbConn::create_window(const CreateWindowArgs& a) {
     uint32_t mask = 0;
     auto values = attribute_values(a.attributes, mask);
-    xcb_create_window(c_, a.depth, a.id, a.parent, a.x, a.y, a.width, a.height, a.border_width, a.window_class,
+    xcb_create_window(c_, a.depth, a.id, a.parent, a.x, a.y, a.width, a.height, a.border_width, uint16_t(a.window_class),
                       a.visual, mask, values.data());
     return sent();
 }
@@ -418,7 +418,7 @@ Reply<Geometry> XcbConn::get_geometry(Drawable d) {
 
 Reply<WindowAttributesReply> XcbConn::get_window_attributes(Window w) {
     HALVANE_AWAIT(r, get_window_attributes, w);
-    return WindowAttributesReply{r->override_redirect != 0, r->map_state, r->_class, r->visual,
+    return WindowAttributesReply{r->override_redirect != 0, r->map_state, WindowClass(r->_class), r->visual,
                                  r->all_event_masks, r->your_event_mask};
 }
 
@@ -467,8 +467,8 @@ Result<void> XcbConn::send_configure_notify(Window destination, const ConfigureN
     return sent();
 }
 
-Result<void> XcbConn::set_input_focus(uint8_t revert_to, Window focus, Timestamp time) {
-    xcb_set_input_focus(c_, revert_to, focus, time);
+Result<void> XcbConn::set_input_focus(InputFocus revert_to, Window focus, Timestamp time) {
+    xcb_set_input_focus(c_, uint8_t(revert_to), focus, time);
     return sent();
 }
 
@@ -536,8 +536,8 @@ Result<void> XcbConn::ungrab_keyboard(Timestamp time) {
     return sent();
 }
 
-Result<void> XcbConn::allow_events(uint8_t mode, Timestamp time) {
-    xcb_allow_events(c_, mode, time);
+Result<void> XcbConn::allow_events(Allow mode, Timestamp time) {
+    xcb_allow_events(c_, uint8_t(mode), time);
     return sent();
 }
 
@@ -712,16 +712,16 @@ Reply<Version> XcbConn::shape_query_version() {
     return Version{r->major_version, r->minor_version};
 }
 
-Result<void> XcbConn::shape_mask(uint8_t op, uint8_t kind, Window dest, int16_t x, int16_t y, Pixmap source) {
+Result<void> XcbConn::shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) {
     if (auto f = extension_missing(SHAPE, "SHAPE")) return fail(Error(*f));
-    xcb_shape_mask(c_, op, kind, dest, x, y, source);
+    xcb_shape_mask(c_, uint8_t(op), uint8_t(kind), dest, x, y, source);
     return sent();
 }
 
-Result<void> XcbConn::xtest_fake_input(uint8_t type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
+Result<void> XcbConn::xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
                                        int16_t root_y) {
     if (auto f = extension_missing(XTEST, "XTEST")) return fail(Error(*f));
-    xcb_test_fake_input(c_, type, detail, time, root, root_x, root_y, 0);
+    xcb_test_fake_input(c_, uint8_t(type), detail, time, root, root_x, root_y, 0);
     return sent();
 }
 

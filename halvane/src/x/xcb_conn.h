@@ -64,7 +64,7 @@ public:
                                      const ClientMessageEvent& ev) override;
     Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) override;
 
-    Result<void> set_input_focus(uint8_t revert_to, Window focus, Timestamp time) override;
+    Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) override;
     Reply<PointerReply> query_pointer(Window w) override;
     Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                               uint16_t src_h, int16_t dst_x, int16_t dst_y) override;
@@ -83,7 +83,7 @@ public:
     Reply<uint8_t> grab_keyboard(bool owner_events, Window grab_window, Timestamp time, GrabMode pointer_mode,
                                  GrabMode keyboard_mode) override;
     Result<void> ungrab_keyboard(Timestamp time) override;
-    Result<void> allow_events(uint8_t mode, Timestamp time) override;
+    Result<void> allow_events(Allow mode, Timestamp time) override;
     Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) override;
     Reply<ModifierMapping> get_modifier_mapping() override;
     Reply<std::array<uint8_t, 32>> query_keymap() override;
@@ -111,8 +111,8 @@ public:
     Result<void> randr_select_input(Window w, uint16_t enable) override;
     Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) override;
     Reply<Version> shape_query_version() override;
-    Result<void> shape_mask(uint8_t op, uint8_t kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
-    Result<void> xtest_fake_input(uint8_t type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
+    Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
+    Result<void> xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
                                   int16_t root_y) override;
 
     Result<std::vector<Cursor>> load_theme_cursors(int screen, std::span<const std::string_view> names) override;

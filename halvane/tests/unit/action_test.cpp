@@ -246,11 +246,11 @@ TEST(SlitTargetParse, WordsIgnoreCaseAndNumbersZeroBased) {
 }
 
 TEST(ActionApplyCount, Table) {
-    const auto presses = UniversalArg::presses;
-    const auto typed = UniversalArg::typed;
+    const auto presses = UniversalArgument::presses;
+    const auto typed = UniversalArgument::digits;
     struct Case {
         Action action;
-        UniversalArg arg;
+        UniversalArgument arg;
         Action want;
         uint32_t count;
     };

@@ -1,4 +1,4 @@
-#include "wm/adoption.h"
+#include "wm/model/adoption.h"
 
 #include <gtest/gtest.h>
 

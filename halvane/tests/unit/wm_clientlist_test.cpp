@@ -1,4 +1,4 @@
-#include "wm/clientlist.h"
+#include "wm/model/clientlist.h"
 
 #include <gtest/gtest.h>
 

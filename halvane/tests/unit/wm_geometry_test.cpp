@@ -1,4 +1,6 @@
-#include "wm/geometry.h"
+#include "wm/model/geometry.h"
+#include "wm/model/monitors.h"
+#include "wm/model/tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -196,13 +198,13 @@ TEST(Members, RemovalKeepsTheActiveTab) {
         {"first occurrence only", {10, 11, 10}, 0, 10, {11, 10}, 0},
     };
     for (auto c : cases) {
-        EXPECT_TRUE(remove_member(c.windows, c.active, c.remove)) << c.name;
+        EXPECT_TRUE(group::remove_member(c.windows, c.active, c.remove)) << c.name;
         EXPECT_EQ(c.windows, c.want) << c.name;
         EXPECT_EQ(c.active, c.want_active) << c.name;
     }
     std::vector<uint32_t> w{1};
     size_t a = 0;
-    EXPECT_FALSE(remove_member(w, a, 9));
+    EXPECT_FALSE(group::remove_member(w, a, 9));
 }
 
 TEST(Monitors, PointChoice) {

@@ -1,4 +1,4 @@
-#include "wm/struts.h"
+#include "wm/model/struts.h"
 
 #include <gtest/gtest.h>
 

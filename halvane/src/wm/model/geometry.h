@@ -1,8 +1,7 @@
 #pragma once
-// Frame geometry: the insets a decoration takes, the client area inside a
-// frame, sizing and placing a new window, clamping a client's configure
-// request, and the rounded-corner mask. Plain values in and out, so every rule
-// is testable without a server.
+// Pure rules, no X: frame geometry, the insets a decoration takes, the client
+// area inside a frame, sizing and placing a new window, clamping a client's
+// configure request, and the rounded-corner mask.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,8 +9,7 @@
 #include <vector>
 
 #include "common/rect.h"
-#include "config/rules.h"
-#include "config/types.h"
+#include "config/config.h"
 
 namespace halvane::wm {
 
@@ -35,8 +33,12 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// The part of the configuration the insets depend on.
+FrameStyle frame_style(const config::Config& config);
+
 // A frame with a border but no title bar has no border along its top edge.
 Insets frame_insets(const FrameStyle& style, config::Decor decor);
+Insets frame_insets(const config::Config& config, config::Decor decor);
 
 // Client area of a frame: each side at least 1.
 Size client_area(uint16_t frame_w, uint16_t frame_h, const Insets& in);
@@ -69,7 +71,9 @@ std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rec
 
 // A ConfigureRequest of a managed client, clamped to the work area.
 struct ConfigureRequest {
-    uint16_t mask = 0;  // x 0x1, y 0x2, width 0x4, height 0x8
+    // The request's value-mask bits this rule reads.
+    static constexpr uint16_t X = 0x1, Y = 0x2, WIDTH = 0x4, HEIGHT = 0x8;
+    uint16_t mask = 0;
     int16_t x = 0, y = 0;
     uint16_t width = 0, height = 0;
 };
@@ -120,21 +124,5 @@ struct SizePair {
     int32_t w = 0, h = 0;
 };
 bool has_fixed_size(std::optional<SizePair> min, std::optional<SizePair> max);
-
-// Removes the first occurrence of `w` and keeps `active` pointing at the same
-// window where possible, else the nearest valid tab. False when absent.
-bool remove_member(std::vector<uint32_t>& windows, size_t& active, uint32_t w);
-
-// Monitor choice of a point: the first containing it, else the first primary,
-// else the first one no monitor block claims, else the first; (0, 0, 1, 1)
-// with no monitors.
-struct MonitorArea {
-    Rect rect;
-    bool primary = false;
-    bool claimed = false;  // named by a [[workspaces.monitor]] block
-};
-Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y);
-// The same rule for a point that may lie on no monitor (the pointer).
-Rect monitor_fallback(std::span<const MonitorArea> monitors);
 
 }  // namespace halvane::wm

@@ -11,12 +11,10 @@
 #include "config/types.h"
 #include "render/renderer.h"
 #include "wm/client.h"
+#include "wm/model/desktops.h"
 #include "x/conn.h"
 
 namespace halvane::wm {
-
-// The desktop of a group shown on every desktop, as written to _NET_WM_DESKTOP.
-inline constexpr uint32_t STICKY = 0xFFFFFFFF;
 
 struct FullscreenState {
     config::Decor saved_decor;

@@ -1,5 +1,5 @@
 #pragma once
-// The pure part of adopting windows already on screen: which windows qualify
+// Pure rules, no X: adopting windows already on screen: which windows qualify
 // and how the saved tab groups are put back together.
 #include <cstdint>
 #include <optional>
@@ -18,8 +18,8 @@ struct SavedTab {
 // The first value is the group id, the second the tab index (0 when missing).
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> values, uint32_t window);
 
-// An unmapped window is adopted only when its WM_STATE (format 32) says it
-// is not Withdrawn; mapped windows always are.
+// An unmapped window (map state 0) is adopted only when its WM_STATE (format
+// 32) says it is not Withdrawn; mapped windows always are.
 bool adoptable(uint8_t map_state, uint8_t wm_state_format, std::span<const uint32_t> wm_state);
 
 // Saved groups in the order of their first window in tree order, each with

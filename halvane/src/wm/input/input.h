@@ -1,6 +1,6 @@
 #pragma once
-// Key and button bindings and the key machine's state. The binding tables are
-// still empty: the interaction code fills them from the configuration.
+// Key and button bindings, the key machine's mode (its argument is
+// UniversalArgument in action.h) and the drag in progress.
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -19,7 +19,7 @@ struct KeyCombo {
     uint8_t keycode = 0;
     auto operator<=>(const KeyCombo&) const = default;
 };
-inline constexpr uint16_t KEY_MOD_MASK = 0x4D;
+inline constexpr uint16_t KEY_MOD_MASK = x::modmask::SHIFT | x::modmask::CONTROL | x::modmask::MOD1 | x::modmask::MOD4;
 
 struct Bindings {
     std::map<KeyCombo, Action> keys;
@@ -30,12 +30,6 @@ struct Bindings {
 Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Config& config);
 
 enum class InputMode : uint8_t { Idle = 0, ChordLeader = 1, Argument = 2 };
-
-struct UniversalArgument {
-    enum class Mode : uint8_t { Digits = 0, Presses = 1, None = 2 };
-    Mode mode = Mode::None;
-    uint32_t value = 0;
-};
 
 // An interactive drag in progress.
 struct Drag {

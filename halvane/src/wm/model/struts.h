@@ -1,7 +1,7 @@
 #pragma once
-// Screen-edge reservations of panels and docks (_NET_WM_STRUT_PARTIAL and
-// _NET_WM_STRUT), cutting rectangles by them, and the free area published as
-// _NET_WORKAREA. The functions here are pure; Wm reads the properties.
+// Pure rules, no X: screen-edge reservations of panels and docks
+// (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT), cutting rectangles by them, and the
+// free area published as _NET_WORKAREA. Wm reads the properties.
 #include <cstdint>
 #include <span>
 #include <vector>

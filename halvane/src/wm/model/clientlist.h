@@ -1,17 +1,16 @@
 #pragma once
-// Which managed windows the EWMH client lists show, and the _NET_WM_STATE list
-// of a group, as pure functions over plain facts of the model.
+// Pure rules, no X: which managed windows the EWMH client lists show, and the
+// _NET_WM_STATE list of a group.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "wm/model/desktops.h"
+
 namespace halvane::wm {
 
 // What the listing rule needs to know of the desktop layout.
-struct DesktopRange {
-    uint64_t first = 0, count = 0;  // a [[workspaces.monitor]] block's global desktops
-};
 struct ListingFacts {
     std::span<const DesktopRange> monitor_blocks;
     std::span<const uint64_t> set_desktops;  // shown desktop per monitor set
@@ -19,8 +18,7 @@ struct ListingFacts {
     std::span<const uint64_t> hidden;        // hidden global desktops
 };
 
-// The monitor set a desktop belongs to: 1 + the first block whose range holds
-// it when that set is present, else the primary set 0.
+// set_of_desktop over the facts' blocks.
 size_t set_of_desktop(uint64_t desktop, const ListingFacts& facts);
 
 // A window is left out only while its group sits on a hidden desktop that its

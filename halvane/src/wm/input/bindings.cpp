@@ -1,15 +1,11 @@
-// Bindings, their grabs and the key press road. Only the plain [keys] table is
-// acted on so far; chords, the universal argument, menus and the slit focus
-// join when the interaction code lands.
+// Key bindings from the configuration and their grabs on the root.
 #include "log.h"
-#include "wm/spawn.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
-constexpr uint16_t LOCK = 0x02, MOD2 = 0x10;
 
 std::optional<KeyCombo> resolve_combo(const halvane::keys::Keymap& keymap, std::string_view text, uint16_t mod_mask) {
     auto combo = halvane::keys::parse_combo(text, mod_mask);
@@ -56,7 +52,7 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
 Result<void> Wm::grab_keys() {
     auto grab = [&](const KeyCombo& k, x::GrabMode keyboard) -> Result<void> {
         // Caps Lock and Num Lock must not matter.
-        for (uint16_t extra : {uint16_t(0), LOCK, MOD2, uint16_t(LOCK | MOD2)}) {
+        for (uint16_t extra : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)}) {
             if (auto r = conn->grab_key(false, root, static_cast<uint16_t>(k.mods | extra), k.keycode,
                                         x::GrabMode::Async, keyboard);
                 !r)
@@ -73,36 +69,5 @@ Result<void> Wm::grab_keys() {
 }
 
 Result<void> Wm::grab_window_buttons(Window) { return {}; }
-
-Result<void> Wm::on_key_press(const x::InputEvent& ev) {
-    KeyCombo combo{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.detail};
-    // These two are grabbed synchronously: the keyboard stays frozen for every
-    // client until we let it go.
-    if (combo == chord_leader || combo == argument_key) {
-        constexpr uint8_t ASYNC_KEYBOARD = 3;
-        return conn->allow_events(ASYNC_KEYBOARD, 0);
-    }
-    auto it = keys.find(combo);
-    if (it == keys.end()) return {};
-    return execute_action(it->second);
-}
-
-Result<void> Wm::execute_action(const Action& action) {
-    log::debug(TARGET, "action: {}", action);
-    switch (action.kind) {
-    case Action::Kind::Quit:
-        running = false;
-        return {};
-    case Action::Kind::Restart:
-        running = false;
-        restart = true;
-        return {};
-    case Action::Kind::Spawn:
-        spawn(action.text);
-        return {};
-    default:
-        return {};
-    }
-}
 
 }  // namespace halvane::wm

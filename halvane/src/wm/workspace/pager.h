@@ -1,5 +1,5 @@
 #pragma once
-// Desktops, monitor sets and the pager strips.
+// The pager strips, one window per monitor set.
 #include <cstddef>
 
 #include "x/conn.h"

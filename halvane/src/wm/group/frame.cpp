@@ -1,0 +1,163 @@
+// Groups and their frames: creating and recording them, the per-member
+// properties a group publishes, and the synthetic ConfigureNotify.
+#include <algorithm>
+
+#include "common/numeric.h"
+#include "ewmh.h"
+#include "icccm.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr uint32_t FRAME_EVENT_MASK = x::mask::BUTTON_PRESS | x::mask::BUTTON_RELEASE | x::mask::ENTER_WINDOW |
+                                       x::mask::BUTTON_MOTION | x::mask::EXPOSURE | x::mask::SUBSTRUCTURE_NOTIFY |
+                                       x::mask::SUBSTRUCTURE_REDIRECT;
+}  // namespace
+
+std::optional<Window> Wm::active_window_of_group(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return std::nullopt;
+    return it->second.active_window();
+}
+
+Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor) {
+    auto id = wm.conn->generate_id();
+    if (!id) return fail(id.error());
+    x::CreateWindowArgs a;
+    a.id = *id;
+    a.parent = wm.root;
+    a.x = x;
+    a.y = y;
+    a.width = w;
+    a.height = h;
+    a.border_width = 0;
+    a.window_class = x::WindowClass::InputOutput;
+    a.visual = wm.root_visual;
+    a.attributes.background_pixel = wm.config.border_color;
+    a.attributes.border_pixel = wm.config.border_color;
+    a.attributes.event_mask = FRAME_EVENT_MASK;
+    if (with_cursor) a.attributes.cursor = wm.cursors.left_ptr;
+    if (auto r = wm.conn->create_window(a); !r) return fail(r.error());
+    return *id;
+}
+
+Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t cw, uint16_t ch, uint32_t desktop) {
+    config::Decor decor{true, true};
+    Insets in = frame_insets(config, decor);
+    Size fs = frame_for_client(cw, ch, in);
+    auto frame = create_frame_window(*this, x, y, fs.w, fs.h, true);
+    if (!frame) return fail(frame.error());
+    if (auto r = grab_window_buttons(*frame); !r) return fail(r.error());
+    if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return fail(r.error());
+    if (auto r = conn->map_window(*frame); !r) return fail(r.error());
+    if (auto r = conn->map_window(w); !r) return fail(r.error());
+    GroupId id = new_group(*this, w, *frame, desktop, decor, x, y, fs.w, fs.h);
+    if (auto r = shape_frame_corners(id); !r) return fail(r.error());
+    return id;
+}
+
+GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Decor decor, int16_t x, int16_t y,
+                  uint16_t width, uint16_t height) {
+    GroupId id = wm.next_group_id++;
+    if (auto it = wm.clients.find(w); it != wm.clients.end()) it->second.group = id;
+    Group g;
+    g.windows = {w};
+    g.frame = frame;
+    g.desktop = desktop;
+    g.decor = decor;
+    g.x = x;
+    g.y = y;
+    g.width = width;
+    g.height = g.unshaded_height = height;
+    wm.frames[frame] = id;
+    wm.groups[id] = std::move(g);
+    return id;
+}
+
+void erase_group(Wm& wm, GroupId id) {
+    auto it = wm.groups.find(id);
+    if (it == wm.groups.end()) return;
+    wm.frames.erase(it->second.frame);
+    wm.groups.erase(it);
+}
+
+Result<void> Wm::publish_frame_extents(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    Insets in = frame_insets(config, it->second.decor);
+    const uint32_t v[4] = {in.left, in.right, in.top, in.bottom};
+    for (Window m : std::vector<Window>(it->second.windows))
+        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_FRAME_EXTENTS, x::atom::CARDINAL, v);
+            !r)
+            return r;
+    return {};
+}
+
+namespace {
+// _NET_WM_ALLOWED_ACTIONS of a member: a fixed-size window cannot be resized.
+std::vector<x::Atom> allowed_actions(x::Conn& conn, const x::Atoms& atoms, Window w) {
+    std::vector<x::Atom> v{atoms.NET_WM_ACTION_MOVE,  atoms.NET_WM_ACTION_MINIMIZE,       atoms.NET_WM_ACTION_SHADE,
+                           atoms.NET_WM_ACTION_STICK, atoms.NET_WM_ACTION_CHANGE_DESKTOP, atoms.NET_WM_ACTION_CLOSE,
+                           atoms.NET_WM_ACTION_ABOVE};
+    auto hints = icccm::normal_hints(conn, w);
+    std::optional<SizePair> mn, mx;
+    if (hints && hints->min) mn = SizePair{hints->min->width, hints->min->height};
+    if (hints && hints->max) mx = SizePair{hints->max->width, hints->max->height};
+    if (!has_fixed_size(mn, mx)) {
+        v.insert(v.end(), {atoms.NET_WM_ACTION_RESIZE, atoms.NET_WM_ACTION_MAXIMIZE_HORZ,
+                           atoms.NET_WM_ACTION_MAXIMIZE_VERT, atoms.NET_WM_ACTION_FULLSCREEN});
+    }
+    return v;
+}
+}  // namespace
+
+Result<void> Wm::publish_group_properties(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    const std::vector<Window> members = it->second.windows;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const uint32_t v[2] = {id, uint32_t(i)};
+        if (auto r = conn->change_property32(x::PropMode::Replace, members[i], atoms.HALVANE_GROUP, x::atom::CARDINAL, v);
+            !r)
+            return r;
+    }
+    if (auto r = publish_frame_extents(id); !r) return r;
+    for (Window m : members) {
+        std::vector<x::Atom> actions = allowed_actions(*conn, atoms, m);
+        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_ALLOWED_ACTIONS, x::atom::ATOM,
+                                             actions);
+            !r)
+            return r;
+    }
+    return {};
+}
+
+Result<void> Wm::send_synthetic_configure(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    const Group& g = it->second;
+    Insets in = frame_insets(config, g.decor);
+    Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, in);
+    auto [cx, cy] = client_origin(g.x, g.y, in);
+    for (Window m : std::vector<Window>(g.windows)) {
+        x::ConfigureNotifyEvent ev;
+        ev.event = ev.window = m;
+        ev.above_sibling = 0;
+        ev.x = cx;
+        ev.y = cy;
+        ev.width = c.w;
+        ev.height = c.h;
+        ev.border_width = 0;
+        ev.override_redirect = false;
+        if (auto r = conn->send_configure_notify(m, ev); !r) return r;
+    }
+    return {};
+}
+
+Result<void> Wm::handle_configure_notify(const x::ConfigureNotifyEvent& ev) {
+    if (auto id = group_of_frame(*this, ev.window)) return shape_frame_corners(*id);
+    return {};
+}
+
+}  // namespace halvane::wm

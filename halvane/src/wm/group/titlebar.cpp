@@ -1,0 +1,117 @@
+// Title bars and frame corners: painting the title bar of a group's frame,
+// the rounded-corner shape, and the Expose routing to every window the
+// manager paints.
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+Result<void> Wm::redraw_group_frame(Window member) {
+    auto cit = clients.find(member);
+    if (cit == clients.end()) return {};
+    GroupId id = cit->second.group;
+    auto git = groups.find(id);
+    if (git == groups.end()) return {};
+    Group& g = git->second;
+    FrameStyle style = frame_style(config);
+    auto place = titlebar_placement(g.width, style, g.decor);
+    if (!place) return {};
+    std::vector<std::string> titles;
+    std::vector<const Icon*> icons;
+    titles.reserve(g.windows.size());
+    icons.reserve(g.windows.size());
+    for (Window m : g.windows) {
+        auto c = clients.find(m);
+        titles.push_back(c == clients.end() ? std::string() : c->second.title);
+        icons.push_back(c == clients.end() || !c->second.icon ? nullptr : &*c->second.icon);
+    }
+    bool focus = g.active < g.windows.size() && focused && *focused == g.windows[g.active];
+    render::TitlebarImage img = renderer.paint_titlebar(place->width, style.titlebar_height, titles, icons, g.active,
+                                                        focus, g.demands_attention, g.pressed, config.titlebar);
+    if (img.pixels.empty()) return {};
+    if (auto r = conn->put_image(g.frame, gc, place->width, style.titlebar_height, int16_t(place->x),
+                                 int16_t(place->y), depth, img.pixels);
+        !r)
+        return r;
+    // The paint may have run long; look the group up again before storing.
+    git = groups.find(id);
+    if (git == groups.end()) return {};
+    Group& gg = git->second;
+    gg.buttons.clear();
+    for (const auto& b : img.buttons) gg.buttons.push_back({b.kind, b.rect.offset(place->x, place->y)});
+    gg.tabs.clear();
+    for (const auto& t : img.tabs) gg.tabs.push_back(t.offset(place->x, place->y));
+    gg.icons.clear();
+    for (const auto& t : img.icons) gg.icons.push_back(t.offset(place->x, place->y));
+    return {};
+}
+
+Result<void> Wm::shape_frame_corners(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    Group& g = it->second;
+    uint16_t w = g.width, h = g.height;
+    bool square = g.maximized || g.fullscreen;
+    const auto& corners = config.corners;
+    uint16_t r = corner_radius(corners.radius, w, h);
+    bool rounding = (corners.top || corners.bottom) && corners.radius != 0 && extensions.shape && r != 0 && !square;
+    if (!rounding) {
+        if (g.shape_size) {
+            if (auto s = conn->shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, g.frame, 0, 0, x::NONE); !s) return s;
+            g.shape_size.reset();
+        }
+        return {};
+    }
+    if (g.shape_size == std::pair(w, h)) return {};
+    Window frame = g.frame;
+    auto pix = conn->generate_id();
+    if (!pix) return fail(pix.error());
+    if (auto s = conn->create_pixmap(x::BITMAP_DEPTH, *pix, frame, w, h); !s) return s;
+    auto mask_gc = conn->generate_id();
+    if (!mask_gc) return fail(mask_gc.error());
+    if (auto s = conn->create_gc(*mask_gc, *pix, {}); !s) return s;
+    x::GcValues v;
+    v.foreground = 0;
+    if (auto s = conn->change_gc(*mask_gc, v); !s) return s;
+    const x::Rectangle outside{0, 0, w, h};
+    if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, std::span(&outside, 1)); !s) return s;
+    v.foreground = 1;
+    if (auto s = conn->change_gc(*mask_gc, v); !s) return s;
+    CornerMask m = corner_mask(w, h, r, corners.top, corners.bottom);
+    auto to_rects = [](const std::vector<MaskRect>& in) {
+        std::vector<x::Rectangle> out;
+        for (const auto& q : in) out.push_back({q.x, q.y, q.w, q.h});
+        return out;
+    };
+    if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, to_rects(m.inside)); !s) return s;
+    if (!m.arcs.empty()) {
+        std::vector<x::Arc> arcs;
+        for (const auto& a : m.arcs) arcs.push_back({a.x, a.y, a.w, a.h, a.angle1, a.angle2});
+        if (auto s = conn->poly_fill_arc(*pix, *mask_gc, arcs); !s) return s;
+    }
+    if (!m.squares.empty())
+        if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, to_rects(m.squares)); !s) return s;
+    if (auto s = conn->shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, *pix); !s) return s;
+    if (auto s = conn->free_gc(*mask_gc); !s) return s;
+    if (auto s = conn->free_pixmap(*pix); !s) return s;
+    if (auto again = groups.find(id); again != groups.end()) again->second.shape_size = std::pair(w, h);
+    return {};
+}
+
+Result<void> Wm::clear_frame_shape(GroupId id) {
+    auto it = groups.find(id);
+    if (!extensions.shape || it == groups.end()) return {};
+    it->second.shape_size.reset();
+    return conn->shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, it->second.frame, 0, 0, x::NONE);
+}
+
+Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
+    for (const auto& p : pager_windows)
+        if (p.window == ev.window) return redraw_pager();
+    if (ev.window == menu_window && menu_window != 0) return redraw_menu();
+    if (ev.window == banner_window && banner_window != 0) return draw_banner();
+    if (ev.window == readout_window && readout_window != 0) return draw_size_readout();
+    if (auto c = managed_client_of(ev.window)) return redraw_group_frame(*c);
+    return {};
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,164 @@
+#include "wm/model/geometry.h"
+
+#include <algorithm>
+
+#include "common/numeric.h"
+
+namespace halvane::wm {
+
+FrameStyle frame_style(const config::Config& c) {
+    return {c.border_width, c.titlebar.height, c.grips.width, c.grips.top, c.grips.bottom};
+}
+
+Insets frame_insets(const FrameStyle& s, config::Decor decor) {
+    config::Grips grips;
+    grips.width = s.grip_width;
+    grips.top = s.grip_top;
+    grips.bottom = s.grip_bottom;
+    config::FrameBands bands = config::frame_bands(s.titlebar_height, s.border_width, grips, decor.titlebar, decor.border);
+    Insets in;
+    if (decor.border) in.left = in.right = s.border_width;
+    in.top = bands.top;
+    in.bottom = bands.bottom;
+    return in;
+}
+
+Insets frame_insets(const config::Config& config, config::Decor decor) {
+    return frame_insets(frame_style(config), decor);
+}
+
+Size client_area(uint16_t fw, uint16_t fh, const Insets& in) {
+    uint16_t w = sat_sub<uint16_t>(sat_sub<uint16_t>(fw, in.left), in.right);
+    uint16_t h = sat_sub<uint16_t>(sat_sub<uint16_t>(fh, in.top), in.bottom);
+    return {std::max<uint16_t>(w, 1), std::max<uint16_t>(h, 1)};
+}
+
+Size frame_for_client(uint16_t cw, uint16_t ch, const Insets& in) {
+    return {sat_add<uint16_t>(sat_add<uint16_t>(cw, in.left), in.right),
+            sat_add<uint16_t>(sat_add<uint16_t>(ch, in.top), in.bottom)};
+}
+
+std::pair<int16_t, int16_t> client_origin(int16_t fx, int16_t fy, const Insets& in) {
+    return {sat_cast<int16_t>(int32_t(fx) + in.left), sat_cast<int16_t>(int32_t(fy) + in.top)};
+}
+
+std::optional<TitlebarPlacement> titlebar_placement(uint16_t fw, const FrameStyle& s, config::Decor decor) {
+    if (!decor.titlebar || fw == 0 || s.titlebar_height == 0) return std::nullopt;
+    if (!decor.border) return TitlebarPlacement{0, 0, fw};
+    uint16_t bw = s.border_width;
+    uint16_t w = std::max<uint16_t>(sat_sub<uint16_t>(fw, sat_mul<uint16_t>(bw, 2)), 1);
+    return TitlebarPlacement{bw, bw, w};
+}
+
+namespace {
+// The largest client that fits the work area inside the frame's insets; a
+// work-area width below 1 counts as 1.
+Size client_limits(const Rect& wa, const Insets& in) {
+    uint16_t horiz = uint16_t(std::min<uint32_t>(uint32_t(in.left) + in.right, 65535));
+    uint16_t vert = uint16_t(std::min<uint32_t>(uint32_t(in.top) + in.bottom, 65535));
+    return {std::max<uint16_t>(sat_sub<uint16_t>(std::max<uint16_t>(wa.w, 1), horiz), 1),
+            std::max<uint16_t>(sat_sub<uint16_t>(wa.h, vert), 1)};
+}
+}  // namespace
+
+Size fit_new_client(uint16_t gw, uint16_t gh, const Rect& wa, const Insets& in) {
+    Size limit = client_limits(wa, in);
+    return {std::max<uint16_t>(std::min(limit.w, gw), 1), std::max<uint16_t>(std::min(limit.h, gh), 1)};
+}
+
+bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position) {
+    return gx != 0 || gy != 0 || us_or_p_position;
+}
+
+std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
+                                             uint16_t w, uint16_t h) {
+    if (policy == config::Placement::None) return {0, 0};
+    int32_t x, y;
+    if (policy == config::Placement::Cascade) {
+        uint16_t n = cascade_count;
+        cascade_count = uint16_t(cascade_count + 1);
+        int32_t off = 24 + 28 * (n % 8);
+        x = int32_t(m.x) + off;
+        y = int32_t(m.y) + off;
+    } else {
+        x = int32_t(m.x) + (int32_t(m.w) - int32_t(w)) / 2;
+        y = int32_t(m.y) + (int32_t(m.h) - int32_t(h)) / 2;
+    }
+    auto clamp_axis = [](int32_t v, int32_t lo, int32_t extent, int32_t size) {
+        if (v < lo) return lo;
+        return std::min(v, std::max(lo, lo + extent - size));
+    };
+    x = clamp_axis(x, m.x, m.w, w);
+    y = clamp_axis(y, m.y, m.h, h);
+    return {sat_cast<int16_t>(x), sat_cast<int16_t>(y)};
+}
+
+std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& f) {
+    return {(req.mask & ConfigureRequest::X) ? req.x : f.x, (req.mask & ConfigureRequest::Y) ? req.y : f.y};
+}
+
+ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& f, const Rect& wa,
+                                         const Insets& in) {
+    Size limit = client_limits(wa, in);
+    uint16_t req_w = std::max<uint16_t>(std::min(req.width, limit.w), 1);
+    uint16_t req_h = std::max<uint16_t>(std::min(req.height, limit.h), 1);
+    Size frame = frame_for_client(req_w, req_h, in);
+
+    FrameGeometry g = f;
+    if (req.mask & ConfigureRequest::X) g.x = req.x;
+    if (req.mask & ConfigureRequest::Y) g.y = req.y;
+    if (req.mask & ConfigureRequest::WIDTH) g.width = frame.w;
+    if (req.mask & ConfigureRequest::HEIGHT) {
+        // A shaded group keeps its shaded height; the request sets the height
+        // it unshades to.
+        g.unshaded_height = frame.h;
+        if (!g.shaded) g.height = frame.h;
+    }
+    Size client = client_area(g.width, g.shaded ? g.unshaded_height : g.height, in);
+    return {g, client};
+}
+
+uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {
+    return std::min<uint16_t>(radius, std::min<uint16_t>(w / 2, h / 2));
+}
+
+CornerMask corner_mask(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom) {
+    CornerMask m;
+    uint16_t r2 = sat_mul<uint16_t>(r, 2);
+    auto s16 = [](uint16_t v) { return sat_cast<int16_t>(v); };
+    m.inside.push_back({s16(r), 0, sat_sub<uint16_t>(w, r2), h});
+    m.inside.push_back({0, s16(r), w, sat_sub<uint16_t>(h, r2)});
+    struct Corner {
+        int16_t ax, ay, sx, sy;
+        bool rounded;
+    };
+    const Corner corners[4] = {
+        {0, 0, 0, 0, round_top},
+        {s16(sat_sub<uint16_t>(w, r2)), 0, s16(sat_sub<uint16_t>(w, r)), 0, round_top},
+        {0, s16(sat_sub<uint16_t>(h, r2)), 0, s16(sat_sub<uint16_t>(h, r)), round_bottom},
+        {s16(sat_sub<uint16_t>(w, r2)), s16(sat_sub<uint16_t>(h, r2)), s16(sat_sub<uint16_t>(w, r)),
+         s16(sat_sub<uint16_t>(h, r)), round_bottom},
+    };
+    for (const Corner& c : corners) {
+        if (c.rounded) m.arcs.push_back({c.ax, c.ay, r2, r2, 0, 23040});
+        else m.squares.push_back({c.sx, c.sy, r, r});
+    }
+    return m;
+}
+
+config::Decor decide_decor(std::optional<std::span<const uint32_t>> motif, bool undecorated_type) {
+    if (motif && !motif->empty() && ((*motif)[0] & 2)) {
+        if (motif->size() < 3 || (*motif)[2] == 0) return {false, false};
+        uint32_t d = (*motif)[2];
+        if (d & 1) return {true, true};
+        return {(d & 8) != 0, (d & 2) != 0};
+    }
+    if (undecorated_type) return {false, false};
+    return {true, true};
+}
+
+bool has_fixed_size(std::optional<SizePair> min, std::optional<SizePair> max) {
+    return min && max && min->w == max->w && min->w > 0 && min->h == max->h && min->h > 0;
+}
+
+}  // namespace halvane::wm

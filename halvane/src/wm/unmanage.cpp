@@ -1,0 +1,127 @@
+// Handing a window back: its withdrawal or destruction, and the unmanage steps.
+#include "ewmh.h"
+#include "icccm.h"
+#include "log.h"
+#include "wm/model/tabs.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+Result<void> Wm::unmanage(Window w, bool still_exists) {
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    // The model changes first, so a request that fails to go out never leaves
+    // a group naming a client that is gone.
+    Client client = std::move(cit->second);
+    clients.erase(cit);
+    pending_pings.erase(w);
+    bool had_focus = focused && *focused == w;
+
+    Window frame = 0;
+    int16_t fx = 0, fy = 0;
+    auto git = groups.find(client.group);
+    std::optional<Window> next_shown;
+    bool group_gone = false;
+    if (git != groups.end()) {
+        Group& g = git->second;
+        frame = g.frame;
+        fx = g.x;
+        fy = g.y;
+        group::remove_member(g.windows, g.active, w);
+        if (!g.windows.empty()) {
+            next_shown = g.active_window();
+        } else {
+            erase_group(*this, client.group);
+            group_gone = true;
+        }
+    } else {
+        group_gone = true;
+    }
+    if (group_gone && had_focus) focused.reset();
+
+    if (still_exists) {
+        // Waited for one by one; an X error (the window was destroyed
+        // meanwhile) is ignored, a broken connection is not.
+        const uint32_t withdrawn[2] = {icccm::WITHDRAWN_STATE, 0};
+        auto bytes = std::as_bytes(std::span(withdrawn));
+        auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (auto r = conn->change_property_checked(x::PropMode::Replace, w, atoms.WM_STATE, atoms.WM_STATE, 32, data);
+            !r && !r.error().is_x_error())
+            return fail(Error(r.error()));
+        if (auto r = conn->change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
+            return fail(Error(r.error()));
+        if (auto r = conn->reparent_window_checked(w, root, fx, fy); !r && !r.error().is_x_error())
+            return fail(Error(r.error()));
+    }
+
+    if (next_shown) {
+        if (auto r = conn->map_window(*next_shown); !r) return r;
+        if (had_focus) {
+            if (auto r = focus_window(*next_shown); !r) return r;
+        } else if (auto r = redraw_group_frame(*next_shown); !r) {
+            return r;
+        }
+    } else {
+        if (frame != 0)
+            if (auto r = conn->destroy_window(frame); !r) return r;
+        // The lock of a group that is gone ends with it.
+        if (lock && lock->group == client.group) lock.reset();
+        if (had_focus) {
+            bool to_main = false;
+            if (client.transient_for) {
+                auto main = group_of_window(*client.transient_for);
+                to_main = main && !main->iconified && (main->desktop == STICKY || desktop_is_shown(main->desktop));
+            }
+            if (to_main) {
+                if (auto r = focus_window(*client.transient_for); !r) return r;
+            } else if (auto r = focus_fallback(); !r) {
+                return r;
+            }
+        }
+    }
+    if (auto r = write_client_list(); !r) return r;
+    if (auto r = publish_desktop_count(); !r) return r;
+    if (auto r = redraw_pager(); !r) return r;
+    return ewmh::set_active_window(*conn, atoms, root, focused);
+}
+
+Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
+    Window w = ev.window;
+    bool owner = strut_owners.contains(w);
+    bool managed = clients.contains(w);
+    log::trace("halvane::wm::events", "unmap: window=0x{:x} event=0x{:x} root=0x{:x} managed={}", w, ev.event, root,
+               managed);
+    if (dockapp_slits.contains(w)) {
+        bool expected = expected_dockapp_unmaps.erase(w) > 0;
+        if (!expected && ev.event != root)
+            if (auto r = remove_dockapp(w); !r) return r;
+    } else if (ev.event != root && managed) {
+        Client& c = clients.at(w);
+        if (c.ignore_unmaps > 0) {
+            --c.ignore_unmaps;
+        } else if (auto r = unmanage(w, true); !r) {
+            return r;
+        }
+    } else if (ev.event == root && ev.synthetic && managed) {
+        // A tab kept hidden is already unmapped: its withdrawal shows only as
+        // the synthetic unmap the client sends to the root.
+        auto g = group_of_window(w);
+        if (!g || g->active_window() != w)
+            if (auto r = unmanage(w, true); !r) return r;
+    }
+    if (owner) return rescan_struts();
+    return {};
+}
+
+Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {
+    bool owner = strut_owners.contains(ev.window);
+    if (dockapp_slits.contains(ev.window)) {
+        if (auto r = remove_dockapp(ev.window); !r) return r;
+    } else if (auto r = unmanage(ev.window, false); !r) {
+        return r;
+    }
+    if (owner) return rescan_struts();
+    return {};
+}
+
+}  // namespace halvane::wm
