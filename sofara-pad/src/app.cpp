@@ -1,0 +1,89 @@
+#include "sofara-pad/src/app.h"
+
+#include <cstdlib>
+#include <ostream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "common/debug.h"
+#include "sofara-pad/src/bridge.h"
+#include "sofara-pad/src/files.h"
+#include "sofara-pad/src/options.h"
+
+namespace halvane::pad {
+
+namespace {
+
+std::optional<std::string> env_var(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace
+
+Environment Environment::from_process() { return {env_var("XDG_CONFIG_HOME"), env_var("HOME")}; }
+
+int run_test(const std::optional<std::string>& combo, bool verbose, std::ostream& err) {
+    if (!combo) {
+        fmt::print(err, "sofara-pad: --test needs a key combo\n");
+        return 2;
+    }
+    Config config;
+    config.buttons = {{"south", *combo}};
+    auto injector = Injector::connect(config, verbose, err);
+    if (!injector) {
+        fmt::print(err, "sofara-pad: {}\n", injector.error().message);
+        return 1;
+    }
+    // A combination that names no key leaves `south` unbound; reporting it as
+    // injected would tell the user something happened when nothing did.
+    if (!injector->binding(0)) {
+        fmt::print(err, "sofara-pad: nothing injected: {} is not a key combo or mouse binding\n", debug::str(*combo));
+        return 2;
+    }
+    auto result = injector->press(0);
+    if (result) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        result = injector->release(0);
+    }
+    if (!result) {
+        fmt::print(err, "sofara-pad: {}\n", result.error().message);
+        return 1;
+    }
+    fmt::print(err, "sofara-pad: injected {}\n", *combo);
+    return 0;
+}
+
+int main(const std::vector<std::string>& args, const Environment& env, const Io& io) {
+    Options o = parse_options(args);
+    if (o.help) {
+        io.err << HELP_TEXT;
+        return 0;
+    }
+    if (o.version) {
+        io.out << version_line();
+        return 0;
+    }
+    auto path = config_path(args, env.xdg_config_home, env.home);
+    Config config = load_config(path, io.err);
+    if (o.write_config) return write_config(o.write_config_target, path, config, io.err);
+    if (o.list) {
+        list_pads(io.out, io.class_dir, io.dev_dir);
+        return 0;
+    }
+    auto injector = Injector::connect(config, o.verbose, io.err);
+    if (!injector) {
+        fmt::print(io.err, "sofara-pad: cannot connect to X: {}\n", injector.error().message);
+        return 1;
+    }
+    if (o.test) return run_test(o.test_combo, o.verbose, io.err);
+    BridgeState state(std::move(*injector), std::move(config), o.verbose, io.err, Clock::now());
+    state.class_dir = io.class_dir;
+    state.dev_dir = io.dev_dir;
+    run_bridge(state);
+}
+
+}  // namespace halvane::pad

@@ -1,0 +1,160 @@
+#include "sofara-pad/src/injector.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "common/debug.h"
+#include "common/utf8.h"
+
+namespace halvane::pad {
+
+namespace {
+
+// Modifier mask bit and the keysym of the key that gives it, in binding order.
+constexpr std::array<std::pair<uint16_t, uint32_t>, 4> MODIFIER_KEYS{{
+    {keys::SHIFT, 0xffe1},    // Shift_L
+    {keys::CONTROL, 0xffe3},  // Control_L
+    {keys::MOD1, 0xffe9},     // Alt_L
+    {keys::MOD4, 0xffeb},     // Super_L
+}};
+
+std::optional<PadButton> button_index(std::string_view name) {
+    std::string lower = utf8::ascii_lower(name);
+    for (PadButton i = 0; i < BUTTON_COUNT; ++i)
+        if (BUTTON_NAMES[i] == lower) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint8_t> parse_mouse_binding(std::string_view text) {
+    std::string t = utf8::ascii_lower(text);
+    if (t == "wheelup") return 4;
+    if (t == "wheeldown") return 5;
+    std::string_view rest = t;
+    if (!rest.starts_with("mouse")) return std::nullopt;
+    rest.remove_prefix(5);
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    unsigned n = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+        if (n > 5) return std::nullopt;  // also stops long digit runs before they overflow
+    }
+    if (n < 1) return std::nullopt;
+    return static_cast<uint8_t>(n);
+}
+
+Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool verbose, std::ostream& err) {
+    Bindings out;
+    for (const auto& [name, text] : config.buttons) {
+        auto b = button_index(name);
+        if (!b) {
+            fmt::print(err, "sofara-pad: unknown button {} in config (see --write-config for names)\n",
+                       debug::str(name));
+            continue;
+        }
+        std::string_view bname = BUTTON_NAMES[*b];
+        if (auto n = parse_mouse_binding(text)) {
+            if (verbose) fmt::print(err, "sofara-pad: {:<7} -> mouse button {}\n", bname, *n);
+            out[*b] = MouseButton{*n};
+            continue;
+        }
+        auto combo = keys::parse_combo(text, keys::MOD4);
+        if (!combo) {
+            fmt::print(err, "sofara-pad: cannot parse key combo {} for {}\n", debug::str(text), name);
+            continue;
+        }
+        auto key = keymap.keycode_of(combo->keysym);
+        if (!key) {
+            fmt::print(err, "sofara-pad: {} ({}): this keyboard map has no key for keysym {:#x}; unbound\n",
+                       debug::str(text), name, combo->keysym);
+            continue;
+        }
+        KeyCombo k{{}, *key};
+        for (auto [mask, sym] : MODIFIER_KEYS) {
+            if (!(combo->mask & mask)) continue;
+            if (auto code = keymap.keycode_of(sym)) k.modifiers.push_back(*code);
+            else fmt::print(err, "sofara-pad: no keycode for modifier {:#x} ({})\n", sym, text);
+        }
+        if (verbose) fmt::print(err, "sofara-pad: {:<7} -> {}\n", bname, text);
+        out[*b] = std::move(k);
+    }
+    return out;
+}
+
+bool holds_mouse_button(const std::optional<PadBinding>& b) {
+    auto* m = b ? std::get_if<MouseButton>(&*b) : nullptr;
+    return m && m->number >= 1 && m->number <= 3;
+}
+
+bool is_wheel(const std::optional<PadBinding>& b) {
+    auto* m = b ? std::get_if<MouseButton>(&*b) : nullptr;
+    return m && (m->number == 4 || m->number == 5);
+}
+
+Injector::Injector(std::unique_ptr<InputPort> port, Bindings bindings)
+    : port_(std::move(port)), bindings_(std::move(bindings)) {}
+
+void Injector::let_go(const std::vector<std::pair<uint8_t, uint8_t>>& down) {
+    for (auto it = down.rbegin(); it != down.rend(); ++it) (void)port_->fake_input(it->first, it->second, 0, 0);
+    (void)port_->flush();
+}
+
+Result<void> Injector::press(PadButton b) {
+    const auto& binding = bindings_.at(b);
+    if (!binding) return {};
+    // (release type, detail) of everything pressed and not yet released.
+    std::vector<std::pair<uint8_t, uint8_t>> down;
+    auto send = [&](uint8_t type, uint8_t detail) -> Result<void> {
+        auto r = port_->fake_input(type, detail, 0, 0);
+        if (!r) return r;
+        if (type == KEY_PRESS) down.emplace_back(KEY_RELEASE, detail);
+        else if (type == BUTTON_PRESS) down.emplace_back(BUTTON_RELEASE, detail);
+        else if (auto it = std::find(down.rbegin(), down.rend(), std::pair{type, detail}); it != down.rend())
+            down.erase(std::next(it).base());
+        return {};
+    };
+    auto run = [&]() -> Result<void> {
+        if (auto* m = std::get_if<MouseButton>(&*binding)) {
+            if (auto r = send(BUTTON_PRESS, m->number); !r) return r;
+            if (m->number >= 4)
+                if (auto r = send(BUTTON_RELEASE, m->number); !r) return r;
+            auto r = port_->sync();
+            if (r && m->number <= 3) down.clear();  // stays pressed on purpose until release
+            return r;
+        }
+        const auto& k = std::get<KeyCombo>(*binding);
+        for (uint8_t m : k.modifiers)
+            if (auto r = send(KEY_PRESS, m); !r) return r;
+        if (auto r = send(KEY_PRESS, k.key); !r) return r;
+        if (auto r = port_->sync(); !r) return r;
+        port_->pause(std::chrono::milliseconds(12));
+        if (auto r = send(KEY_RELEASE, k.key); !r) return r;
+        for (auto it = k.modifiers.rbegin(); it != k.modifiers.rend(); ++it)
+            if (auto r = send(KEY_RELEASE, *it); !r) return r;
+        return port_->sync();
+    };
+    auto r = run();
+    if (!r && !down.empty()) let_go(down);
+    return r;
+}
+
+Result<void> Injector::release(PadButton b) {
+    const auto& binding = bindings_.at(b);
+    if (!holds_mouse_button(binding)) return {};
+    uint8_t n = std::get<MouseButton>(*binding).number;
+    if (auto r = port_->fake_input(BUTTON_RELEASE, n, 0, 0); !r) return r;
+    return port_->sync();
+}
+
+Result<void> Injector::move_relative(int16_t dx, int16_t dy) {
+    if (auto r = port_->fake_input(MOTION_NOTIFY, 1, dx, dy); !r) return r;
+    return port_->flush();
+}
+
+}  // namespace halvane::pad

@@ -1,0 +1,85 @@
+#pragma once
+// The X side of the bridge: the [buttons] bindings resolved once into key codes
+// and mouse buttons, and the press, release and motion sequences sent as XTEST
+// fake input. The sequences go through an InputPort, so tests record them.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+#include "keys/keys.h"
+#include "sofara-pad/src/config.h"
+
+namespace halvane::pad {
+
+struct MouseButton {
+    uint8_t number = 0;  // 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down
+    bool operator==(const MouseButton&) const = default;
+};
+struct KeyCombo {
+    std::vector<uint8_t> modifiers;  // key codes, in the order Shift, Control, Mod1, Mod4
+    uint8_t key = 0;
+    bool operator==(const KeyCombo&) const = default;
+};
+using PadBinding = std::variant<MouseButton, KeyCombo>;
+using Bindings = std::array<std::optional<PadBinding>, BUTTON_COUNT>;
+
+// "WheelUp" (4), "WheelDown" (5), or "Mouse" with an optional "+" and a number of
+// 1 to 5, in any ASCII case.
+std::optional<uint8_t> parse_mouse_binding(std::string_view text);
+
+// Resolves the configuration's [buttons]; each problem is reported on `err` and
+// leaves the button unbound (or, for a modifier without a key, bound without it).
+Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool verbose, std::ostream& err);
+
+// Core event types as XTEST's FakeInput takes them.
+enum : uint8_t { KEY_PRESS = 2, KEY_RELEASE = 3, BUTTON_PRESS = 4, BUTTON_RELEASE = 5, MOTION_NOTIFY = 6 };
+
+class InputPort {
+public:
+    virtual ~InputPort() = default;
+    // One FakeInput, sent without waiting; only a failure to send is an error.
+    virtual Result<void> fake_input(uint8_t type, uint8_t detail, int16_t x, int16_t y) = 0;
+    // Flushes, then waits for a round trip so the server has processed everything.
+    virtual Result<void> sync() = 0;
+    virtual Result<void> flush() = 0;
+    virtual void pause(std::chrono::milliseconds d) = 0;
+};
+
+class Injector {
+public:
+    Injector(std::unique_ptr<InputPort> port, Bindings bindings);
+
+    // Connects to $DISPLAY, reads the keyboard mapping and resolves the bindings.
+    static Result<Injector> connect(const Config& config, bool verbose, std::ostream& err);
+
+    // A key combination is tapped whole here; mouse buttons 1 to 3 stay down until
+    // release; a wheel binding clicks once. Unbound: nothing is sent.
+    Result<void> press(PadButton b);
+    // Lets go of a held mouse button 1 to 3; anything else sends nothing.
+    Result<void> release(PadButton b);
+    Result<void> sync() { return port_->sync(); }
+    Result<void> move_relative(int16_t dx, int16_t dy);
+
+    const Bindings& bindings() const { return bindings_; }
+    const std::optional<PadBinding>& binding(PadButton b) const { return bindings_.at(b); }
+
+private:
+    // Releases what a sequence left pressed when it failed part-way; best effort.
+    void let_go(const std::vector<std::pair<uint8_t, uint8_t>>& down);
+
+    std::unique_ptr<InputPort> port_;
+    Bindings bindings_;
+};
+
+// Whether the binding is a mouse button that stays down while held (1 to 3), or a
+// wheel click (4, 5).
+bool holds_mouse_button(const std::optional<PadBinding>& b);
+bool is_wheel(const std::optional<PadBinding>& b);
+
+}  // namespace halvane::pad
