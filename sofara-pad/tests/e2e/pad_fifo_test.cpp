@@ -1,0 +1,98 @@
+// The running bridge against a real X server, with a pad made of a temporary
+// sysfs tree and a FIFO: the right stick moves the pointer, a held d-pad
+// direction repeats until the pad is unplugged.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "sofara-pad/tests/e2e_support.h"
+
+namespace halvane::e2e {
+namespace {
+
+// A game pad whose device node is a FIFO the test writes input records into.
+class FifoPadTest : public PadTest {
+protected:
+    void SetUp() override {
+        PadTest::SetUp();
+        if (!x) return;
+        auto device = x->root() / "sys/event3/device";
+        write_file(device / "name", "Test Pad\n");
+        write_file(device / "capabilities/ev", "1b\n");
+        write_file(device / "capabilities/key", "7fdb000000000000 0 0 0 0\n");
+        fs::create_directories(x->root() / "dev");
+        node = (x->root() / "dev/event3").string();
+        ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        // Read-write: it opens before the bridge does, and the bridge sees the end
+        // of the file when it is closed.
+        fifo = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+    }
+    void TearDown() override {
+        unplug();
+        PadTest::TearDown();
+    }
+    Child& start_bridge() {
+        Child& pad = x->start({PAD_FIXTURE_BIN, (x->root() / "sys").string(), (x->root() / "dev").string(),
+                               "--verbose"});
+        EXPECT_TRUE(wait_until([&] {
+            return pad.err().find("sofara-pad: using " + node + " (Test Pad)\n") != std::string::npos;
+        })) << pad.err();
+        return pad;
+    }
+    void send(uint16_t type, uint16_t code, int32_t value) {
+        unsigned char rec[24] = {};
+        std::memcpy(rec + 16, &type, 2);
+        std::memcpy(rec + 18, &code, 2);
+        std::memcpy(rec + 20, &value, 4);
+        ASSERT_EQ(::write(fifo, rec, sizeof rec), 24);
+    }
+    void unplug() {
+        if (fifo >= 0) ::close(fifo);
+        fifo = -1;
+    }
+    std::string node;
+    int fifo = -1;
+};
+
+TEST_F(FifoPadTest, RightStickMovesThePointer) {
+    x->output({"xdotool", "mousemove", "100", "300"});
+    Child& pad = start_bridge();
+    send(3, 3, -300);   // ABS_RX learns a signed range, at rest
+    send(3, 3, 32767);  // full right
+    ASSERT_TRUE(wait_until([&] { return pointer().first > 400; }, 5s)) << pad.err();
+    send(3, 3, 0);
+    std::this_thread::sleep_for(100ms);
+    auto [x1, y1] = pointer();
+    EXPECT_EQ(y1, 300);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(pointer().first, x1) << "the pointer went on moving with the stick at rest";
+}
+
+TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
+    Child& xi = listen();
+    Child& pad = start_bridge();
+    int right = keycode("Right");
+    auto presses = [&] {
+        int n = 0;
+        for (const auto& k : raw_keys(xi.out())) n += k.kind == "RawKeyPress" && k.code == right;
+        return n;
+    };
+    send(1, 0x223, 1);  // BTN_DPAD_RIGHT pressed and held
+    EXPECT_TRUE(wait_until([&] { return presses() >= 4; }, 5s)) << pad.err();
+    unplug();
+    EXPECT_TRUE(wait_until(
+        [&] { return pad.err().find("sofara-pad: " + node + " closed\n") != std::string::npos; }, 5s))
+        << pad.err();
+    std::this_thread::sleep_for(100ms);
+    int after = presses();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(presses(), after) << "repeats went on after the pad was unplugged";
+    EXPECT_TRUE(pad.running());
+}
+
+}  // namespace
+}  // namespace halvane::e2e
