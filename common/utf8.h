@@ -1,6 +1,6 @@
 #pragma once
 // UTF-8 decoding (lossy: one U+FFFD per bad sequence), encoding, Unicode
-// White_Space trimming and ASCII-only case folding.
+// White_Space trimming, ASCII-only case folding and the Unicode lower case.
 #include <string>
 #include <string_view>
 
@@ -30,5 +30,9 @@ char ascii_lower(char c);
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
+// The Unicode default lower-case mapping of the whole text (with the final
+// sigma rule); bad sequences become U+FFFD first.
+std::string to_lower(std::string_view s);
 
 }  // namespace halvane::utf8

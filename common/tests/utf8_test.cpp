@@ -30,3 +30,19 @@ TEST(Utf8, CaseFoldingTouchesOnlyAsciiLetters) {
     EXPECT_TRUE(utf8::eq_ignore_ascii_case("Super", "sUPER"));
     EXPECT_FALSE(utf8::eq_ignore_ascii_case("Ä", "ä"));
 }
+
+TEST(Utf8, LowerCaseFollowsTheUnicodeDefaultMapping) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"XTerm", "xterm"},
+        {"ÄÖÜ Straße", "äöü straße"},
+        {"ΟΔΟΣ ΣΑΣ", "οδος σας"},        // final sigma at each word end
+        {"Σ", "σ"},                      // alone it is not word-final
+        {"ΑΣ.", "ας."},
+        {"ΑΣ'Α", "ασ'α"},                // an apostrophe is skipped: a letter follows
+        {"İ", "i\u0307"},                // one character becomes two
+        {"ǅ Ⅻ Ａ 𐐀", "ǆ ⅻ ａ 𐐨"},
+        {"日本", "日本"},
+        {"a\xff", "a\uFFFD"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(utf8::to_lower(in), out) << in;
+}
