@@ -133,6 +133,24 @@ std::string_view trim_end(std::string_view s) {
 
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
+std::vector<std::string_view> split_white_space(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t start = std::string_view::npos;
+    for (size_t i = 0; i < s.size();) {
+        Step st = next(s, i);
+        const bool space = st.ok && is_white_space(st.cp);
+        if (space && start != std::string_view::npos) {
+            words.push_back(s.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = i;
+        }
+        i += st.len;
+    }
+    if (start != std::string_view::npos) words.push_back(s.substr(start));
+    return words;
+}
+
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string ascii_lower(std::string_view s) {

@@ -3,6 +3,7 @@
 // White_Space trimming, ASCII-only case folding and the Unicode lower case.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvane::utf8 {
 
@@ -24,6 +25,8 @@ bool is_white_space(char32_t c);
 std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
+// The words of s between runs of Unicode White_Space, in order.
+std::vector<std::string_view> split_white_space(std::string_view s);
 
 // ASCII-only case folding: only A..Z change.
 char ascii_lower(char c);

@@ -25,6 +25,13 @@ TEST(Utf8, TrimUsesUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(utf8::trim("   "), "");
 }
 
+TEST(Utf8, SplitsAtRunsOfUnicodeWhiteSpace) {
+    using Words = std::vector<std::string_view>;
+    EXPECT_EQ(utf8::split_white_space("  a\t\u00a0b  c\u2003"), (Words{"a", "b", "c"}));
+    EXPECT_EQ(utf8::split_white_space("x\u200by"), (Words{"x\u200by"}));
+    EXPECT_EQ(utf8::split_white_space(" \n "), Words{});
+}
+
 TEST(Utf8, CaseFoldingTouchesOnlyAsciiLetters) {
     EXPECT_EQ(utf8::ascii_lower("AbC-Ä"), "abc-Ä");
     EXPECT_TRUE(utf8::eq_ignore_ascii_case("Super", "sUPER"));
