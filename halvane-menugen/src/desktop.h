@@ -1,0 +1,82 @@
+#pragma once
+// Desktop entries: the parser of the [Desktop Entry] group, the cleaning and
+// safety test of its command, the scan of the application directories and
+// the icon lookup.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane::menugen {
+
+struct DesktopEntry {
+    std::string name;          // never empty
+    std::string comment;
+    std::string generic_name;
+    std::string exec;          // cleaned and passed by the safety filter
+    std::vector<std::string> categories;
+    std::string icon;          // as written
+    bool terminal = false;
+    friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
+};
+
+struct Bucket;
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+// ---- pure -----------------------------------------------------------------
+
+// %f, %F, %u, %U, %d, %D, %n, %N, %i, %c, %k, %v and %m as whole words.
+bool is_field_code(std::string_view word);
+
+// The entry of a desktop file's text, or nothing when it is not a shown
+// application with a name and a safe command.
+std::optional<DesktopEntry> parse_entry_text(std::string_view text);
+
+// Whether a cleaned command may go into the menu. A text check on the
+// command line, not a sandbox: it refuses chaining, substitution, redirection
+// to absolute, home or variable paths, odd program words, control
+// characters and commands that look destructive.
+bool is_safe_exec(std::string_view command);
+// The words from the program word on.
+bool is_destructive(std::span<const std::string_view> words);
+
+// Same name (ASCII case aside) and byte-equal command.
+bool same_entry(const DesktopEntry& a, const DesktopEntry& b);
+
+// The id that lets an entry shadow later ones: the path below the scanned
+// directory with "/" turned into "-".
+std::string desktop_id(const fs::path& dir, const fs::path& file);
+
+// ---- file system and environment ----------------------------------------
+
+// HOME when set and not empty, else ".".
+fs::path home_dir();
+// XDG_DATA_HOME when set and not empty, else ~/.local/share.
+fs::path data_home();
+// XDG_DATA_DIRS split at ":" (empty pieces too) when set, text and not
+// empty, else /usr/local/share and /usr/share.
+std::vector<fs::path> data_dirs();
+// Every directory to scan, in order.
+std::vector<fs::path> application_dirs(std::span<const fs::path> extra_dirs);
+
+// Appends every *.desktop file below `dir`, following links to directories
+// but never into a directory that is its own ancestor.
+void collect_files(const fs::path& dir, std::vector<fs::path>& out);
+
+std::optional<DesktopEntry> parse_entry(const fs::path& file);
+
+// The whole scan: the non-empty buckets in menu order. Progress lines go to
+// `verbose` when it is given.
+std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* verbose);
+
+// The path of a PNG for an Icon value, or nothing.
+std::optional<fs::path> resolve_icon(std::string_view icon);
+
+}  // namespace desktop
+}  // namespace halvane::menugen

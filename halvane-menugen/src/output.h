@@ -1,0 +1,37 @@
+#pragma once
+// Writing the menu file: timestamped backups that are never overwritten,
+// their pruning, and a write that replaces the file whole.
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace halvane::menugen {
+
+namespace fs = std::filesystem;
+
+// Copies `path` (contents and permission bits) to "<name>.<seconds>.bak"
+// beside it, or "<name>.<seconds>-<k>.bak" with the first free k when that
+// name is taken, and returns the backup's path. Errors are the OS error text.
+Result<fs::path> make_backup(const fs::path& path, uint64_t seconds, std::ostream* verbose);
+
+// The backups of `name` in `dir` that pruning may remove: regular files named
+// "<name>.<digits>.bak" or "<name>.<digits>-<digits>.bak", oldest first.
+Result<std::vector<fs::path>> list_backups(const fs::path& dir, std::string_view name);
+
+// Removes the oldest backups of `path` beyond `keep`.
+Result<void> prune_backups(const fs::path& path, uint64_t keep, std::ostream* verbose);
+
+// Creates `dir` and its missing parents (mode 0777 before the umask).
+Result<void> create_dirs(const fs::path& dir);
+
+// Replaces the file at `path` (or at the end of its chain of links) with
+// `text` through a temporary file and a rename, keeping an existing file's
+// permission bits; a new file gets 0666 before the umask.
+Result<void> write_file(const fs::path& path, std::string_view text);
+
+}  // namespace halvane::menugen

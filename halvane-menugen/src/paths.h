@@ -1,0 +1,36 @@
+#pragma once
+// Path helpers shared by the scan, the icon lookup and the output: text forms
+// for messages, component-wise comparison, file-name extensions, and the
+// operating system's error text.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane::menugen {
+
+namespace fs = std::filesystem;
+
+// The path as text; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const fs::path& p);
+
+// The components of a path: "/" for a root, then the names; repeated and
+// trailing "/" and every "." but a leading one do not count.
+std::vector<std::string> components(const fs::path& p);
+bool same_path(const fs::path& a, const fs::path& b);
+// Component by component, each compared byte by byte.
+bool path_less(const fs::path& a, const fs::path& b);
+
+// The text after the last "." of a file name; none when the name has no dot
+// or its only dot leads (".desktop").
+std::optional<std::string_view> extension(std::string_view file_name);
+
+// Whether the path is a regular file, or a directory, after following links.
+bool regular_file_at(const fs::path& p);
+bool directory_at(const fs::path& p);
+
+// "No such file or directory (os error 2)".
+std::string os_error(int err);
+
+}  // namespace halvane::menugen
