@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "cli.h"
+#include "menugen_support.h"
 #include "run.h"
 
 using namespace halvane::menugen;
@@ -123,28 +119,26 @@ TEST(MenugenCli, EditorChoiceAndWrapping) {
     EXPECT_EQ(c.program, "nano");
 }
 
-TEST(MenugenCli, FindInPathLooksForRegularFiles) {
-    char pattern[] = "/tmp/menugen-path-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+using FindInPath = menugen_test::TempDirTest;
+
+TEST_F(FindInPath, LooksForRegularFiles) {
+    const std::filesystem::path& dir = root;
     std::filesystem::create_directory(dir / "adir");
-    std::ofstream(dir / "plain") << "not executable, still counts";
+    menugen_test::write_bytes(dir / "plain", "not executable, still counts");
     std::filesystem::create_symlink("plain", dir / "linked");
-    const char* old = std::getenv("PATH");
-    const std::string saved = old ? old : "";
-    ::setenv("PATH", ("/nonexistent::" + dir.string()).c_str(), 1);
-    EXPECT_TRUE(find_in_path("plain"));
-    EXPECT_TRUE(find_in_path("linked"));
-    EXPECT_FALSE(find_in_path("adir"));
-    EXPECT_FALSE(find_in_path("missing"));
-    // An empty element stands for the current directory.
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir / "adir");
-    std::ofstream("here") << "";
-    EXPECT_TRUE(find_in_path("here"));
-    std::filesystem::current_path(cwd);
-    ::unsetenv("PATH");
+    {
+        menugen_test::EnvVar path("PATH", "/nonexistent::" + dir.string());
+        EXPECT_TRUE(find_in_path("plain"));
+        EXPECT_TRUE(find_in_path("linked"));
+        EXPECT_FALSE(find_in_path("adir"));
+        EXPECT_FALSE(find_in_path("missing"));
+        // An empty element stands for the current directory.
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir / "adir");
+        menugen_test::write_bytes(dir / "adir/here", "");
+        EXPECT_TRUE(find_in_path("here"));
+        std::filesystem::current_path(cwd);
+    }
+    menugen_test::EnvVar unset("PATH", std::nullopt);
     EXPECT_FALSE(find_in_path("plain"));
-    if (old) ::setenv("PATH", saved.c_str(), 1);
-    std::filesystem::remove_all(dir);
 }

@@ -29,19 +29,19 @@ mode_t mode_of(const fs::path& p) {
 
 TEST_F(OutputTest, BackupsAreNeverOverwritten) {
     const fs::path menu = root / "menu.toml";
-    put_file(menu, "original");
+    write_bytes(menu, "original");
     ::chmod(menu.c_str(), 0640);
     std::ostringstream log;
     const auto first = make_backup(menu, 1700000000, &log);
-    put_file(menu, "second");
+    write_bytes(menu, "second");
     const auto second = make_backup(menu, 1700000000, nullptr);
     const auto third = make_backup(menu, 1700000000, nullptr);
     ASSERT_TRUE(first && second && third);
     EXPECT_EQ(first->filename(), "menu.toml.1700000000.bak");
     EXPECT_EQ(second->filename(), "menu.toml.1700000000-1.bak");
     EXPECT_EQ(third->filename(), "menu.toml.1700000000-2.bak");
-    EXPECT_EQ(read_file(*first), "original");
-    EXPECT_EQ(read_file(*second), "second");
+    EXPECT_EQ(read_bytes(*first), "original");
+    EXPECT_EQ(read_bytes(*second), "second");
     EXPECT_EQ(mode_of(*first), 0640u);
     EXPECT_EQ(log.str(), "  backed up: " + menu.string() + " -> " + first->string() + "\n");
     EXPECT_FALSE(make_backup(root / "missing.toml", 1, nullptr));
@@ -53,7 +53,7 @@ TEST_F(OutputTest, PruningTakesOnlyBackupsOldestFirst) {
                              "menu.toml.1000-10.bak", "menu.toml.1000-2.bak", "menu.toml.bak", "menu.toml.x.bak",
                              "menu.toml.1-.bak", "menu.toml.-1.bak", "menu.toml.12.bak.old", "other.toml.5.bak",
                              "menu.toml.5.Bak"})
-        put_file(root / name, "");
+        write_bytes(root / name, "");
     fs::create_directory(root / "menu.toml.3.bak");  // the user's, whatever its name
     fs::create_symlink("menu.toml.999.bak", root / "menu.toml.4.bak");
     const auto listed = list_backups(root, "menu.toml");
@@ -76,10 +76,10 @@ TEST_F(OutputTest, PruningTakesOnlyBackupsOldestFirst) {
 
 TEST_F(OutputTest, WriteReplacesTheFileWhole) {
     const fs::path menu = root / "menu.toml";
-    put_file(menu, "a much longer old text");
+    write_bytes(menu, "a much longer old text");
     ::chmod(menu.c_str(), 0604);
     ASSERT_TRUE(write_file(menu, "new"));
-    EXPECT_EQ(read_file(menu), "new");
+    EXPECT_EQ(read_bytes(menu), "new");
     EXPECT_EQ(mode_of(menu), 0604u);
 
     const mode_t mask = ::umask(022);
@@ -88,7 +88,7 @@ TEST_F(OutputTest, WriteReplacesTheFileWhole) {
     ::umask(mask);
 
     // A link stays a link; its target gets the text.
-    put_file(root / "real/menu.toml", "old");
+    write_bytes(root / "real/menu.toml", "old");
     ::chmod((root / "real/menu.toml").c_str(), 0600);
     fs::create_directory(root / "conf");
     fs::create_symlink("../real/menu.toml", root / "conf/menu.toml");
@@ -96,7 +96,7 @@ TEST_F(OutputTest, WriteReplacesTheFileWhole) {
     ASSERT_TRUE(write_file(root / "chain.toml", "linked"));
     EXPECT_TRUE(fs::is_symlink(root / "chain.toml"));
     EXPECT_TRUE(fs::is_symlink(root / "conf/menu.toml"));
-    EXPECT_EQ(read_file(root / "real/menu.toml"), "linked");
+    EXPECT_EQ(read_bytes(root / "real/menu.toml"), "linked");
     EXPECT_EQ(mode_of(root / "real/menu.toml"), 0600u);
 
     // A directory in the way fails and leaves no temporary file behind.

@@ -65,8 +65,8 @@ Outcome run(const std::vector<std::string>& args, const std::vector<std::string>
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::close(out_fd);
     ::close(err_fd);
-    r.out = read_file(out_name);
-    r.err = read_file(err_name);
+    r.out = read_bytes(out_name);
+    r.err = read_bytes(err_name);
     ::unlink(out_name);
     ::unlink(err_name);
     return r;
@@ -104,7 +104,7 @@ TEST_F(ProgramTest, DebianEntriesMatchTheGoldenFile) {
     const Outcome r = generate({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(replace_all(r.out, FIXTURE.string(), "@FIXTURE@"), read_file(fs::path(MENUGEN_FIXTURES) / "debian.toml"));
+    EXPECT_EQ(replace_all(r.out, FIXTURE.string(), "@FIXTURE@"), read_bytes(fs::path(MENUGEN_FIXTURES) / "debian.toml"));
     // The comment of exactly 50 characters stays whole.
     EXPECT_NE(r.out.find("label = \"XTerm — standard terminal emulator for the x window system\"\n"),
               std::string::npos);
@@ -138,22 +138,22 @@ TEST_F(ProgramTest, OutputLoadsWithoutWarnings) {
 
 TEST_F(ProgramTest, TwoRunsInOneSecondKeepTwoBackups) {
     const fs::path menu = root / "menu.toml";
-    put_file(menu, "original");
+    write_bytes(menu, "original");
     ASSERT_EQ(generate({"-o", "menu.toml"}).status, 0);
     ASSERT_EQ(generate({"-o", "menu.toml"}).status, 0);
     const auto found = backups(root);
     ASSERT_EQ(found.size(), 2u);
     // One holds the original, the other the first run's menu.
-    std::vector<std::string> texts{read_file(root / found[0]).substr(0, 10), read_file(root / found[1]).substr(0, 10)};
+    std::vector<std::string> texts{read_bytes(root / found[0]).substr(0, 10), read_bytes(root / found[1]).substr(0, 10)};
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"# Halvane ", "original"}));
 }
 
 TEST_F(ProgramTest, PruningKeepsTheLimitAndSparesOtherFiles) {
     const fs::path menu = root / "menu.toml";
-    put_file(menu, "original");
-    for (int s = 1; s <= 6; ++s) put_file(root / fmt::format("menu.toml.{}.bak", s), "");
-    put_file(root / "menu.toml.bak", "the user's own copy");
+    write_bytes(menu, "original");
+    for (int s = 1; s <= 6; ++s) write_bytes(root / fmt::format("menu.toml.{}.bak", s), "");
+    write_bytes(root / "menu.toml.bak", "the user's own copy");
     fs::create_directory(root / "menu.toml.0.bak");
     const Outcome r = generate({"-o", "menu.toml", "-v"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -166,12 +166,12 @@ TEST_F(ProgramTest, PruningKeepsTheLimitAndSparesOtherFiles) {
 
     // With a limit of 0 the backups go, but only once the new menu is written:
     // a failed write leaves the copy of the old one, and the old one whole.
-    put_file(menu, "original");
+    write_bytes(menu, "original");
     const Outcome failed = run({"-t", "xterm", "-e", "vim", "-o", "menu.toml", "--max-backups", "0"}, env(), root,
                            nullptr, 100);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "halvane-menugen: write menu.toml: File too large (os error 27)\n");
-    EXPECT_EQ(read_file(menu), "original");
+    EXPECT_EQ(read_bytes(menu), "original");
     EXPECT_EQ(backups(root).size(), 8u);
     const Outcome zero = generate({"-o", "menu.toml", "--max-backups", "0"});
     EXPECT_EQ(zero.status, 0) << zero.err;
@@ -179,7 +179,7 @@ TEST_F(ProgramTest, PruningKeepsTheLimitAndSparesOtherFiles) {
 }
 
 TEST_F(ProgramTest, VerboseLines) {
-    put_file(root / "menu.toml", "");
+    write_bytes(root / "menu.toml", "");
     const Outcome r = generate({"-o", "menu.toml", "-v", "-d", "extra"});
     EXPECT_EQ(r.status, 0);
     const std::string home = (root / "home").string();
@@ -208,11 +208,11 @@ TEST_F(ProgramTest, MessagesAndStatuses) {
     EXPECT_EQ(run({"-o"}, env(), root).err, "halvane-menugen: -o requires a path argument\n");
 
     // A dry run neither reads, backs up nor writes the output file.
-    put_file(root / "menu.toml", "kept");
+    write_bytes(root / "menu.toml", "kept");
     const Outcome dry = generate({"-o", "menu.toml", "-n"});
     EXPECT_EQ(dry.status, 0);
     EXPECT_TRUE(dry.out.starts_with("# Halvane root menu"));
-    EXPECT_EQ(read_file(root / "menu.toml"), "kept");
+    EXPECT_EQ(read_bytes(root / "menu.toml"), "kept");
     EXPECT_EQ(backups(root), std::vector<std::string>{});
 
     // Missing directories are made; no backup is tried for a file not there.
@@ -231,12 +231,12 @@ TEST_F(ProgramTest, MessagesAndStatuses) {
 
     if (::geteuid() != 0) {
         fs::create_directory(root / "locked");
-        put_file(root / "locked/menu.toml", "old");
+        write_bytes(root / "locked/menu.toml", "old");
         ::chmod((root / "locked").c_str(), 0555);
         const Outcome denied = generate({"-o", "locked/menu.toml"});
         EXPECT_EQ(denied.status, 1);
         EXPECT_EQ(denied.err, "halvane-menugen: backup of locked/menu.toml: Permission denied (os error 13)\n");
-        EXPECT_EQ(read_file(root / "locked/menu.toml"), "old");
+        EXPECT_EQ(read_bytes(root / "locked/menu.toml"), "old");
     }
 
     const Outcome full = run({"-t", "xterm", "-e", "vim"}, env(), root, "/dev/full");

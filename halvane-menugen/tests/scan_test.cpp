@@ -93,7 +93,7 @@ TEST_F(ScanTest, EarlierDirectoriesShadowLaterOnes) {
     write_app(sys2() / "kde/foo.desktop", "KdeSub");
     write_app(sys2() / "kde-foo.desktop", "KdeFlat");
     write_app(sys2() / "other.desktop", "Other", "Type=Link\n");
-    put_file(sys2() / "notes.txt", "");
+    write_bytes(sys2() / "notes.txt", "");
     write_app(sys2() / ".desktop", "DotOnly");
     EXPECT_EQ(menu(), (Lines{"Other: KdeSub UserApp"}));
 }
@@ -146,18 +146,18 @@ TEST_F(ScanTest, DesktopIdsAndPathOrder) {
 TEST_F(ScanTest, IconLookup) {
     const fs::path user_icons = root / "home/.local/share/icons/hicolor";
     const fs::path sys_icons = root / "sys1/icons/hicolor";
-    put_file(user_icons / "16x16/apps/small.png", "");
-    put_file(sys_icons / "48x48/apps/small.png", "");
-    put_file(sys_icons / "32x32/apps/sized.png", "");
-    put_file(sys_icons / "48x48/apps/sized.png", "");
-    put_file(root / "sys2/icons/hicolor/256x256/apps/big.png", "");
-    put_file(sys_icons / "48x48/apps/named.png", "");  // looked for as named.png.png
-    put_file(sys_icons / "48x48/secret.png", "");  // outside the apps directories
-    put_file(sys_icons / "48x48/apps/sub/x.png", "");
-    put_file(sys_icons / "48x48/apps/..png", "");
-    put_file(sys_icons / "48x48/apps/...png", "");
-    put_file(root / "abs/Icon.PNG", "");
-    put_file(root / "abs/icon.svg", "");
+    write_bytes(user_icons / "16x16/apps/small.png", "");
+    write_bytes(sys_icons / "48x48/apps/small.png", "");
+    write_bytes(sys_icons / "32x32/apps/sized.png", "");
+    write_bytes(sys_icons / "48x48/apps/sized.png", "");
+    write_bytes(root / "sys2/icons/hicolor/256x256/apps/big.png", "");
+    write_bytes(sys_icons / "48x48/apps/named.png", "");  // looked for as named.png.png
+    write_bytes(sys_icons / "48x48/secret.png", "");  // outside the apps directories
+    write_bytes(sys_icons / "48x48/apps/sub/x.png", "");
+    write_bytes(sys_icons / "48x48/apps/..png", "");
+    write_bytes(sys_icons / "48x48/apps/...png", "");
+    write_bytes(root / "abs/Icon.PNG", "");
+    write_bytes(root / "abs/icon.svg", "");
     auto found = [](std::string_view name) {
         const auto p = desktop::resolve_icon(name);
         return p ? p->string() : "-";

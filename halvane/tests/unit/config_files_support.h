@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing.h"
 #include "log.h"
 
 namespace halvane::testing {
@@ -23,16 +24,6 @@ inline fs::path starter_source_dir() {
     return fs::path(__FILE__).parent_path().parent_path().parent_path() / "starter-files";
 }
 
-inline std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_bytes(const fs::path& p, std::string_view text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
 // Every regular file under `root` (following links), relative path -> bytes.
 inline std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> out;
@@ -42,26 +33,6 @@ inline std::map<std::string, std::string> tree(const fs::path& root) {
             out[fs::relative(it->path(), root).generic_string()] = read_bytes(it->path());
     return out;
 }
-
-// Sets or unsets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct LogLine {
     log::Level level;
