@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "text.h"
 
@@ -22,91 +23,7 @@ namespace {
 
 constexpr std::string_view PREFIX = "halvane-import: ";
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting a failure (a write error can show only here).
-    int close() {
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
-
-private:
-    int fd_;
-};
-
-// 0 or the errno of the failed write.
-int write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.remove_prefix(size_t(n));
-    }
-    return 0;
-}
-
 std::string shown(const fs::path& p) { return display(p.native()); }
-
-// Copies `from` to a new file `to` with the same permission bits; `to` must not exist.
-int copy_exclusive(const fs::path& from, const fs::path& to) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errno;
-    struct stat st{};
-    if (::fstat(in.get(), &st) != 0) return errno;
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
-    if (out.get() < 0) return errno;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::unlink(to.c_str());
-            return e;
-        }
-        if (n == 0) break;
-        if (int e = write_all(out.get(), std::string_view(buf, size_t(n)))) {
-            ::unlink(to.c_str());
-            return e;
-        }
-    }
-    if (out.close() != 0) {
-        int e = errno;
-        ::unlink(to.c_str());
-        return e;
-    }
-    return 0;
-}
-
-// Writes a temporary file beside `target` and renames it over `target`.
-int replace_file(const fs::path& target, std::string_view text, std::optional<mode_t> mode) {
-    const fs::path dir = target.parent_path();
-    fs::path temp;
-    int fd = -1;
-    for (unsigned i = 0; i < 100 && fd < 0; ++i) {
-        temp = dir / fmt::format(".{}.{}.{}.tmp", target.filename().native(), ::getpid(), i);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-    Fd file(fd);
-    int e = write_all(file.get(), text);
-    if (!e && mode && ::fchmod(file.get(), *mode) != 0) e = errno;
-    if (!e && file.close() != 0) e = errno;
-    if (!e && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
-    if (e) ::unlink(temp.c_str());
-    return e;
-}
 
 }  // namespace
 
@@ -131,18 +48,9 @@ std::optional<std::string> read_text(const fs::path& path) {
     return text;
 }
 
-std::string os_error_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
-
 bool path_exists(const fs::path& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-Result<void> create_dirs(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return fail("{}", os_error_text(ec.value()));
-    return {};
 }
 
 fs::path backup_path(const fs::path& path, uint64_t seconds) {
@@ -173,7 +81,7 @@ bool write_file_checked(const fs::path& path, std::string_view text, bool force,
         Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.get() < 0) return errno == EEXIST ? already_exists() : cannot_write(errno);
         int e = write_all(fd.get(), text);
-        if (!e && fd.close() != 0) e = errno;
+        if (!e) e = fd.close();
         if (e) {
             // Ours alone: a half-written file would only mislead.
             ::unlink(path.c_str());
@@ -188,7 +96,7 @@ bool write_file_checked(const fs::path& path, std::string_view text, bool force,
     if (::stat(path.c_str(), &st) == 0) {
         const std::time_t now = std::time(nullptr);
         const fs::path backup = backup_path(path, now > 0 ? uint64_t(now) : 0);
-        if (int e = copy_exclusive(path, backup)) {
+        if (int e = copy_to_new_file(path, backup)) {
             err << PREFIX << fmt::format("cannot back up {}: {}", shown(path), os_error_text(e)) << '\n';
             return true;
         }

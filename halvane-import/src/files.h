@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file.h"
 #include "common/result.h"
 
 namespace halvane::import {
@@ -16,14 +17,8 @@ namespace halvane::import {
 // regular file or not valid UTF-8.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
-// "No such file or directory (os error 2)".
-std::string os_error_text(int err);
-
 // Whether the path exists, symbolic links followed.
 bool path_exists(const std::filesystem::path& path);
-
-// Creates the directory and its missing parents (0777 less the umask).
-Result<void> create_dirs(const std::filesystem::path& dir);
 
 // A backup name beside `path` that no file holds yet: "<name>.<seconds>.bak",
 // then "<name>.<seconds>.1.bak" and so on.
