@@ -1,7 +1,6 @@
 #include "output.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "paths.h"
 
@@ -18,44 +18,7 @@ namespace halvane::menugen {
 
 namespace {
 
-std::unexpected<Error> os_fail(int err) { return fail("{}", os_error(err)); }
-
-// Closes the descriptor on every path out.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
-
-int write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
-int copy_fd(int from, int to) {
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(from, buf, sizeof buf);
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (int err = write_all(to, std::string_view(buf, static_cast<size_t>(n)))) return err;
-    }
-}
+std::unexpected<Error> os_fail(int err) { return fail("{}", os_error_text(err)); }
 
 fs::path dir_of(const fs::path& path) {
     fs::path dir = path.parent_path();
@@ -74,10 +37,11 @@ struct Stamp {
 };
 
 std::optional<Stamp> stamp_of(std::string_view file, std::string_view name) {
-    if (!file.starts_with(name) || file.size() < name.size() + 1 || file[name.size()] != '.' ||
-        !file.ends_with(".bak") || file.size() < name.size() + 1 + 4)
+    constexpr std::string_view SUFFIX = ".bak";
+    if (file.size() < name.size() + 1 + SUFFIX.size() || !file.starts_with(name) || file[name.size()] != '.' ||
+        !file.ends_with(SUFFIX))
         return std::nullopt;
-    std::string_view mid = file.substr(name.size() + 1, file.size() - name.size() - 1 - 4);
+    const std::string_view mid = file.substr(name.size() + 1, file.size() - name.size() - 1 - SUFFIX.size());
     Stamp s{mid, {}};
     if (const size_t dash = mid.find('-'); dash != std::string_view::npos) {
         s.seconds = mid.substr(0, dash);
@@ -96,36 +60,21 @@ int compare_number(std::string_view a, std::string_view b) {
     };
     a = strip(a), b = strip(b);
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+    return a.compare(b);
 }
 
 }  // namespace
 
 Result<fs::path> make_backup(const fs::path& path, uint64_t seconds, std::ostream* verbose) {
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return os_fail(errno);
-    struct stat st;
-    if (::fstat(in.fd, &st) != 0) return os_fail(errno);
     const std::string name = name_of(path);
-    const fs::path dir = path.parent_path();
-    // Never overwrite a backup: a second run in the same second may
+    // Never overwrite a backup: a second run in the same second would
     // otherwise replace the copy of the original with a copy of its output.
     for (uint64_t k = 0; k < 10000; ++k) {
-        const std::string file = k == 0 ? fmt::format("{}.{}.bak", name, seconds)
-                                        : fmt::format("{}.{}-{}.bak", name, seconds, k);
-        const fs::path backup = dir / file;
-        Fd out(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (out.fd < 0) {
-            if (errno == EEXIST) continue;
-            return os_fail(errno);
-        }
-        int err = copy_fd(in.fd, out.fd);
-        if (!err && ::fchmod(out.fd, st.st_mode & 07777) != 0) err = errno;
-        if (!err && ::close(out.release()) != 0) err = errno;
-        if (err) {
-            ::unlink(backup.c_str());
-            return os_fail(err);
-        }
+        const fs::path backup = path.parent_path() / (k == 0 ? fmt::format("{}.{}.bak", name, seconds)
+                                                             : fmt::format("{}.{}-{}.bak", name, seconds, k));
+        const int err = copy_to_new_file(path, backup);
+        if (err == EEXIST) continue;
+        if (err) return os_fail(err);
         if (verbose) *verbose << "  backed up: " << path_text(path) << " -> " << path_text(backup) << '\n';
         return backup;
     }
@@ -137,26 +86,26 @@ Result<std::vector<fs::path>> list_backups(const fs::path& dir, std::string_view
     if (!d) return os_fail(errno);
     struct Found {
         fs::path path;
-        std::string file;
+        std::string file, seconds, counter;
     };
     std::vector<Found> found;
     while (const dirent* ent = ::readdir(d)) {
         const std::string_view file = ent->d_name;
-        if (!utf8::valid(file) || !stamp_of(file, name)) continue;
+        const auto stamp = utf8::valid(file) ? stamp_of(file, name) : std::nullopt;
+        if (!stamp) continue;
         fs::path p = dir / std::string(file);
         struct stat st;
         // Only regular files: a directory or link of that name is the user's.
         if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back({std::move(p), std::string(file)});
+        found.push_back({std::move(p), std::string(file), std::string(stamp->seconds), std::string(stamp->counter)});
     }
     ::closedir(d);
     // Oldest first: by the seconds, then the counter (none before 1), as
     // numbers, so a change in the number of digits keeps the order.
-    std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
-        const Stamp sa = *stamp_of(a.file, name), sb = *stamp_of(b.file, name);
-        if (int c = compare_number(sa.seconds, sb.seconds)) return c < 0;
-        if (sa.counter.empty() != sb.counter.empty()) return sa.counter.empty();
-        if (int c = compare_number(sa.counter, sb.counter)) return c < 0;
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (int c = compare_number(a.seconds, b.seconds)) return c < 0;
+        if (a.counter.empty() != b.counter.empty()) return a.counter.empty();
+        if (int c = compare_number(a.counter, b.counter)) return c < 0;
         return a.file < b.file;
     });
     std::vector<fs::path> out;
@@ -175,15 +124,8 @@ Result<void> prune_backups(const fs::path& path, uint64_t keep, std::ostream* ve
     return {};
 }
 
-Result<void> create_dirs(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return os_fail(ec.value());
-    return {};
-}
-
 Result<void> write_file(const fs::path& path, std::string_view text) {
-    // Follow a chain of links so the link stays and its target is replaced.
+    // Follow a chain of links so the links stay and their target is replaced.
     fs::path target = path;
     for (int hops = 0;; ++hops) {
         struct stat st;
@@ -194,26 +136,9 @@ Result<void> write_file(const fs::path& path, std::string_view text) {
         if (ec) return os_fail(ec.value());
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    mode_t mode;
-    if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // A short fixed name: the target's own name may already be as long as a name can be.
-    std::string temp = (dir_of(target) / ".halvane-menugen-XXXXXX").native();
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.fd < 0) return os_fail(errno);
-    int err = write_all(out.fd, text);
-    if (!err && ::fchmod(out.fd, mode) != 0) err = errno;
-    if (!err && ::close(out.release()) != 0) err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        return os_fail(err);
-    }
+    std::optional<mode_t> mode;
+    if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (const int err = replace_file(target, text, mode)) return os_fail(err);
     return {};
 }
 

@@ -26,9 +26,6 @@ Result<std::vector<fs::path>> list_backups(const fs::path& dir, std::string_view
 // Removes the oldest backups of `path` beyond `keep`.
 Result<void> prune_backups(const fs::path& path, uint64_t keep, std::ostream* verbose);
 
-// Creates `dir` and its missing parents (mode 0777 before the umask).
-Result<void> create_dirs(const fs::path& dir);
-
 // Replaces the file at `path` (or at the end of its chain of links) with
 // `text` through a temporary file and a rename, keeping an existing file's
 // permission bits; a new file gets 0666 before the umask.

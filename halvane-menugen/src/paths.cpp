@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
-
-#include <fmt/format.h>
 
 #include "common/utf8.h"
 
@@ -52,7 +49,5 @@ bool stat_is(const fs::path& p, mode_t type) {
 
 bool regular_file_at(const fs::path& p) { return stat_is(p, S_IFREG); }
 bool directory_at(const fs::path& p) { return stat_is(p, S_IFDIR); }
-
-std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
 }  // namespace halvane::menugen

@@ -1,7 +1,6 @@
 #pragma once
 // Path helpers shared by the scan, the icon lookup and the output: text forms
-// for messages, component-wise comparison, file-name extensions, and the
-// operating system's error text.
+// for messages, component-wise comparison, file-name extensions and file types.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,8 +28,5 @@ std::optional<std::string_view> extension(std::string_view file_name);
 // Whether the path is a regular file, or a directory, after following links.
 bool regular_file_at(const fs::path& p);
 bool directory_at(const fs::path& p);
-
-// "No such file or directory (os error 2)".
-std::string os_error(int err);
 
 }  // namespace halvane::menugen

@@ -6,6 +6,7 @@
 
 #include "categories.h"
 #include "cli.h"
+#include "common/file.h"
 #include "common/utf8.h"
 #include "desktop.h"
 #include "emit.h"
@@ -33,7 +34,7 @@ uint64_t now_seconds() {
 int flushed(std::ostream& out, std::ostream& err) {
     if (out.flush()) return 0;
     const int e = errno;
-    err << PREFIX << "write standard output: " << os_error(e ? e : EIO) << '\n';
+    err << PREFIX << "write standard output: " << os_error_text(e ? e : EIO) << '\n';
     return 1;
 }
 

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "categories.h"
+#include "common/file.h"
 #include "common/utf8.h"
 #include "desktop.h"
 #include "paths.h"
@@ -114,11 +113,11 @@ void collect_files(const fs::path& dir, std::vector<fs::path>& out) {
 }
 
 std::optional<DesktopEntry> parse_entry(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return std::nullopt;
-    return parse_entry_text(text);
+    // Far above any real entry (translations included); a file past it is not one.
+    constexpr uint64_t MAX_ENTRY = 4 << 20;
+    const auto text = read_regular_file(file.native(), MAX_ENTRY);
+    if (!text) return std::nullopt;
+    return parse_entry_text(*text);
 }
 
 std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* verbose) {
