@@ -39,7 +39,15 @@ Result<void> Wm::rescan_struts() {
             if (skip.contains(w) || clients.contains(w)) continue;
             size_t before = found.size();
             read_struts(w, e.w, e.h, found);
-            if (found.size() > before) owners.insert(w);
+            if (found.size() == before) continue;
+            owners.insert(w);
+            // A panel nobody manages (override-redirect) may change its strut
+            // later; only its property changes tell.
+            if (!strut_owners.contains(w)) {
+                x::WindowAttributes attrs;
+                attrs.event_mask = x::mask::PROPERTY_CHANGE;
+                if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
+            }
         }
     }
     struts = std::move(found);

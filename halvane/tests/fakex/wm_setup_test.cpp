@@ -84,6 +84,8 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "ChangeProperty Replace 0x100 _NET_NUMBER_OF_DESKTOPS CARDINAL 32 [4]",
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
         "ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST WINDOW 32 []",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 []",
         "CreateGC",
         "RRGetMonitors",
         "RRSelectInput 0x100 mask=0x7",

@@ -1,0 +1,128 @@
+// Clients that race the window manager, embed their windows elsewhere or
+// provoke errors: what ends up framed and listed must be what the client
+// last asked for, panels are followed whatever they are, and the log stays
+// small.
+#include <sys/stat.h>
+
+#include <xcb/xcb.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+namespace {
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!r) return std::nullopt;
+    xcb_window_t p = r->parent;
+    free(r);
+    return p;
+}
+
+bool contains(const std::vector<uint32_t>& v, uint32_t w) { return std::find(v.begin(), v.end(), w) != v.end(); }
+
+// A client of its own: one connection, plain xcb requests.
+struct Client {
+    XcbPtr conn;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+
+    explicit Client(const XSession& x) : conn(x.connect()), c(conn.get()), root(c ? root_of(c) : 0) {}
+
+    xcb_window_t create(int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t border = 0, bool override = false,
+                        xcb_window_t parent = 0) {
+        xcb_window_t id = xcb_generate_id(c);
+        uint32_t values[] = {override ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent ? parent : root, x, y, w, h, border,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        return id;
+    }
+    void set_strut(xcb_window_t w, uint32_t bottom) {
+        uint32_t strut[12] = {0, 0, 0, bottom, 0, 0, 0, 0, 0, 0, 0, 1279};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, 12, strut);
+    }
+    // An ICCCM withdrawal: the unmap, and the synthetic UnmapNotify that
+    // tells the window manager even when the window was not mapped yet.
+    void withdraw(xcb_window_t w) {
+        xcb_unmap_window(c, w);
+        xcb_unmap_notify_event_t ev{};
+        ev.response_type = XCB_UNMAP_NOTIFY;
+        ev.event = root;
+        ev.window = w;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+    }
+    void flush() { xcb_flush(c); }
+};
+
+class ClientRaces : public XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        wm = &x->start_wm();
+        c = x->connect();
+        ASSERT_TRUE(c);
+        root = root_of(c.get());
+        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    }
+    std::vector<uint32_t> client_list() { return property_u32(c.get(), root, "_NET_CLIENT_LIST"); }
+    std::vector<uint32_t> work_area() { return property_u32(c.get(), root, "_NET_WORKAREA"); }
+    // Maps a fresh window from the client's connection and waits until it is
+    // listed: everything that client sent before has then been handled.
+    void settle(Client& cl) {
+        xcb_window_t marker = cl.create(0, 0, 50, 50);
+        xcb_map_window(cl.c, marker);
+        cl.flush();
+        ASSERT_TRUE(wait_until([&] { return contains(client_list(), marker); }, 30s)) << x->log_text().substr(0, 4000);
+        xcb_destroy_window(cl.c, marker);
+        cl.flush();
+    }
+    // Framed: the parent is not the root.
+    bool framed(xcb_window_t w) {
+        auto p = parent_of(c.get(), w);
+        return p && *p != root;
+    }
+
+    Child* wm = nullptr;
+    XcbPtr c;
+    xcb_window_t root = 0;
+};
+
+TEST_F(ClientRaces, OverrideRedirectPanelIsFollowedWhenItsStrutChanges) {
+    Client panel(*x);
+    xcb_window_t w = panel.create(0, 984, 1280, 40, 0, true);
+    panel.set_strut(w, 40);
+    xcb_map_window(panel.c, w);
+    panel.flush();
+    auto bottom_is = [&](uint32_t height) {
+        return wait_until([&] {
+            auto wa = work_area();
+            return wa.size() >= 4 && wa[3] == height;
+        }, 10s);
+    };
+    EXPECT_TRUE(bottom_is(984));
+    panel.set_strut(w, 60);
+    panel.flush();
+    EXPECT_TRUE(bottom_is(964)) << "a change after mapping was missed";
+    xcb_delete_property(panel.c, w, intern_atom(panel.c, "_NET_WM_STRUT_PARTIAL"));
+    panel.flush();
+    EXPECT_TRUE(bottom_is(1024));
+}
+
+TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
+    for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+        auto* r = xcb_get_property_reply(
+            c.get(), xcb_get_property(c.get(), 0, root, intern_atom(c.get(), name), XCB_ATOM_ANY, 0, 16), nullptr);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->type, XCB_ATOM_WINDOW) << name << " is absent";
+        EXPECT_EQ(r->format, 32);
+        EXPECT_EQ(xcb_get_property_value_length(r), 0);
+        free(r);
+    }
+}
+
+}  // namespace
+}  // namespace halvane::e2e
