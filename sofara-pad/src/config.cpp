@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "tomlreader/reader.h"
+#include "tomlwriter/tomlwriter.h"
 
 namespace halvane::pad {
 
@@ -93,32 +94,11 @@ const std::string_view CONFIG_HEADER =
     "\n"
     "[buttons]\n";
 
-std::string toml_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (u < 0x20 || u == 0x7f) out += fmt::format("\\u{:04X}", u);
-            else out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string config_text(const Config& config) {
     std::string out(CONFIG_HEADER);
     for (std::string_view name : BUTTON_NAMES) {
         auto it = config.buttons.find(std::string(name));
-        if (it != config.buttons.end()) out += fmt::format("{:<7} = {}\n", name, toml_string(it->second));
+        if (it != config.buttons.end()) out += fmt::format("{:<7} = {}\n", name, tomlw::quote(it->second));
         else out += fmt::format("# {:<5} =\n", name);
     }
     return out;

@@ -49,9 +49,6 @@ extern const std::string_view CONFIG_HEADER;
 // pad button from the configuration's bindings.
 std::string config_text(const Config& config);
 
-// A TOML basic string: quoted, with `"`, `\` and control characters escaped.
-std::string toml_string(std::string_view text);
-
 // Where the configuration file is: the value after the first --config (none when
 // --config is last), else $XDG_CONFIG_HOME/sofara-pad/config.toml when set and not
 // empty, else $HOME/.config/sofara-pad/config.toml when HOME is set.

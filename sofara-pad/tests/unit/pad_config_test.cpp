@@ -9,6 +9,7 @@
 #include "sofara-pad/src/config.h"
 #include "sofara-pad/src/files.h"
 #include "sofara-pad/tests/temp_dir.h"
+#include "tomlwriter/tomlwriter.h"
 
 using namespace halvane::pad;
 using pad_test::TempDir;
@@ -76,10 +77,10 @@ TEST(PadConfig, ButtonLines) {
 }
 
 TEST(PadConfig, BindingTextsAreEscapedAndReadBack) {
-    EXPECT_EQ(toml_string("Super+r"), "\"Super+r\"");
-    EXPECT_EQ(toml_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(toml_string("\t\n\x01\x7f"), "\"\\t\\n\\u0001\\u007F\"");
-    EXPECT_EQ(toml_string("é"), "\"é\"");
+    EXPECT_EQ(halvane::tomlw::quote("Super+r"), "\"Super+r\"");
+    EXPECT_EQ(halvane::tomlw::quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(halvane::tomlw::quote("\t\n\x01\x7f"), "\"\\t\\n\\u0001\\u007F\"");
+    EXPECT_EQ(halvane::tomlw::quote("é"), "\"é\"");
 
     Config c;
     c.buttons = {{"south", "a\"b\\c"}, {"east", "tab\there"}, {"north", "\x1b"}};
