@@ -25,31 +25,93 @@ Rect Wm::monitor_at_pointer() {
     return monitor_fallback(areas);
 }
 
+Rect Wm::monitor_rect_of(const Rect& r) const { return monitor_of_rect(monitor_areas(*this), r); }
+
 Rect Wm::work_area_at(int16_t px, int16_t py) const {
     Rect m = monitor_at(monitor_areas(*this), px, py);
-    Area a{m.x, m.y, m.w, m.h};
-    for (const auto& s : slits) {
-        if (!s.shown) continue;
-        bool overlaps = s.x < a.x + a.w && int32_t(s.x) + s.width > a.x && s.y < a.y + a.h &&
-                        int32_t(s.y) + s.height > a.y;
-        if (!overlaps) continue;
-        switch (s.edge) {
-        case SlitEdge::Top: a.y += s.height; a.h -= s.height; break;
-        case SlitEdge::Bottom: a.h -= s.height; break;
-        case SlitEdge::Left: a.x += s.width; a.w -= s.width; break;
-        case SlitEdge::Right: a.w -= s.width; break;
-        }
-    }
-    wm::shrink_to_free_area(struts, strut_extent(*this), a);
-    int32_t g = config.gaps ? config.gaps->screen : config.snap.gap;
-    return Rect{sat_cast<int16_t>(int64_t(a.x) + g), sat_cast<int16_t>(int64_t(a.y) + g),
-                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.w) - 2 * g), 1),
-                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.h) - 2 * g), 1)};
+    std::vector<SlitCut> cuts;
+    for (const auto& s : slits)
+        if (s.shown) cuts.push_back({Rect{s.x, s.y, s.width, s.height}, s.edge});
+    return work_area(m, cuts, struts, strut_extent(*this), screen_gap(config));
+}
+
+Rect Wm::fitting_rect(const Rect& geometry) const {
+    auto [cx, cy] = rect_centre(monitor_rect_of(geometry));
+    return work_area_at(cx, cy);
 }
 
 const monitor::Monitor* Wm::monitor_at_point(int16_t px, int16_t py) const {
     auto i = monitor_index_at(monitor_areas(*this), px, py);
     return i ? &monitors[*i] : nullptr;
+}
+
+Result<void> Wm::move_resize_group(GroupId id, const Rect& r) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    Group& g = it->second;
+    g.x = r.x;
+    g.y = r.y;
+    g.width = r.w;
+    // A shaded frame stays rolled up: the new height is the one it unshades to.
+    if (g.shaded) g.unshaded_height = r.h;
+    else g.height = r.h;
+    x::WindowChanges fch;
+    fch.x = g.x;
+    fch.y = g.y;
+    fch.width = g.width;
+    fch.height = g.height;
+    if (auto res = conn->configure_window(g.frame, fch); !res) return res;
+    Size c = client_area(g.width, r.h, frame_insets(config, g.decor));
+    x::WindowChanges mch;
+    mch.width = c.w;
+    mch.height = c.h;
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto res = conn->configure_window(m, mch); !res) return res;
+    if (auto res = write_net_wm_state(id); !res) return res;
+    if (auto res = send_synthetic_configure(id); !res) return res;
+    if (auto w = active_window_of_group(id)) return redraw_group_frame(*w);
+    return {};
+}
+
+Result<void> Wm::move_group_by(Window w, int32_t dx, int32_t dy) {
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    GroupId id = cit->second.group;
+    auto it = groups.find(id);
+    if (it == groups.end() || it->second.maximized || it->second.fullscreen) return {};
+    Group& g = it->second;
+    g.x = sat_cast<int16_t>(int64_t(g.x) + dx);
+    g.y = sat_cast<int16_t>(int64_t(g.y) + dy);
+    x::WindowChanges ch;
+    ch.x = g.x;
+    ch.y = g.y;
+    if (auto r = conn->configure_window(g.frame, ch); !r) return r;
+    if (auto r = send_synthetic_configure(id); !r) return r;
+    if (auto r = adopt_set_desktop(id); !r) return r;
+    return conn->flush();
+}
+
+Result<void> Wm::center_window(Window w, bool horizontal, bool vertical, bool free) {
+    Group* g = group_of_window(w);
+    if (!g) return {};
+    Rect frame{g->x, g->y, g->width, g->height};
+    auto [px, py] = rect_centre(frame);
+    Rect area;
+    if (free) {
+        area = work_area_at(px, py);
+    } else {
+        auto areas = monitor_areas(*this);
+        if (areas.empty()) return {};
+        area = monitor_at(areas, px, py);
+    }
+    auto [nx, ny] = centred_position(frame, area, horizontal, vertical);
+    g->x = nx;
+    g->y = ny;
+    x::WindowChanges ch;
+    ch.x = nx;
+    ch.y = ny;
+    if (auto r = conn->configure_window(g->frame, ch); !r) return r;
+    return send_synthetic_configure(*group_id_of(w));
 }
 
 }  // namespace halvane::wm

@@ -52,6 +52,30 @@ config::Decor new_window_decor(Wm& wm, Window w) {
     }
     return decide_decor(hints, undecorated);
 }
+// The states a new window asks for in its _NET_WM_STATE; fullscreen wins
+// over maximized.
+Result<void> apply_initial_state(Wm& wm, Window w) {
+    const x::Atoms& a = wm.atoms;
+    auto states = wm.get_property_u32_list(w, a.NET_WM_STATE, 16);
+    if (!states) return {};
+    auto group = [&] { return wm.group_of_window(w); };
+    if (lists(states, {a.NET_WM_STATE_FULLSCREEN})) {
+        if (auto r = wm.set_fullscreen(w, true); !r) return r;
+    } else if (lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT, a.NET_WM_STATE_MAXIMIZED_HORZ}) && group() &&
+               !group()->maximized) {
+        if (auto r = wm.toggle_maximize(w); !r) return r;
+    }
+    if (lists(states, {a.NET_WM_STATE_STICKY}))
+        if (auto r = wm.move_group_to_desktop(w, STICKY); !r) return r;
+    if (lists(states, {a.NET_WM_STATE_SHADED}) && group() && !group()->shaded)
+        if (auto r = wm.toggle_shade(w); !r) return r;
+    bool skip_taskbar = lists(states, {a.NET_WM_STATE_SKIP_TASKBAR});
+    bool skip_pager = lists(states, {a.NET_WM_STATE_SKIP_PAGER});
+    if (skip_taskbar || skip_pager)
+        return wm.set_skip_flags(w, skip_taskbar ? std::optional(true) : std::nullopt,
+                                 skip_pager ? std::optional(true) : std::nullopt);
+    return {};
+}
 }  // namespace
 
 Result<void> Wm::manage_window(Window w) {
@@ -149,8 +173,9 @@ Result<void> Wm::manage_window(Window w) {
     if (!claimed.empty())
         if (auto r = rescan_struts(); !r) return r;
 
-    // Window rules, automatic grouping and the initial _NET_WM_STATE come
-    // with their own operations.
+    // Window rules and automatic grouping come with their own operations.
+
+    if (auto r = apply_initial_state(*this, w); !r) return r;
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;

@@ -47,6 +47,7 @@
 #include "wm/model/desktops.h"
 #include "wm/model/geometry.h"
 #include "wm/model/monitors.h"
+#include "wm/model/states.h"
 #include "wm/model/struts.h"
 #include "wm/slits/slits.h"
 #include "wm/workspace/pager.h"
@@ -207,14 +208,35 @@ struct Wm {
 
     // ---- Stacking layers (stacking.cpp, to come; the layer order in
     // model/stacking.h).
-    // ---- Iconify, show-desktop, maximize, shade, fullscreen (states.cpp, to
-    // come; the maximize toggle and fullscreen transition table in
-    // model/states.h).
+    // ---- Iconify, show-desktop, maximize, shade, fullscreen (states.cpp; the
+    // maximize toggle and fullscreen transition table in model/states.h).
+    Result<void> iconify_group(Window w);
+    Result<void> deiconify_group(GroupId id);
+    Result<void> set_show_desktop(bool on);
+    // Show-desktop's candidates: each group on screen with its active window.
+    std::vector<std::pair<GroupId, Window>> shown_group_tabs() const;
+    // Its desktop is STICKY or the current desktop of its set.
+    bool group_is_shown(const Group& g) const;
+    Result<void> set_maximized(Window w, bool on);
+    Result<void> toggle_maximize(Window w);
+    Result<void> clear_maximized_on_drag(GroupId id);
+    Result<void> set_fullscreen(Window w, bool on);
+    Result<void> toggle_fullscreen_fill(Window w);
+    Result<void> toggle_fullscreen_cover(Window w);
+    Result<void> set_fullscreen_mode(Window w, std::optional<config::FullscreenMode> requested);
+    Result<void> toggle_shade(Window w);
+    Result<void> set_skip_flags(Window w, std::optional<bool> skip_taskbar, std::optional<bool> skip_pager);
 
     // ---- Geometry operations and the work area (geometry.cpp; rules in
     // model/geometry.h and model/monitors.h).
+    Rect monitor_rect_of(const Rect& r) const;
     Rect monitor_at_pointer();
     Rect work_area_at(int16_t x, int16_t y) const;
+    // The work area at the centre of a geometry's monitor: what maximize fills.
+    Rect fitting_rect(const Rect& geometry) const;
+    Result<void> move_resize_group(GroupId id, const Rect& r);
+    Result<void> move_group_by(Window w, int32_t dx, int32_t dy);
+    Result<void> center_window(Window w, bool horizontal, bool vertical, bool free);
     const monitor::Monitor* monitor_at_point(int16_t x, int16_t y) const;
 
     // ---- Struts and the published work area (struts.cpp; rules in
@@ -264,6 +286,8 @@ struct Wm {
     // ---- Monitor targets, moving groups between monitors, monitor changes
     // (workspace/monitors.cpp).
     Result<void> refresh_monitors();
+    // Placeholder until monitor targets are built.
+    Result<void> adopt_set_desktop(GroupId id);
     Result<void> handle_randr(const x::RandrEvent& ev);
 
     // ---- Pager strips (workspace/pager.cpp) and the root background

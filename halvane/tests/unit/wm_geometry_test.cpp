@@ -218,3 +218,68 @@ TEST(Monitors, PointChoice) {
     EXPECT_EQ(monitor_at(all_claimed, -5, -5), all_claimed[0].rect);
     EXPECT_EQ(monitor_at({}, 5, 5), (Rect{0, 0, 1, 1}));
 }
+
+TEST(Monitors, RectangleChoice) {
+    const MonitorArea two[] = {{{0, 0, 1920, 1080}, false, false}, {{1920, 0, 1920, 1080}, true, false}};
+    struct Case {
+        const char* name;
+        Rect r;
+        Rect want;
+    } cases[] = {
+        {"inside the first", {100, 100, 400, 300}, two[0].rect},
+        {"straddles, more on the second", {1800, 0, 400, 300}, two[1].rect},
+        {"exact tie goes to the earlier", {1720, 0, 400, 300}, two[0].rect},
+        {"off every monitor: the primary", {-900, -900, 100, 100}, two[1].rect},
+        // Zero-sized overlaps do not count; the centre decides.
+        {"empty rectangle on the first", {50, 50, 0, 0}, two[0].rect},
+    };
+    for (const auto& c : cases) EXPECT_EQ(monitor_of_rect(two, c.r), c.want) << c.name;
+    const MonitorArea unflagged[] = {{{0, 0, 10, 10}, false, true}, {{10, 0, 10, 10}, false, false}};
+    EXPECT_EQ(monitor_of_rect(unflagged, {500, 500, 5, 5}), unflagged[1].rect) << "unclaimed fallback";
+    EXPECT_EQ(monitor_of_rect({}, {5, 5, 10, 10}), (Rect{0, 0, 1, 1}));
+}
+
+TEST(WorkArea, SlitsStrutsAndGap) {
+    const Rect mon{0, 0, 1920, 1080};
+    using config::SlitEdge;
+    struct Case {
+        const char* name;
+        std::vector<SlitCut> slits;
+        std::vector<Strut> struts;
+        int32_t gap;
+        Rect want;
+    } cases[] = {
+        {"bare monitor", {}, {}, 0, {0, 0, 1920, 1080}},
+        {"bottom slit 64", {{{928, 1016, 64, 64}, SlitEdge::Bottom}}, {}, 0, {0, 0, 1920, 1016}},
+        {"bottom slit 64 and gap 8", {{{928, 1016, 64, 64}, SlitEdge::Bottom}}, {}, 8, {8, 8, 1904, 1000}},
+        {"top slit", {{{900, 0, 120, 48}, SlitEdge::Top}}, {}, 0, {0, 48, 1920, 1032}},
+        {"left and right slits", {{{0, 500, 64, 80}, SlitEdge::Left}, {{1856, 500, 64, 80}, SlitEdge::Right}}, {}, 0,
+         {64, 0, 1792, 1080}},
+        {"slit on another monitor", {{{2848, 1016, 64, 64}, SlitEdge::Bottom}}, {}, 0, {0, 0, 1920, 1080}},
+        {"strut after the slit", {{{0, 500, 64, 80}, SlitEdge::Left}}, {{30, 0, 1080, strut_side::TOP}}, 0,
+         {64, 30, 1856, 1050}},
+        {"gap larger than the area", {}, {}, 1000, {1000, 1000, 1, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(work_area(mon, c.slits, c.struts, {1920, 1080}, c.gap), c.want) << c.name;
+    // With no monitors the area is the stand-in rectangle moved by the gap.
+    EXPECT_EQ(work_area({0, 0, 1, 1}, {}, {}, {1, 1}, 4), (Rect{4, 4, 1, 1}));
+}
+
+TEST(Centring, FramesInAnArea) {
+    const Rect area{0, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        Rect frame;
+        bool h, v;
+        std::pair<int16_t, int16_t> want;
+    } cases[] = {
+        {"both axes", {10, 20, 400, 300}, true, true, {760, 390}},
+        {"horizontal only", {10, 20, 400, 300}, true, false, {760, 20}},
+        {"vertical only", {10, 20, 400, 300}, false, true, {10, 390}},
+        {"wider than the area overhangs both sides", {0, 0, 2000, 100}, true, false, {-40, 0}},
+        {"odd overhang truncates toward zero", {0, 0, 1923, 100}, true, false, {-1, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(centred_position(c.frame, area, c.h, c.v), c.want) << c.name;
+    EXPECT_EQ(centred_position({0, 0, 100, 300}, {32000, 0, 60000, 1}, true, false).first, 32767) << "clamped";
+    EXPECT_EQ(rect_centre({32000, -100, 2000, 50}), (std::pair<int16_t, int16_t>{32767, -75}));
+}

@@ -161,4 +161,38 @@ bool has_fixed_size(std::optional<SizePair> min, std::optional<SizePair> max) {
     return min && max && min->w == max->w && min->w > 0 && min->h == max->h && min->h > 0;
 }
 
+Rect work_area(const Rect& monitor, std::span<const SlitCut> slits, std::span<const Strut> struts, Extent extent,
+               int32_t gap) {
+    Area a{monitor.x, monitor.y, monitor.w, monitor.h};
+    for (const auto& s : slits) {
+        const Rect& r = s.rect;
+        bool overlaps = r.x < a.x + a.w && r.right() > a.x && r.y < a.y + a.h && r.bottom() > a.y;
+        if (!overlaps) continue;
+        switch (s.edge) {
+        case config::SlitEdge::Top: a.y += r.h; a.h -= r.h; break;
+        case config::SlitEdge::Bottom: a.h -= r.h; break;
+        case config::SlitEdge::Left: a.x += r.w; a.w -= r.w; break;
+        case config::SlitEdge::Right: a.w -= r.w; break;
+        }
+    }
+    shrink_to_free_area(struts, extent, a);
+    return Rect{sat_cast<int16_t>(int64_t(a.x) + gap), sat_cast<int16_t>(int64_t(a.y) + gap),
+                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.w) - 2 * int64_t(gap)), 1),
+                std::max<uint16_t>(sat_cast<uint16_t>(int64_t(a.h) - 2 * int64_t(gap)), 1)};
+}
+
+int32_t screen_gap(const config::Config& config) { return config.gaps ? config.gaps->screen : config.snap.gap; }
+
+std::pair<int16_t, int16_t> rect_centre(const Rect& r) {
+    return {int16_t(std::min<int32_t>(int32_t(r.x) + r.w / 2, 32767)),
+            int16_t(std::min<int32_t>(int32_t(r.y) + r.h / 2, 32767))};
+}
+
+std::pair<int16_t, int16_t> centred_position(const Rect& frame, const Rect& area, bool horizontal, bool vertical) {
+    int16_t x = frame.x, y = frame.y;
+    if (horizontal) x = sat_cast<int16_t>(int32_t(area.x) + (int32_t(area.w) - int32_t(frame.w)) / 2);
+    if (vertical) y = sat_cast<int16_t>(int32_t(area.y) + (int32_t(area.h) - int32_t(frame.h)) / 2);
+    return {x, y};
+}
+
 }  // namespace halvane::wm

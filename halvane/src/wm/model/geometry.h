@@ -10,6 +10,7 @@
 
 #include "common/rect.h"
 #include "config/config.h"
+#include "wm/model/struts.h"
 
 namespace halvane::wm {
 
@@ -92,6 +93,27 @@ struct ConfigureOutcome {
 std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
                                          const Rect& work_area, const Insets& in);
+
+// A shown slit as the work area sees it: its rectangle and the edge it sits on.
+struct SlitCut {
+    Rect rect;
+    config::SlitEdge edge = config::SlitEdge::Right;
+};
+// The work area of a monitor: cut from its edge by every slit that overlaps
+// what is left so far (in slit order), then by the struts, then inset on all
+// sides by the screen gap; width and height at least 1.
+Rect work_area(const Rect& monitor, std::span<const SlitCut> slits, std::span<const Strut> struts, Extent extent,
+               int32_t gap);
+
+// The screen gap: [gaps] screen when a [gaps] table is given, else [snap] gap.
+int32_t screen_gap(const config::Config& config);
+
+// The centre of a rectangle, each coordinate at most 32767.
+std::pair<int16_t, int16_t> rect_centre(const Rect& r);
+
+// A frame centred in an area along the chosen axes; a frame larger than the
+// area overhangs both sides equally.
+std::pair<int16_t, int16_t> centred_position(const Rect& frame, const Rect& area, bool horizontal, bool vertical);
 
 // Rounded-corner bounding mask of a W x H frame.
 struct MaskRect {

@@ -1,5 +1,7 @@
 #include "wm/model/monitors.h"
 
+#include <algorithm>
+
 namespace halvane::wm {
 
 std::optional<size_t> fallback_monitor(std::span<const MonitorArea> monitors) {
@@ -28,5 +30,26 @@ Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y) {
 }
 
 Rect monitor_fallback(std::span<const MonitorArea> monitors) { return rect_of(monitors, fallback_monitor(monitors)); }
+
+Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
+    std::optional<size_t> best;
+    int64_t best_area = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const Rect& m = monitors[i].rect;
+        int64_t ow = std::min(m.right(), r.right()) - std::max<int32_t>(m.x, r.x);
+        int64_t oh = std::min(m.bottom(), r.bottom()) - std::max<int32_t>(m.y, r.y);
+        int64_t area = std::max<int64_t>(ow, 0) * std::max<int64_t>(oh, 0);
+        if (area > best_area) {
+            best = i;
+            best_area = area;
+        }
+    }
+    if (best) return monitors[*best].rect;
+    int32_t cx = Rect::clamp_coord((int32_t(r.x) + r.right()) / 2);
+    int32_t cy = Rect::clamp_coord((int32_t(r.y) + r.bottom()) / 2);
+    for (const auto& m : monitors)
+        if (m.rect.contains(cx, cy)) return m.rect;
+    return monitor_fallback(monitors);
+}
 
 }  // namespace halvane::wm

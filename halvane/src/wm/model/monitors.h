@@ -27,4 +27,9 @@ std::optional<size_t> monitor_index_at(std::span<const MonitorArea> monitors, in
 Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y);
 Rect monitor_fallback(std::span<const MonitorArea> monitors);
 
+// The monitor a rectangle belongs to: the one it overlaps most (the earlier
+// on a tie), else the first holding its centre, else the fallback; (0, 0, 1, 1)
+// with no monitors.
+Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r);
+
 }  // namespace halvane::wm

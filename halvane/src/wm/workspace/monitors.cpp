@@ -12,4 +12,8 @@ Result<void> Wm::refresh_monitors() {
 
 Result<void> Wm::handle_randr(const x::RandrEvent&) { return refresh_monitors(); }
 
+// Called after every move that may carry a group onto another monitor set;
+// silent, as the move itself already worked.
+Result<void> Wm::adopt_set_desktop(GroupId) { return {}; }
+
 }  // namespace halvane::wm

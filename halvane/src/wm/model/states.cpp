@@ -1,0 +1,42 @@
+#include "wm/model/states.h"
+
+namespace halvane::wm {
+
+using config::FullscreenMode;
+
+Rect unshaded_geometry(int16_t x, int16_t y, uint16_t width, uint16_t height, bool shaded,
+                       uint16_t unshaded_height) {
+    return Rect{x, y, width, shaded ? unshaded_height : height};
+}
+
+MaximizeStep maximize_toggle_step(bool maximized, const Rect& geometry, const Rect& fitting) {
+    if (!maximized) return MaximizeStep::Maximize;
+    return geometry == fitting ? MaximizeStep::Restore : MaximizeStep::Refit;
+}
+
+FullscreenRequest fullscreen_set_request(bool on, FullscreenMode rule) {
+    if (!on) return std::nullopt;
+    return rule;
+}
+
+FullscreenRequest fullscreen_fill_toggle_request(std::optional<FullscreenNow> now) {
+    if (now && now->mode == FullscreenMode::Fill) return std::nullopt;
+    return FullscreenMode::Fill;
+}
+
+FullscreenRequest fullscreen_cover_toggle_request(std::optional<FullscreenNow> now) {
+    if (!now || now->mode == FullscreenMode::Fill) return FullscreenMode::Cover;
+    if (now->promoted) return FullscreenMode::Fill;
+    return std::nullopt;
+}
+
+FullscreenChange fullscreen_change(std::optional<FullscreenNow> now, FullscreenRequest requested) {
+    using Kind = FullscreenChange::Kind;
+    if (!requested) return now ? FullscreenChange{Kind::Leave, {}, false} : FullscreenChange{};
+    if (!now) return {Kind::Enter, *requested, false};
+    if (now->mode == *requested) return {};
+    bool promoted = now->mode == FullscreenMode::Fill && *requested == FullscreenMode::Cover;
+    return {Kind::Switch, *requested, promoted};
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,49 @@
+#pragma once
+// Pure rules, no X: the window states of a group. The maximize toggle, the
+// fullscreen transition table with its three entry points, and the height a
+// shaded group is judged and restored by.
+#include <cstdint>
+#include <optional>
+
+#include "common/rect.h"
+#include "config/types.h"
+
+namespace halvane::wm {
+
+// The geometry a group is judged by: a shaded frame counts at the height it
+// unshades to, so neither a maximize nor a fullscreen saves a title bar's height.
+Rect unshaded_geometry(int16_t x, int16_t y, uint16_t width, uint16_t height, bool shaded,
+                       uint16_t unshaded_height);
+
+// What the maximize toggle does: maximize a group that is not maximized;
+// restore one whose geometry still fills its work area; refit one whose work
+// area changed since (keeping the geometry saved the first time).
+enum class MaximizeStep : uint8_t { Maximize, Restore, Refit };
+MaximizeStep maximize_toggle_step(bool maximized, const Rect& geometry, const Rect& fitting);
+
+// A group's fullscreen state as the transition table reads it.
+struct FullscreenNow {
+    config::FullscreenMode mode;
+    bool promoted = false;
+};
+using FullscreenRequest = std::optional<config::FullscreenMode>;
+
+// The three entry points: the requested state for the state now. `rule` is
+// the group's window-rule mode, else the configured policy.
+FullscreenRequest fullscreen_set_request(bool on, config::FullscreenMode rule);
+FullscreenRequest fullscreen_fill_toggle_request(std::optional<FullscreenNow> now);
+FullscreenRequest fullscreen_cover_toggle_request(std::optional<FullscreenNow> now);
+
+// What a request changes. Entering saves the geometry and decoration;
+// switching keeps what was saved and sets `promoted` (cover entered from fill);
+// leaving restores what was saved on entry.
+struct FullscreenChange {
+    enum class Kind : uint8_t { None, Enter, Switch, Leave };
+    Kind kind = Kind::None;
+    config::FullscreenMode mode;  // Enter and Switch
+    bool promoted = false;        // Switch
+    friend bool operator==(const FullscreenChange&, const FullscreenChange&) = default;
+};
+FullscreenChange fullscreen_change(std::optional<FullscreenNow> now, FullscreenRequest requested);
+
+}  // namespace halvane::wm

@@ -1,0 +1,286 @@
+// Window states of a group: iconify and show-desktop, maximize, shade,
+// fullscreen and the skip flags (rules in model/states.h). Each changes the
+// model first, then sends its requests and republishes what it changed.
+#include "common/debug.h"
+#include "icccm.h"
+#include "log.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
+
+std::optional<FullscreenNow> fullscreen_now(const Group* g) {
+    if (!g || !g->fullscreen) return std::nullopt;
+    return FullscreenNow{g->fullscreen->mode, g->fullscreen->promoted};
+}
+
+// The geometry maximize saves and judges: while fullscreen, the one leaving
+// fullscreen restores; while shaded, the one unshading restores.
+Rect restorable_geometry(const Group& g) {
+    if (g.fullscreen) return g.fullscreen->saved;
+    return unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height);
+}
+}  // namespace
+
+// ---- Iconify, deiconify and show-desktop.
+
+bool Wm::group_is_shown(const Group& g) const { return desktop_is_shown(g.desktop); }
+
+Result<void> Wm::iconify_group(Window w) {
+    auto refused = lock_refuses("minimize");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    Group* g = group_of_window(w);
+    if (!g || g->iconified) return {};
+    GroupId id = clients.at(w).group;
+    g->iconified = true;
+    // The members stay mapped inside the unmapped frame: no client unmaps.
+    if (auto r = conn->unmap_window(g->frame); !r) return r;
+    for (Window m : std::vector<Window>(g->windows))
+        if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::ICONIC_STATE); !r) return r;
+    if (auto r = write_net_wm_state(id); !r) return r;
+    if (auto r = focus_fallback(); !r) return r;
+    log::debug(TARGET, "group {} iconified", id);
+    return {};
+}
+
+Result<void> Wm::deiconify_group(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end() || !it->second.iconified) return {};
+    Group& g = it->second;
+    g.iconified = false;
+    Window frame = g.frame;
+    bool shown = group_is_shown(g);
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
+    if (auto r = write_net_wm_state(id); !r) return r;
+    if (shown && lock_permits_group(id))
+        if (auto r = conn->map_window(frame); !r) return r;
+    log::debug(TARGET, "group {} deiconified", id);
+    return {};
+}
+
+std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
+    std::vector<std::pair<GroupId, Window>> out;
+    for (const auto& [id, g] : groups)
+        if (!g.iconified && group_is_shown(g))
+            if (auto w = g.active_window()) out.emplace_back(id, *w);
+    return out;
+}
+
+Result<void> Wm::set_show_desktop(bool on) {
+    if (on == showing_desktop) return {};
+    auto refused = lock_refuses("show-desktop");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    showing_desktop = on;
+    if (on) {
+        auto tabs = shown_group_tabs();
+        show_desktop_groups.clear();
+        for (const auto& [id, w] : tabs) show_desktop_groups.push_back(id);
+        for (const auto& [id, w] : tabs)
+            if (auto r = iconify_group(w); !r) return r;
+    } else {
+        std::vector<GroupId> remembered = std::exchange(show_desktop_groups, {});
+        for (GroupId id : remembered)
+            if (auto r = deiconify_group(id); !r) return r;
+    }
+    const uint32_t v = on ? 1 : 0;
+    return conn->change_property32(x::PropMode::Replace, root, atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
+                                   std::span(&v, 1));
+}
+
+// ---- Maximize and shade.
+
+Result<void> Wm::set_maximized(Window w, bool on) {
+    auto id = group_id_of(w);
+    if (!id || !groups.contains(*id)) return {};
+    Group& g = groups.at(*id);
+    Rect target;
+    if (on) {
+        Rect current = restorable_geometry(g);
+        if (!g.maximized) g.maximized = current;
+        target = fitting_rect(current);
+    } else {
+        if (!g.maximized) return {};
+        target = *g.maximized;
+        g.maximized.reset();
+    }
+    // A fullscreen group keeps covering its monitor: the change lands in the
+    // geometry that leaving fullscreen restores.
+    if (g.fullscreen) {
+        g.fullscreen->saved = target;
+        return write_net_wm_state(*id);
+    }
+    if (auto r = move_resize_group(*id, target); !r) return r;
+    return shape_frame_corners(*id);
+}
+
+Result<void> Wm::toggle_maximize(Window w) {
+    Group* g = group_of_window(w);
+    if (!g) return set_maximized(w, true);
+    Rect e = restorable_geometry(*g);
+    switch (maximize_toggle_step(g->maximized.has_value(), e, fitting_rect(e))) {
+    case MaximizeStep::Restore: return set_maximized(w, false);
+    case MaximizeStep::Maximize:
+    case MaximizeStep::Refit: return set_maximized(w, true);
+    }
+    return {};
+}
+
+Result<void> Wm::clear_maximized_on_drag(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end() || !it->second.maximized) return {};
+    it->second.maximized.reset();
+    if (auto r = write_net_wm_state(id); !r) return r;
+    if (auto r = shape_frame_corners(id); !r) return r;
+    if (auto w = active_window_of_group(id)) return redraw_group_frame(*w);
+    return {};
+}
+
+Result<void> Wm::toggle_shade(Window w) {
+    Group* g = group_of_window(w);
+    if (!g || config.titlebar.height == 0 || !g->decor.titlebar) return {};
+    GroupId id = clients.at(w).group;
+    std::optional<Window> active = g->active_window();
+    bool shading = !g->shaded;
+    if (shading) {
+        g->shaded = true;
+        g->unshaded_height = g->height;
+        g->height = frame_insets(config, g->decor).top;
+    } else {
+        g->shaded = false;
+        g->height = g->unshaded_height;
+    }
+    x::WindowChanges ch;
+    ch.height = g->height;
+    if (auto r = conn->configure_window(g->frame, ch); !r) return r;
+    if (active) {
+        if (shading) {
+            if (auto c = clients.find(*active); c != clients.end()) ++c->second.ignore_unmaps;
+            if (auto r = conn->unmap_window(*active); !r) return r;
+        } else {
+            if (auto r = conn->map_window(*active); !r) return r;
+        }
+    }
+    if (auto r = write_net_wm_state(id); !r) return r;
+    bool focused_here = focused && group_id_of(*focused) == id;
+    if (!shading && active && focused_here) {
+        if (auto r = focus_window(*active); !r) return r;
+    } else {
+        if (auto r = redraw_group_frame(w); !r) return r;
+    }
+    log::debug(TARGET, "group {} {}", id, shading ? "shaded" : "unshaded");
+    return {};
+}
+
+Result<void> Wm::set_skip_flags(Window w, std::optional<bool> skip_taskbar, std::optional<bool> skip_pager) {
+    auto id = group_id_of(w);
+    if (!id) return {};
+    if (auto it = groups.find(*id); it != groups.end()) {
+        if (skip_taskbar) it->second.skip_taskbar = *skip_taskbar;
+        if (skip_pager) it->second.skip_pager = *skip_pager;
+    }
+    return write_net_wm_state(*id);
+}
+
+// ---- Fullscreen.
+
+Result<void> Wm::set_fullscreen(Window w, bool on) {
+    if (!clients.contains(w)) return {};
+    const Group* g = group_of_window(w);
+    config::FullscreenMode rule = g && g->fullscreen_rule ? *g->fullscreen_rule : config.fullscreen;
+    return set_fullscreen_mode(w, fullscreen_set_request(on, rule));
+}
+
+Result<void> Wm::toggle_fullscreen_fill(Window w) {
+    if (!clients.contains(w)) return {};
+    return set_fullscreen_mode(w, fullscreen_fill_toggle_request(fullscreen_now(group_of_window(w))));
+}
+
+Result<void> Wm::toggle_fullscreen_cover(Window w) {
+    if (!clients.contains(w)) return {};
+    return set_fullscreen_mode(w, fullscreen_cover_toggle_request(fullscreen_now(group_of_window(w))));
+}
+
+Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenMode> requested) {
+    using Kind = FullscreenChange::Kind;
+    Group* g = group_of_window(w);
+    if (!g) return {};
+    GroupId id = clients.at(w).group;
+    FullscreenChange change = fullscreen_change(fullscreen_now(g), requested);
+    if (change.kind == Kind::None) return {};
+    if (change.kind == Kind::Leave) {
+        Rect saved = g->fullscreen->saved;
+        g->decor = g->fullscreen->saved_decor;
+        g->x = saved.x;
+        g->y = saved.y;
+        g->width = saved.w;
+        g->height = saved.h;
+        g->fullscreen.reset();
+    } else {
+        // A shaded group is saved at the height it unshades to, or leaving
+        // fullscreen would bring back a frame one title bar tall.
+        Rect current = unshaded_geometry(g->x, g->y, g->width, g->height, g->shaded, g->unshaded_height);
+        FullscreenState fs = change.kind == Kind::Enter ? FullscreenState{g->decor, current, change.mode, false}
+                                                        : *g->fullscreen;
+        fs.mode = change.mode;
+        if (change.kind == Kind::Switch) fs.promoted = change.promoted;
+        Rect monitor = monitor_rect_of(Rect{g->x, g->y, g->width, g->height});
+        Rect target = monitor;
+        if (change.mode == config::FullscreenMode::Fill) {
+            auto [cx, cy] = rect_centre(monitor);
+            target = work_area_at(cx, cy);
+        }
+        g->decor = config::Decor{false, false};
+        g->x = target.x;
+        g->y = target.y;
+        g->width = target.w;
+        g->height = target.h;
+        g->fullscreen = fs;
+        g->shaded = false;
+    }
+    const Group& now = *g;
+    Window frame = now.frame;
+    const std::vector<Window> members = now.windows;
+    std::optional<Window> active = now.active_window();
+    bool cover = now.fullscreen && now.fullscreen->mode == config::FullscreenMode::Cover;
+    bool is_fullscreen = now.fullscreen.has_value();
+
+    x::WindowChanges fch;
+    fch.x = now.x;
+    fch.y = now.y;
+    fch.width = now.width;
+    fch.height = now.height;
+    if (auto r = conn->configure_window(frame, fch); !r) return r;
+    Insets in = frame_insets(config, now.decor);
+    Size client = client_area(now.width, now.height, in);
+    x::WindowChanges mch;
+    mch.x = int16_t(in.left);
+    mch.y = int16_t(in.top);
+    mch.width = client.w;
+    mch.height = client.h;
+    for (Window m : members)
+        if (auto r = conn->configure_window(m, mch); !r) return r;
+    if (is_fullscreen) {
+        if (active)
+            if (auto r = conn->map_window(*active); !r) return r;
+        if (cover) {
+            x::WindowChanges raise;
+            raise.stack_mode = x::stack_mode::ABOVE;
+            if (auto r = conn->configure_window(frame, raise); !r) return r;
+        }
+    }
+    if (auto r = write_net_wm_state(id); !r) return r;
+    if (auto r = publish_frame_extents(id); !r) return r;
+    if (auto r = send_synthetic_configure(id); !r) return r;
+    if (auto r = shape_frame_corners(id); !r) return r;
+    if (auto r = redraw_group_frame(w); !r) return r;
+    log::debug(TARGET, "group {} fullscreen={}", id,
+               debug::opt(requested, [](config::FullscreenMode m) { return std::string(m.fmt()); }));
+    return {};
+}
+
+}  // namespace halvane::wm

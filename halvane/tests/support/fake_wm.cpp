@@ -1,0 +1,48 @@
+#include "support/fake_wm.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "log.h"
+
+namespace halvane::wm {
+
+std::string hex(uint32_t v) { return fmt::format("0x{:x}", v); }
+
+void FakeWmTest::SetUp() {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "wm-fake-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    log::set_filter("debug");
+    log::set_sink([this](log::Level, std::string_view, std::string_view message) { log_lines.emplace_back(message); });
+    auto c = std::make_unique<x::FakeConn>();
+    fake = c.get();
+    auto created = Wm::create_with(std::move(c));
+    ASSERT_TRUE(created) << created.error().message;
+    wm = std::move(*created);
+    wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
+    fake->clear_log();
+}
+
+void FakeWmTest::TearDown() {
+    wm.reset();
+    log::set_sink({});
+    std::filesystem::remove_all(dir);
+}
+
+x::Window FakeWmTest::managed(x::Geometry g) {
+    x::Window w = fake->add_window(g);
+    auto r = wm->manage_window(w);
+    EXPECT_TRUE(r) << r.error().message;
+    return w;
+}
+
+bool FakeWmTest::logged(std::string_view text) const {
+    for (const auto& l : log_lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,36 @@
+#pragma once
+// Fixture for request-order tests: a Wm over the recording fake connection,
+// one 1920x1080 monitor, a private configuration directory, and the log
+// lines it writes kept for assertions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wm/wm.h"
+#include "x/fake_conn.h"
+
+namespace halvane::wm {
+
+std::string hex(uint32_t v);
+
+class FakeWmTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A new top-level window of the fake, managed.
+    x::Window managed(x::Geometry g = {0, 24, 100, 50, 400, 300, 0});
+    x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
+    Group& group_of(x::Window w) { return *wm->group_of_window(w); }
+    // Whether a log line with this text was written since the last clear.
+    bool logged(std::string_view text) const;
+
+    std::filesystem::path dir;
+    x::FakeConn* fake = nullptr;
+    std::unique_ptr<Wm> wm;
+    std::vector<std::string> log_lines;
+};
+
+}  // namespace halvane::wm
