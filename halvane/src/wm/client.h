@@ -19,6 +19,8 @@ struct Client {
     std::optional<x::Window> transient_for;
     std::optional<icccm::SizeHints> size_hints;
     GroupId group = 0;
+    // The client's own X border: 0 while framed, given back when it leaves.
+    uint16_t border_width = 0;
     // UnmapNotify events the manager caused itself and the dispatcher swallows.
     // Raised only for an unmap that will really happen (the window is mapped),
     // or a later withdrawal would be swallowed instead.

@@ -104,10 +104,13 @@ Result<void> Wm::manage_window(Window w) {
         auto [cw, ch] = icccm::constrain_size(*hints, client.w, client.h);
         client = {cw, ch};
     }
-    if (client.w != geom->width || client.h != geom->height) {
+    // A border of the client's own would spill out of the frame's client
+    // area while the synthetic ConfigureNotify says 0: none while framed.
+    if (client.w != geom->width || client.h != geom->height || geom->border_width != 0) {
         x::WindowChanges ch;
         ch.width = client.w;
         ch.height = client.h;
+        if (geom->border_width != 0) ch.border_width = 0;
         if (auto r = conn->configure_window(w, ch); !r) return r;
     }
 
@@ -140,6 +143,7 @@ Result<void> Wm::manage_window(Window w) {
     c.icon = read_net_wm_icon(w);
     c.transient_for = transient_for;
     c.size_hints = hints;
+    c.border_width = geom->border_width;
     c.supports_delete = protocols.delete_window;
     c.supports_take_focus = protocols.take_focus;
     c.supports_ping = protocols.ping;

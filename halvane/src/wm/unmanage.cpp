@@ -52,6 +52,11 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             return fail(Error(r.error()));
         if (auto r = conn->reparent_window_checked(w, root, fx, fy); !r && !r.error().is_x_error())
             return fail(Error(r.error()));
+        if (client.border_width != 0) {
+            x::WindowChanges ch;
+            ch.border_width = client.border_width;
+            if (auto r = conn->configure_window(w, ch); !r) return r;
+        }
     }
 
     if (next_shown) {

@@ -21,6 +21,13 @@ std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
     return p;
 }
 
+uint16_t border_width(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    uint16_t b = r ? r->border_width : 0xffff;
+    free(r);
+    return b;
+}
+
 bool contains(const std::vector<uint32_t>& v, uint32_t w) { return std::find(v.begin(), v.end(), w) != v.end(); }
 
 // A client of its own: one connection, plain xcb requests.
@@ -110,6 +117,19 @@ TEST_F(ClientRaces, OverrideRedirectPanelIsFollowedWhenItsStrutChanges) {
     xcb_delete_property(panel.c, w, intern_atom(panel.c, "_NET_WM_STRUT_PARTIAL"));
     panel.flush();
     EXPECT_TRUE(bottom_is(1024));
+}
+
+TEST_F(ClientRaces, OwnBorderIsTakenWhileFramedAndGivenBack) {
+    Client cl(*x);
+    xcb_window_t w = cl.create(100, 100, 200, 100, 5);
+    xcb_map_window(cl.c, w);
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }, 10s));
+    EXPECT_EQ(border_width(c.get(), w), 0u);
+    cl.withdraw(w);
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return !framed(w); }, 10s));
+    EXPECT_EQ(border_width(c.get(), w), 5u);
 }
 
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
