@@ -88,6 +88,21 @@ Result<void> Wm::manage_window(Window w) {
         }
         return fail(Error(geom.error()));
     }
+    // Override-redirect may have been set after the map request was sent:
+    // such a window is not the manager's to frame (adoption skips it too),
+    // but the map its client asked for still goes through.
+    auto kind = conn->get_window_attributes(w);
+    if (!kind) {
+        if (kind.error().is_x_error()) {
+            log::debug(TARGET, "window 0x{:x} vanished before it could be managed; skipping", w);
+            return {};
+        }
+        return fail(Error(kind.error()));
+    }
+    if (kind->override_redirect) {
+        log::debug(TARGET, "window 0x{:x} is override-redirect; mapped unframed", w);
+        return conn->map_window(w);
+    }
     icccm::Protocols protocols = icccm::protocols(*conn, atoms, w);
     bool accepts_input = icccm::accepts_input(*conn, w);
     std::optional<icccm::SizeHints> hints = icccm::normal_hints(*conn, w);
@@ -97,6 +112,13 @@ Result<void> Wm::manage_window(Window w) {
 
     config::Decor decor = new_window_decor(*this, w);
     Insets in = frame_insets(config, decor);
+
+    // A withdrawal queued behind the map request: the client unmapped the
+    // window before it was ever mapped, and wants it left alone.
+    if (withdrawal_queued(w)) {
+        log::debug(TARGET, "window 0x{:x} was withdrawn before it could be managed; skipping", w);
+        return {};
+    }
 
     Rect wa = work_area_at(geom->x, geom->y);
     Size client = fit_new_client(geom->width, geom->height, wa, in);

@@ -23,6 +23,7 @@
 // are free functions at the end; a file's own helpers stay in its file.
 // Files marked "(to come)" are where the open work lands.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -132,6 +133,10 @@ struct Wm {
     std::optional<Drag> drag;
     bool running = true;
     bool restart = false;
+    // Events read ahead of the one being handled (run.cpp), and how many of
+    // them are a client's withdrawal of each window.
+    std::deque<x::Event> read_ahead;
+    std::unordered_map<Window, uint32_t> queued_withdrawals;
 
     // ======== The core (wm/) ========
 
@@ -154,6 +159,11 @@ struct Wm {
     // ---- Event loop (run.cpp) and dispatch (events.cpp).
     // The event loop; returns the restart flag when the loop ends normally.
     Result<bool> run();
+    // The next event: one read ahead first, else the connection's.
+    x::Reply<x::Event> next_event();
+    // Whether a client's withdrawal of `w` (the ICCCM synthetic unmap) is
+    // already queued behind the event being handled.
+    bool withdrawal_queued(Window w);
     Result<void> handle_event(const x::Event& ev);
     Result<void> handle_error(const x::ErrorEvent& ev);
 

@@ -21,6 +21,14 @@ std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
     return p;
 }
 
+std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    if (!r) return std::nullopt;
+    uint8_t s = r->map_state;
+    free(r);
+    return s;
+}
+
 uint16_t border_width(xcb_connection_t* c, xcb_window_t w) {
     auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     uint16_t b = r ? r->border_width : 0xffff;
@@ -130,6 +138,48 @@ TEST_F(ClientRaces, OwnBorderIsTakenWhileFramedAndGivenBack) {
     cl.flush();
     ASSERT_TRUE(wait_until([&] { return !framed(w); }, 10s));
     EXPECT_EQ(border_width(c.get(), w), 5u);
+}
+
+// "Framed and listed only while the client wants the window mapped", after
+// thousands of map and withdraw cycles sent faster than they are handled.
+TEST_F(ClientRaces, MapWithdrawStormEndsAsTheClientLastAsked) {
+    for (bool last_map : {false, true}) {
+        Client cl(*x);
+        xcb_window_t w = cl.create(10, 10, 200, 100);
+        for (int i = 0; i < 3000; ++i) {
+            xcb_map_window(cl.c, w);
+            cl.withdraw(w);
+            if (i % 100 == 0) cl.flush();
+        }
+        if (last_map) xcb_map_window(cl.c, w);
+        cl.flush();
+        settle(cl);
+        auto wm_state = property_u32(c.get(), w, "WM_STATE");
+        if (last_map) {
+            EXPECT_TRUE(framed(w));
+            EXPECT_TRUE(contains(client_list(), w));
+            EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_VIEWABLE);
+            EXPECT_EQ(wm_state.empty() ? 99u : wm_state[0], 1u);
+        } else {
+            EXPECT_FALSE(framed(w));
+            EXPECT_FALSE(contains(client_list(), w));
+            EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_UNMAPPED);
+            EXPECT_NE(wm_state.empty() ? 0u : wm_state[0], 1u);
+        }
+    }
+}
+
+TEST_F(ClientRaces, OverrideRedirectSetJustAfterMappingIsNotFramed) {
+    Client cl(*x);
+    xcb_window_t w = cl.create(10, 10, 200, 100);
+    xcb_map_window(cl.c, w);
+    uint32_t on = 1;
+    xcb_change_window_attributes(cl.c, w, XCB_CW_OVERRIDE_REDIRECT, &on);
+    cl.flush();
+    settle(cl);
+    EXPECT_FALSE(framed(w));
+    EXPECT_FALSE(contains(client_list(), w));
+    EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_VIEWABLE) << "the client's map is passed on";
 }
 
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
