@@ -22,7 +22,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
                 case x::InputEvent::Kind::ButtonPress: return handle_button_press(e);
                 case x::InputEvent::Kind::ButtonRelease: return menu ? Result<void>{} : handle_button_release(e);
                 case x::InputEvent::Kind::KeyPress: return handle_key_press(e);
-                case x::InputEvent::Kind::Motion: return handle_motion(e);
+                case x::InputEvent::Kind::Motion: return menu ? handle_menu_motion(e.root_x, e.root_y) : handle_motion(e);
                 case x::InputEvent::Kind::KeyRelease: return {};
                 }
                 return {};

@@ -344,12 +344,45 @@ struct Wm {
     Result<void> draw_size_readout();
 
     // ======== Popup menus (menu/) ========
-    // The menu window, keys and pointer: menu/menu.cpp; menu actions:
-    // menu/actions.cpp; root, log-out and theme menus: menu/root_menu.cpp;
-    // window, tab and group menus: menu/window_menu.cpp; the window list:
-    // menu/window_list.cpp (to come); navigation and row builders in
-    // model/menu.h (to come).
+    // Sizes, keys and the rows of every menu are pure rules in model/menu.h.
+
+    // ---- Opening, closing and drawing the menu; its keys and pointer
+    // (menu/menu.cpp). Opening does nothing when there are no rows, a menu is
+    // open or the lock refuses.
+    Result<void> open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styles, int16_t x, int16_t y);
+    // The menu that was open, if any.
+    Result<std::optional<Menu>> close_menu();
+    Result<void> set_menu_highlight(size_t index);
     Result<void> redraw_menu();
+    // A key press while a menu is open: it takes every key.
+    Result<void> handle_menu_key(uint8_t keycode, uint16_t state);
+    Result<void> handle_menu_motion(int16_t x, int16_t y);
+    Result<void> handle_menu_press(int16_t x, int16_t y);
+
+    // ---- Menu actions (menu/actions.cpp).
+    Result<void> activate_menu_row(std::optional<size_t> row, int16_t x, int16_t y, bool by_key);
+
+    // ---- Root, log-out and theme menus (menu/root_menu.cpp).
+    Result<void> open_root_menu(int16_t x, int16_t y);
+    Result<void> open_logout_menu();
+    Result<void> open_path_menu(const std::vector<size_t>& path, int16_t x, int16_t y);
+    Result<void> open_theme_menu(int16_t x, int16_t y);
+
+    // ---- Window, tab, group and desktop menus; the offers they share with
+    // the window list (menu/window_menu.cpp).
+    Result<void> open_window_menu(Window w, int16_t x, int16_t y);
+    Result<void> open_tab_menu(Window w, int16_t x, int16_t y);
+    // "Group with… ▸" (MergeWindow) and "Merge group with… ▸" (MergeGroup).
+    Result<void> open_group_menu(Window w, WindowOp op, int16_t x, int16_t y);
+    Result<void> open_desktop_menu(Window w, int16_t x, int16_t y);
+    bool group_offer_filter(GroupId id) const;
+    bool has_other_groups(std::optional<GroupId> exclude) const;
+    std::vector<GroupId> group_offer_list(std::optional<GroupId> exclude) const;
+    std::string group_row_label(GroupId id) const;
+    std::string desktop_label(uint64_t d) const;
+
+    // ---- The window list (menu/window_list.cpp).
+    Result<void> open_window_list(int16_t x, int16_t y);
 
     // ======== Slits (slits/) ========
     // Slits and dock applications: slits/slits.cpp (layout in
@@ -375,6 +408,10 @@ Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uin
 GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Decor decor, int16_t x, int16_t y,
                   uint16_t width, uint16_t height);
 void erase_group(Wm& wm, GroupId id);
+// The desktop sets as the menus read them, and the offerable groups as the
+// menus see them, sorted (menu/window_menu.cpp).
+menu::DesktopView desktop_view(const Wm& wm);
+std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId> exclude);
 // Owns WM_S<screen> and announces it; with `replace` it takes it over and
 // waits for the previous owner to go (selection.cpp).
 Result<void> acquire_selection(Wm& wm, bool replace);

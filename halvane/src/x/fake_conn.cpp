@@ -511,7 +511,7 @@ Reply<uint8_t> FakeConn::grab_pointer(bool owner_events, Window grab_window, uin
                                                 grab_text(pointer_mode), grab_text(keyboard_mode), hex(confine_to),
                                                 hex(cursor), time)))
         return std::unexpected(*f);
-    return uint8_t(0);
+    return pointer_grab_status;
 }
 
 Result<void> FakeConn::ungrab_pointer(Timestamp time) {
@@ -529,7 +529,7 @@ Reply<uint8_t> FakeConn::grab_keyboard(bool owner_events, Window grab_window, Ti
                                                  hex(grab_window), owner_events, time, grab_text(pointer_mode),
                                                  grab_text(keyboard_mode))))
         return std::unexpected(*f);
-    return uint8_t(0);
+    return keyboard_grab_status;
 }
 
 Result<void> FakeConn::ungrab_keyboard(Timestamp time) {

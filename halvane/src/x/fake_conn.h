@@ -82,6 +82,9 @@ public:
     // What load_theme_cursors yields (names it does not list give 0).
     std::map<std::string, Cursor> theme_cursors;
     PointerReply pointer;
+    // The status GrabPointer and GrabKeyboard answer (grab_status::SUCCESS ...).
+    uint8_t pointer_grab_status = 0;
+    uint8_t keyboard_grab_status = 0;
 
     // ---- the log ----
     std::vector<std::string> requests() const;  // requests in send order

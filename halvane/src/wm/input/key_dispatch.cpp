@@ -5,6 +5,8 @@
 namespace halvane::wm {
 
 Result<void> Wm::handle_key_press(const x::InputEvent& ev) {
+    // An open menu takes every key.
+    if (menu) return handle_menu_key(ev.detail, ev.state);
     KeyCombo combo{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.detail};
     // These two are grabbed synchronously: the keyboard stays frozen for every
     // client until we let it go.

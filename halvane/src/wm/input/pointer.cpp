@@ -1,12 +1,39 @@
-// Button presses: mouse bindings and title-bar clicks join here.
+// Button presses: a press while the banner shows only hides it, an open menu
+// takes every press, and a plain root click runs its root binding (the menus
+// so far). Title-bar clicks and the other mouse bindings join here.
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
+namespace {
+
+Result<void> root_click(Wm& wm, const x::InputEvent& ev) {
+    auto action = wm.config.mouse_action(config::MouseContext::Root, ev.detail, 0);
+    if (!action) return {};
+    switch (action->kind) {
+    case config::MouseAction::Kind::RootMenu: return wm.open_root_menu(ev.root_x, ev.root_y);
+    case config::MouseAction::Kind::WindowList: return wm.open_window_list(ev.root_x, ev.root_y);
+    default: return {};
+    }
+}
+
+Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
+    auto hidden = wm.hide_banner();
+    if (!hidden) return fail(hidden.error());
+    if (*hidden) return {};
+    if (wm.menu) return wm.handle_menu_press(ev.root_x, ev.root_y);
+    if (ev.event == wm.root && (ev.state & KEY_MOD_MASK) == 0) return root_click(wm, ev);
+    return {};
+}
+
+}  // namespace
+
 // Click-to-focus grabs the pointer synchronously; replaying the press hands it
-// to the client and lets the pointer go again.
-Result<void> Wm::handle_button_press(const x::InputEvent&) {
-    return conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
+// to the client and lets the pointer go again, whatever happened before.
+Result<void> Wm::handle_button_press(const x::InputEvent& ev) {
+    auto r = press_road(*this, ev);
+    auto replayed = conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
+    return r ? replayed : r;
 }
 
 }  // namespace halvane::wm

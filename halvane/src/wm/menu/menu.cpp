@@ -1,8 +1,172 @@
-// Popup menus. No menu opens yet.
+// The popup menu: opening it with its grabs, drawing it, its keys and pointer,
+// closing it. Its size, place and key table are the rules of model/menu.h.
+#include <algorithm>
+
+#include "log.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
-Result<void> Wm::redraw_menu() { return {}; }
+namespace {
+
+constexpr std::string_view TARGET = "halvane::wm::menu";
+constexpr uint16_t MENU_POINTER_EVENTS = x::mask::BUTTON_PRESS | x::mask::BUTTON_RELEASE | x::mask::POINTER_MOTION;
+
+std::string_view grab_status_name(uint8_t status) {
+    switch (status) {
+    case x::grab_status::ALREADY_GRABBED: return "ALREADY_GRABBED";
+    case x::grab_status::INVALID_TIME: return "INVALID_TIME";
+    case x::grab_status::NOT_VIEWABLE: return "NOT_VIEWABLE";
+    case x::grab_status::FROZEN: return "FROZEN";
+    default: return "UNKNOWN";
+    }
+}
+
+// Keeps the first error of several requests that are all sent.
+void keep_first(Result<void>& first, Result<void> r) {
+    if (first && !r) first = std::move(r);
+}
+
+}  // namespace
+
+Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styles, int16_t x, int16_t y) {
+    if (rows.empty() || menu_window == 0 || menu) return {};
+    auto refused = lock_refuses("menu");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+
+    styles.resize(rows.size());
+    const config::Titlebar style = config::menu_style(config);
+    const uint16_t rh = menu::row_height(style.font_size);
+    uint16_t widest = 0;
+    bool any_icon = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        widest = std::max(widest, renderer.measure_text(rows[i].label, style, styles[i].text_flags()));
+        any_icon = any_icon || rows[i].icon.has_value();
+    }
+    const uint16_t width = menu::width(widest, style.font_size, any_icon, rh);
+    const uint16_t height = menu::height(rows.size(), rh);
+    const Rect monitor = menu::monitor_for(monitor_areas(*this), x, y);
+    const auto [mx, my] = menu::place(monitor, x, y, width, height);
+
+    Menu m;
+    m.rows = std::move(rows);
+    m.styles = std::move(styles);
+    m.width = width;
+    m.row_height = rh;
+    m.x = mx;
+    m.y = my;
+    // Opened at the pointer, the menu starts on the row under it.
+    m.highlighted = menu::row_at(m, x, y);
+    menu = std::move(m);
+
+    x::WindowChanges place;
+    place.x = mx;
+    place.y = my;
+    place.width = width;
+    place.height = height;
+    if (auto r = conn->configure_window(menu_window, place); !r) return r;
+    if (auto r = redraw_menu(); !r) return r;
+    if (auto r = conn->map_window(menu_window); !r) return r;
+    x::WindowChanges raise;
+    raise.stack_mode = x::stack_mode::ABOVE;
+    if (auto r = conn->configure_window(menu_window, raise); !r) return r;
+
+    auto pointer = conn->grab_pointer(false, root, MENU_POINTER_EVENTS, x::GrabMode::Async, x::GrabMode::Async,
+                                      x::NONE, x::NONE, x::CURRENT_TIME);
+    if (!pointer || *pointer != x::grab_status::SUCCESS) {
+        if (!pointer && !pointer.error().is_x_error()) return fail(pointer.error());
+        if (!pointer)
+            log::warn(TARGET, "menu pointer grab failed ({}); closing menu", pointer.error().message);
+        else
+            log::warn(TARGET, "menu pointer grab refused ({}); closing menu", grab_status_name(*pointer));
+        menu.reset();
+        return conn->unmap_window(menu_window);
+    }
+
+    auto keyboard = conn->grab_keyboard(false, root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
+    if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
+    menu->keyboard_grabbed = keyboard && *keyboard == x::grab_status::SUCCESS;
+    if (!menu->keyboard_grabbed) log::warn(TARGET, "menu keyboard grab refused; menu is mouse-only");
+    return {};
+}
+
+Result<std::optional<Menu>> Wm::close_menu() {
+    std::optional<Menu> closed = std::exchange(menu, std::nullopt);
+    if (!closed) return closed;
+    // Every request goes out even when one fails: a grab must never outlive
+    // the menu.
+    Result<void> first = conn->unmap_window(menu_window);
+    keep_first(first, conn->ungrab_pointer(x::CURRENT_TIME));
+    if (closed->keyboard_grabbed) keep_first(first, conn->ungrab_keyboard(x::CURRENT_TIME));
+    if (!first) return fail(first.error());
+    return closed;
+}
+
+Result<void> Wm::set_menu_highlight(size_t index) {
+    if (!menu || menu->highlighted == index) return {};
+    menu->highlighted = index;
+    return redraw_menu();
+}
+
+Result<void> Wm::redraw_menu() {
+    if (!menu) return {};
+    std::vector<render::MenuRowImage> images;
+    images.reserve(menu->rows.size());
+    for (size_t i = 0; i < menu->rows.size(); ++i) {
+        const MenuRow& r = menu->rows[i];
+        uint32_t flags = i < menu->styles.size() ? menu->styles[i].text_flags() : 0;
+        images.push_back({r.label, r.icon, flags});
+    }
+    auto pixels =
+        renderer.paint_menu(images, menu->highlighted, menu->width, menu->row_height, config::menu_style(config));
+    if (pixels.empty()) return {};
+    const uint16_t height = sat_cast<uint16_t>(sat_mul<uint64_t>(menu->rows.size(), menu->row_height));
+    return conn->put_image(menu_window, gc, menu->width, height, 0, 0, depth, pixels);
+}
+
+Result<void> Wm::handle_menu_key(uint8_t keycode, uint16_t state) {
+    if (!menu) return {};
+    // Without a keyboard grab the key came through a passive grab of ours; the
+    // chord leader and the argument key are grabbed synchronously and would
+    // leave the keyboard frozen.
+    const bool thaw = !menu->keyboard_grabbed;
+    Result<void> r = [&]() -> Result<void> {
+        const auto outcome = menu::key(menu->rows, menu->highlighted, keymap.keysym_of(keycode), state);
+        switch (outcome.kind) {
+        case menu::KeyOutcome::Kind::Nothing: return {};
+        case menu::KeyOutcome::Kind::Close: {
+            auto closed = close_menu();
+            if (!closed) return fail(closed.error());
+            return {};
+        }
+        case menu::KeyOutcome::Kind::Highlight: return set_menu_highlight(outcome.row);
+        case menu::KeyOutcome::Kind::Activate: {
+            const auto [ax, ay] = menu::key_activation_point(*menu, outcome.row);
+            return activate_menu_row(outcome.row, ax, ay, true);
+        }
+        }
+        return {};
+    }();
+    if (thaw) {
+        auto allowed = conn->allow_events(x::Allow::AsyncKeyboard, x::CURRENT_TIME);
+        if (r && !allowed) return allowed;
+    }
+    return r;
+}
+
+Result<void> Wm::handle_menu_motion(int16_t x, int16_t y) {
+    if (!menu) return {};
+    if (auto row = menu::row_at(*menu, x, y)) return set_menu_highlight(*row);
+    if (!menu->highlighted) return {};
+    menu->highlighted.reset();
+    return redraw_menu();
+}
+
+Result<void> Wm::handle_menu_press(int16_t x, int16_t y) {
+    if (!menu) return {};
+    // Outside the rows there is no row: the activation only closes the menu.
+    return activate_menu_row(menu::row_at(*menu, x, y), x, y, false);
+}
 
 }  // namespace halvane::wm

@@ -1,0 +1,99 @@
+// Menu actions: the menu is closed first, so whatever the row runs never meets
+// the menu's grabs; then the row's action runs.
+#include "config/files.h"
+#include "log.h"
+#include "wm/spawn.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+
+constexpr std::string_view TARGET = "halvane::wm::menu";
+
+// Operations that open work still has to build.
+Result<void> unavailable(std::string_view operation) {
+    log::info(TARGET, "{} is not available yet", operation);
+    return {};
+}
+
+Result<void> run_window_op(Wm& wm, const MenuAction& a) {
+    const Window w = a.window;
+    switch (a.op) {
+    case WindowOp::Close: return unavailable("close_window");
+    case WindowOp::Center: return unavailable("center_window");
+    case WindowOp::ToggleSticky: return unavailable("toggle_sticky");
+    case WindowOp::ToggleAbove: return unavailable("toggle_above");
+    case WindowOp::Minimize: return unavailable("iconify_group");
+    case WindowOp::ToggleMaximize: return unavailable("toggle_maximize");
+    case WindowOp::ToggleFullscreen: return unavailable("set_fullscreen");
+    case WindowOp::ToggleMovie: return unavailable("toggle_fullscreen_cover");
+    case WindowOp::ToggleShade: return unavailable("toggle_shade");
+    case WindowOp::ToDesktop: return wm.move_group_to_desktop(w, a.desktop);
+    case WindowOp::MergeWindow: return wm.merge_window_into(w, a.target);
+    case WindowOp::MergeGroup: return unavailable("merge_group_into");
+    case WindowOp::Detach: return unavailable("detach_window");
+    case WindowOp::MoveTab: return unavailable("move_tab_step");
+    case WindowOp::Kill: return unavailable("force_kill");
+    }
+    return {};
+}
+
+Result<void> open_submenu(Wm& wm, const SubmenuSource& s, int16_t x, int16_t y) {
+    switch (s.kind) {
+    case SubmenuSource::Kind::Path: return wm.open_path_menu(s.path, x, y);
+    case SubmenuSource::Kind::Themes: return wm.open_theme_menu(x, y);
+    case SubmenuSource::Kind::GroupWith: return wm.open_group_menu(s.window, WindowOp::MergeWindow, x, y);
+    case SubmenuSource::Kind::MergeGroupWith: return wm.open_group_menu(s.window, WindowOp::MergeGroup, x, y);
+    case SubmenuSource::Kind::SendToDesktop: return wm.open_desktop_menu(s.window, x, y);
+    }
+    return {};
+}
+
+Result<void> select_theme(Wm& wm, const std::string& name) {
+    if (auto r = config::select_theme(name); !r) {
+        log::warn(TARGET, "could not set theme {}: {}", name, r.error().message);
+        return {};
+    }
+    log::info(TARGET, "theme set to {}", name);
+    (void)wm;
+    return unavailable("reconfigure");
+}
+
+}  // namespace
+
+Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t y, bool by_key) {
+    auto closed = close_menu();
+    if (!closed) return fail(closed.error());
+    if (!*closed || !row || *row >= (*closed)->rows.size()) return {};
+    const MenuAction action = std::move((*closed)->rows[*row].action);
+    closed->reset();
+
+    switch (action.kind) {
+    case MenuAction::Kind::Action: return execute_action(action.action);
+    case MenuAction::Kind::Exec:
+        spawn(action.text);
+        return {};
+    case MenuAction::Kind::Activate: return unavailable("activate_window");
+    case MenuAction::Kind::Desktop: return unavailable("switch_desktop");
+    case MenuAction::Kind::Window: return run_window_op(*this, action);
+    case MenuAction::Kind::Submenu: {
+        if (auto r = open_submenu(*this, action.submenu, x, y); !r) return r;
+        // From the keyboard a submenu starts on its first row; from a click,
+        // on the row under the pointer.
+        if (by_key && menu) return set_menu_highlight(0);
+        return {};
+    }
+    case MenuAction::Kind::SlitEdge: return unavailable("slit edge from the menu");
+    case MenuAction::Kind::MoveDockapp: return unavailable("moving a dock app from the menu");
+    case MenuAction::Kind::SendDockapp: return unavailable("sending a dock app from the menu");
+    case MenuAction::Kind::Theme: return select_theme(*this, action.text);
+    case MenuAction::Kind::Quit:
+        running = false;
+        return {};
+    case MenuAction::Kind::Nothing: return {};
+    }
+    return {};
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,150 @@
+// Popup menus with a real server: the root menu on a right click with its
+// computed size, keys that start a command from it, a click outside that
+// closes it.
+#include <xcb/xcb.h>
+
+#include <set>
+
+#include "config/config.h"
+#include "render/renderer.h"
+#include "support/xserver.h"
+#include "wm/model/menu.h"
+
+namespace halvane::e2e {
+namespace {
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+struct Shown {
+    xcb_window_t window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The override-redirect children of the root that are on screen.
+std::vector<Shown> shown_popups(xcb_connection_t* c) {
+    std::vector<Shown> out;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
+    if (!tree) return out;
+    auto* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (!popup) continue;
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+        if (g) out.push_back({kids[i], g->x, g->y, g->width, g->height});
+        free(g);
+    }
+    free(tree);
+    return out;
+}
+
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!r) return std::nullopt;
+    xcb_window_t p = r->parent;
+    free(r);
+    return p;
+}
+
+class MenuTest : public XvfbTest {
+protected:
+    void start() {
+        x->start_wm();
+        c = x->connect();
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(wait_until(
+            [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
+            << x->log_text();
+        before = ids(shown_popups(c.get()));
+    }
+    static std::set<xcb_window_t> ids(const std::vector<Shown>& v) {
+        std::set<xcb_window_t> s;
+        for (const auto& p : v) s.insert(p.window);
+        return s;
+    }
+    // The popup that appeared since start(), once it is on screen.
+    std::optional<Shown> wait_for_menu() {
+        std::optional<Shown> found;
+        wait_until([&] {
+            for (const auto& p : shown_popups(c.get()))
+                if (!before.contains(p.window)) found = p;
+            return found.has_value();
+        }, 10s);
+        return found;
+    }
+    bool menu_gone(xcb_window_t menu) {
+        return wait_until([&] { return !ids(shown_popups(c.get())).contains(menu); }, 10s);
+    }
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        auto r = x->run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    XcbPtr c;
+    std::set<xcb_window_t> before;
+};
+
+TEST_F(MenuTest, RightClickOnTheRootOpensTheBuiltInRootMenuAtItsComputedSize) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
+    start();
+    // An empty theme library: no "Themes" row.
+    for (const auto& e : fs::directory_iterator(x->config_dir() / "themes")) fs::remove(e.path());
+
+    xdotool({"mousemove", "200", "150", "click", "3"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+
+    // Rows Terminal, Reconfigure, Restart, Exit at 10 pt: 18 px each; the
+    // widest label plus 20 px of margin, never below 70.
+    auto config = config::Config::load(x->config_dir(), std::nullopt);
+    auto style = config::menu_style(config);
+    auto renderer = render::Renderer::create();
+    uint16_t widest = 0;
+    for (const char* label : {"Terminal", "Reconfigure", "Restart", "Exit"})
+        widest = std::max(widest, renderer.measure_text(label, style, 0));
+    EXPECT_EQ(menu->height, 4 * 18);
+    EXPECT_EQ(menu->width, wm::menu::width(widest, 10, false, 18));
+    EXPECT_EQ(menu->x, 200);
+    EXPECT_EQ(menu->y, 150);
+
+    // xwininfo sees the same window mapped with that size.
+    auto info = x->output({"xwininfo", "-id", std::to_string(menu->window)});
+    EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 72"), std::string::npos) << info;
+    EXPECT_NE(info.find(fmt::format("Width: {}", menu->width)), std::string::npos) << info;
+}
+
+TEST_F(MenuTest, DownAndReturnOnTerminalStartsAManagedXterm) {
+    start();
+    xdotool({"mousemove", "300", "300", "click", "3"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    // Off the menu nothing is highlighted; Down then takes the first row.
+    xdotool({"mousemove", "10", "10"});
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(menu_gone(menu->window));
+    auto term = x->wait_for_window("^xterm$", 20s);
+    ASSERT_TRUE(term) << x->log_text();
+    EXPECT_TRUE(wait_until([&] {
+        auto p = parent_of(c.get(), *term);
+        return p && *p != root_of(c.get());
+    }, 10s)) << "the xterm is framed";
+}
+
+TEST_F(MenuTest, AClickOutsideClosesTheMenuAndRunsNothing) {
+    start();
+    xdotool({"mousemove", "300", "300", "click", "3"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    xdotool({"mousemove", "900", "700", "click", "1"});
+    EXPECT_TRUE(menu_gone(menu->window));
+    // The pointer is free again: a new right click opens the menu again.
+    xdotool({"mousemove", "400", "400", "click", "3"});
+    auto again = wait_for_menu();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x, 400);
+}
+
+}  // namespace
+}  // namespace halvane::e2e
