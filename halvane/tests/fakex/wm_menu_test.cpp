@@ -275,5 +275,32 @@ TEST_F(WmMenuTest, LogoutMenuOpensAtThePointerOnCancel) {
     EXPECT_FALSE(wm->menu);
 }
 
+TEST_F(WmMenuTest, WindowMenuRowsRunTheirWindowOperations) {
+    x::Window w = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    ASSERT_TRUE(wm->manage_window(w));
+    auto activate = [&](std::string_view label) {
+        ASSERT_TRUE(wm->open_window_menu(w, 0, 0));
+        ASSERT_TRUE(wm->menu);
+        auto& rows = wm->menu->rows;
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const MenuRow& r) { return r.label == label; });
+        ASSERT_NE(it, rows.end()) << label;
+        ASSERT_TRUE(wm->activate_menu_row(size_t(it - rows.begin()), 0, 0, false));
+        EXPECT_FALSE(wm->menu);
+    };
+    activate("Maximize");
+    EXPECT_TRUE(wm->group_of_window(w)->maximized);
+    activate("Restore");
+    EXPECT_FALSE(wm->group_of_window(w)->maximized);
+    activate("Fullscreen");
+    EXPECT_TRUE(wm->group_of_window(w)->fullscreen);
+    activate("✓ Fullscreen");
+    EXPECT_FALSE(wm->group_of_window(w)->fullscreen);
+    activate("Shade");
+    EXPECT_TRUE(wm->group_of_window(w)->shaded);
+    activate("Unshade");
+    activate("Minimize");
+    EXPECT_TRUE(wm->group_of_window(w)->iconified);
+}
+
 }  // namespace
 }  // namespace halvane::wm

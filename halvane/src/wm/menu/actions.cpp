@@ -21,14 +21,17 @@ Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     const Window w = a.window;
     switch (a.op) {
     case WindowOp::Close: return unavailable("close_window");
-    case WindowOp::Center: return unavailable("center_window");
+    case WindowOp::Center: return wm.center_window(w, true, true, a.flag);
     case WindowOp::ToggleSticky: return unavailable("toggle_sticky");
     case WindowOp::ToggleAbove: return unavailable("toggle_above");
-    case WindowOp::Minimize: return unavailable("iconify_group");
-    case WindowOp::ToggleMaximize: return unavailable("toggle_maximize");
-    case WindowOp::ToggleFullscreen: return unavailable("set_fullscreen");
-    case WindowOp::ToggleMovie: return unavailable("toggle_fullscreen_cover");
-    case WindowOp::ToggleShade: return unavailable("toggle_shade");
+    case WindowOp::Minimize: return wm.iconify_group(w);
+    case WindowOp::ToggleMaximize: return wm.toggle_maximize(w);
+    case WindowOp::ToggleFullscreen: {
+        const Group* g = wm.group_of_window(w);
+        return wm.set_fullscreen(w, !g || !g->fullscreen);
+    }
+    case WindowOp::ToggleMovie: return wm.toggle_fullscreen_cover(w);
+    case WindowOp::ToggleShade: return wm.toggle_shade(w);
     case WindowOp::ToDesktop: return wm.move_group_to_desktop(w, a.desktop);
     case WindowOp::MergeWindow: return wm.merge_window_into(w, a.target);
     case WindowOp::MergeGroup: return unavailable("merge_group_into");
