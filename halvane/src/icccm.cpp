@@ -20,7 +20,7 @@ std::vector<uint32_t> read32(x::Conn& conn, Window w, x::Atom property, x::Atom 
 // eight items, and a valid initial state when StateHint is set.
 std::optional<std::vector<uint32_t>> strict_hints(x::Conn& conn, Window w) {
     auto r = conn.get_property(w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
-    if (!r || r->type != x::atom::WM_HINTS || r->format != 32) return std::nullopt;
+    if (!r || r->type != x::atom::WM_HINTS || r->format != x::format::CARD32) return std::nullopt;
     auto v = r->values32();
     if (v.size() < 8) return std::nullopt;
     if ((v[0] & STATE_HINT) && v[2] != NORMAL_STATE && v[2] != ICONIC_STATE) return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<SizeHints> parse_size_hints(std::span<const uint32_t> v) {
 
 std::optional<SizeHints> normal_hints(x::Conn& conn, Window w) {
     auto r = conn.get_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
-    if (!r || r->type != x::atom::WM_SIZE_HINTS || r->format != 32) return std::nullopt;
+    if (!r || r->type != x::atom::WM_SIZE_HINTS || r->format != x::format::CARD32) return std::nullopt;
     auto v = r->values32();
     return parse_size_hints(v);
 }

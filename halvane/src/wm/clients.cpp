@@ -19,7 +19,7 @@ std::optional<std::string> Wm::get_text_property(Window w, x::Atom property) {
 
 std::optional<std::vector<uint32_t>> Wm::get_property_u32_list(Window w, x::Atom property, uint32_t max) {
     auto r = conn->get_property(w, property, x::atom::ANY, 0, max);
-    if (!r || r->format != 32) return std::nullopt;
+    if (!r || r->format != x::format::CARD32) return std::nullopt;
     std::vector<uint32_t> v = r->values32();
     if (v.empty()) return std::nullopt;
     if (v.size() > max) v.resize(max);
@@ -45,7 +45,7 @@ std::pair<std::string_view, std::string_view> split_wm_class(const std::vector<u
 
 std::optional<x::PropertyReply> wm_class_reply(x::Conn& conn, Window w) {
     auto r = conn.get_property(w, x::atom::WM_CLASS, x::atom::STRING, 0, 2048);
-    if (!r || r->type != x::atom::STRING || r->format != 8) return std::nullopt;
+    if (!r || r->type != x::atom::STRING || r->format != x::format::CARD8) return std::nullopt;
     return std::move(*r);
 }
 }  // namespace
@@ -66,7 +66,7 @@ std::optional<Icon> Wm::read_net_wm_icon(Window w) {
     uint16_t th = config.titlebar.height;
     uint16_t target = std::max<uint16_t>(th >= 6 ? uint16_t(th - 6) : 0, 8);
     auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, 0x40000);
-    if (r && r->format == 32) {
+    if (r && r->format == x::format::CARD32) {
         if (auto icon = render::icon_from_net_wm_icon(target, r->values32())) return icon;
     }
     if (auto list = icccm::hints_icon(*conn, w)) return render::icon_from_net_wm_icon(target, *list);

@@ -15,7 +15,7 @@ constexpr std::string_view TARGET = "halvane::wm::selection";
 
 Result<x::Timestamp> Wm::server_timestamp(Window w) {
     // A zero-length append changes nothing but makes the server report its time.
-    if (auto r = conn->change_property(x::PropMode::Append, w, x::atom::WM_NAME, x::atom::STRING, 8, {}); !r)
+    if (auto r = conn->change_property(x::PropMode::Append, w, x::atom::WM_NAME, x::atom::STRING, x::format::CARD8, {}); !r)
         return fail(r.error());
     if (auto r = conn->flush(); !r) return fail(r.error());
     for (;;) {

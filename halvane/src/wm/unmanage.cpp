@@ -45,7 +45,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         const uint32_t withdrawn[2] = {icccm::WITHDRAWN_STATE, 0};
         auto bytes = std::as_bytes(std::span(withdrawn));
         auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (auto r = conn->change_property_checked(x::PropMode::Replace, w, atoms.WM_STATE, atoms.WM_STATE, 32, data);
+        if (auto r = conn->change_property_checked(x::PropMode::Replace, w, atoms.WM_STATE, atoms.WM_STATE, x::format::CARD32, data);
             !r && !r.error().is_x_error())
             return fail(Error(r.error()));
         if (auto r = conn->change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())

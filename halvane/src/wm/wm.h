@@ -156,7 +156,8 @@ struct Wm {
     void wait_for_previous_wm(Window old);
     Result<void> handle_selection_clear(const x::SelectionClearEvent& ev);
 
-    // ---- Event loop (run.cpp) and dispatch (events.cpp).
+    // ---- Event loop (run.cpp: batches of events, the flush, X errors) and
+    // dispatch (events.cpp).
     // The event loop; returns the restart flag when the loop ends normally.
     Result<bool> run();
     // The next event: one read ahead first, else the connection's.
@@ -194,7 +195,8 @@ struct Wm {
     Result<void> handle_map_request(const x::MapRequestEvent& ev);
     Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
 
-    // ---- Unmanaging (unmanage.cpp).
+    // ---- Unmanaging (unmanage.cpp), also of a client that someone else
+    // reparents away from its frame.
     Result<void> unmanage(Window w, bool still_exists);
     Result<void> handle_unmap_notify(const x::UnmapNotifyEvent& ev);
     Result<void> handle_destroy_notify(const x::DestroyNotifyEvent& ev);

@@ -8,7 +8,7 @@ namespace halvane::x {
 
 std::vector<uint32_t> PropertyReply::values32() const {
     std::vector<uint32_t> out;
-    if (format != 32) return out;
+    if (format != format::CARD32) return out;
     out.resize(value.size() / 4);
     if (!out.empty()) std::memcpy(out.data(), value.data(), out.size() * 4);
     return out;
@@ -16,9 +16,9 @@ std::vector<uint32_t> PropertyReply::values32() const {
 
 size_t PropertyReply::items() const {
     switch (format) {
-        case 8: return value.size();
-        case 16: return value.size() / 2;
-        case 32: return value.size() / 4;
+        case format::CARD8: return value.size();
+        case format::CARD16: return value.size() / 2;
+        case format::CARD32: return value.size() / 4;
         default: return 0;
     }
 }
@@ -51,13 +51,13 @@ Result<Window> Conn::create_offscreen_window(Window parent, WindowClass window_c
 
 Result<void> Conn::change_property32(PropMode mode, Window w, Atom property, Atom type,
                                      std::span<const uint32_t> values) {
-    return change_property(mode, w, property, type, 32,
+    return change_property(mode, w, property, type, format::CARD32,
                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(values.data()),
                                                     values.size() * 4));
 }
 
 Result<void> Conn::change_property8(PropMode mode, Window w, Atom property, Atom type, std::string_view bytes) {
-    return change_property(mode, w, property, type, 8,
+    return change_property(mode, w, property, type, format::CARD8,
                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 

@@ -74,7 +74,7 @@ struct Setup {
 
 struct PropertyReply {
     Atom type = 0;            // 0 (None) when the property does not exist
-    uint8_t format = 0;       // 0, 8, 16 or 32
+    uint8_t format = 0;       // 0, or format::CARD8, CARD16, CARD32
     uint32_t bytes_after = 0;
     std::vector<uint8_t> value;  // exactly the bytes the server sent
 

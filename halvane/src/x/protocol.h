@@ -22,6 +22,11 @@ inline constexpr Timestamp CURRENT_TIME = 0;
 // The depth of a one-bit pixmap (a shape mask).
 inline constexpr uint8_t BITMAP_DEPTH = 1;
 
+// The size in bits of a property's items.
+namespace format {
+inline constexpr uint8_t CARD8 = 8, CARD16 = 16, CARD32 = 32;
+}
+
 // Predefined atoms of the core protocol.
 namespace atom {
 inline constexpr Atom PRIMARY = 1, ATOM = 4, CARDINAL = 6, INTEGER = 19, PIXMAP = 20,
