@@ -7,8 +7,8 @@
 //   wm/model/   pure rules: plain values in and out, no X, no Wm (enforced by
 //               the model_is_pure test). A concern's rules sit in the model
 //               file of the same stem as its X-facing file (model/struts.h
-//               beside struts.cpp, model/tabs.h beside group/tabs.cpp). Rules
-//               the Parts give a module prefix live in that namespace
+//               beside struts.cpp, model/tabs.h beside group/tabs.cpp). A rule
+//               named with a module prefix lives in that namespace
 //               (group::remove_member, and later workspace::, input::,
 //               menu::, slits::, lock::, banner::).
 //   wm/*.cpp    the core: start-up, the event loop, managing and unmanaging,
@@ -19,8 +19,8 @@
 //               rules of model/, then send the requests.
 //   events.cpp  only the dispatch: each event kind calls its handle_* method,
 //               which lives in the file of its concern.
-// Methods here are operations the Parts name; helpers shared by several files
-// are free functions at the end; a file's own helpers stay in its file.
+// Methods here are the window manager's operations; helpers shared by several
+// files are free functions at the end; a file's own helpers stay in its file.
 // Files marked "(to come)" are where the open work lands.
 #include <cstdint>
 #include <deque>
@@ -395,7 +395,7 @@ struct Wm {
     Result<void> remove_dockapp(Window w);
 };
 
-// ---- Helpers several files share (no Part names them).
+// ---- Helpers several files share (not operations of their own).
 
 // The monitors as the monitor rules take them (geometry.cpp).
 std::vector<MonitorArea> monitor_areas(const Wm& wm);
