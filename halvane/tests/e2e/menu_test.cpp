@@ -146,5 +146,24 @@ TEST_F(MenuTest, AClickOutsideClosesTheMenuAndRunsNothing) {
     EXPECT_EQ(again->x, 400);
 }
 
+TEST_F(MenuTest, MiddleClickOnTheRootOpensTheWindowListOneHeadingPerDesktop) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
+    start();
+    xdotool({"mousemove", "300", "300", "click", "2"});
+    auto empty = wait_for_menu();
+    ASSERT_TRUE(empty) << x->log_text();
+    EXPECT_EQ(empty->height, 4 * 18) << "Desktop: 1 to Desktop: 4";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(menu_gone(empty->window));
+
+    x->start_xterm("listed-term");
+    ASSERT_TRUE(x->wait_for_window("listed-term"));
+    ASSERT_TRUE(wait_until([&] { return property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST").size() == 1; }));
+    xdotool({"mousemove", "300", "300", "click", "2"});
+    auto listed = wait_for_menu();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->height, 5 * 18) << "the xterm's row under Desktop: 1";
+}
+
 }  // namespace
 }  // namespace halvane::e2e
