@@ -1,0 +1,28 @@
+#include "wm/model/state_request.h"
+
+namespace halvane::wm {
+
+StateAction state_action(uint32_t l0) {
+    if (l0 == 0) return StateAction::Remove;
+    if (l0 == 1) return StateAction::Add;
+    return StateAction::Toggle;
+}
+
+std::optional<bool> state_target(StateKind kind, StateAction action, bool current) {
+    bool target = action == StateAction::Add || (action == StateAction::Toggle && !current);
+    switch (kind) {
+    case StateKind::Above:
+    case StateKind::Below:
+    case StateKind::SkipTaskbar:
+    case StateKind::SkipPager:
+    case StateKind::DemandsAttention: return target;
+    case StateKind::Maximized:
+    case StateKind::Fullscreen:
+    case StateKind::Sticky:
+    case StateKind::Shaded: break;
+    }
+    if (target == current) return std::nullopt;
+    return target;
+}
+
+}  // namespace halvane::wm

@@ -1,0 +1,37 @@
+#pragma once
+// Pure rules, no X: how a _NET_WM_STATE request is read. One message may name
+// two states; they are handled in a fixed order, each once, whatever order
+// the message gives them in.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace halvane::wm {
+
+enum class StateAction : uint8_t { Remove, Add, Toggle };
+// l[0] of the message: 0 remove, 1 add, anything else toggles.
+StateAction state_action(uint32_t l0);
+
+// The states a request can change; either maximized atom means both axes.
+enum class StateKind : uint8_t {
+    Above,
+    Below,
+    SkipTaskbar,
+    SkipPager,
+    Maximized,
+    Fullscreen,
+    Sticky,
+    Shaded,
+    DemandsAttention,
+};
+inline constexpr std::array<StateKind, 9> STATE_ORDER = {
+    StateKind::Above,   StateKind::Below,  StateKind::SkipTaskbar, StateKind::SkipPager,       StateKind::Maximized,
+    StateKind::Fullscreen, StateKind::Sticky, StateKind::Shaded, StateKind::DemandsAttention,
+};
+
+// The value the state's operation is called with, or none when it is not
+// called. The flag setters are called on every request (they ignore a value
+// the group already has); the toggling operations only when the state changes.
+std::optional<bool> state_target(StateKind kind, StateAction action, bool current);
+
+}  // namespace halvane::wm
