@@ -1,6 +1,9 @@
-// Focus: the input focus, the focused frame colour, _NET_ACTIVE_WINDOW and
-// the focus history; the attention flag it clears. Iconified groups and the
-// slit focus join in when their operations exist.
+// Focus and activation: the input focus the ICCCM way, the focused frame
+// colour, _NET_ACTIVE_WINDOW, the focus history and the active monitor set;
+// dropping the focus and handing it on when its group went away; the
+// attention flag that focus clears; pointer entry under the sloppy models.
+#include <algorithm>
+
 #include "ewmh.h"
 #include "icccm.h"
 #include "wm/wm.h"
@@ -15,42 +18,101 @@ Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour) {
     if (auto r = conn.change_window_attributes(frame, a); !r) return r;
     return conn.clear_area(false, frame, 0, 0, 0, 0);
 }
+
+// A group shows when it is not minimized and its desktop is shown.
+bool visible(const Wm& wm, const Group& g) {
+    return !g.iconified && (g.desktop == STICKY || wm.desktop_is_shown(g.desktop));
+}
 }  // namespace
 
+size_t Wm::set_of_group(GroupId id) const {
+    auto it = groups.find(id);
+    if (it == groups.end()) return 0;
+    const Group& g = it->second;
+    if (g.desktop != STICKY) return set_of_desktop(g.desktop);
+    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    return monitor_set_at(cx, cy);
+}
+
 Result<void> Wm::focus_window(Window w) {
+    // 1. Under the lock only the locked group (and its dialogs) takes focus.
     if (lock && !lock_permits_client(w)) {
         auto it = groups.find(lock->group);
         if (it != groups.end())
             if (auto shown = it->second.active_window(); shown && *shown != w) return focus_window(*shown);
         return {};
     }
+    // 2. Whatever receives the focus takes it from a dock application.
+    if (slit_focus.on)
+        if (auto r = end_slit_focus(false); !r) return r;
+    // 3.
+    if (auto id = group_id_of(w))
+        if (auto it = groups.find(*id); it != groups.end() && it->second.iconified)
+            if (auto r = deiconify_group(*id); !r) return r;
+    // 4. The old frame loses its colour even when it is refocused.
     std::optional<Window> before = focused;
     if (before)
         if (Group* g = group_of_window(*before))
             if (auto r = paint_frame(*conn, g->frame, config.border_color); !r) return r;
-    Group* g = group_of_window(w);
-    if (!g) return {};
-    GroupId id = clients.at(w).group;
-    if (auto r = paint_frame(*conn, g->frame, config.border_color_focused); !r) return r;
-    const Client& c = clients.at(w);
-    if (g->shaded) {
-        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
+    // 5.
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    GroupId id = cit->second.group;
+    auto git = groups.find(id);
+    if (git == groups.end()) return {};
+    const Group& g = git->second;
+    const Client& c = cit->second;
+    // 6, 7. A shaded group has no client to type into: its frame takes the keys.
+    if (auto r = paint_frame(*conn, g.frame, config.border_color_focused); !r) return r;
+    if (g.shaded) {
+        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g.frame, x::CURRENT_TIME); !r) return r;
     } else {
         if (c.accepts_input)
             if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, x::CURRENT_TIME); !r) return r;
         if (c.supports_take_focus)
             if (auto r = icccm::take_focus(*conn, atoms, w, x::CURRENT_TIME); !r) return r;
     }
+    // 8, 9.
     if (before && *before != w) prev_focus = before;
     focused = w;
     if (auto r = ewmh::set_active_window(*conn, atoms, root, w); !r) return r;
+    // 10.
+    if (size_t s = set_of_group(id); s != active_set) {
+        active_set = s;
+        if (auto r = publish_current_desktop(); !r) return r;
+    }
+    // 11, 12.
     if (auto r = set_demands_attention(id, false); !r) return r;
     if (before && *before != w)
         if (auto r = redraw_group_frame(*before); !r) return r;
     return redraw_group_frame(w);
 }
 
+Result<void> Wm::activate_window(Window w) {
+    if (lock && !lock_permits_client(w)) {
+        auto refused = lock_refuses("activate");
+        if (!refused) return fail(refused.error());
+        if (*refused) return {};
+    }
+    auto id = group_id_of(w);
+    if (!id || !groups.contains(*id)) return {};
+    if (uint32_t d = groups.at(*id).desktop; d != STICKY) {
+        size_t s = set_of_desktop(d);
+        if (s >= set_desktops.size() || set_desktops[s] != d)
+            if (auto r = switch_desktop(d); !r) return r;
+    }
+    if (auto it = groups.find(*id); it != groups.end()) {
+        const auto& members = it->second.windows;
+        if (auto m = std::find(members.begin(), members.end(), w); m != members.end())
+            if (auto r = select_tab(*id, size_t(m - members.begin())); !r) return r;
+    }
+    if (auto r = focus_window(w); !r) return r;
+    return raise_group(w);
+}
+
 Result<void> Wm::focus_none() {
+    if (slit_focus.on)
+        if (auto r = end_slit_focus(false); !r) return r;
     std::optional<Window> before = focused;
     focused.reset();
     if (before)
@@ -62,41 +124,59 @@ Result<void> Wm::focus_none() {
     return ewmh::set_active_window(*conn, atoms, root, std::nullopt);
 }
 
+std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {
+    if (!tree) return std::nullopt;
+    for (auto it = tree->children.rbegin(); it != tree->children.rend(); ++it) {
+        auto f = frames.find(*it);
+        if (f == frames.end()) continue;
+        auto g = groups.find(f->second);
+        if (g == groups.end()) continue;
+        const Group& grp = g->second;
+        if (grp.iconified || (grp.desktop != STICKY && !desktop_is_shown(grp.desktop))) continue;
+        if (set_of_group(f->second) != s || (skip_keep_above && grp.above)) continue;
+        if (auto w = grp.active_window()) return w;
+    }
+    return std::nullopt;
+}
+
 Result<void> Wm::focus_fallback() {
-    auto shown = [&](const Group& g) {
-        return !g.iconified && g.active < g.windows.size() && (g.desktop == STICKY || desktop_is_shown(g.desktop));
-    };
     if (focused)
-        if (Group* g = group_of_window(*focused); g && shown(*g)) return {};
-    std::optional<Window> pick;
-    if (auto tree = conn->query_tree(root)) {
+        if (Group* g = group_of_window(*focused); g && visible(*this, *g)) return {};
+    // On the active set first: the top-most group not kept above, then any.
+    auto tree = conn->query_tree(root);
+    std::optional<Window> pick = top_group_on_set(tree, active_set, true);
+    if (!pick) pick = top_group_on_set(tree, active_set, false);
+    if (!pick)
+        for (const auto& [id, g] : groups)
+            if (visible(*this, g) && set_of_group(id) == active_set && (pick = g.active_window())) break;
+    // Then on any set.
+    if (!pick) {
+        tree = conn->query_tree(root);
         for (bool skip_above : {true, false}) {
+            if (!tree || pick) break;
             for (auto it = tree->children.rbegin(); it != tree->children.rend() && !pick; ++it) {
-                auto id = group_of_frame(*this, *it);
-                if (!id) continue;
-                const Group& g = groups.at(*id);
-                if (shown(g) && !(skip_above && g.above)) pick = g.active_window();
+                auto f = frames.find(*it);
+                if (f == frames.end()) continue;
+                const Group& g = groups.at(f->second);
+                if (visible(*this, g) && !(skip_above && g.above)) pick = g.active_window();
             }
-            if (pick) break;
         }
     }
     if (!pick)
         for (const auto& [id, g] : groups)
-            if (shown(g)) {
-                pick = g.active_window();
-                break;
-            }
+            if (visible(*this, g) && (pick = g.active_window())) break;
     if (pick) return focus_window(*pick);
     return focus_none();
 }
 
 Result<void> Wm::set_demands_attention(GroupId id, bool on) {
-    auto it = groups.find(id);
-    if (it == groups.end() || it->second.demands_attention == on) return {};
-    it->second.demands_attention = on;
-    if (auto r = write_net_wm_state(id); !r) return r;
-    if (auto w = it->second.active_window()) return redraw_group_frame(*w);
-    return {};
+    if (auto it = groups.find(id); it != groups.end()) {
+        if (it->second.demands_attention == on) return {};
+        it->second.demands_attention = on;
+        if (auto w = it->second.active_window())
+            if (auto r = redraw_group_frame(*w); !r) return r;
+    }
+    return write_net_wm_state(id);
 }
 
 Result<void> Wm::update_urgency(GroupId id) {
@@ -114,7 +194,13 @@ Result<void> Wm::update_urgency(GroupId id) {
     return set_demands_attention(id, urgent);
 }
 
-// The sloppy and follows-mouse models come with the focus operations.
-Result<void> Wm::handle_enter_notify(const x::CrossingEvent&) { return {}; }
+Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
+    // The crossing's mode and detail are not looked at: sloppy and
+    // follows-mouse behave alike.
+    if (config.focus == config::FocusModel::Click || ev.event == 0 || ev.event == root) return {};
+    auto c = managed_client_of(ev.event);
+    if (!c || c == focused) return {};
+    return focus_window(*c);
+}
 
 }  // namespace halvane::wm

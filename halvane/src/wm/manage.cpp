@@ -65,6 +65,10 @@ Result<void> apply_initial_state(Wm& wm, Window w) {
                !group()->maximized) {
         if (auto r = wm.toggle_maximize(w); !r) return r;
     }
+    if (lists(states, {a.NET_WM_STATE_ABOVE}))
+        if (auto r = wm.set_picture_in_picture(w, true); !r) return r;
+    if (lists(states, {a.NET_WM_STATE_BELOW}))
+        if (auto r = wm.set_keep_below(w, true); !r) return r;
     if (lists(states, {a.NET_WM_STATE_STICKY}))
         if (auto r = wm.move_group_to_desktop(w, STICKY); !r) return r;
     if (lists(states, {a.NET_WM_STATE_SHADED}) && group() && !group()->shaded)
@@ -172,9 +176,8 @@ Result<void> Wm::manage_window(Window w) {
     c.accepts_input = accepts_input;
     clients[w] = std::move(c);
 
-    int32_t cx = std::min<int32_t>(int32_t(pos.first) + fs.w / 2, 32767);
-    int32_t cy = std::min<int32_t>(int32_t(pos.second) + fs.h / 2, 32767);
-    size_t set = monitor_set_at(int16_t(cx), int16_t(cy));
+    auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
+    size_t set = monitor_set_at(cx, cy);
     uint32_t desktop = set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
 
@@ -248,24 +251,7 @@ Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     auto [rx, ry] = configure_reference_point(req, before);
     Insets in = frame_insets(config, g.decor);
     ConfigureOutcome out = clamp_configure_request(req, before, work_area_at(rx, ry), in);
-    g.x = out.frame.x;
-    g.y = out.frame.y;
-    g.width = out.frame.width;
-    g.height = out.frame.height;
-    g.unshaded_height = out.frame.unshaded_height;
-    Window frame = g.frame;
-    std::vector<Window> members = g.windows;
-    x::WindowChanges fch;
-    fch.x = out.frame.x;
-    fch.y = out.frame.y;
-    fch.width = out.frame.width;
-    fch.height = out.frame.height;
-    if (auto r = conn->configure_window(frame, fch); !r) return r;
-    x::WindowChanges mch;
-    mch.width = out.client.w;
-    mch.height = out.client.h;
-    for (Window m : members)
-        if (auto r = conn->configure_window(m, mch); !r) return r;
+    if (auto r = configure_group(*this, id, out); !r) return r;
     return send_synthetic_configure(id);
 }
 

@@ -22,6 +22,7 @@
 // Methods here are the window manager's operations; helpers shared by several
 // files are free functions at the end; a file's own helpers stay in its file.
 // Files marked "(to come)" are where the open work lands.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -174,6 +175,7 @@ struct Wm {
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.
     Result<void> handle_client_message(const x::ClientMessageEvent& ev);
+    Result<void> handle_moveresize_window(Window w, const std::array<uint32_t, 5>& l);
 
     // ---- The client record and its property readers (clients.cpp); property
     // changes react through the table there.
@@ -208,18 +210,31 @@ struct Wm {
     Result<void> write_net_wm_state(GroupId id) const;
 
     // ---- Closing, pinging and killing windows; running a command
-    // (close.cpp, to come).
+    // (close.cpp; the kill guard in model/force_kill.h).
+    Result<void> close_window(Window w);
+    Result<void> force_kill(Window w);
+    Result<void> exec_command(std::string_view command);
 
-    // ---- Focus and activation (focus.cpp), with the attention flag.
+    // ---- Focus and activation (focus.cpp), with the attention flag, dropping
+    // the focus and handing it on when its group went away.
     Result<void> focus_window(Window w);
+    Result<void> activate_window(Window w);
+    size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
     Result<void> focus_fallback();
+    // The window of the top-most group shown on set s in a QueryTree of the root.
+    std::optional<Window> top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const;
     Result<void> set_demands_attention(GroupId id, bool on);
     Result<void> update_urgency(GroupId id);
     Result<void> handle_enter_notify(const x::CrossingEvent& ev);
 
-    // ---- Stacking layers (stacking.cpp, to come; the layer order in
-    // model/stacking.h).
+    // ---- Stacking layers (stacking.cpp; the layer order in model/stacking.h).
+    Result<void> raise_group(Window w);
+    Result<void> restack_layers() const;
+    Result<void> set_picture_in_picture(Window w, bool on);
+    Result<void> set_keep_below(Window w, bool on);
+    Result<void> toggle_above(Window w);
+
     // ---- Iconify, show-desktop, maximize, shade, fullscreen (states.cpp; the
     // maximize toggle and fullscreen transition table in model/states.h).
     Result<void> iconify_group(Window w);
@@ -292,8 +307,12 @@ struct Wm {
     bool desktop_is_shown(uint32_t d) const;
     size_t monitor_set_at(int16_t x, int16_t y) const;
     uint32_t published_current_desktop() const;
+    Result<void> publish_current_desktop();
     Result<void> publish_desktop_count();
     Result<void> move_group_to_desktop(Window w, uint32_t d);
+    // Placeholders until desktops are built.
+    Result<void> switch_desktop(uint64_t d);
+    Result<void> toggle_sticky(Window w);
 
     // ---- Monitor targets, moving groups between monitors, monitor changes
     // (workspace/monitors.cpp).
@@ -330,6 +349,8 @@ struct Wm {
     // steps in model/snapping.h, to come).
     Result<void> handle_motion(const x::InputEvent& ev);
     Result<void> handle_button_release(const x::InputEvent& ev);
+    // Placeholder until drags are built.
+    Result<void> start_moveresize(Window w, int16_t x, int16_t y, uint32_t direction);
 
     // ---- The window lock (input/lock.cpp).
     Result<bool> lock_refuses(std::string_view label);
@@ -393,6 +414,8 @@ struct Wm {
     Result<void> create_slits();
     Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
     Result<void> remove_dockapp(Window w);
+    // Placeholder until slit focus is built.
+    Result<void> end_slit_focus(bool refocus);
 };
 
 // ---- Helpers several files share (not operations of their own).
@@ -414,6 +437,12 @@ void erase_group(Wm& wm, GroupId id);
 // menus see them, sorted (menu/window_menu.cpp).
 menu::DesktopView desktop_view(const Wm& wm);
 std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId> exclude);
+// Stores a group's new geometry and configures its frame and every member
+// (group/frame.cpp); the caller sends the synthetic ConfigureNotify.
+Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
+// Stands in for an operation still to be built: logs that it is not available
+// yet and succeeds (client_messages.cpp).
+Result<void> not_available_yet(std::string_view what);
 // Owns WM_S<screen> and announces it; with `replace` it takes it over and
 // waits for the previous owner to go (selection.cpp).
 Result<void> acquire_selection(Wm& wm, bool replace);

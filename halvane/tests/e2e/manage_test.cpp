@@ -7,70 +7,19 @@
 
 #include <xcb/xcb.h>
 
-#include "support/xserver.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
 
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (!r) return std::nullopt;
-    xcb_window_t p = r->parent;
-    free(r);
-    return p;
-}
-
-bool exists(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    bool ok = r != nullptr;
-    free(r);
-    return ok;
-}
-
-bool viewable(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    bool ok = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(r);
-    return ok;
-}
-
 bool contains(const std::vector<uint32_t>& v, uint32_t w) { return std::find(v.begin(), v.end(), w) != v.end(); }
 
-class ManageTest : public XvfbTest {
-protected:
-    Child& start_wm_and_wait() {
-        Child& wm = x->start_wm();
-        c = x->connect();
-        EXPECT_TRUE(c);
-        EXPECT_TRUE(wait_until([&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
-                               10s))
-            << x->log_text();
-        return wm;
-    }
-    // The xterm once it sits in a frame.
-    std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title) {
-        x->start_xterm(title);
-        auto id = x->wait_for_window(title, 10s);
-        EXPECT_TRUE(id) << x->log_text();
-        if (!id) return {0, 0};
-        xcb_window_t frame = 0;
-        EXPECT_TRUE(wait_until([&] {
-            auto p = parent_of(c.get(), *id);
-            if (!p || *p == root_of(c.get())) return false;
-            frame = *p;
-            return true;
-        }, 10s));
-        return {*id, frame};
-    }
-    XcbPtr c;
-};
+using ManageTest = WmTest;
 
 TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
     write_file(x->config_dir() / "config.toml",
                "border-width = 3\n[titlebar]\nheight = 24\n[grips]\nedges = \"both\"\nwidth = 6\n");
-    start_wm_and_wait();
+    start_wm();
     xcb_connection_t* conn = c.get();
     xcb_window_t root = root_of(conn);
     auto [term, frame] = framed_xterm("managed-term");
@@ -130,7 +79,7 @@ TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
 }
 
 TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
-    start_wm_and_wait();
+    start_wm();
     xcb_connection_t* conn = c.get();
     xcb_window_t root = root_of(conn);
     auto [term, frame] = framed_xterm("withdraw-term");
@@ -155,7 +104,7 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
 }
 
 TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
-    start_wm_and_wait();
+    start_wm();
     xcb_connection_t* conn = c.get();
     xcb_window_t root = root_of(conn);
     EXPECT_TRUE(wait_until([&] { return property_u32(conn, root, "_NET_WORKAREA").size() >= 4; }));
@@ -195,7 +144,7 @@ TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
 }
 
 TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroups) {
-    Child& wm = start_wm_and_wait();
+    Child& wm = start_wm();
     xcb_connection_t* conn = c.get();
     xcb_window_t root = root_of(conn);
     auto [a, frame_a] = framed_xterm("adopt-a");

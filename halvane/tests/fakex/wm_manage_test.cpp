@@ -3,55 +3,17 @@
 // self-caused unmaps.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "log.h"
+#include "support/fake_wm.h"
 #include "support/trace.h"
-#include "wm/wm.h"
-#include "x/fake_conn.h"
 
 namespace halvane::wm {
 namespace {
 
-namespace fs = std::filesystem;
 using x::FakeConn;
 using halvane::testing::in_order;
 using halvane::testing::count_prefix;
 
-std::string hex(uint32_t v) { return fmt::format("0x{:x}", v); }
-
-class WmManageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "wm-manage-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
-        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        log::set_sink([](log::Level, std::string_view, std::string_view) {});
-        auto c = std::make_unique<FakeConn>();
-        fake = c.get();
-        auto created = Wm::create_with(std::move(c));
-        ASSERT_TRUE(created) << created.error().message;
-        wm = std::move(*created);
-        wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
-        fake->clear_log();
-    }
-    void TearDown() override {
-        log::set_sink({});
-        fs::remove_all(dir);
-    }
-    x::Window managed(x::Geometry g = {0, 24, 100, 50, 400, 300, 0}) {
-        x::Window w = fake->add_window(g);
-        auto r = wm->manage_window(w);
-        EXPECT_TRUE(r) << r.error().message;
-        return w;
-    }
-    x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
-
-    fs::path dir;
-    FakeConn* fake = nullptr;
-    std::unique_ptr<Wm> wm;
-};
+using WmManageTest = FakeWmTest;
 
 TEST_F(WmManageTest, FramesAWindowInOrder) {
     x::Window w = managed();

@@ -124,6 +124,33 @@ TEST(ConfigureRequest, ClampedToTheWorkArea) {
     EXPECT_EQ(configure_reference_point({0x2, 5, 6, 0, 0}, f), (std::pair<int16_t, int16_t>{100, 6}));
 }
 
+TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
+    Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
+    FrameGeometry f{100, 50, 404, 324, 324, false};
+    using R = MoveResizeRequest;
+    struct Case {
+        const char* name;
+        MoveResizeRequest req;
+        FrameGeometry frame;
+        ConfigureOutcome want;
+    };
+    const Case cases[] = {
+        {"everything", {R::X | R::Y | R::WIDTH | R::HEIGHT, 10, 20, 400, 300}, f,
+         {{10, 20, 404, 324, 324, false}, {400, 300}}},
+        {"no flags: gravity and source bits alone change nothing", {0x30FF, 1, 2, 3, 4}, f, {f, {400, 300}}},
+        {"x far right clamps", {R::X, 100000, 0, 0, 0}, f, {{32767, 50, 404, 324, 324, false}, {400, 300}}},
+        {"y negative", {R::Y, 0, uint32_t(-40), 0, 0}, f, {{100, -40, 404, 324, 324, false}, {400, 300}}},
+        {"x far left clamps", {R::X, uint32_t(-100000), 0, 0, 0}, f, {{-32768, 50, 404, 324, 324, false}, {400, 300}}},
+        {"width 0 is 1", {R::WIDTH, 0, 0, 0, 0}, f, {{100, 50, 5, 324, 324, false}, {1, 300}}},
+        {"negative width is 1", {R::WIDTH, 0, 0, uint32_t(-5), 0}, f, {{100, 50, 5, 324, 324, false}, {1, 300}}},
+        {"huge width saturates", {R::WIDTH, 0, 0, 0x7FFFFFFF, 0}, f, {{100, 50, 65535, 324, 324, false}, {65531, 300}}},
+        // Shaded: the frame stays rolled up; the client takes the new height.
+        {"shaded", {R::HEIGHT, 0, 0, 0, 200}, {100, 50, 404, 24, 324, true},
+         {{100, 50, 404, 24, 224, true}, {400, 200}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, c.frame, in), c.want) << c.name;
+}
+
 TEST(CornerMask, RadiusAndCorners) {
     EXPECT_EQ(corner_radius(8, 10, 300), 5);
     EXPECT_EQ(corner_radius(8, 300, 1), 0);

@@ -133,6 +133,29 @@ Result<void> Wm::publish_group_properties(GroupId id) const {
     return {};
 }
 
+Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out) {
+    auto it = wm.groups.find(id);
+    if (it == wm.groups.end()) return {};
+    Group& g = it->second;
+    g.x = out.frame.x;
+    g.y = out.frame.y;
+    g.width = out.frame.width;
+    g.height = out.frame.height;
+    g.unshaded_height = out.frame.unshaded_height;
+    x::WindowChanges fch;
+    fch.x = g.x;
+    fch.y = g.y;
+    fch.width = g.width;
+    fch.height = g.height;
+    if (auto r = wm.conn->configure_window(g.frame, fch); !r) return r;
+    x::WindowChanges mch;
+    mch.width = out.client.w;
+    mch.height = out.client.h;
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto r = wm.conn->configure_window(m, mch); !r) return r;
+    return {};
+}
+
 Result<void> Wm::send_synthetic_configure(GroupId id) const {
     auto it = groups.find(id);
     if (it == groups.end()) return {};

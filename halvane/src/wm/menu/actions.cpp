@@ -20,10 +20,10 @@ Result<void> unavailable(std::string_view operation) {
 Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     const Window w = a.window;
     switch (a.op) {
-    case WindowOp::Close: return unavailable("close_window");
+    case WindowOp::Close: return wm.close_window(w);
     case WindowOp::Center: return wm.center_window(w, true, true, a.flag);
     case WindowOp::ToggleSticky: return unavailable("toggle_sticky");
-    case WindowOp::ToggleAbove: return unavailable("toggle_above");
+    case WindowOp::ToggleAbove: return wm.toggle_above(w);
     case WindowOp::Minimize: return wm.iconify_group(w);
     case WindowOp::ToggleMaximize: return wm.toggle_maximize(w);
     case WindowOp::ToggleFullscreen: {
@@ -37,7 +37,7 @@ Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     case WindowOp::MergeGroup: return unavailable("merge_group_into");
     case WindowOp::Detach: return unavailable("detach_window");
     case WindowOp::MoveTab: return unavailable("move_tab_step");
-    case WindowOp::Kill: return unavailable("force_kill");
+    case WindowOp::Kill: return wm.force_kill(w);
     }
     return {};
 }
@@ -77,7 +77,7 @@ Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t
     case MenuAction::Kind::Exec:
         spawn(action.text);
         return {};
-    case MenuAction::Kind::Activate: return unavailable("activate_window");
+    case MenuAction::Kind::Activate: return activate_window(action.window);
     case MenuAction::Kind::Desktop: return unavailable("switch_desktop");
     case MenuAction::Kind::Window: return run_window_op(*this, action);
     case MenuAction::Kind::Submenu: {

@@ -1,6 +1,7 @@
 #include "wm/model/geometry.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/numeric.h"
 
@@ -116,6 +117,20 @@ ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const Fram
     }
     Size client = client_area(g.width, g.shaded ? g.unshaded_height : g.height, in);
     return {g, client};
+}
+
+ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& f, const Insets& in) {
+    auto position = [](uint32_t v) { return sat_cast<int16_t>(std::bit_cast<int32_t>(v)); };
+    auto size = [](uint32_t v) { return std::max<uint16_t>(sat_cast<uint16_t>(std::bit_cast<int32_t>(v)), 1); };
+    FrameGeometry g = f;
+    if (req.flags & MoveResizeRequest::X) g.x = position(req.x);
+    if (req.flags & MoveResizeRequest::Y) g.y = position(req.y);
+    if (req.flags & MoveResizeRequest::WIDTH) g.width = frame_for_client(size(req.width), 1, in).w;
+    if (req.flags & MoveResizeRequest::HEIGHT) {
+        g.unshaded_height = frame_for_client(1, size(req.height), in).h;
+        if (!g.shaded) g.height = g.unshaded_height;
+    }
+    return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
 }
 
 uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {

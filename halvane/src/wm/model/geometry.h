@@ -115,6 +115,19 @@ std::pair<int16_t, int16_t> rect_centre(const Rect& r);
 // area overhangs both sides equally.
 std::pair<int16_t, int16_t> centred_position(const Rect& frame, const Rect& area, bool horizontal, bool vertical);
 
+// A _NET_MOVERESIZE_WINDOW request: which values it gives and the raw values.
+// Positions are read as signed and clamped to 16 bits, sizes are client sizes
+// of at least 1.
+struct MoveResizeRequest {
+    static constexpr uint32_t X = 0x100, Y = 0x200, WIDTH = 0x400, HEIGHT = 0x800;
+    uint32_t flags = 0;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+// The requested position becomes the frame's; a shaded group keeps its height
+// and takes the new one as the height it unshades to. The client is sized from
+// the unshaded height either way, which is what its ConfigureNotify tells it.
+ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& frame, const Insets& in);
+
 // Rounded-corner bounding mask of a W x H frame.
 struct MaskRect {
     int16_t x = 0, y = 0;

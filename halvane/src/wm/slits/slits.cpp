@@ -12,4 +12,10 @@ Result<void> Wm::remove_dockapp(Window w) {
     return {};
 }
 
+// Slit focus cannot be turned on yet; ending it only keeps the flag true.
+Result<void> Wm::end_slit_focus(bool) {
+    slit_focus.on = false;
+    return not_available_yet("slit focus");
+}
+
 }  // namespace halvane::wm

@@ -20,6 +20,10 @@ uint32_t Wm::published_current_desktop() const {
     return static_cast<uint32_t>(set_desktops.empty() ? 0 : set_desktops[active_set]);
 }
 
+Result<void> Wm::publish_current_desktop() {
+    return ewmh::set_current_desktop(*conn, atoms, root, published_current_desktop());
+}
+
 Result<void> Wm::publish_desktop_count() {
     uint32_t n = config.usable_desktops(desktop_facts(set_present));
     if (n == published_desktop_count) return {};
@@ -46,5 +50,8 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     if (auto r = publish_desktop_count(); !r) return r;
     return redraw_pager();
 }
+
+Result<void> Wm::switch_desktop(uint64_t) { return not_available_yet("switching desktops"); }
+Result<void> Wm::toggle_sticky(Window) { return not_available_yet("sticky"); }
 
 }  // namespace halvane::wm

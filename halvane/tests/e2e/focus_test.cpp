@@ -1,0 +1,88 @@
+// Focus with real clients: activation through _NET_ACTIVE_WINDOW gives the
+// keyboard focus and the focused frame colour; under the sloppy models the
+// pointer entering a frame focuses it, under click it does not.
+#include <thread>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+constexpr uint32_t UNFOCUSED = 0x203040, FOCUSED = 0xC0FFEE;
+
+class FocusTest : public WmTest {
+protected:
+    xcb_window_t keyboard_focus() {
+        auto r = x->run({"xdotool", "getwindowfocus"});
+        return r.status == 0 ? xcb_window_t(std::strtoul(r.out.c_str(), nullptr, 10)) : 0;
+    }
+    // A pixel of the frame's left border, halfway down.
+    std::optional<uint32_t> border_pixel(xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        if (!g) return std::nullopt;
+        return pixel_at(conn(), frame, 1, int16_t(g->height / 2));
+    }
+};
+
+TEST_F(FocusTest, ActivatingAWindowFocusesItAndColoursItsFrame) {
+    start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
+    auto [a, frame_a] = framed_xterm("focus-a", {"-geometry", "40x10+0+0"});
+    auto [b, frame_b] = framed_xterm("focus-b", {"-geometry", "40x10+400+0"});
+    ASSERT_NE(frame_a, 0u);
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(x->run({"xdotool", "windowactivate", std::to_string(a)}).status == 0) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; }));
+    // The second window takes everything from the first.
+    ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(b)}).status, 0) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return keyboard_focus() == b; })) << "focus is on " << keyboard_focus();
+    EXPECT_TRUE(wait_until([&] { return border_pixel(frame_b) == FOCUSED; }))
+        << std::hex << border_pixel(frame_b).value_or(0);
+    EXPECT_TRUE(wait_until([&] { return border_pixel(frame_a) == UNFOCUSED; }))
+        << std::hex << border_pixel(frame_a).value_or(0);
+}
+
+struct EntryCase {
+    const char* name;
+    const char* model;
+    bool follows;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+class PointerEntryTest : public FocusTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(PointerEntryTest, FocusesUnderTheSloppyModelsOnly) {
+    const EntryCase c = GetParam();
+    // The pointer waits away from where the windows open.
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "1200", "1000"}).status, 0);
+    start_wm(std::string("focus = \"") + c.model + "\"\n");
+    auto [a, frame_a] = framed_xterm("enter-a", {"-geometry", "40x10+0+0"});
+    auto [b, frame_b] = framed_xterm("enter-b", {"-geometry", "40x10+500+0"});
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; })) << "a new window takes the focus";
+    auto ga = geometry_of(conn(), frame_a);
+    ASSERT_TRUE(ga);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(ga->x + ga->width / 2),
+                      std::to_string(ga->y + ga->height / 2)})
+                  .status,
+              0);
+    if (!c.follows) {
+        // Nothing to wait for: give the manager time to react wrongly.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(active_window(), b);
+        return;
+    }
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
+    auto gb = geometry_of(conn(), frame_b);
+    ASSERT_TRUE(gb);
+    x->run({"xdotool", "mousemove", std::to_string(gb->x + 20), std::to_string(gb->y + 40)});
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PointerEntryTest,
+                         ::testing::Values(EntryCase{"Sloppy", "sloppy", true},
+                                           EntryCase{"FollowsMouse", "follows-mouse", true},
+                                           EntryCase{"Click", "click", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,265 @@
+// Focus, activation and stacking against the recording fake: the order of the
+// focus requests, the input-focus rules of the ICCCM, the history, dropping
+// and handing on the focus, and the layer restack after every raise.
+#include <gtest/gtest.h>
+
+#include "support/fake_wm.h"
+#include "support/trace.h"
+
+namespace halvane::wm {
+namespace {
+
+using halvane::testing::count_prefix;
+using halvane::testing::in_order;
+
+class FocusTest : public FakeWmTest {
+protected:
+    void SetUp() override {
+        FakeWmTest::SetUp();
+        wm->config.border_color = 0x111111;
+        wm->config.border_color_focused = 0x222222;
+    }
+    // Second and third windows, managed side by side.
+    x::Window second() { return managed({0, 24, 600, 50, 400, 300, 0}); }
+    void protocols(x::Window w, std::vector<std::string> names) {
+        std::vector<uint32_t> atoms;
+        for (const auto& n : names) atoms.push_back(fake->atom(n));
+        fake->set_property32(w, fake->atom("WM_PROTOCOLS"), x::atom::ATOM, atoms);
+    }
+};
+
+TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_EQ(wm->focused, b);
+    ASSERT_TRUE(wm->focus_window(a));
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(b));
+    std::string fa = hex(frame_of(a)), fb = hex(frame_of(b));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeWindowAttributes " + fa + " background_pixel=0x111111",
+        "ClearArea " + fa + " 0,0 0x0 exposures=false",
+        "ChangeWindowAttributes " + fb + " background_pixel=0x222222",
+        "ClearArea " + fb + " 0,0 0x0 exposures=false",
+        "SetInputFocus " + hex(b) + " revert_to=2 time=0",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(b) + "]",
+        "PutImage " + fa,
+        "PutImage " + fb,
+    }));
+    EXPECT_EQ(count_prefix(fake->requests(), "SendEvent"), 0u) << "no WM_TAKE_FOCUS without the protocol";
+    EXPECT_EQ(wm->focused, b);
+    EXPECT_EQ(wm->prev_focus, a);
+
+    // Focusing it again repaints and resends, but the history stays.
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(b));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeWindowAttributes " + fb + " background_pixel=0x111111",
+        "ChangeWindowAttributes " + fb + " background_pixel=0x222222",
+        "SetInputFocus " + hex(b),
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
+    }));
+    EXPECT_EQ(count_prefix(fake->requests(), "PutImage"), 1u);
+    EXPECT_EQ(wm->prev_focus, a);
+}
+
+TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
+    struct Case {
+        const char* name;
+        bool input;
+        bool take_focus;
+        bool set_input_focus;
+        bool message;
+    };
+    const Case cases[] = {
+        {"input only", true, false, true, false},
+        {"take focus only", false, true, false, true},
+        {"both: SetInputFocus first", true, true, true, true},
+        {"neither: focused in the model only", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+        // WM_HINTS with the input flag (1) and the input field.
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, c.input ? 1u : 0u, 0, 0, 0, 0, 0, 0, 0});
+        if (c.take_focus) protocols(w, {"WM_TAKE_FOCUS"});
+        ASSERT_TRUE(wm->manage_window(w));
+        fake->clear_log();
+        ASSERT_TRUE(wm->focus_window(w));
+        auto req = fake->requests();
+        EXPECT_EQ(count_prefix(req, "SetInputFocus " + hex(w)), c.set_input_focus ? 1u : 0u) << c.name;
+        std::string take = "SendEvent " + hex(w) + " propagate=false mask=0x0 ClientMessage window=" + hex(w) +
+                           " type=WM_PROTOCOLS format=32 [" + std::to_string(fake->atom("WM_TAKE_FOCUS")) + ", 0,";
+        EXPECT_EQ(count_prefix(req, take), c.message ? 1u : 0u) << c.name;
+        if (c.set_input_focus && c.message) {
+            EXPECT_TRUE(in_order(req, {"SetInputFocus", take})) << c.name;
+        }
+        EXPECT_EQ(wm->focused, w) << c.name;
+    }
+}
+
+TEST_F(FocusTest, AShadedGroupTakesTheFocusOnItsFrame) {
+    x::Window w = managed();
+    protocols(w, {"WM_TAKE_FOCUS"});
+    wm->clients.at(w).supports_take_focus = true;
+    group_of(w).shaded = true;
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(w));
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(frame_of(w)) + " revert_to=2"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(w)), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SendEvent"), 0u);
+}
+
+TEST_F(FocusTest, AnUnmanagedWindowOnlyUnpaintsTheFocusedFrame) {
+    x::Window a = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(0x999));
+    EXPECT_EQ(fake->requests(), (std::vector<std::string>{
+                                    "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
+                                    "ClearArea " + hex(frame_of(a)) + " 0,0 0x0 exposures=false",
+                                }));
+    EXPECT_EQ(wm->focused, a);
+}
+
+TEST_F(FocusTest, FocusClearsTheAttentionFlagAndSwitchesTheActiveSet) {
+    // A second monitor with its own desktop set holds desktop 4.
+    wm->config.desktops.monitor_sets = {{"right", 4, 2}};
+    wm->set_desktops = {0, 4};
+    wm->set_present = {true, true};
+    x::Window a = managed();
+    group_of(a).desktop = 4;
+    group_of(a).demands_attention = true;
+    wm->focused.reset();
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(a));
+    EXPECT_EQ(wm->active_set, 1u);
+    EXPECT_FALSE(group_of(a).demands_attention);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [4]",
+        "PutImage " + hex(frame_of(a)),
+        "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 []",
+    }));
+}
+
+TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a a hidden tab
+    x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->set_picture_in_picture(other, true));
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, a, fake->atom("_NET_ACTIVE_WINDOW"), {2, 0, 0, 0, 0}}));
+    EXPECT_EQ(group_of(a).active, 0u);
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "MapWindow " + hex(a),
+        "SetInputFocus " + hex(a),
+        "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
+        "ConfigureWindow " + hex(frame_of(other)) + " stack_mode=0",
+    }));
+    // Activation of a window nobody manages does nothing.
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, 0x999, fake->atom("_NET_ACTIVE_WINDOW"), {}}));
+    EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(FocusTest, DroppingTheFocusGivesItToTheRoot) {
+    x::Window a = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_none());
+    EXPECT_EQ(wm->focused, std::nullopt);
+    EXPECT_EQ(wm->prev_focus, std::nullopt);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
+        "ClearArea " + hex(frame_of(a)),
+        "PutImage " + hex(frame_of(a)),
+        "SetInputFocus 0x100 revert_to=2 time=0",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
+    }));
+}
+
+TEST_F(FocusTest, FallbackPrefersTheTopmostGroupNotKeptAbove) {
+    x::Window a = managed();
+    x::Window b = second();
+    x::Window c = managed({0, 24, 900, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->set_picture_in_picture(c, true));
+    // The fake stacks frames in creation order: c on top, then b.
+    wm->focused.reset();
+    ASSERT_TRUE(wm->focus_fallback());
+    EXPECT_EQ(wm->focused, b);
+    // A focused, shown window keeps the focus.
+    ASSERT_TRUE(wm->focus_window(a));
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_fallback());
+    EXPECT_TRUE(fake->requests().empty());
+    // Only the kept-above group left: it takes the focus after all.
+    group_of(a).iconified = group_of(b).iconified = true;
+    ASSERT_TRUE(wm->focus_fallback());
+    EXPECT_EQ(wm->focused, c);
+    // Nothing shown: the focus goes to the root.
+    group_of(c).iconified = true;
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_fallback());
+    EXPECT_EQ(wm->focused, std::nullopt);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus 0x100"), 1u);
+}
+
+TEST_F(FocusTest, PointerEntryFocusesUnderTheSloppyModels) {
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_EQ(wm->focused, b);
+    x::CrossingEvent enter;
+    enter.event = frame_of(a);
+    for (auto model : {config::FocusModel::Click, config::FocusModel::Sloppy, config::FocusModel::FollowsMouse}) {
+        wm->config.focus = model;
+        ASSERT_TRUE(wm->focus_window(b));
+        ASSERT_TRUE(wm->handle_event(enter));
+        EXPECT_EQ(wm->focused, model == config::FocusModel::Click ? b : a) << int(model);
+    }
+    // The root and unknown windows take nothing.
+    enter.event = wm->root;
+    ASSERT_TRUE(wm->handle_event(enter));
+    enter.event = 0x999;
+    ASSERT_TRUE(wm->handle_event(enter));
+    EXPECT_EQ(wm->focused, a);
+}
+
+TEST_F(FocusTest, RaisingRestacksTheLayers) {
+    x::Window a = managed();
+    x::Window b = second();
+    x::Window c = managed({0, 24, 900, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->set_keep_below(a, true));
+    ASSERT_TRUE(wm->set_picture_in_picture(c, true));
+    fake->clear_log();
+    ASSERT_TRUE(wm->raise_group(a));
+    EXPECT_EQ(fake->requests(), (std::vector<std::string>{
+                                    "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
+                                    "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=1",
+                                    "ConfigureWindow " + hex(frame_of(c)) + " stack_mode=0",
+                                }));
+    // Keep-above over keep-below: one flag at a time, published, logged once.
+    log_lines.clear();
+    fake->clear_log();
+    ASSERT_TRUE(wm->toggle_above(a));
+    EXPECT_TRUE(group_of(a).above);
+    EXPECT_FALSE(group_of(a).below);
+    EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 "
+                                            "[_NET_WM_STATE_ABOVE]",
+                                            "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0"}));
+    EXPECT_TRUE(logged(fmt::format("group {} picture-in-picture on", *wm->group_id_of(a))));
+    log_lines.clear();
+    fake->clear_log();
+    ASSERT_TRUE(wm->set_picture_in_picture(a, true));
+    EXPECT_TRUE(fake->requests().empty());
+    EXPECT_TRUE(log_lines.empty());
+    // Turning it off lowers nothing.
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame_of(a))), 0u);
+    // An unmanaged window: only the restack.
+    fake->clear_log();
+    ASSERT_TRUE(wm->toggle_above(0x999));
+    EXPECT_TRUE(fake->requests().empty());
+    (void)b;
+}
+
+}  // namespace
+}  // namespace halvane::wm

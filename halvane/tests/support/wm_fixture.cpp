@@ -1,0 +1,105 @@
+#include "support/wm_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace halvane::e2e {
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!r) return std::nullopt;
+    xcb_window_t p = r->parent;
+    free(r);
+    return p;
+}
+
+bool exists(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    bool ok = r != nullptr;
+    free(r);
+    return ok;
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    bool ok = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return ok;
+}
+
+std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!r) return std::nullopt;
+    xcb_get_geometry_reply_t g = *r;
+    free(r);
+    return g;
+}
+
+std::optional<uint32_t> pixel_at(xcb_connection_t* c, xcb_window_t w, int16_t x, int16_t y) {
+    auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u), nullptr);
+    if (!img) return std::nullopt;
+    std::optional<uint32_t> px;
+    if (xcb_get_image_data_length(img) >= 4)
+        px = *reinterpret_cast<const uint32_t*>(xcb_get_image_data(img)) & 0xFFFFFF;
+    free(img);
+    return px;
+}
+
+std::vector<xcb_window_t> stacking_from_top(const XSession& x) {
+    // xwininfo prints one line per child, "     0x40000c ...", topmost first.
+    std::istringstream lines(x.output({"xwininfo", "-root", "-children"}));
+    std::vector<xcb_window_t> out;
+    bool in_children = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("child") != std::string::npos && line.find(':') != std::string::npos) {
+            in_children = true;
+            continue;
+        }
+        if (!in_children) continue;
+        auto at = line.find("0x");
+        if (at == std::string::npos) continue;
+        out.push_back(xcb_window_t(std::strtoul(line.c_str() + at, nullptr, 16)));
+    }
+    return out;
+}
+
+Child& WmTest::start_wm(std::string_view config_toml) {
+    if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
+    Child& wm = x->start_wm();
+    c = x->connect();
+    EXPECT_TRUE(c);
+    EXPECT_TRUE(wait_until([&] { return !property_u32(c.get(), root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
+        << x->log_text();
+    return wm;
+}
+
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_xterm(std::string_view title,
+                                                           const std::vector<std::string>& args) {
+    x->start_xterm(title, args);
+    return framed(title);
+}
+
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name) {
+    auto id = x->wait_for_window(name, 10s);
+    EXPECT_TRUE(id) << x->log_text();
+    if (!id) return {0, 0};
+    xcb_window_t frame = 0;
+    EXPECT_TRUE(wait_until([&] {
+        auto p = parent_of(c.get(), *id);
+        if (!p || *p == root()) return false;
+        frame = *p;
+        auto listed = property_u32(c.get(), root(), "_NET_CLIENT_LIST");
+        return viewable(c.get(), *id) && std::find(listed.begin(), listed.end(), *id) != listed.end();
+    }, 10s));
+    return {*id, frame};
+}
+
+xcb_window_t WmTest::active_window() {
+    auto v = property_u32(c.get(), root(), "_NET_ACTIVE_WINDOW");
+    return v.empty() ? 0 : v[0];
+}
+
+}  // namespace halvane::e2e

@@ -1,0 +1,45 @@
+#pragma once
+// End-to-end fixture for tests that drive a running window manager with real
+// clients: start it with a configuration, wait until it manages the screen,
+// and look at frames, stacking, focus and pixels through a plain xcb
+// connection of the test's own.
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+
+xcb_window_t root_of(xcb_connection_t* c);
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w);
+bool exists(xcb_connection_t* c, xcb_window_t w);
+bool viewable(xcb_connection_t* c, xcb_window_t w);
+// Position (relative to the parent) and size; none once the window is gone.
+std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_window_t w);
+// The 24-bit colour of one pixel of a window; none when it cannot be read.
+std::optional<uint32_t> pixel_at(xcb_connection_t* c, xcb_window_t w, int16_t x, int16_t y);
+// Children of the root from the top of the stack down, as xwininfo lists them.
+std::vector<xcb_window_t> stacking_from_top(const XSession& x);
+
+class WmTest : public XvfbTest {
+protected:
+    // Writes config.toml (when given), starts halvane and waits for the check window.
+    Child& start_wm(std::string_view config_toml = {});
+    // Waits until a window of this name is managed: viewable in a frame and
+// listed in _NET_CLIENT_LIST. Gives {client, frame}.
+    std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name);
+    // Starts an xterm and waits until it is framed.
+    std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
+    // The client window _NET_ACTIVE_WINDOW names (0 for none).
+    xcb_window_t active_window();
+    xcb_connection_t* conn() { return c.get(); }
+    xcb_window_t root() { return root_of(c.get()); }
+
+    XcbPtr c;
+};
+
+}  // namespace halvane::e2e
