@@ -74,7 +74,8 @@ TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
     // Closing the xterm empties the lists and destroys the frame.
     x->run({"xdotool", "windowkill", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }, 10s)) << "frame lingers";
-    EXPECT_TRUE(property_u32(conn, root, "_NET_CLIENT_LIST").empty());
+    // The lists are written after the frame goes.
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn, root, "_NET_CLIENT_LIST").empty(); }));
     EXPECT_EQ(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
 }
 
