@@ -22,7 +22,7 @@ Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     switch (a.op) {
     case WindowOp::Close: return wm.close_window(w);
     case WindowOp::Center: return wm.center_window(w, true, true, a.flag);
-    case WindowOp::ToggleSticky: return unavailable("toggle_sticky");
+    case WindowOp::ToggleSticky: return wm.toggle_sticky(w);
     case WindowOp::ToggleAbove: return wm.toggle_above(w);
     case WindowOp::Minimize: return wm.iconify_group(w);
     case WindowOp::ToggleMaximize: return wm.toggle_maximize(w);
@@ -78,7 +78,7 @@ Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t
         spawn(action.text);
         return {};
     case MenuAction::Kind::Activate: return activate_window(action.window);
-    case MenuAction::Kind::Desktop: return unavailable("switch_desktop");
+    case MenuAction::Kind::Desktop: return switch_desktop(action.desktop);
     case MenuAction::Kind::Window: return run_window_op(*this, action);
     case MenuAction::Kind::Submenu: {
         if (auto r = open_submenu(*this, action.submenu, x, y); !r) return r;
