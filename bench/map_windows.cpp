@@ -1,12 +1,18 @@
-// Maps N top-level windows at once from one client and measures how long the
-// window manager owning the display takes until every one is framed (reparented
-// away from the root) and listed in _NET_CLIENT_LIST, then how long until all
-// are gone from the list again after they are destroyed. Reports the window
-// manager's CPU time over the run and its peak resident memory, read from /proc
-// for the process that owns the supporting-WM check window (_NET_WM_PID) or
-// the one given with --pid.
+// Maps N top-level 300x200 windows at once from one client, staggered across
+// the screen and carrying the properties a typical client sets, and measures
+// how long the window manager owning the display takes until every one is
+// framed (reparented away from the root) and listed in _NET_CLIENT_LIST, then
+// how long until all are gone from the list again after they are destroyed.
+// Reports the window manager's CPU time over the run and its peak resident
+// memory, read from /proc for the process that owns the supporting-WM check
+// window (_NET_WM_PID) or the one given with --pid.
 //
-//   map_windows [N ...] [--pid PID]
+// --churn RATE SECONDS   retitles one managed window RATE times a second and
+//                        reports the manager's CPU share meanwhile
+// --flood N              sends N retitles at once and reports how long the
+//                        manager stays busy and its memory before and after
+//
+//   map_windows [N ...] [--pid PID] [--churn RATE SECONDS] [--flood N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -74,8 +82,37 @@ std::optional<ProcUsage> proc_usage(pid_t pid) {
 }
 
 struct Atoms {
-    xcb_atom_t client_list, check, pid;
+    xcb_atom_t client_list, check, pid, net_wm_name, utf8, icon_name, protocols, delete_window, take_focus, ping,
+        window_type, type_normal;
 };
+
+// What a typical toolkit client sets before mapping.
+void set_typical_properties(xcb_connection_t* c, const Atoms& a, xcb_window_t w, uint32_t i) {
+    auto str = [&](xcb_atom_t prop, xcb_atom_t type, const std::string& v) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, prop, type, 8, uint32_t(v.size()), v.data());
+    };
+    auto u32 = [&](xcb_atom_t prop, xcb_atom_t type, std::initializer_list<uint32_t> v) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, prop, type, 32, uint32_t(v.size()), std::data(v));
+    };
+    std::string title = "bench window " + std::to_string(i) + " \xe2\x80\x94 ~/src";
+    str(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "bench window " + std::to_string(i));
+    str(a.net_wm_name, a.utf8, title);
+    str(XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, "bench");
+    str(a.icon_name, a.utf8, "bench");
+    static const char cls[] = "bench\0Bench";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+    char host[256] = "localhost";
+    gethostname(host, sizeof host - 1);
+    str(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+    u32(a.pid, XCB_ATOM_CARDINAL, {uint32_t(getpid())});
+    // Input hint true, normal initial state.
+    u32(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {1u | 2u, 1, 1, 0, 0, 0, 0, 0, 0});
+    // Program position and size, a minimum and a resize increment.
+    u32(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+        {4u | 8u | 16u | 64u, 0, 0, 0, 0, 100, 50, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    u32(a.protocols, XCB_ATOM_ATOM, {a.delete_window, a.take_focus, a.ping});
+    u32(a.window_type, XCB_ATOM_ATOM, {a.type_normal});
+}
 
 // Waits until `done` holds, reading the events that can change the answer.
 template <class OnEvent, class Done>
@@ -94,13 +131,17 @@ bool pump(xcb_connection_t* c, OnEvent on_event, Done done, std::chrono::seconds
 int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, std::optional<pid_t> pid) {
     std::vector<xcb_window_t> wins(n);
     std::unordered_set<xcb_window_t> ours;
-    for (auto& w : wins) {
+    // Staggered so frames overlap as real ones do: frames stacked at 0,0 hide
+    // most of the server's clipping cost.
+    int span_x = std::max(1, int(s->width_in_pixels) - 300), span_y = std::max(1, int(s->height_in_pixels) - 200);
+    for (uint32_t i = 0; i < n; ++i) {
+        auto& w = wins[i];
         w = xcb_generate_id(c);
         uint32_t values[] = {s->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        auto x = int16_t((i * 37) % uint32_t(span_x)), y = int16_t((i * 23) % uint32_t(span_y));
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, x, y, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        const char* title = "map_windows bench";
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, strlen(title), title);
+        set_typical_properties(c, atoms, w, i);
         ours.insert(w);
     }
     auto before = pid ? proc_usage(*pid) : std::nullopt;
@@ -168,16 +209,102 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
     return ok ? 0 : 1;
 }
 
+// One managed window to retitle; returns 0 when it could not be framed.
+xcb_window_t framed_window(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms) {
+    xcb_window_t w = xcb_generate_id(c);
+    uint32_t values[] = {s->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    set_typical_properties(c, atoms, w, 0);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    bool framed = false;
+    bool ok = pump(c, [&](xcb_generic_event_t* ev) {
+        if ((ev->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+            reinterpret_cast<xcb_reparent_notify_event_t*>(ev)->window == w)
+            framed = true;
+    }, [&] { return framed; }, std::chrono::seconds(20));
+    return ok ? w : 0;
+}
+
+void retitle(xcb_connection_t* c, const Atoms& a, xcb_window_t w, uint64_t k) {
+    std::string t = "churn " + std::to_string(k);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.net_wm_name, a.utf8, 8, uint32_t(t.size()), t.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(t.size()),
+                        t.data());
+}
+
+int run_churn(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, pid_t pid, uint32_t rate,
+              uint32_t seconds) {
+    xcb_window_t w = framed_window(c, s, atoms);
+    if (!w) return std::fprintf(stderr, "map_windows: churn window was not framed\n"), 1;
+    auto before = proc_usage(pid);
+    auto start = Clock::now();
+    uint64_t total = uint64_t(rate) * seconds;
+    for (uint64_t k = 0; k < total; ++k) {
+        retitle(c, atoms, w, k);
+        xcb_flush(c);
+        std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * (k + 1) / rate));
+    }
+    double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto after = proc_usage(pid);
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+    if (!before || !after) return 1;
+    std::printf("churn rate=%u/s seconds=%u wm_cpu_percent=%.1f\n", rate, seconds,
+                100.0 * (after->cpu_ms - before->cpu_ms) / wall_ms);
+    return 0;
+}
+
+int run_flood(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, pid_t pid, uint32_t n) {
+    xcb_window_t w = framed_window(c, s, atoms);
+    if (!w) return std::fprintf(stderr, "map_windows: flood window was not framed\n"), 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto before = proc_usage(pid);
+    auto start = Clock::now();
+    for (uint32_t k = 0; k < n; ++k) retitle(c, atoms, w, k);
+    xcb_flush(c);
+    double sent_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Busy until its CPU time stops moving for 200 ms.
+    auto last = proc_usage(pid);
+    auto last_change = Clock::now();
+    long peak_rss = last ? last->rss_kb : 0;
+    while (last && Clock::now() - last_change < std::chrono::milliseconds(200) &&
+           Clock::now() - start < std::chrono::seconds(300)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto now = proc_usage(pid);
+        if (!now) break;
+        peak_rss = std::max(peak_rss, now->rss_kb);
+        if (now->cpu_ms > last->cpu_ms) last_change = Clock::now();
+        last = now;
+    }
+    double busy_ms = std::chrono::duration<double, std::milli>(last_change - start).count();
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto after = proc_usage(pid);
+    if (!before || !after) return 1;
+    std::printf("flood retitles=%u sent_ms=%.0f absorbed_ms=%.0f wm_cpu_ms=%.0f wm_rss_kb_before=%ld "
+                "wm_rss_kb_peak=%ld wm_rss_kb_after=%ld\n",
+                n, sent_ms, busy_ms, last->cpu_ms - before->cpu_ms, before->rss_kb, peak_rss, after->rss_kb);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid;
+    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--pid" && i + 1 < argc) pid = pid_t(std::atoi(argv[++i]));
+        else if (a == "--churn" && i + 2 < argc) {
+            churn_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
+            churn_seconds = uint32_t(std::max(1, std::atoi(argv[++i])));
+        } else if (a == "--flood" && i + 1 < argc) flood = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--help" || a == "-h") {
-            std::printf("usage: map_windows [N ...] [--pid PID]\n");
+            std::printf("usage: map_windows [N ...] [--pid PID] [--churn RATE SECONDS] [--flood N]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
         else {
@@ -185,7 +312,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (counts.empty()) counts = {100, 1000};
+    if (counts.empty() && !churn_rate && !flood) counts = {100, 1000};
 
     int screen_no = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
@@ -196,7 +323,12 @@ int main(int argc, char** argv) {
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen_no; ++i) xcb_screen_next(&it);
     const xcb_screen_t* s = it.data;
-    Atoms atoms{intern(c, "_NET_CLIENT_LIST"), intern(c, "_NET_SUPPORTING_WM_CHECK"), intern(c, "_NET_WM_PID")};
+    Atoms atoms{intern(c, "_NET_CLIENT_LIST"),   intern(c, "_NET_SUPPORTING_WM_CHECK"),
+                intern(c, "_NET_WM_PID"),        intern(c, "_NET_WM_NAME"),
+                intern(c, "UTF8_STRING"),        intern(c, "_NET_WM_ICON_NAME"),
+                intern(c, "WM_PROTOCOLS"),       intern(c, "WM_DELETE_WINDOW"),
+                intern(c, "WM_TAKE_FOCUS"),      intern(c, "_NET_WM_PING"),
+                intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL")};
     if (!pid) {
         auto check = get_u32(c, s->root, atoms.check, 1);
         if (!check.empty()) {
@@ -210,6 +342,13 @@ int main(int argc, char** argv) {
     xcb_change_window_attributes(c, s->root, XCB_CW_EVENT_MASK, &mask);
     int status = 0;
     for (uint32_t n : counts) status |= run_one(c, s, atoms, n, pid);
+    if ((churn_rate || flood) && !pid) {
+        std::fprintf(stderr, "map_windows: --churn and --flood need the window manager's process\n");
+        status = 1;
+    } else {
+        if (churn_rate) status |= run_churn(c, s, atoms, *pid, churn_rate, churn_seconds);
+        if (flood) status |= run_flood(c, s, atoms, *pid, flood);
+    }
     xcb_disconnect(c);
     return status;
 }
