@@ -104,25 +104,27 @@ void Config::warn(std::optional<std::string>& warnings, std::string_view message
     }
 }
 
+bool desktop_is_hidden(uint64_t d, const DesktopLayout& layout) {
+    return std::find(layout.hidden.begin(), layout.hidden.end(), d) != layout.hidden.end();
+}
+
+bool desktop_is_dormant(uint64_t d, const DesktopLayout& layout, const DesktopFacts& facts) {
+    for (size_t i = 0; i < layout.monitor_sets.size(); ++i) {
+        const auto& set = layout.monitor_sets[i];
+        if (d < set.first || d - set.first >= set.count) continue;
+        bool present = i < facts.set_present.size() && facts.set_present[i];
+        bool occupied = d < facts.occupied.size() && facts.occupied[d];
+        return !present && !occupied;
+    }
+    return false;
+}
+
 uint64_t trailing_unpublished_desktops(uint64_t first, uint64_t end, const Config& config,
                                        const DesktopFacts& facts) {
     const auto& layout = config.desktops;
-    auto hidden = [&](uint64_t d) {
-        return std::find(layout.hidden.begin(), layout.hidden.end(), d) != layout.hidden.end();
-    };
-    auto absent_and_empty = [&](uint64_t d) {
-        for (size_t i = 0; i < layout.monitor_sets.size(); ++i) {
-            const auto& set = layout.monitor_sets[i];
-            if (d < set.first || d - set.first >= set.count) continue;
-            bool present = i < facts.set_present.size() && facts.set_present[i];
-            bool occupied = d < facts.occupied.size() && facts.occupied[d];
-            return !present && !occupied;
-        }
-        return false;
-    };
     uint64_t n = 0;
     for (uint64_t d = end; d > first; --d) {
-        if (!hidden(d - 1) && !absent_and_empty(d - 1)) break;
+        if (!desktop_is_hidden(d - 1, layout) && !desktop_is_dormant(d - 1, layout, facts)) break;
         ++n;
     }
     return n;

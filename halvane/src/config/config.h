@@ -203,6 +203,11 @@ struct Config {
 // menus and the size readout are drawn with.
 Titlebar menu_style(const Config& config);
 
+// A desktop the configuration hides from cycling and the pager.
+bool desktop_is_hidden(uint64_t d, const DesktopLayout& layout);
+// A desktop of a monitor set that is absent, with no group on it.
+bool desktop_is_dormant(uint64_t d, const DesktopLayout& layout, const DesktopFacts& facts);
+
 // Counts, from end - 1 down to first, the desktops that other clients are not
 // shown: hidden ones, and desktops of an absent monitor set that hold no group.
 // Stops at the first desktop that does not count.

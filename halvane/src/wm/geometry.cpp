@@ -9,14 +9,7 @@
 namespace halvane::wm {
 
 std::vector<MonitorArea> monitor_areas(const Wm& wm) {
-    const auto& blocks = wm.config.desktops.monitor_sets;
-    std::vector<MonitorArea> out;
-    out.reserve(wm.monitors.size());
-    for (const auto& m : wm.monitors) {
-        bool claimed = std::any_of(blocks.begin(), blocks.end(), [&](const auto& s) { return s.output == m.name; });
-        out.push_back({Rect{m.x, m.y, m.width, m.height}, m.primary, claimed});
-    }
-    return out;
+    return monitor_areas(wm.monitors, wm.config.desktops.monitor_sets);
 }
 
 Rect Wm::monitor_at_pointer() {

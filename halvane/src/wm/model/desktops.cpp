@@ -1,5 +1,7 @@
 #include "wm/model/desktops.h"
 
+#include <algorithm>
+
 namespace halvane::wm {
 
 size_t set_of_output(std::string_view output, std::span<const config::MonitorSet> blocks,
@@ -14,11 +16,76 @@ bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desk
     return set < set_desktops.size() && set_desktops[set] == d;
 }
 
-config::DesktopFacts desktop_facts(const std::vector<bool>& set_present) {
+uint64_t primary_desktop_count(const config::DesktopLayout& layout) {
+    return layout.monitor_sets.empty() ? layout.count : layout.monitor_sets.front().first;
+}
+
+uint64_t first_visible_desktop(uint64_t primary_count, std::span<const uint64_t> hidden) {
+    for (uint64_t d = 0; d < primary_count; ++d)
+        if (std::find(hidden.begin(), hidden.end(), d) == hidden.end()) return d;
+    return 0;
+}
+
+std::vector<uint64_t> desktops_of_set(size_t set, const config::DesktopLayout& layout,
+                                      const std::vector<bool>& set_present) {
+    std::vector<uint64_t> out;
+    for (uint64_t d = 0; d < layout.count; ++d)
+        if (set_of_desktop(d, layout.monitor_sets, set_present) == set) out.push_back(d);
+    return out;
+}
+
+std::vector<bool> occupied_desktops(std::span<const uint32_t> group_desktops, uint64_t count) {
+    std::vector<bool> occupied(count, false);
+    for (uint32_t d : group_desktops)
+        if (d != STICKY && d < count) occupied[d] = true;
+    return occupied;
+}
+
+config::DesktopFacts desktop_facts(const std::vector<bool>& set_present, std::vector<bool> occupied) {
     config::DesktopFacts facts;
     // Entry i of the facts is monitor set i + 1 here; set 0 is always present.
     facts.set_present.assign(set_present.begin() + (set_present.empty() ? 0 : 1), set_present.end());
+    facts.occupied = std::move(occupied);
     return facts;
+}
+
+bool skipped_by_cycling(uint64_t d, const config::DesktopLayout& layout, const config::DesktopFacts& facts) {
+    return config::desktop_is_hidden(d, layout) || config::desktop_is_dormant(d, layout, facts);
+}
+
+std::optional<uint64_t> next_visible_desktop(std::span<const uint64_t> list, uint64_t current, bool forward,
+                                             const std::function<bool(uint64_t)>& skipped) {
+    size_t n = list.size();
+    if (n < 2) return std::nullopt;
+    auto at = std::find(list.begin(), list.end(), current);
+    size_t i = at == list.end() ? 0 : size_t(at - list.begin());
+    for (size_t step = 0; step < n; ++step) {
+        i = forward ? (i + 1) % n : (i + n - 1) % n;
+        if (skipped(list[i])) continue;
+        if (list[i] == current) return std::nullopt;
+        return list[i];
+    }
+    return std::nullopt;
+}
+
+uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_t active_set,
+                                   uint32_t published_count) {
+    uint64_t d = active_set < set_desktops.size() ? set_desktops[active_set] : 0;
+    uint32_t last = published_count == 0 ? 0 : published_count - 1;
+    return uint32_t(std::min<uint64_t>(d, last));
+}
+
+void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,
+                            const config::DesktopLayout& layout) {
+    const auto& blocks = layout.monitor_sets;
+    set_desktops.resize(blocks.size() + 1, 0);
+    set_present.resize(blocks.size() + 1, false);
+    set_present[0] = true;
+    if (set_desktops[0] >= primary_desktop_count(layout)) set_desktops[0] = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        uint64_t& d = set_desktops[i + 1];
+        if (d < blocks[i].first || d - blocks[i].first >= blocks[i].count) d = blocks[i].first;
+    }
 }
 
 }  // namespace halvane::wm

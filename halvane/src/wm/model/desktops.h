@@ -1,9 +1,11 @@
 #pragma once
 // Pure rules, no X: the desktop model. Which monitor set a desktop or an output
-// belongs to, whether a desktop is shown, and the facts the published desktop
-// count depends on.
+// belongs to, whether a desktop is shown, hidden or dormant, which desktops a
+// set cycles through, and the facts the published desktop count depends on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,37 @@ size_t set_of_output(std::string_view output, std::span<const config::MonitorSet
 // A desktop is shown when it is STICKY or the current desktop of its set.
 bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desktops);
 
-// What the published desktop count depends on: the presence of each block's set.
-config::DesktopFacts desktop_facts(const std::vector<bool>& set_present);
+// The [workspaces] desktops: those before the first block's.
+uint64_t primary_desktop_count(const config::DesktopLayout& layout);
+// The first primary desktop that is not hidden, 0 when all are.
+uint64_t first_visible_desktop(uint64_t primary_count, std::span<const uint64_t> hidden);
+
+// The desktops 0..count-1 whose set is `set`, ascending.
+std::vector<uint64_t> desktops_of_set(size_t set, const config::DesktopLayout& layout,
+                                      const std::vector<bool>& set_present);
+
+// Which global desktops some group (not a sticky one) lies on.
+std::vector<bool> occupied_desktops(std::span<const uint32_t> group_desktops, uint64_t count);
+
+// What the published desktop count depends on.
+config::DesktopFacts desktop_facts(const std::vector<bool>& set_present, std::vector<bool> occupied = {});
+
+// Cycling skips hidden desktops and dormant ones (a desktop of an absent set
+// that holds no group).
+bool skipped_by_cycling(uint64_t d, const config::DesktopLayout& layout, const config::DesktopFacts& facts);
+
+// The desktop after (or before) `current` in `list`, passing over skipped
+// ones; none when that is `current` again or every other one is skipped.
+std::optional<uint64_t> next_visible_desktop(std::span<const uint64_t> list, uint64_t current, bool forward,
+                                             const std::function<bool(uint64_t)>& skipped);
+
+// _NET_CURRENT_DESKTOP: the active set's desktop, at most published_count - 1.
+uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_t active_set,
+                                   uint32_t published_count);
+
+// Brings the set lists in line with a new layout: one entry per set, the
+// primary set present, and every set's desktop inside its own range.
+void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,
+                            const config::DesktopLayout& layout);
 
 }  // namespace halvane::wm
