@@ -63,10 +63,8 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
     wm->chord_leader = b.chord_leader;
     wm->argument_key = b.argument_key;
 
-    wm->set_desktops.assign(1, 0);
-    for (const auto& set : wm->config.desktops.monitor_sets) wm->set_desktops.push_back(set.first);
-    wm->set_present.assign(wm->set_desktops.size(), false);
-    wm->set_present[0] = true;
+    // Every set starts on its first desktop, only the primary set present.
+    wm->normalise_desktop_sets();
     return wm;
 }
 

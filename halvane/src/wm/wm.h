@@ -301,24 +301,45 @@ struct Wm {
 
     // ======== Desktops and monitors (workspace/) ========
 
-    // ---- The desktop model, switching, moving groups between desktops
-    // (workspace/desktops.cpp; rules in model/desktops.h).
+    // ---- The desktop model, switching, moving groups between desktops,
+    // visibility and focus after a switch (workspace/desktops.cpp; rules in
+    // model/desktops.h).
     size_t set_of_desktop(uint64_t d) const;
     bool desktop_is_shown(uint32_t d) const;
     size_t monitor_set_at(int16_t x, int16_t y) const;
+    Rect monitor_of_set(size_t set) const;
+    Rect primary_monitor_rect() const;
+    std::vector<uint64_t> desktops_of_set(size_t set) const;
+    std::vector<GroupId> groups_on_desktops(uint64_t lo, uint64_t hi) const;
+    uint64_t trailing_unpublished_desktops() const;
     uint32_t published_current_desktop() const;
-    Result<void> publish_current_desktop();
+    Result<void> publish_current_desktop() const;
     Result<void> publish_desktop_count();
-    Result<void> move_group_to_desktop(Window w, uint32_t d);
-    // Placeholders until desktops are built.
+    // Whether a group is on screen in set `set` (a sticky one on the set at
+    // its centre); iconified groups count as shown here.
+    bool group_shown_on_set(GroupId id, size_t set) const;
+    // After a reconfigure: the set lists fitted to the new blocks.
+    void normalise_desktop_sets();
     Result<void> switch_desktop(uint64_t d);
+    Result<void> cycle_desktop(bool forward);
+    std::optional<uint64_t> next_visible_desktop(std::span<const uint64_t> list, uint64_t current,
+                                                 bool forward) const;
+    Result<void> move_group_to_desktop(Window w, uint32_t d);
     Result<void> toggle_sticky(Window w);
+    Result<void> apply_desktop_visibility();
+    std::vector<std::pair<Window, bool>> frame_visibility() const;
+    Result<void> focus_after_switch(size_t set);
 
     // ---- Monitor targets, moving groups between monitors, monitor changes
-    // (workspace/monitors.cpp).
-    Result<void> refresh_monitors();
-    // Placeholder until monitor targets are built.
+    // (workspace/monitors.cpp; rules in model/monitors.h).
+    std::optional<Rect> resolve_monitor_target(const MonitorTarget& target, int16_t x, int16_t y) const;
+    Result<void> move_to_monitor(Window w, const MonitorTarget& target);
+    Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to);
     Result<void> adopt_set_desktop(GroupId id);
+    Result<void> warp_pointer_to_group(GroupId id);
+    Result<bool> drag_to_adjacent_desktop(Window w, bool forward);
+    Result<void> refresh_monitors();
+    Result<void> refresh_monitor_sets(const std::vector<monitor::Monitor>& previous);
     Result<void> handle_randr(const x::RandrEvent& ev);
 
     // ---- Pager strips (workspace/pager.cpp) and the root background
@@ -414,6 +435,7 @@ struct Wm {
     Result<void> create_slits();
     Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
     Result<void> remove_dockapp(Window w);
+    Result<void> relayout_slit(size_t index);
     // Placeholder until slit focus is built.
     Result<void> end_slit_focus(bool refocus);
 };

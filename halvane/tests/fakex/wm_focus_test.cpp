@@ -122,6 +122,7 @@ TEST_F(FocusTest, AnUnmanagedWindowOnlyUnpaintsTheFocusedFrame) {
 
 TEST_F(FocusTest, FocusClearsTheAttentionFlagAndSwitchesTheActiveSet) {
     // A second monitor with its own desktop set holds desktop 4.
+    wm->config.desktops.count = 6;
     wm->config.desktops.monitor_sets = {{"right", 4, 2}};
     wm->set_desktops = {0, 4};
     wm->set_present = {true, true};

@@ -12,6 +12,9 @@ Result<void> Wm::remove_dockapp(Window w) {
     return {};
 }
 
+// Nothing to lay out while no slit exists.
+Result<void> Wm::relayout_slit(size_t) { return {}; }
+
 // Slit focus cannot be turned on yet; ending it only keeps the flag true.
 Result<void> Wm::end_slit_focus(bool) {
     slit_focus.on = false;

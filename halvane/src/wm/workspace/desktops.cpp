@@ -1,45 +1,149 @@
 // The desktop model over Wm's fields (its rules are model/desktops.h): which
 // monitor set a desktop or a point belongs to, whether a desktop is shown, the
-// published desktop count; switching desktops and moving groups between them.
+// published desktop count; switching desktops, moving groups between them,
+// mapping frames to match, and where the focus goes after a switch.
 #include "ewmh.h"
+#include "log.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm::workspace";
+
+// The facts the published count and cycling read. Which desktops hold groups
+// matters only for monitor blocks, so the groups are walked only when there
+// are blocks.
+config::DesktopFacts facts_of(const Wm& wm) {
+    std::vector<bool> occupied;
+    if (!wm.config.desktops.monitor_sets.empty()) {
+        occupied.assign(wm.config.desktops.count, false);
+        for (const auto& [id, g] : wm.groups)
+            if (g.desktop != STICKY && g.desktop < occupied.size()) occupied[g.desktop] = true;
+    }
+    return desktop_facts(wm.set_present, std::move(occupied));
+}
+}  // namespace
 
 size_t Wm::set_of_desktop(uint64_t d) const { return wm::set_of_desktop(d, config.desktops.monitor_sets, set_present); }
 
 bool Wm::desktop_is_shown(uint32_t d) const { return wm::desktop_is_shown(d, set_of_desktop(d), set_desktops); }
 
 size_t Wm::monitor_set_at(int16_t x, int16_t y) const {
-    auto i = monitor_index_at(monitor_areas(*this), x, y);
+    auto areas = monitor_areas(*this);
+    auto i = monitor_index_at(areas, x, y);
     if (!i) return 0;
-    return set_of_output(monitors[*i].name, config.desktops.monitor_sets, set_present);
+    return set_of_output(areas[*i].name, config.desktops.monitor_sets, set_present);
+}
+
+Rect Wm::monitor_of_set(size_t set) const {
+    return wm::monitor_of_set(set, config.desktops.monitor_sets, monitor_areas(*this));
+}
+
+Rect Wm::primary_monitor_rect() const { return monitor_fallback(monitor_areas(*this)); }
+
+std::vector<uint64_t> Wm::desktops_of_set(size_t set) const {
+    return wm::desktops_of_set(set, config.desktops, set_present);
+}
+
+std::vector<GroupId> Wm::groups_on_desktops(uint64_t lo, uint64_t hi) const {
+    std::vector<GroupId> out;
+    for (const auto& [id, g] : groups)
+        if (g.desktop != STICKY && g.desktop >= lo && g.desktop < hi) out.push_back(id);
+    return out;
+}
+
+uint64_t Wm::trailing_unpublished_desktops() const {
+    return config::trailing_unpublished_desktops(0, config.desktops.count, config, facts_of(*this));
 }
 
 uint32_t Wm::published_current_desktop() const {
-    return static_cast<uint32_t>(set_desktops.empty() ? 0 : set_desktops[active_set]);
+    return wm::published_current_desktop(set_desktops, active_set, config.usable_desktops(facts_of(*this)));
 }
 
-Result<void> Wm::publish_current_desktop() {
+Result<void> Wm::publish_current_desktop() const {
     return ewmh::set_current_desktop(*conn, atoms, root, published_current_desktop());
 }
 
 Result<void> Wm::publish_desktop_count() {
-    uint32_t n = config.usable_desktops(desktop_facts(set_present));
+    config::DesktopFacts facts = facts_of(*this);
+    uint32_t n = config.usable_desktops(facts);
     if (n == published_desktop_count) return {};
     published_desktop_count = n;
-    return ewmh::set_desktops(*conn, atoms, root, n, published_current_desktop());
+    return ewmh::set_desktops(*conn, atoms, root, n, wm::published_current_desktop(set_desktops, active_set, n));
+}
+
+bool Wm::group_shown_on_set(GroupId id, size_t set) const {
+    auto it = groups.find(id);
+    return it != groups.end() && desktop_is_shown(it->second.desktop) && set_of_group(id) == set;
+}
+
+void Wm::normalise_desktop_sets() { normalise_set_desktops(set_desktops, set_present, config.desktops); }
+
+Result<void> Wm::switch_desktop(uint64_t d) {
+    if (d >= config.desktops.count) return {};
+    auto refused = lock_refuses("desktop switch");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    size_t s = set_of_desktop(d);
+    if (s >= set_desktops.size()) return {};
+    if (set_desktops[s] == d) {
+        if (s == active_set) return {};
+        active_set = s;
+    } else {
+        set_desktops[s] = d;
+        active_set = s;
+        if (auto r = apply_desktop_visibility(); !r) return r;
+    }
+    if (auto r = publish_current_desktop(); !r) return r;
+    (void)apply_root_background(uint32_t(d));
+    if (auto r = focus_after_switch(s); !r) return r;
+    if (auto r = redraw_pager(); !r) return r;
+    if (auto r = write_client_list(); !r) return r;
+    log::info(TARGET, "switched to desktop {} (set {})", d, s);
+    return {};
+}
+
+Result<void> Wm::cycle_desktop(bool forward) {
+    uint64_t current = active_set < set_desktops.size() ? set_desktops[active_set] : 0;
+    if (auto d = next_visible_desktop(desktops_of_set(active_set), current, forward)) return switch_desktop(*d);
+    return {};
+}
+
+std::optional<uint64_t> Wm::next_visible_desktop(std::span<const uint64_t> list, uint64_t current,
+                                                 bool forward) const {
+    config::DesktopFacts facts = facts_of(*this);
+    return wm::next_visible_desktop(list, current, forward,
+                                    [&](uint64_t d) { return skipped_by_cycling(d, config.desktops, facts); });
 }
 
 Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     if (d != STICKY && d >= config.desktops.count) return {};
-    Group* g = group_of_window(w);
-    if (!g) return {};
-    g->desktop = d;
-    Window frame = g->frame;
-    bool iconified = g->iconified;
-    for (Window m : std::vector<Window>(g->windows))
+    auto refused = lock_refuses("move to desktop");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    GroupId id = cit->second.group;
+    auto git = groups.find(id);
+    if (git == groups.end()) return {};
+    std::vector<Window> members = git->second.windows;
+    Window frame = git->second.frame;
+    bool iconified = git->second.iconified;
+    bool was_sticky = git->second.desktop == STICKY;
+    if (d != STICKY) {
+        // A desktop of another set is shown on that set's monitor: the frame
+        // goes there, keeping its offset.
+        auto [cx, cy] = rect_centre(Rect{git->second.x, git->second.y, git->second.width, git->second.height});
+        Rect from = monitor_at(monitor_areas(*this), cx, cy);
+        if (auto r = move_group_to_monitor(id, from, monitor_of_set(set_of_desktop(d))); !r) return r;
+    }
+    git->second.desktop = d;
+    for (Window m : members)
         if (auto r = ewmh::set_wm_desktop(*conn, atoms, m, d); !r) return r;
+    // Pagers read stickiness from _NET_WM_STATE too.
+    if (was_sticky != (d == STICKY))
+        if (auto r = write_net_wm_state(id); !r) return r;
     if (desktop_is_shown(d) && !iconified) {
         if (auto r = conn->map_window(frame); !r) return r;
     } else {
@@ -51,7 +155,49 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     return redraw_pager();
 }
 
-Result<void> Wm::switch_desktop(uint64_t) { return not_available_yet("switching desktops"); }
-Result<void> Wm::toggle_sticky(Window) { return not_available_yet("sticky"); }
+Result<void> Wm::toggle_sticky(Window w) {
+    auto refused = lock_refuses("sticky");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    const Group* g = group_of_window(w);
+    if (!g) return {};
+    uint32_t d = STICKY;
+    if (g->desktop == STICKY) {
+        auto [cx, cy] = rect_centre(Rect{g->x, g->y, g->width, g->height});
+        size_t s = monitor_set_at(cx, cy);
+        d = s < set_desktops.size() ? uint32_t(set_desktops[s]) : 0;
+    }
+    return move_group_to_desktop(w, d);
+}
+
+std::vector<std::pair<Window, bool>> Wm::frame_visibility() const {
+    std::vector<std::pair<Window, bool>> out;
+    out.reserve(groups.size());
+    for (const auto& [id, g] : groups)
+        out.emplace_back(g.frame, !g.iconified && desktop_is_shown(g.desktop) && lock_permits_group(id));
+    return out;
+}
+
+Result<void> Wm::apply_desktop_visibility() {
+    for (auto [frame, shown] : frame_visibility())
+        if (auto r = shown ? conn->map_window(frame) : conn->unmap_window(frame); !r) return r;
+    return {};
+}
+
+Result<void> Wm::focus_after_switch(size_t set) {
+    if (focused)
+        if (auto id = group_id_of(*focused))
+            if (auto it = groups.find(*id); it != groups.end() && !it->second.iconified && group_shown_on_set(*id, set))
+                return {};
+    auto tree = conn->query_tree(root);
+    std::optional<Window> pick = top_group_on_set(tree, set, true);
+    if (!pick) pick = top_group_on_set(tree, set, false);
+    if (!pick)
+        for (const auto& [id, g] : groups)
+            if (!g.iconified && group_shown_on_set(id, set))
+                if ((pick = g.active_window())) break;
+    if (pick) return focus_window(*pick);
+    return focus_none();
+}
 
 }  // namespace halvane::wm

@@ -1,19 +1,167 @@
-// Monitors: enumerating them again on a RandR change. Monitor targets, moving
-// groups between monitors, and folding desktop sets join here.
+// Monitors: moving groups between them (by target, by desktop, by dragging
+// past the outer edge), and following RandR changes: the desktop geometry, the
+// work area, and folding the desktops of a vanished output into the primary
+// set (unfolding them when it returns). The rules are model/monitors.h.
+#include <fmt/ranges.h>
+
+#include "ewmh.h"
+#include "log.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
+namespace {
+constexpr std::string_view TARGET = "halvane::wm::workspace";
+
+std::string describe(const std::vector<monitor::Monitor>& monitors) {
+    std::vector<std::string> parts;
+    parts.reserve(monitors.size());
+    for (const auto& m : monitors)
+        parts.push_back(fmt::format("{}{} {}x{}+{}+{}", m.name, m.primary ? "*" : "", m.width, m.height, m.x, m.y));
+    return fmt::format("{}", fmt::join(parts, ", "));
+}
+}  // namespace
+
+std::optional<Rect> Wm::resolve_monitor_target(const MonitorTarget& target, int16_t x, int16_t y) const {
+    auto areas = monitor_areas(*this);
+    if (auto i = wm::resolve_monitor_target(areas, target, x, y)) return areas[*i].rect;
+    return std::nullopt;
+}
+
+Result<void> Wm::move_to_monitor(Window w, const MonitorTarget& target) {
+    auto id = group_id_of(w);
+    if (!id || !groups.contains(*id)) return {};
+    const Group& g = groups.at(*id);
+    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    Rect from = monitor_at(monitor_areas(*this), cx, cy);
+    auto to = resolve_monitor_target(target, cx, cy);
+    if (!to) {
+        log::debug(TARGET, "move-to-monitor: no such monitor {}", target);
+        return {};
+    }
+    if (*to == from) return {};
+    // Maximized and fullscreen sizes belong to the old monitor.
+    if (g.fullscreen)
+        if (auto r = set_fullscreen(w, false); !r) return r;
+    if (auto it = groups.find(*id); it != groups.end() && it->second.maximized)
+        if (auto r = toggle_maximize(w); !r) return r;
+    if (auto r = move_group_to_monitor(*id, from, *to); !r) return r;
+    if (auto r = adopt_set_desktop(*id); !r) return r;
+    if (auto r = raise_group(w); !r) return r;
+    auto [tx, ty] = rect_centre(*to);
+    if (size_t s = monitor_set_at(tx, ty); s != active_set) {
+        active_set = s;
+        if (auto r = publish_current_desktop(); !r) return r;
+    }
+    return warp_pointer_to_group(*id);
+}
+
+Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect& to) {
+    if (from == to) return {};
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    Group& g = it->second;
+    std::tie(g.x, g.y) = carry_position(Rect{g.x, g.y, g.width, g.height}, from, to);
+    if (g.maximized) {
+        // The restore rectangle travels along; the maximized size is the new
+        // monitor's.
+        std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
+        return move_resize_group(id, fitting_rect(Rect{g.x, g.y, g.width, g.height}));
+    }
+    x::WindowChanges ch;
+    ch.x = g.x;
+    ch.y = g.y;
+    if (auto r = conn->configure_window(g.frame, ch); !r) return r;
+    return send_synthetic_configure(id);
+}
+
+Result<void> Wm::adopt_set_desktop(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end() || it->second.desktop == STICKY) return {};
+    const Group& g = it->second;
+    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    size_t lies_on = monitor_set_at(cx, cy);
+    auto w = g.active_window();
+    if (!w || lies_on == set_of_desktop(g.desktop)) return {};
+    uint64_t d = lies_on < set_desktops.size() ? set_desktops[lies_on] : 0;
+    log::debug(TARGET, "group {} moved onto set {}: adopting desktop {}", id, lies_on, d);
+    return move_group_to_desktop(*w, uint32_t(d));
+}
+
+Result<void> Wm::warp_pointer_to_group(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    const Group& g = it->second;
+    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    return conn->warp_pointer(x::NONE, root, 0, 0, 0, 0, cx, cy);
+}
+
+Result<bool> Wm::drag_to_adjacent_desktop(Window w, bool forward) {
+    auto id = group_id_of(w);
+    if (!id || !groups.contains(*id)) return false;
+    Group& g = groups.at(*id);
+    // The middle of the top edge decides: that is where the window is held.
+    auto [px, unused] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    int16_t py = g.y;
+    size_t s = monitor_set_at(px, py);
+    uint64_t current = s < set_desktops.size() ? set_desktops[s] : 0;
+    auto d = next_visible_desktop(desktops_of_set(s), current, forward);
+    if (!d) return false;
+    g.x = adjacent_desktop_entry_x(monitor_at(monitor_areas(*this), px, py), g.width, forward);
+    x::WindowChanges ch;
+    ch.x = g.x;
+    if (auto r = conn->configure_window(g.frame, ch); !r) return fail(r.error());
+    if (auto r = send_synthetic_configure(*id); !r) return fail(r.error());
+    if (auto r = move_group_to_desktop(w, uint32_t(*d)); !r) return fail(r.error());
+    if (auto r = switch_desktop(*d); !r) return fail(r.error());
+    return true;
+}
+
 Result<void> Wm::refresh_monitors() {
     const x::Screen& s = conn->screen();
-    monitors = monitor::enumerate(*conn, root, extensions.randr, s.width, s.height);
-    return {};
+    auto now = monitor::enumerate(*conn, root, extensions.randr, s.width, s.height);
+    if (now == monitors) return {};
+    std::vector<monitor::Monitor> previous = std::exchange(monitors, std::move(now));
+    auto [width, height] = desktop_geometry(monitor_areas(*this));
+    if (auto r = ewmh::set_desktop_geometry(*conn, atoms, root, width, height); !r) return r;
+    log::info("halvane::wm", "monitors ({}): {}", monitors.size(), describe(monitors));
+    for (size_t i = 0; i < slits.size(); ++i)
+        if (auto r = relayout_slit(i); !r) return r;
+    if (auto r = rescan_struts(); !r) return r;
+    return refresh_monitor_sets(previous);
+}
+
+Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previous) {
+    const auto& blocks = config.desktops.monitor_sets;
+    SetState state{set_desktops, set_present, active_set};
+    SetsPlan plan = plan_monitor_sets(state, config.desktops, monitor_areas(*this), monitor_areas(previous, blocks));
+    for (size_t s : plan.not_present)
+        log::info(TARGET, "[[workspaces.monitor]] {}: output not present; its desktops fold into the primary",
+                  blocks[s - 1].output);
+    set_desktops = std::move(state.set_desktops);
+    set_present = std::move(state.set_present);
+    active_set = state.active_set;
+    for (const SetChange& c : plan.changes) {
+        for (GroupId id : groups_on_desktops(c.lo, c.hi))
+            if (auto r = move_group_to_monitor(id, c.from, c.to); !r) return r;
+        const std::string& output = blocks[c.set - 1].output;
+        if (c.unfold)
+            log::info(TARGET, "[[workspaces.monitor]] {}: output present; desktops {}-{} now independent", output,
+                      c.lo + 1, c.hi);
+        else
+            log::info(TARGET, "[[workspaces.monitor]] {}: output gone; desktops {}-{} folded into the primary",
+                      output, c.lo + 1, c.hi);
+    }
+    if (auto r = apply_desktop_visibility(); !r) return r;
+    if (config.pager)
+        if (auto r = create_pager_windows(); !r) return r;
+    if (auto r = redraw_pager(); !r) return r;
+    if (auto r = publish_desktop_count(); !r) return r;
+    if (auto r = publish_current_desktop(); !r) return r;
+    (void)apply_root_background(std::nullopt);
+    return write_client_list();
 }
 
 Result<void> Wm::handle_randr(const x::RandrEvent&) { return refresh_monitors(); }
-
-// Called after every move that may carry a group onto another monitor set;
-// silent, as the move itself already worked.
-Result<void> Wm::adopt_set_desktop(GroupId) { return {}; }
 
 }  // namespace halvane::wm

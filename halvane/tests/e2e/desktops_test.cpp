@@ -1,0 +1,196 @@
+// Desktops with real clients: wmctrl switches desktops and moves windows
+// between them, sticky windows stay on every desktop; and, under Xorg with two
+// dummy outputs, a second output's desktops switch on their own, fold into the
+// primary set when the output goes and unfold when it returns.
+#include <string>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+class DesktopsTest : public WmTest {
+protected:
+    // xwininfo's word for the window's map state: IsViewable, IsUnMapped, IsUnviewable.
+    std::string map_state(xcb_window_t w) {
+        std::string out = x->output({"xwininfo", "-id", std::to_string(w)});
+        auto at = out.find("Map State: ");
+        if (at == std::string::npos) return "?";
+        at += 11;
+        return out.substr(at, out.find('\n', at) - at);
+    }
+    bool root_is(std::string_view name, std::vector<uint32_t> want) {
+        return wait_until([&] { return property_u32(conn(), root(), name) == want; }, 10s);
+    }
+    bool state_is(xcb_window_t w, std::string_view want) {
+        return wait_until([&] { return map_state(w) == want; }, 10s);
+    }
+    bool desktop_is(xcb_window_t w, uint32_t want) {
+        return wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{want}; },
+                          10s);
+    }
+    void wmctrl(std::vector<std::string> args) {
+        args.insert(args.begin(), "wmctrl");
+        auto r = x->run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+};
+
+TEST_F(DesktopsTest, SwitchingShowsTheOtherDesktopAndFocusesItsWindow) {
+    start_wm();
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1280, 1024})) << x->log_text();
+    EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {4}));
+    auto [a, frame_a] = framed_xterm("desk-first", {"-geometry", "40x10+0+0"});
+    auto [b, frame_b] = framed_xterm("desk-second", {"-geometry", "40x10+400+0"});
+    ASSERT_NE(frame_b, 0u);
+
+    // Sent to desktop 1, the second window leaves the screen.
+    wmctrl({"-r", "desk-second", "-t", "1"});
+    EXPECT_TRUE(desktop_is(b, 1)) << x->log_text();
+    EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
+    EXPECT_EQ(map_state(frame_a), "IsViewable");
+
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1})) << x->log_text();
+    EXPECT_TRUE(state_is(frame_a, "IsUnMapped"));
+    EXPECT_TRUE(state_is(frame_b, "IsViewable"));
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+    EXPECT_TRUE(x->wait_for_log("halvane", "switched to desktop 1 (set 0)"));
+
+    // Moved on from the desktop it is shown on, it goes again.
+    wmctrl({"-r", "desk-second", "-t", "2"});
+    EXPECT_TRUE(desktop_is(b, 2));
+    EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
+    // Past the last desktop: ignored.
+    wmctrl({"-r", "desk-first", "-t", "9"});
+    wmctrl({"-s", "0"});
+    EXPECT_TRUE(state_is(frame_a, "IsViewable"));
+    EXPECT_TRUE(desktop_is(a, 0));
+}
+
+TEST_F(DesktopsTest, StickyWindowStaysOnEveryDesktop) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("desk-sticky", {"-geometry", "40x10+0+0"});
+    ASSERT_NE(frame_a, 0u);
+    wmctrl({"-r", "desk-sticky", "-b", "add,sticky"});
+    EXPECT_TRUE(desktop_is(a, 0xFFFFFFFF)) << x->log_text();
+    xcb_atom_t sticky = intern_atom(conn(), "_NET_WM_STATE_STICKY");
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), a, "_NET_WM_STATE") == std::vector<uint32_t>{sticky}; }));
+    for (uint32_t d : {1u, 2u, 3u}) {
+        wmctrl({"-s", std::to_string(d)});
+        EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {d}));
+        EXPECT_EQ(map_state(frame_a), "IsViewable") << "desktop " << d;
+    }
+    // No longer sticky, it stays on the desktop it was seen on.
+    wmctrl({"-r", "desk-sticky", "-b", "remove,sticky"});
+    EXPECT_TRUE(desktop_is(a, 3));
+    wmctrl({"-s", "0"});
+    EXPECT_TRUE(state_is(frame_a, "IsUnMapped"));
+}
+
+// Xorg with the dummy driver: DUMMY0 (primary) and, when turned on, DUMMY1 to
+// its right. Skipped where Xorg cannot start (not root, driver missing).
+class TwoOutputsTest : public DesktopsTest {
+protected:
+    void SetUp() override {
+        auto s = XSession::create(ServerKind::XorgDummy);
+        if (!s) GTEST_SKIP() << s.error().message;
+        x = std::move(*s);
+    }
+    void xrandr(std::vector<std::string> args) {
+        args.insert(args.begin(), "xrandr");
+        auto r = x->run(args);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // The dummy driver refreshes an output's state only when a client polls
+    // with a full GetScreenResources, as xrandr -q does.
+    void second_output(bool on) {
+        if (on)
+            xrandr({"--output", "DUMMY1", "--mode", "second", "--right-of", "DUMMY0"});
+        else
+            xrandr({"--output", "DUMMY1", "--off"});
+        xrandr({"-q"});
+    }
+    size_t log_count(std::string_view text) {
+        std::string log = x->log_text();
+        size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    int16_t x_of(xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? g->x : -1;
+    }
+};
+
+TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
+    start_wm("[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n");
+    const std::string unfolded = "[[workspaces.monitor]] DUMMY1: output present; desktops 3-4 now independent";
+    EXPECT_TRUE(x->wait_for_log("halvane",
+                                "[[workspaces.monitor]] DUMMY1: output not present; its desktops fold into the primary"))
+        << x->log_text();
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080}));
+    EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {2})) << "the folded desktops hold nothing yet";
+
+    xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125", "+hsync",
+            "+vsync"});
+    xrandr({"--addmode", "DUMMY1", "second"});
+    second_output(true);
+    EXPECT_TRUE(x->wait_for_log("halvane", unfolded)) << x->log_text();
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080}));
+    EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {4}));
+    auto area = property_u32(conn(), root(), "_NET_WORKAREA");
+    ASSERT_EQ(area.size(), 16u);
+    EXPECT_EQ(std::vector<uint32_t>(area.begin(), area.begin() + 4), (std::vector<uint32_t>{0, 0, 3840, 1080}));
+
+    auto [a, frame_a] = framed_xterm("left-term", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("right-term", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame_b, 0u);
+    EXPECT_TRUE(desktop_is(a, 0));
+    EXPECT_TRUE(desktop_is(b, 2)) << "a window opened on DUMMY1 takes its set's desktop";
+
+    // The second output switches; the first keeps showing its window.
+    wmctrl({"-s", "3"});
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {3}));
+    EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
+    EXPECT_EQ(map_state(frame_a), "IsViewable");
+    wmctrl({"-s", "2"});
+    EXPECT_TRUE(state_is(frame_b, "IsViewable"));
+
+    // DUMMY1 goes: its desktops fold into the primary set and its window moves
+    // onto DUMMY0 at the same offset, shown only on its own desktop.
+    second_output(false);
+    EXPECT_TRUE(x->wait_for_log("halvane",
+                                "[[workspaces.monitor]] DUMMY1: output gone; desktops 3-4 folded into the primary"))
+        << x->log_text();
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080}));
+    EXPECT_TRUE(wait_until([&] { return x_of(frame_b) == 100; })) << x_of(frame_b);
+    EXPECT_TRUE(desktop_is(b, 2));
+    EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
+    EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {3})) << "desktop 4 is empty and folded";
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {0}));
+    area = property_u32(conn(), root(), "_NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(area.begin(), area.begin() + 4), (std::vector<uint32_t>{0, 0, 1920, 1080}));
+    // The folded desktop is reached from the primary set.
+    wmctrl({"-s", "2"});
+    EXPECT_TRUE(state_is(frame_b, "IsViewable"));
+    EXPECT_TRUE(state_is(frame_a, "IsUnMapped"));
+
+    // Back again: DUMMY1 takes over the desktop the primary set showed.
+    second_output(true);
+    EXPECT_TRUE(wait_until([&] { return log_count(unfolded) == 2; })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return x_of(frame_b) == 2020; })) << x_of(frame_b);
+    EXPECT_TRUE(state_is(frame_b, "IsViewable"));
+    EXPECT_TRUE(state_is(frame_a, "IsViewable"));
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080}));
+    EXPECT_TRUE(wait_until([&] {
+        area = property_u32(conn(), root(), "_NET_WORKAREA");
+        return area.size() >= 4 && std::vector<uint32_t>(area.begin(), area.begin() + 4) ==
+                                       std::vector<uint32_t>{0, 0, 3840, 1080};
+    }));
+}
+
+}  // namespace
+}  // namespace halvane::e2e

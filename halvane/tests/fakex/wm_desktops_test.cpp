@@ -1,0 +1,325 @@
+// Desktops and monitor sets against the recording fake: what a switch maps,
+// unmaps, publishes and focuses; moving groups between desktops and monitors;
+// sticky groups; RandR refreshes that fold and unfold a monitor's desktops.
+#include <gtest/gtest.h>
+
+#include "support/fake_wm.h"
+#include "support/trace.h"
+
+namespace halvane::wm {
+namespace {
+
+using halvane::testing::count_prefix;
+using halvane::testing::in_order;
+
+class DesktopsTest : public FakeWmTest {
+protected:
+    x::Window second() { return managed({0, 24, 600, 50, 400, 300, 0}); }
+    bool mapped(x::Window w) { return fake->windows.at(w).mapped; }
+};
+
+TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_EQ(wm->focused, b);
+    fake->clear_log();
+    ASSERT_TRUE(wm->move_group_to_desktop(b, 1));
+    std::string fa = hex(frame_of(a)), fb = hex(frame_of(b));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace " + hex(b) + " _NET_WM_DESKTOP CARDINAL 32 [1]",
+        "UnmapWindow " + fb,
+        "SetInputFocus " + hex(a),
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
+    }));
+    EXPECT_EQ(wm->focused, a) << "the focus left the window that went away";
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 0u) << "one monitor: nothing moves";
+
+    fake->clear_log();
+    log_lines.clear();
+    ASSERT_TRUE(wm->switch_desktop(1));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "UnmapWindow " + fa,
+        "MapWindow " + fb,
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [1]",
+        "QueryTree 0x100",
+        "SetInputFocus " + hex(b),
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
+    }));
+    EXPECT_TRUE(logged("switched to desktop 1 (set 0)"));
+    EXPECT_FALSE(mapped(frame_of(a)));
+    EXPECT_TRUE(mapped(frame_of(b)));
+
+    // The current desktop again, or one past the count: nothing at all.
+    fake->clear_log();
+    log_lines.clear();
+    ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->switch_desktop(4));
+    ASSERT_TRUE(wm->move_group_to_desktop(b, 4));
+    EXPECT_TRUE(fake->requests().empty());
+    EXPECT_TRUE(log_lines.empty());
+
+    // A desktop without groups drops the focus to the root.
+    fake->clear_log();
+    ASSERT_TRUE(wm->switch_desktop(3));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "SetInputFocus 0x100",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
+    }));
+    EXPECT_FALSE(wm->focused);
+}
+
+TEST_F(DesktopsTest, CyclingPassesOverHiddenDesktops) {
+    wm->config.desktops.hidden = {1};
+    managed();
+    std::vector<uint64_t> seen;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(wm->cycle_desktop(true));
+        seen.push_back(wm->set_desktops[0]);
+    }
+    EXPECT_EQ(seen, (std::vector<uint64_t>{2, 3, 0, 2}));
+    ASSERT_TRUE(wm->cycle_desktop(false));
+    EXPECT_EQ(wm->set_desktops[0], 0u);
+    // Hidden desktops are still reached by name.
+    ASSERT_TRUE(wm->switch_desktop(1));
+    EXPECT_EQ(wm->set_desktops[0], 1u);
+}
+
+TEST_F(DesktopsTest, StickyGroupsShowEverywhereAndComeBackToTheCurrentDesktop) {
+    x::Window a = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->toggle_sticky(a));
+    EXPECT_EQ(wm->group_of_window(a)->desktop, STICKY);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace " + hex(a) + " _NET_WM_DESKTOP CARDINAL 32 [4294967295]",
+        "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_STICKY]",
+        "MapWindow " + hex(frame_of(a)),
+    }));
+    for (uint64_t d : {2u, 3u, 1u}) {
+        ASSERT_TRUE(wm->switch_desktop(d));
+        EXPECT_TRUE(mapped(frame_of(a))) << "desktop " << d;
+        EXPECT_EQ(wm->focused, a) << "a sticky group keeps the focus";
+    }
+    ASSERT_TRUE(wm->toggle_sticky(a));
+    EXPECT_EQ(wm->group_of_window(a)->desktop, 1u);
+    EXPECT_EQ(fake->property(a, fake->atom("_NET_WM_STATE"))->value.size(), 0u);
+}
+
+TEST_F(DesktopsTest, DesktopCountIsPublishedOnlyWhenItChanges) {
+    managed();
+    wm->config.desktops.hidden = {3};
+    fake->clear_log();
+    ASSERT_TRUE(wm->publish_desktop_count());
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace 0x100 _NET_NUMBER_OF_DESKTOPS CARDINAL 32 [3]",
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
+        "ChangeProperty Replace 0x100 _NET_DESKTOP_VIEWPORT CARDINAL 32 [0, 0, 0, 0, 0, 0]",
+        "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [0]",
+    }));
+    fake->clear_log();
+    ASSERT_TRUE(wm->publish_desktop_count());
+    EXPECT_TRUE(fake->requests().empty());
+    // The hidden last desktop shown anyway is published as the last counted one.
+    ASSERT_TRUE(wm->switch_desktop(3));
+    EXPECT_EQ(wm->published_current_desktop(), 2u);
+}
+
+// Two monitors: eDP-1 (primary) and HDMI-1 to its right, whose block holds
+// desktops 4 and 5 (5 and 6 in files and messages).
+class MonitorSetsTest : public DesktopsTest {
+protected:
+    void SetUp() override {
+        DesktopsTest::SetUp();
+        wm->config.desktops.count = 6;
+        wm->config.desktops.monitor_sets = {{"HDMI-1", 4, 2}};
+        wm->normalise_desktop_sets();
+        wm->extensions.randr = true;
+        plug(true);
+        ASSERT_TRUE(wm->refresh_monitors());
+        fake->clear_log();
+    }
+    x::RandrMonitor monitor(std::string_view name, int16_t x, bool primary) {
+        x::RandrMonitor m;
+        m.name = fake->atom(name);
+        m.primary = primary;
+        m.x = x;
+        m.width = 1920;
+        m.height = 1080;
+        return m;
+    }
+    void plug(bool hdmi) {
+        fake->monitors = {monitor("eDP-1", 0, true)};
+        if (hdmi) fake->monitors.push_back(monitor("HDMI-1", 1920, false));
+    }
+    x::Window on_hdmi() { return managed({0, 24, 2020, 50, 400, 300, 0}); }
+};
+
+TEST_F(MonitorSetsTest, EachMonitorSwitchesOnItsOwn) {
+    EXPECT_TRUE(logged("monitors (2): eDP-1* 1920x1080+0+0, HDMI-1 1920x1080+1920+0"));
+    EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output present; desktops 5-6 now independent"));
+    EXPECT_EQ(wm->set_present, (std::vector<bool>{true, true}));
+    x::Window a = managed();
+    x::Window b = on_hdmi();
+    EXPECT_EQ(wm->group_of_window(a)->desktop, 0u);
+    EXPECT_EQ(wm->group_of_window(b)->desktop, 4u) << "a new window takes the desktop of the set under it";
+    EXPECT_EQ(wm->active_set, 1u) << "focusing b made its set active";
+
+    fake->clear_log();
+    ASSERT_TRUE(wm->switch_desktop(5));
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(frame_of(a))), 0u);
+    EXPECT_TRUE(mapped(frame_of(a))) << "the primary monitor keeps its desktop";
+    EXPECT_FALSE(mapped(frame_of(b)));
+    EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5}));
+    EXPECT_TRUE(logged("switched to desktop 5 (set 1)"));
+    EXPECT_EQ(wm->focused, std::nullopt) << "nothing shown on HDMI-1's desktop";
+
+    // Switching to the desktop the other set shows only makes that set active.
+    fake->clear_log();
+    ASSERT_TRUE(wm->switch_desktop(0));
+    EXPECT_EQ(wm->active_set, 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 0u);
+    EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
+                                            "SetInputFocus " + hex(a)}));
+}
+
+TEST_F(MonitorSetsTest, AGroupSentToAnotherSetsDesktopMovesToItsMonitor) {
+    x::Window a = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->move_group_to_desktop(a, 5));
+    const Group& g = group_of(a);
+    EXPECT_EQ(g.x, 2020);
+    EXPECT_EQ(g.y, 50);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ConfigureWindow " + hex(frame_of(a)) + " x=2020 y=50",
+        "ChangeProperty Replace " + hex(a) + " _NET_WM_DESKTOP CARDINAL 32 [5]",
+        "UnmapWindow " + hex(frame_of(a)),
+    }));
+    EXPECT_EQ(wm->active_set, 0u) << "moving a group does not switch sets";
+
+    // Dragged back over the primary monitor it takes the primary's desktop.
+    group_of(a).x = 100;
+    ASSERT_TRUE(wm->adopt_set_desktop(wm->group_id_of(a).value()));
+    EXPECT_EQ(group_of(a).desktop, 0u);
+    EXPECT_TRUE(logged("moved onto set 0: adopting desktop 0"));
+    EXPECT_TRUE(mapped(frame_of(a)));
+}
+
+TEST_F(MonitorSetsTest, MoveToMonitorCarriesTheGroupAndItsDesktop) {
+    x::Window a = managed();
+    fake->clear_log();
+    ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::next()));
+    EXPECT_EQ(group_of(a).x, 2020);
+    EXPECT_EQ(group_of(a).desktop, 4u);
+    EXPECT_EQ(wm->active_set, 1u);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ConfigureWindow " + hex(frame_of(a)) + " x=2020 y=50",
+        "ChangeProperty Replace " + hex(a) + " _NET_WM_DESKTOP CARDINAL 32 [4]",
+        "MapWindow " + hex(frame_of(a)),
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [4]",
+        "WarpPointer src=0x0 dst=0x100 0,0 0x0 to 2222,215",
+    }));
+    fake->clear_log();
+    log_lines.clear();
+    ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::named("DP-9")));
+    EXPECT_TRUE(fake->requests().empty());
+    EXPECT_TRUE(logged("move-to-monitor: no such monitor Named(\"DP-9\")"));
+    ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::at(1)));
+    EXPECT_TRUE(fake->requests().empty()) << "already there";
+}
+
+TEST_F(MonitorSetsTest, AMaximizedGroupRefitsOnTheNewMonitorWithItsRestoreRectangle) {
+    x::Window a = managed();
+    ASSERT_TRUE(wm->set_maximized(a, true));
+    ASSERT_EQ(group_of(a).maximized, (Rect{100, 50, 404, 330}));
+    ASSERT_TRUE(wm->move_group_to_desktop(a, 4));
+    const Group& g = group_of(a);
+    EXPECT_EQ(g.maximized, (Rect{2020, 50, 404, 330}));
+    EXPECT_EQ((Rect{g.x, g.y, g.width, g.height}), (Rect{1920, 0, 1920, 1080}));
+
+    // Moved by target, it is restored first and arrives at its own size.
+    ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::at(0)));
+    EXPECT_FALSE(group_of(a).maximized);
+    EXPECT_EQ((Rect{g.x, g.y, g.width, g.height}), (Rect{100, 50, 404, 330}));
+    EXPECT_EQ(g.desktop, 0u);
+}
+
+TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
+    x::Window a = managed();
+    x::Window b = on_hdmi();
+    ASSERT_TRUE(wm->switch_desktop(5));
+    ASSERT_TRUE(wm->move_group_to_desktop(b, 5));
+    ASSERT_EQ(wm->active_set, 1u);
+
+    plug(false);
+    fake->clear_log();
+    log_lines.clear();
+    ASSERT_TRUE(wm->handle_randr({}));
+    EXPECT_TRUE(logged("monitors (1): eDP-1* 1920x1080+0+0"));
+    EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output gone; desktops 5-6 folded into the primary"));
+    EXPECT_EQ(group_of(b).x, 100) << "same offset on the primary monitor";
+    EXPECT_EQ(group_of(b).desktop, 5u);
+    EXPECT_FALSE(mapped(frame_of(b))) << "shown only while the primary set shows desktop 5";
+    EXPECT_TRUE(mapped(frame_of(a)));
+    EXPECT_EQ(wm->active_set, 0u);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace 0x100 _NET_DESKTOP_GEOMETRY CARDINAL 32 [1920, 1080]",
+        "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 [0, 0, 1920, 1080,",
+        "ConfigureWindow " + hex(frame_of(b)) + " x=100 y=50",
+        "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
+    }));
+    // The folded desktop with a group is reached from the primary set.
+    ASSERT_TRUE(wm->switch_desktop(5));
+    EXPECT_TRUE(mapped(frame_of(b)));
+    EXPECT_EQ(wm->set_desktops[0], 5u);
+
+    // An identical enumeration changes and logs nothing.
+    fake->clear_log();
+    log_lines.clear();
+    ASSERT_TRUE(wm->refresh_monitors());
+    EXPECT_TRUE(log_lines.empty());
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty"), 0u);
+
+    // Back while the primary set shows its desktop: HDMI-1 takes it over.
+    plug(true);
+    ASSERT_TRUE(wm->handle_randr({}));
+    EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output present; desktops 5-6 now independent"));
+    EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5}));
+    EXPECT_EQ(group_of(b).x, 2020);
+    EXPECT_TRUE(mapped(frame_of(b)));
+    EXPECT_TRUE(mapped(frame_of(a)));
+}
+
+TEST_F(MonitorSetsTest, TheTrailingFoldedDesktopsLeaveTheCountWhileEmpty) {
+    plug(false);
+    ASSERT_TRUE(wm->refresh_monitors());
+    EXPECT_EQ(wm->published_desktop_count, 4u);
+    plug(true);
+    ASSERT_TRUE(wm->refresh_monitors());
+    EXPECT_EQ(wm->published_desktop_count, 6u);
+}
+
+TEST_F(MonitorSetsTest, DraggingPastTheOuterEdgeCarriesTheWindowToTheNextDesktop) {
+    x::Window b = on_hdmi();
+    fake->clear_log();
+    auto carried = wm->drag_to_adjacent_desktop(b, true);
+    ASSERT_TRUE(carried);
+    EXPECT_TRUE(*carried);
+    EXPECT_EQ(group_of(b).x, 1920) << "enters at the left edge";
+    EXPECT_EQ(group_of(b).desktop, 5u);
+    EXPECT_EQ(wm->set_desktops[1], 5u);
+    EXPECT_TRUE(mapped(frame_of(b)));
+    carried = wm->drag_to_adjacent_desktop(b, false);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(group_of(b).x, 3840 - 404) << "enters at the right edge";
+    EXPECT_EQ(group_of(b).desktop, 4u);
+
+    // A set with one visible desktop has nowhere to go.
+    wm->config.desktops.hidden = {5};
+    carried = wm->drag_to_adjacent_desktop(b, true);
+    ASSERT_TRUE(carried);
+    EXPECT_FALSE(*carried);
+}
+
+}  // namespace
+}  // namespace halvane::wm
