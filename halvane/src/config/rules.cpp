@@ -68,6 +68,10 @@ std::vector<ButtonGrab> mouse_grabs(std::span<const MouseBinding> bindings) {
     return grabs;
 }
 
+std::string debug_form(const Decor& d) {
+    return fmt::format("Decor {{ titlebar: {}, border: {} }}", d.titlebar, d.border);
+}
+
 std::optional<Decor> Decor::parse(std::string_view word) {
     const std::string w = utf8::ascii_lower(word);
     if (w == "normal") return Decor{true, true};

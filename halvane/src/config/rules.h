@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "config/schema.h"
 #include "config/types.h"
 
@@ -81,6 +83,8 @@ struct Decor {
     static std::optional<Decor> parse(std::string_view word);
     friend bool operator==(const Decor&, const Decor&) = default;
 };
+// Debug form for log lines: Decor { titlebar: true, border: false }.
+std::string debug_form(const Decor& d);
 
 struct WindowRule {
     // Matchers
@@ -110,3 +114,10 @@ struct WindowRule {
 std::vector<WindowRule> collect_window_rules(std::span<const PartialWindowRule> entries);
 
 }  // namespace halvane::config
+
+template <>
+struct fmt::formatter<halvane::config::Decor> : fmt::formatter<std::string_view> {
+    auto format(const halvane::config::Decor& d, fmt::format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(halvane::config::debug_form(d), ctx);
+    }
+};

@@ -52,6 +52,21 @@ config::Decor new_window_decor(Wm& wm, Window w) {
     }
     return decide_decor(hints, undecorated);
 }
+// The window whose group a new window joins as a tab, as `auto-group` says.
+std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view window_class) {
+    using config::AutoGroup;
+    if (wm.config.auto_group == AutoGroup::Off || !wm.is_normal_window(w)) return std::nullopt;
+    if (wm.config.auto_group == AutoGroup::All) {
+        if (wm.prev_focus && *wm.prev_focus != w && wm.is_normal_window(*wm.prev_focus)) return wm.prev_focus;
+        for (const auto& [other, c] : wm.clients)
+            if (other != w && wm.is_normal_window(other)) return other;
+        return std::nullopt;
+    }
+    if (window_class.empty()) return std::nullopt;
+    for (const auto& [other, c] : wm.clients)
+        if (other != w && c.class_ == window_class) return other;
+    return std::nullopt;
+}
 // The states a new window asks for in its _NET_WM_STATE; fullscreen wins
 // over maximized.
 Result<void> apply_initial_state(Wm& wm, Window w) {
@@ -202,7 +217,16 @@ Result<void> Wm::manage_window(Window w) {
     if (!claimed.empty())
         if (auto r = rescan_struts(); !r) return r;
 
-    // Window rules and automatic grouping come with their own operations.
+    std::string title, window_class;
+    if (auto it = clients.find(w); it != clients.end()) {
+        title = it->second.title;
+        window_class = it->second.class_;
+    }
+    auto skip_grouping = apply_window_rules(w, window_class, get_wm_instance(*conn, w), title);
+    if (!skip_grouping) return fail(skip_grouping.error());
+    if (!*skip_grouping)
+        if (auto target = auto_group_target(*this, w, window_class))
+            if (auto r = merge_window_into(w, *target); !r) return r;
 
     if (auto r = apply_initial_state(*this, w); !r) return r;
 

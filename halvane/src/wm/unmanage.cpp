@@ -21,6 +21,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     int16_t fx = 0, fy = 0;
     auto git = groups.find(client.group);
     std::optional<Window> next_shown;
+    bool shaded = false;
     bool group_gone = false;
     if (git != groups.end()) {
         Group& g = git->second;
@@ -30,6 +31,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         group::remove_member(g.windows, g.active, w);
         if (!g.windows.empty()) {
             next_shown = g.active_window();
+            shaded = g.shaded;
         } else {
             erase_group(*this, client.group);
             group_gone = true;
@@ -60,12 +62,16 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     }
 
     if (next_shown) {
-        if (auto r = conn->map_window(*next_shown); !r) return r;
+        // A shaded frame shows no client: unshading maps the active tab.
+        if (!shaded)
+            if (auto r = conn->map_window(*next_shown); !r) return r;
         if (had_focus) {
             if (auto r = focus_window(*next_shown); !r) return r;
         } else if (auto r = redraw_group_frame(*next_shown); !r) {
             return r;
         }
+        // The tabs after the one that left move up: no gap in the indexes.
+        if (auto r = publish_tab_indexes(*this, client.group); !r) return r;
     } else {
         if (frame != 0)
             if (auto r = conn->destroy_window(frame); !r) return r;
@@ -108,10 +114,11 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
             return r;
         }
     } else if (ev.event == root && ev.synthetic && managed) {
-        // A tab kept hidden is already unmapped: its withdrawal shows only as
-        // the synthetic unmap the client sends to the root.
+        // A tab kept hidden (or the active one of a shaded group) is already
+        // unmapped: its withdrawal shows only as the synthetic unmap the
+        // client sends to the root.
         auto g = group_of_window(w);
-        if (!g || g->active_window() != w)
+        if (!g || g->active_window() != w || g->shaded)
             if (auto r = unmanage(w, true); !r) return r;
     }
     if (owner) return rescan_struts();

@@ -190,12 +190,15 @@ struct Wm {
     Result<void> handle_property_notify(const x::PropertyNotifyEvent& ev);
 
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
-    // Window rules at manage time: rules.cpp (to come).
     Result<void> manage_window(Window w);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
     bool is_normal_window(Window w);
     Result<void> handle_map_request(const x::MapRequestEvent& ev);
     Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
+    // Window rules at manage time (rules.cpp; the merge in model/rules.h).
+    // Whether a matching rule keeps the window out of automatic grouping.
+    Result<bool> apply_window_rules(Window w, std::string_view window_class, std::string_view instance,
+                                    std::string_view title);
 
     // ---- Unmanaging (unmanage.cpp), also of a client that someone else
     // reparents away from its frame.
@@ -274,8 +277,10 @@ struct Wm {
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
 
     // ---- Reconfigure (reconfigure.cpp, to come).
-    // ---- Window cycling (cycling.cpp, to come; the frozen order in
-    // model/cycling.h).
+    // ---- Window cycling (cycling.cpp; the frozen order in model/cycling.h,
+    // to come).
+    // The visible groups, top-most first.
+    std::vector<GroupId> groups_in_stacking_order(bool include_iconified);
 
     // ======== Tabbed groups (group/) ========
 
@@ -290,7 +295,16 @@ struct Wm {
     // ---- Tab operations: select, cycle, move, merge, detach (group/tabs.cpp;
     // list rules in model/tabs.h).
     Result<void> select_tab(GroupId id, size_t index);
+    Result<void> cycle_tab(bool forward);
+    Result<void> move_tab_step(Window w, bool right);
+    Result<void> move_tab_to(GroupId id, Window w, size_t position);
     Result<void> merge_window_into(Window a, Window b);
+    Result<void> merge_group_into(Window source, Window target);
+    Result<void> detach_window(Window w);
+    // The member whose tab holds a point in frame coordinates.
+    std::optional<Window> tab_at(Window member, int16_t x, int16_t y) const;
+    // The top-most shown group whose frame holds a point of the root.
+    std::optional<GroupId> group_at(int16_t x, int16_t y);
 
     // ---- Title-bar redraw and rounded corners (group/titlebar.cpp); the
     // Expose routing to every window the manager paints.
@@ -455,6 +469,9 @@ Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uin
 GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Decor decor, int16_t x, int16_t y,
                   uint16_t width, uint16_t height);
 void erase_group(Wm& wm, GroupId id);
+// Writes _HALVANE_GROUP {group, tab index} on every member, so the order a
+// restart reads back is the order shown (group/frame.cpp).
+Result<void> publish_tab_indexes(const Wm& wm, GroupId id);
 // The desktop sets as the menus read them, and the offerable groups as the
 // menus see them, sorted (menu/window_menu.cpp).
 menu::DesktopView desktop_view(const Wm& wm);

@@ -302,5 +302,31 @@ TEST_F(WmMenuTest, WindowMenuRowsRunTheirWindowOperations) {
     EXPECT_TRUE(wm->group_of_window(w)->iconified);
 }
 
+TEST_F(WmMenuTest, TabRowsMoveDetachAndMerge) {
+    x::Window a = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    x::Window b = fake->add_window({0, 24, 300, 100, 400, 300, 0});
+    x::Window c = fake->add_window({0, 24, 500, 100, 400, 300, 0});
+    for (x::Window w : {a, b, c}) ASSERT_TRUE(wm->manage_window(w));
+    ASSERT_TRUE(wm->merge_window_into(b, a));
+    auto run = [&](Result<void> opened, std::string_view label) {
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(wm->menu);
+        auto& rows = wm->menu->rows;
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const MenuRow& r) { return r.label.find(label) == 0; });
+        ASSERT_NE(it, rows.end()) << label;
+        ASSERT_TRUE(wm->activate_menu_row(size_t(it - rows.begin()), 0, 0, false));
+    };
+    run(wm->open_tab_menu(a, 0, 0), "Move tab right");
+    EXPECT_EQ(wm->group_of_window(a)->windows, (std::vector<x::Window>{b, a}));
+    run(wm->open_tab_menu(a, 0, 0), "Move tab left");
+    EXPECT_EQ(wm->group_of_window(a)->windows, (std::vector<x::Window>{a, b}));
+    run(wm->open_group_menu(a, WindowOp::MergeGroup, 0, 0), "");
+    EXPECT_EQ(wm->group_of_window(c)->windows, (std::vector<x::Window>{c, a, b}));
+    run(wm->open_tab_menu(a, 0, 0), "Detach this tab");
+    EXPECT_EQ(wm->group_of_window(a)->windows, (std::vector<x::Window>{a}));
+    EXPECT_EQ(wm->group_of_window(c)->windows, (std::vector<x::Window>{c, b}));
+    EXPECT_FALSE(logged("not available yet"));
+}
+
 }  // namespace
 }  // namespace halvane::wm

@@ -112,16 +112,25 @@ std::vector<x::Atom> allowed_actions(x::Conn& conn, const x::Atoms& atoms, Windo
 }
 }  // namespace
 
+Result<void> publish_tab_indexes(const Wm& wm, GroupId id) {
+    auto it = wm.groups.find(id);
+    if (it == wm.groups.end()) return {};
+    const std::vector<Window> members = it->second.windows;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const uint32_t v[2] = {id, uint32_t(i)};
+        if (auto r = wm.conn->change_property32(x::PropMode::Replace, members[i], wm.atoms.HALVANE_GROUP,
+                                                x::atom::CARDINAL, v);
+            !r)
+            return r;
+    }
+    return {};
+}
+
 Result<void> Wm::publish_group_properties(GroupId id) const {
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     const std::vector<Window> members = it->second.windows;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const uint32_t v[2] = {id, uint32_t(i)};
-        if (auto r = conn->change_property32(x::PropMode::Replace, members[i], atoms.HALVANE_GROUP, x::atom::CARDINAL, v);
-            !r)
-            return r;
-    }
+    if (auto r = publish_tab_indexes(*this, id); !r) return r;
     if (auto r = publish_frame_extents(id); !r) return r;
     for (Window m : members) {
         std::vector<x::Atom> actions = allowed_actions(*conn, atoms, m);

@@ -1,5 +1,13 @@
-// Tab operations on groups: selecting a tab and merging a window into another
-// group (the list rules are in model/tabs.h).
+// Tab operations on groups: selecting and cycling tabs, moving a tab, merging
+// a window or a whole group into another group, detaching a window into a
+// group of its own, and the tab and frame hit tests (the list rules are in
+// model/tabs.h).
+//
+// A member is mapped exactly when it is the active tab of a group that is not
+// shaded. Each operation keeps that, so it knows which windows really are
+// mapped: only those produce an UnmapNotify when unmapped or reparented, and
+// only for those is one counted as self-caused.
+#include "ewmh.h"
 #include "log.h"
 #include "wm/model/tabs.h"
 #include "wm/wm.h"
@@ -8,28 +16,72 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::group";
+
+bool shows(const Group& g, Window w) { return !g.shaded && g.active_window() == w; }
+
+void count_self_unmap(Wm& wm, Window w) {
+    if (auto c = wm.clients.find(w); c != wm.clients.end()) ++c->second.ignore_unmaps;
 }
+
+Result<void> resize_client(x::Conn& conn, Window w, Size s) {
+    x::WindowChanges ch;
+    ch.width = s.w;
+    ch.height = s.h;
+    return conn.configure_window(w, ch);
+}
+}  // namespace
 
 Result<void> Wm::select_tab(GroupId id, size_t index) {
     auto it = groups.find(id);
     if (it == groups.end() || index >= it->second.windows.size() || index == it->second.active) return {};
     Group& g = it->second;
     std::optional<Window> old = g.active_window();
+    bool old_mapped = old && shows(g, *old);
     g.active = index;
     Window shown = g.windows[index];
-    Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
-    bool was_mapped = !g.shaded;
+    bool shaded = g.shaded;
+    Size c = client_area(g.width, shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
     if (old) {
-        // Only an unmap that really happens produces an UnmapNotify to swallow.
-        if (auto oc = clients.find(*old); oc != clients.end() && was_mapped) ++oc->second.ignore_unmaps;
+        if (old_mapped) count_self_unmap(*this, *old);
         if (auto r = conn->unmap_window(*old); !r) return r;
     }
-    x::WindowChanges ch;
-    ch.width = c.w;
-    ch.height = c.h;
-    if (auto r = conn->configure_window(shown, ch); !r) return r;
-    if (auto r = conn->map_window(shown); !r) return r;
+    if (auto r = resize_client(*conn, shown, c); !r) return r;
+    // A shaded frame shows no client; unshading maps the active tab.
+    if (!shaded)
+        if (auto r = conn->map_window(shown); !r) return r;
     return focus_window(shown);
+}
+
+Result<void> Wm::cycle_tab(bool forward) {
+    if (!focused) return {};
+    auto id = group_id_of(*focused);
+    if (!id) return {};
+    auto it = groups.find(*id);
+    if (it == groups.end()) return {};
+    auto next = group::cycled_tab(it->second.active, it->second.windows.size(), forward);
+    if (!next) return {};
+    return select_tab(*id, *next);
+}
+
+Result<void> Wm::move_tab_step(Window w, bool right) {
+    auto id = group_id_of(w);
+    if (!id) return {};
+    auto it = groups.find(*id);
+    if (it == groups.end()) return {};
+    const auto& ws = it->second.windows;
+    auto pos = std::find(ws.begin(), ws.end(), w);
+    if (pos == ws.end()) return {};
+    return move_tab_to(*id, w, group::step_position(size_t(pos - ws.begin()), right));
+}
+
+Result<void> Wm::move_tab_to(GroupId id, Window w, size_t position) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    Group& g = it->second;
+    Window shown = g.active_window().value_or(w);
+    if (!group::move_member(g.windows, g.active, w, position)) return {};
+    if (auto r = publish_group_properties(id); !r) return r;
+    return redraw_group_frame(shown);
 }
 
 Result<void> Wm::merge_window_into(Window a, Window b) {
@@ -43,6 +95,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     Insets in = frame_insets(config, tit->second.decor);
     Size c = client_area(tit->second.width, tit->second.height, in);
     Window t_frame = tit->second.frame;
+    bool t_shaded = tit->second.shaded;
 
     auto sit = groups.find(s);
     std::optional<Window> s_frame;
@@ -50,26 +103,30 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (sit != groups.end()) {
         Group& sg = sit->second;
         s_frame = sg.frame;
-        a_mapped = sg.active_window() == a && !sg.shaded;
+        a_mapped = shows(sg, a);
         group::remove_member(sg.windows, sg.active, a);
     }
-    // Reparenting a mapped window unmaps it; an unmapped tab produces no
-    // UnmapNotify, and counting one would swallow its later withdrawal.
+    // Reparenting a mapped window unmaps it; a hidden tab reports nothing,
+    // and counting an unmap for it would swallow its later withdrawal.
     if (a_mapped) ++ac->second.ignore_unmaps;
     ac->second.group = t;
 
     if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
-    x::WindowChanges ch;
-    ch.width = c.w;
-    ch.height = c.h;
-    if (auto r = conn->configure_window(a, ch); !r) return r;
+    if (auto r = resize_client(*conn, a, c); !r) return r;
+    // Reparenting maps a mapped window again, which a shaded target hides.
+    if (a_mapped && t_shaded) {
+        ++ac->second.ignore_unmaps;
+        if (auto r = conn->unmap_window(a); !r) return r;
+    }
 
     bool s_remains = false;
     if (sit != groups.end()) {
         if (!sit->second.windows.empty()) {
             s_remains = true;
+            bool s_shaded = sit->second.shaded;
             if (auto w = sit->second.active_window()) {
-                if (auto r = conn->map_window(*w); !r) return r;
+                if (!s_shaded)
+                    if (auto r = conn->map_window(*w); !r) return r;
                 if (auto r = redraw_group_frame(*w); !r) return r;
             }
         } else {
@@ -88,6 +145,72 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (auto r = send_synthetic_configure(t); !r) return r;
     log::debug(TARGET, "merged 0x{:x} into group {} (tab {})", a, t, tab);
     return {};
+}
+
+Result<void> Wm::merge_group_into(Window source, Window target) {
+    auto s = group_id_of(source);
+    auto t = group_id_of(target);
+    if (!s || !t || *s == *t) return {};
+    std::vector<Window> members;
+    if (auto it = groups.find(*s); it != groups.end()) members = it->second.windows;
+    for (Window m : members)
+        if (auto r = merge_window_into(m, target); !r) return r;
+    log::debug(TARGET, "merged group {} into group {}", *s, *t);
+    return {};
+}
+
+Result<void> Wm::detach_window(Window w) {
+    auto refused = lock_refuses("detach");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    auto gid = group_id_of(w);
+    if (!gid) return {};
+    auto it = groups.find(*gid);
+    if (it == groups.end() || it->second.windows.size() < 2) return {};
+    Group& g = it->second;
+    // A shaded group's frame is one title bar tall: the tab leaves at the
+    // height the group unshades to.
+    Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
+    int16_t gx = g.x, gy = g.y;
+    uint32_t desktop = g.desktop;
+    bool w_mapped = shows(g, w);
+
+    group::remove_member(g.windows, g.active, w);
+    if (auto shown = g.active_window()) {
+        if (!g.shaded)
+            if (auto r = conn->map_window(*shown); !r) return r;
+        if (auto r = redraw_group_frame(*shown); !r) return r;
+    }
+    if (w_mapped) count_self_unmap(*this, w);
+    auto created = create_group_frame(w, group::detached_coord(gx), group::detached_coord(gy), c.w, c.h, desktop);
+    if (!created) return fail(created.error());
+    if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
+    if (auto r = redraw_group_frame(w); !r) return r;
+    if (auto r = focus_window(w); !r) return r;
+    if (auto r = publish_group_properties(*created); !r) return r;
+    if (auto r = publish_group_properties(*gid); !r) return r;
+    if (auto r = send_synthetic_configure(*created); !r) return r;
+    log::debug(TARGET, "detached 0x{:x} into its own group", w);
+    return {};
+}
+
+std::optional<Window> Wm::tab_at(Window member, int16_t x, int16_t y) const {
+    auto id = group_id_of(member);
+    if (!id) return std::nullopt;
+    auto it = groups.find(*id);
+    if (it == groups.end()) return std::nullopt;
+    const Group& g = it->second;
+    auto i = group::hit_index(g.tabs, x, y);
+    if (!i || *i >= g.windows.size()) return std::nullopt;
+    return g.windows[*i];
+}
+
+std::optional<GroupId> Wm::group_at(int16_t x, int16_t y) {
+    for (GroupId id : groups_in_stacking_order(false)) {
+        const Group& g = groups.at(id);
+        if (Rect{g.x, g.y, g.width, g.height}.contains(x, y)) return id;
+    }
+    return std::nullopt;
 }
 
 }  // namespace halvane::wm

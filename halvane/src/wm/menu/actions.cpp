@@ -34,9 +34,9 @@ Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     case WindowOp::ToggleShade: return wm.toggle_shade(w);
     case WindowOp::ToDesktop: return wm.move_group_to_desktop(w, a.desktop);
     case WindowOp::MergeWindow: return wm.merge_window_into(w, a.target);
-    case WindowOp::MergeGroup: return unavailable("merge_group_into");
-    case WindowOp::Detach: return unavailable("detach_window");
-    case WindowOp::MoveTab: return unavailable("move_tab_step");
+    case WindowOp::MergeGroup: return wm.merge_group_into(w, a.target);
+    case WindowOp::Detach: return wm.detach_window(w);
+    case WindowOp::MoveTab: return wm.move_tab_step(w, a.flag);
     case WindowOp::Kill: return wm.force_kill(w);
     }
     return {};

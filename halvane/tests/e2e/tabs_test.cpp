@@ -1,0 +1,178 @@
+// Tabbed groups and window rules with real xterms: automatic grouping by
+// class, a hidden tab's withdrawal, closing the shown tab, a restart, and the
+// rules a new window meets.
+#include <cstring>
+
+#include <xcb/xcb.h>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+bool contains(const std::vector<uint32_t>& v, uint32_t w) { return std::find(v.begin(), v.end(), w) != v.end(); }
+
+class TabsTest : public WmTest {
+protected:
+    // Starts an xterm and waits until it has joined the frame of `into`.
+    xcb_window_t tab_of(xcb_window_t into, std::string_view title) {
+        x->start_xterm(title);
+        auto id = x->wait_for_window(title, 10s);
+        EXPECT_TRUE(id) << x->log_text();
+        if (!id) return 0;
+        EXPECT_TRUE(wait_until([&] {
+            auto p = parent_of(conn(), *id);
+            return p && p == parent_of(conn(), into) && viewable(conn(), *id);
+        }, 10s)) << title << " did not join the group\n" << x->log_text();
+        return *id;
+    }
+    // _HALVANE_GROUP once it names this tab index.
+    std::vector<uint32_t> saved_tab(xcb_window_t w, uint32_t index) {
+        std::vector<uint32_t> v;
+        wait_until([&] {
+            v = property_u32(conn(), w, "_HALVANE_GROUP");
+            return v.size() == 2 && v[1] == index;
+        });
+        return v;
+    }
+    // What XWithdrawWindow does: unmap (nothing for a hidden tab) and tell
+    // the root.
+    void withdraw(xcb_window_t w) {
+        xcb_unmap_window(conn(), w);
+        xcb_unmap_notify_event_t ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.response_type = XCB_UNMAP_NOTIFY;
+        ev.event = root();
+        ev.window = w;
+        char buf[32] = {};
+        std::memcpy(buf, &ev, sizeof ev);
+        xcb_send_event(conn(), 0, root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buf);
+        xcb_flush(conn());
+    }
+};
+
+TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
+    start_wm("auto-group = \"same-class\"\n");
+    auto [a, frame] = framed_xterm("tab-a");
+    ASSERT_NE(frame, 0u);
+    xcb_window_t b = tab_of(a, "tab-b");
+    ASSERT_NE(b, 0u);
+    EXPECT_FALSE(viewable(conn(), a)) << "only the new tab shows";
+    auto ga = saved_tab(a, 0), gb = saved_tab(b, 1);
+    ASSERT_EQ(ga.size(), 2u);
+    ASSERT_EQ(gb.size(), 2u);
+    EXPECT_EQ(ga[0], gb[0]) << "one group id";
+    EXPECT_EQ(active_window(), b);
+
+    // A third tab; then the hidden first one withdraws: it leaves the group,
+    // and the other tabs move up without a gap.
+    xcb_window_t c = tab_of(a, "tab-c");
+    ASSERT_NE(c, 0u);
+    withdraw(a);
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), a); }));
+    EXPECT_EQ(property_u32(conn(), a, "WM_STATE").at(0), 0u);
+    EXPECT_TRUE(exists(conn(), frame));
+    EXPECT_TRUE(viewable(conn(), c)) << "the frame still shows the tab it showed";
+    EXPECT_EQ(saved_tab(b, 0), (std::vector<uint32_t>{ga[0], 0}));
+    EXPECT_EQ(saved_tab(c, 1), (std::vector<uint32_t>{ga[0], 1}));
+
+    // Closing the shown tab shows the one left.
+    x->run({"xdotool", "windowkill", std::to_string(c)});
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), b); }, 10s)) << x->log_text();
+    EXPECT_EQ(parent_of(conn(), b), frame);
+    EXPECT_TRUE(exists(conn(), frame));
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; }));
+    EXPECT_EQ(saved_tab(b, 0), (std::vector<uint32_t>{ga[0], 0}));
+}
+
+TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm("auto-group = \"same-class\"\n");
+    auto [a, frame] = framed_xterm("keep-a");
+    ASSERT_NE(frame, 0u);
+    xcb_window_t b = tab_of(a, "keep-b");
+    ASSERT_NE(b, 0u);
+    ASSERT_EQ(saved_tab(b, 1).size(), 2u);
+
+    // The new image groups nothing by class: the tabs come back from what
+    // the old one wrote on them.
+    write_file(x->config_dir() / "config.toml", "auto-group = \"off\"\n");
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup", 20s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] {
+        auto pa = parent_of(conn(), a), pb = parent_of(conn(), b);
+        return pa && pb && *pa != root() && *pa == *pb;
+    }, 10s)) << "the tabs came back in separate frames\n" << x->log_text();
+    auto ga = saved_tab(a, 0), gb = saved_tab(b, 1);
+    ASSERT_EQ(ga.size(), 2u);
+    ASSERT_EQ(gb.size(), 2u);
+    EXPECT_EQ(ga[0], gb[0]);
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a) && !viewable(conn(), b); }))
+        << "the first tab shows after adoption";
+}
+
+TEST_F(TabsTest, WindowRulesAtManageTime) {
+    start_wm(R"([[window-rule]]
+class = "XTerm"
+title = "far"
+desktop = 2
+
+[[window-rule]]
+title = "bare"
+decor = "none"
+
+[[window-rule]]
+title = "big"
+maximized = true
+)");
+    // Desktop 2 of the file is index 1; the frame is not shown on desktop 0.
+    x->start_xterm("far-term");
+    auto far = x->wait_for_window("far-term", 10s);
+    ASSERT_TRUE(far);
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), *far, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; },
+                           10s))
+        << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), *far) != root(); }));
+    EXPECT_FALSE(viewable(conn(), *far));
+
+    // Without decoration the frame is the client, which keeps the size an
+    // xterm with the same geometry gets in a decorated frame.
+    auto [dressed, dressed_frame] = framed_xterm("dressed-term", {"-geometry", "80x24+40+40"});
+    auto [bare, bare_frame] = framed_xterm("bare-term", {"-geometry", "80x24+40+40"});
+    ASSERT_NE(bare_frame, 0u);
+    EXPECT_TRUE(wait_until([&] {
+        return property_u32(conn(), bare, "_NET_FRAME_EXTENTS") == std::vector<uint32_t>{0, 0, 0, 0};
+    })) << x->log_text();
+    EXPECT_NE(property_u32(conn(), dressed, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
+    auto own = geometry_of(conn(), dressed);
+    auto client = geometry_of(conn(), bare);
+    auto fr = geometry_of(conn(), bare_frame);
+    ASSERT_TRUE(own && client && fr);
+    EXPECT_EQ(client->x, 0);
+    EXPECT_EQ(client->y, 0);
+    EXPECT_EQ(client->width, own->width);
+    EXPECT_EQ(client->height, own->height);
+    EXPECT_EQ(fr->width, client->width);
+    EXPECT_EQ(fr->height, client->height);
+
+    // Maximized from the start: mapped with both maximized states, filling
+    // the screen.
+    auto [big, big_frame] = framed_xterm("big-term");
+    ASSERT_NE(big_frame, 0u);
+    xcb_atom_t vert = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT");
+    xcb_atom_t horz = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    EXPECT_TRUE(wait_until([&] {
+        auto s = property_u32(conn(), big, "_NET_WM_STATE");
+        return contains(s, vert) && contains(s, horz);
+    })) << x->log_text();
+    EXPECT_TRUE(viewable(conn(), big));
+    auto bf = geometry_of(conn(), big_frame);
+    ASSERT_TRUE(bf);
+    EXPECT_EQ(bf->width, 1280);
+    EXPECT_EQ(bf->height, 1024);
+}
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,259 @@
+// Tab operations against the recording fake: which windows are mapped after
+// each one, that every self-caused unmap is counted and no other, the
+// properties republished, and a detach from a shaded group. Built-in style:
+// border 2, title bar 20, bottom grip 8, so a 400x300 client sits in a
+// 404x330 frame.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "support/fake_wm.h"
+#include "support/trace.h"
+
+namespace halvane::wm {
+namespace {
+
+using halvane::testing::count_prefix;
+using halvane::testing::in_order;
+
+class WmTabsTest : public FakeWmTest {
+protected:
+    // Three windows tabbed together, c shown: [a, b, c].
+    void three_tabs() {
+        a = managed();
+        b = managed({0, 24, 300, 50, 400, 300, 0});
+        c = managed({0, 24, 600, 50, 400, 300, 0});
+        ASSERT_TRUE(wm->merge_window_into(b, a));
+        ASSERT_TRUE(wm->merge_window_into(c, a));
+    }
+    std::vector<uint32_t> saved_tab(x::Window w) {
+        const auto* p = fake->property(w, wm->atoms.HALVANE_GROUP);
+        std::vector<uint32_t> v;
+        if (!p) return v;
+        for (size_t i = 0; i + 4 <= p->value.size(); i += 4) {
+            uint32_t n;
+            std::memcpy(&n, p->value.data() + i, 4);
+            v.push_back(n);
+        }
+        return v;
+    }
+    // Runs an operation and checks that its unmap counting matches what the
+    // server would report: one UnmapNotify for every unmap or reparent of a
+    // window that is mapped at that moment, and nothing for one that is not.
+    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+        std::map<x::Window, bool> mapped;
+        std::map<x::Window, uint32_t> before;
+        for (const auto& [w, cl] : wm->clients) {
+            mapped[w] = fake->windows.at(w).mapped;
+            before[w] = cl.ignore_unmaps;
+        }
+        fake->clear_log();
+        if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
+        std::map<x::Window, uint32_t> reported;
+        for (const std::string& line : fake->requests()) {
+            std::istringstream in(line);
+            std::string req, id;
+            in >> req >> id;
+            if (req != "MapWindow" && req != "UnmapWindow" && req != "ReparentWindow") continue;
+            x::Window w = x::Window(std::stoul(id, nullptr, 16));
+            if (!mapped.contains(w)) continue;
+            if (req == "MapWindow") mapped[w] = true;
+            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++reported[w];
+            if (req == "UnmapWindow") mapped[w] = false;
+        }
+        for (const auto& [w, cl] : wm->clients)
+            if (cl.ignore_unmaps - before[w] != reported[w])
+                return ::testing::AssertionFailure() << hex(w) << " counted " << cl.ignore_unmaps - before[w]
+                                                     << " unmaps, the server reports " << reported[w];
+        return ::testing::AssertionSuccess();
+    }
+    // Each member is mapped exactly when it is the active tab of a group that
+    // is not shaded.
+    ::testing::AssertionResult only_active_tabs_mapped() {
+        for (const auto& [id, g] : wm->groups)
+            for (size_t i = 0; i < g.windows.size(); ++i) {
+                bool want = i == g.active && !g.shaded;
+                if (fake->windows.at(g.windows[i]).mapped != want)
+                    return ::testing::AssertionFailure() << "group " << id << " tab " << i << " mapped "
+                                                         << !want;
+            }
+        return ::testing::AssertionSuccess();
+    }
+    x::Window a = 0, b = 0, c = 0;
+};
+
+TEST_F(WmTabsTest, EveryOperationCountsTheUnmapsTheServerWillReport) {
+    three_tabs();
+    x::Window d = managed({0, 24, 900, 50, 400, 300, 0});
+    GroupId abc = *wm->group_id_of(a);
+    struct Step {
+        const char* name;
+        std::function<Result<void>()> op;
+    };
+    const Step steps[] = {
+        {"select a hidden tab", [&] { return wm->select_tab(abc, 0); }},
+        {"cycle back to the last tab", [&] { return wm->cycle_tab(false); }},
+        {"move a tab", [&] { return wm->move_tab_to(abc, a, 2); }},
+        {"shade", [&] { return wm->toggle_shade(a); }},
+        {"select a tab of a shaded group", [&] { return wm->select_tab(abc, 0); }},
+        {"select back while shaded", [&] { return wm->select_tab(abc, 2); }},
+        {"detach from a shaded group", [&] { return wm->detach_window(b); }},
+        {"merge a shown window into a shaded group", [&] { return wm->merge_window_into(d, a); }},
+        {"unshade", [&] { return wm->toggle_shade(a); }},
+        {"merge a hidden tab away", [&] { return wm->merge_window_into(c, b); }},
+        {"detach a hidden tab", [&] { return wm->detach_window(wm->group_of_window(a)->windows.at(0)); }},
+        {"detach the shown tab", [&] { return wm->detach_window(*wm->group_of_window(b)->active_window()); }},
+        {"merge a whole group", [&] { return wm->merge_group_into(b, d); }},
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(counts_exactly(s.op)) << s.name;
+        EXPECT_TRUE(only_active_tabs_mapped()) << s.name;
+    }
+}
+
+TEST_F(WmTabsTest, SelectingTheActiveOrAMissingTabSendsNothing) {
+    three_tabs();
+    GroupId id = *wm->group_id_of(a);
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(id, 2));
+    ASSERT_TRUE(wm->select_tab(id, 3));
+    ASSERT_TRUE(wm->select_tab(id + 100, 0));
+    ASSERT_TRUE(wm->move_tab_step(a, false));
+    ASSERT_TRUE(wm->move_tab_step(c, true));
+    ASSERT_TRUE(wm->merge_window_into(a, c));
+    ASSERT_TRUE(wm->merge_window_into(a, 0x999999));
+    ASSERT_TRUE(wm->detach_window(0x999999));
+    EXPECT_TRUE(fake->requests().empty());
+
+    x::Window lone = managed({0, 24, 900, 50, 400, 300, 0});
+    wm->focused = lone;
+    fake->clear_log();
+    ASSERT_TRUE(wm->cycle_tab(true));
+    ASSERT_TRUE(wm->detach_window(lone));
+    EXPECT_TRUE(fake->requests().empty()) << "a group of one neither cycles nor detaches";
+}
+
+TEST_F(WmTabsTest, SelectingUnmapsTheOldTabSizesMapsAndFocusesTheNew) {
+    three_tabs();
+    GroupId id = *wm->group_id_of(a);
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(id, 0));
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "UnmapWindow " + hex(c),
+        "ConfigureWindow " + hex(a) + " width=400 height=300",
+        "MapWindow " + hex(a),
+        "SetInputFocus",
+    }));
+    EXPECT_EQ(wm->focused, a);
+}
+
+TEST_F(WmTabsTest, MovingATabRewritesEveryIndexAndKeepsTheShownTab) {
+    three_tabs();
+    GroupId id = *wm->group_id_of(a);
+    ASSERT_TRUE(wm->select_tab(id, 0));
+    fake->clear_log();
+    ASSERT_TRUE(wm->move_tab_to(id, a, 5));
+    const Group& g = wm->groups.at(id);
+    EXPECT_EQ(g.windows, (std::vector<x::Window>{b, c, a}));
+    EXPECT_EQ(g.active, 2u);
+    EXPECT_EQ(saved_tab(b), (std::vector<uint32_t>{id, 0}));
+    EXPECT_EQ(saved_tab(c), (std::vector<uint32_t>{id, 1}));
+    EXPECT_EQ(saved_tab(a), (std::vector<uint32_t>{id, 2}));
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+
+    ASSERT_TRUE(wm->move_tab_step(b, true));
+    EXPECT_EQ(g.windows, (std::vector<x::Window>{c, b, a}));
+}
+
+TEST_F(WmTabsTest, ATabLeavingRenumbersTheOthersWithoutGaps) {
+    three_tabs();
+    GroupId id = *wm->group_id_of(a);
+    ASSERT_TRUE(wm->unmanage(a, true));
+    EXPECT_EQ(saved_tab(b), (std::vector<uint32_t>{id, 0}));
+    EXPECT_EQ(saved_tab(c), (std::vector<uint32_t>{id, 1}));
+    ASSERT_TRUE(wm->detach_window(b));
+    EXPECT_EQ(saved_tab(c), (std::vector<uint32_t>{id, 0}));
+    EXPECT_NE(saved_tab(b).at(0), id);
+    EXPECT_EQ(saved_tab(b).at(1), 0u);
+}
+
+TEST_F(WmTabsTest, ADetachedTabOpensBesideTheOldFrameWithItsUnshadedHeight) {
+    three_tabs();
+    GroupId old = *wm->group_id_of(a);
+    const Group& g = wm->groups.at(old);
+    ASSERT_EQ(g.x, 100);
+    ASSERT_TRUE(wm->toggle_shade(a));
+    ASSERT_EQ(g.height, 22);
+    ASSERT_TRUE(wm->detach_window(c));
+    const Group* n = wm->group_of_window(c);
+    ASSERT_TRUE(n);
+    EXPECT_NE(wm->group_id_of(c), old);
+    EXPECT_EQ(n->x, 130);
+    EXPECT_EQ(n->y, 80);
+    EXPECT_EQ(n->width, 404);
+    EXPECT_EQ(n->height, 330) << "the tab leaves at the height its group unshades to";
+    EXPECT_FALSE(n->shaded);
+    EXPECT_EQ(n->desktop, g.desktop);
+    EXPECT_EQ(wm->focused, c);
+    EXPECT_EQ(g.windows, (std::vector<x::Window>{a, b}));
+    EXPECT_EQ(fake->windows.at(c).parent, n->frame);
+    EXPECT_TRUE(logged(fmt::format("detached {} into its own group", hex(c))));
+}
+
+TEST_F(WmTabsTest, MergingAWholeGroupAppendsItsTabsInOrder) {
+    three_tabs();
+    GroupId abc = *wm->group_id_of(a);
+    x::Window frame = frame_of(a);
+    x::Window d = managed({0, 24, 900, 50, 400, 300, 0});
+    GroupId dg = *wm->group_id_of(d);
+    ASSERT_TRUE(wm->merge_group_into(b, d));
+    EXPECT_FALSE(wm->groups.contains(abc));
+    EXPECT_FALSE(wm->frames.contains(frame));
+    EXPECT_EQ(count_prefix(fake->requests(), "DestroyWindow " + hex(frame)), 1u);
+    const Group& g = wm->groups.at(dg);
+    EXPECT_EQ(g.windows, (std::vector<x::Window>{d, a, b, c}));
+    EXPECT_EQ(g.active, 3u);
+    EXPECT_EQ(wm->focused, c);
+    EXPECT_TRUE(logged(fmt::format("merged group {} into group {}", abc, dg)));
+    EXPECT_TRUE(logged(fmt::format("merged {} into group {} (tab 3)", hex(c), dg)));
+}
+
+TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
+    three_tabs();
+    ASSERT_TRUE(wm->toggle_shade(c));
+    // Shading unmapped c itself; that unmap is swallowed.
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame_of(c), c, false}));
+    ASSERT_TRUE(wm->clients.contains(c));
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, c, false, true}));
+    EXPECT_FALSE(wm->clients.contains(c));
+    EXPECT_EQ(group_of(a).windows, (std::vector<x::Window>{a, b}));
+    EXPECT_TRUE(only_active_tabs_mapped()) << "the next tab stays hidden in the shaded frame";
+}
+
+TEST_F(WmTabsTest, HitTests) {
+    three_tabs();
+    Group& g = group_of(a);
+    g.tabs = {{2, 2, 100, 20}, {102, 2, 100, 20}, {202, 2, 100, 20}};
+    EXPECT_EQ(wm->tab_at(a, 150, 10), b);
+    EXPECT_EQ(wm->tab_at(c, 102, 10), b) << "the right edge of a tab belongs to the next";
+    EXPECT_EQ(wm->tab_at(a, 302, 10), std::nullopt);
+    g.tabs.push_back({302, 2, 100, 20});
+    EXPECT_EQ(wm->tab_at(a, 310, 10), std::nullopt) << "a rectangle without a member";
+    EXPECT_EQ(wm->tab_at(0x999999, 150, 10), std::nullopt);
+
+    // Frames at 100,50 (404x330) and 900,50; the later one lies on top.
+    x::Window d = managed({0, 24, 300, 50, 400, 300, 0});
+    GroupId abc = *wm->group_id_of(a), dg = *wm->group_id_of(d);
+    EXPECT_EQ(wm->group_at(350, 100), dg) << "the higher of two overlapping frames";
+    EXPECT_EQ(wm->group_at(150, 100), abc);
+    EXPECT_EQ(wm->group_at(504, 100), dg);
+    EXPECT_EQ(wm->group_at(704, 100), std::nullopt) << "right edge is outside";
+    ASSERT_TRUE(wm->iconify_group(d));
+    EXPECT_EQ(wm->group_at(350, 100), abc) << "iconified groups are left out";
+}
+
+}  // namespace
+}  // namespace halvane::wm
