@@ -116,7 +116,6 @@ TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
 TEST_F(TabsTest, WindowRulesAtManageTime) {
     start_wm(R"([[window-rule]]
 class = "XTerm"
-title = "far"
 desktop = 2
 
 [[window-rule]]
@@ -128,19 +127,19 @@ title = "big"
 maximized = true
 )");
     // Desktop 2 of the file is index 1; the frame is not shown on desktop 0.
+    // The other xterms name another class, which that rule does not match.
     x->start_xterm("far-term");
     auto far = x->wait_for_window("far-term", 10s);
     ASSERT_TRUE(far);
     EXPECT_TRUE(wait_until([&] { return property_u32(conn(), *far, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; },
                            10s))
         << x->log_text();
-    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), *far) != root(); }));
-    EXPECT_FALSE(viewable(conn(), *far));
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), *far) != root() && !viewable(conn(), *far); }));
 
     // Without decoration the frame is the client, which keeps the size an
     // xterm with the same geometry gets in a decorated frame.
-    auto [dressed, dressed_frame] = framed_xterm("dressed-term", {"-geometry", "80x24+40+40"});
-    auto [bare, bare_frame] = framed_xterm("bare-term", {"-geometry", "80x24+40+40"});
+    auto [dressed, dressed_frame] = framed_xterm("dressed-term", {"-class", "Term", "-geometry", "80x24+40+40"});
+    auto [bare, bare_frame] = framed_xterm("bare-term", {"-class", "Term", "-geometry", "80x24+40+40"});
     ASSERT_NE(bare_frame, 0u);
     EXPECT_TRUE(wait_until([&] {
         return property_u32(conn(), bare, "_NET_FRAME_EXTENTS") == std::vector<uint32_t>{0, 0, 0, 0};
@@ -159,7 +158,7 @@ maximized = true
 
     // Maximized from the start: mapped with both maximized states, filling
     // the screen.
-    auto [big, big_frame] = framed_xterm("big-term");
+    auto [big, big_frame] = framed_xterm("big-term", {"-class", "Term"});
     ASSERT_NE(big_frame, 0u);
     xcb_atom_t vert = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT");
     xcb_atom_t horz = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_HORZ");
