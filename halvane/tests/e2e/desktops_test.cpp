@@ -158,6 +158,15 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     wmctrl({"-s", "2"});
     EXPECT_TRUE(state_is(frame_b, "IsViewable"));
 
+    // Moved by a pager onto DUMMY1, a window takes the desktop shown there,
+    // and back on DUMMY0 the one shown on the primary.
+    wmctrl({"-r", "left-term", "-e", "0,2100,300,-1,-1"});
+    EXPECT_TRUE(desktop_is(a, 2)) << x->log_text();
+    EXPECT_EQ(map_state(frame_a), "IsViewable");
+    wmctrl({"-r", "left-term", "-e", "0,100,100,-1,-1"});
+    EXPECT_TRUE(desktop_is(a, 0));
+    EXPECT_TRUE(state_is(frame_a, "IsViewable"));
+
     // DUMMY1 goes: its desktops fold into the primary set and its window moves
     // onto DUMMY0 at the same offset, shown only on its own desktop.
     second_output(false);
