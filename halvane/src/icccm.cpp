@@ -58,6 +58,11 @@ bool is_urgent(x::Conn& conn, Window w) {
     return v && ((*v)[0] & URGENCY_HINT);
 }
 
+bool starts_iconic(x::Conn& conn, Window w) {
+    auto v = strict_hints(conn, w);
+    return v && ((*v)[0] & STATE_HINT) && (*v)[2] == ICONIC_STATE;
+}
+
 std::optional<SizeHints> parse_size_hints(std::span<const uint32_t> v) {
     if (v.size() != 15 && v.size() != 18) return std::nullopt;
     auto i = [&](size_t k) { return static_cast<int32_t>(v[k]); };

@@ -86,6 +86,8 @@ struct PixmapImage {
 DockHints dock_app_hints(x::Conn& conn, Window w);
 bool accepts_input(x::Conn& conn, Window w);
 bool is_urgent(x::Conn& conn, Window w);
+// WM_HINTS ask for the window to start minimized (initial state Iconic).
+bool starts_iconic(x::Conn& conn, Window w);
 std::optional<SizeHints> normal_hints(x::Conn& conn, Window w);
 std::optional<Window> transient_for(x::Conn& conn, Window w);
 Protocols protocols(x::Conn& conn, const x::Atoms& atoms, Window w);

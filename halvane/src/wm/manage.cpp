@@ -69,7 +69,7 @@ std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view windo
 }
 // The states a new window asks for in its _NET_WM_STATE; fullscreen wins
 // over maximized.
-Result<void> apply_initial_state(Wm& wm, Window w) {
+Result<void> apply_net_wm_state(Wm& wm, Window w) {
     const x::Atoms& a = wm.atoms;
     auto states = wm.get_property_u32_list(w, a.NET_WM_STATE, 16);
     if (!states) return {};
@@ -93,6 +93,14 @@ Result<void> apply_initial_state(Wm& wm, Window w) {
     if (skip_taskbar || skip_pager)
         return wm.set_skip_flags(w, skip_taskbar ? std::optional(true) : std::nullopt,
                                  skip_pager ? std::optional(true) : std::nullopt);
+    return {};
+}
+
+// The states it asks for, and minimized when its WM_HINTS say it starts
+// iconic, as the ICCCM has it.
+Result<void> apply_initial_state(Wm& wm, Window w) {
+    if (auto r = apply_net_wm_state(wm, w); !r) return r;
+    if (icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
     return {};
 }
 }  // namespace

@@ -429,6 +429,23 @@ TEST_F(WmStatesTest, NewWindowStartsInTheStatesItAsksFor) {
     EXPECT_FALSE(group_of(shaded).iconified) << "hidden is not honoured";
     x::Window sticky = with_states({"_NET_WM_STATE_STICKY"});
     EXPECT_EQ(group_of(sticky).desktop, STICKY);
+
+    // WM_HINTS with the state hint and initial state Iconic: it starts
+    // minimized and gives the focus back.
+    x::Window iconic = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+    fake->set_property32(iconic, x::atom::WM_HINTS, x::atom::WM_HINTS, {2, 1, 3, 0, 0, 0, 0, 0, 0});
+    fake->clear_log();
+    ASSERT_TRUE(wm->manage_window(iconic));
+    EXPECT_TRUE(group_of(iconic).iconified);
+    EXPECT_EQ(wm_state(iconic), 3u);
+    EXPECT_EQ(net_wm_state(iconic), "_NET_WM_STATE_HIDDEN");
+    EXPECT_TRUE(in_order(fake->requests(), {"UnmapWindow " + hex(frame_of(iconic))}));
+    EXPECT_NE(wm->focused, iconic);
+    // Normal state asks for nothing.
+    x::Window normal = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+    fake->set_property32(normal, x::atom::WM_HINTS, x::atom::WM_HINTS, {2, 1, 1, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(wm->manage_window(normal));
+    EXPECT_FALSE(group_of(normal).iconified);
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// Window states with real clients on a 1920x1080 screen: minimize and
+// restore, show-desktop, maximize beside a panel, shade, fullscreen, the
+// states a window asks for before it maps, and a title bar wider than one
+// X request can carry.
+#include <xcb/shape.h>
+
+#include <algorithm>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+struct Geometry {
+    int x, y, width, height;
+    bool operator==(const Geometry&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+    return os << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// A top-level window of the test's own, with a format-32 list of atoms in one
+// property; mapped by the caller.
+xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
+                        std::string_view atom) {
+    xcb_window_t win = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, root_of(c), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t value = intern_atom(c, atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, intern_atom(c, property), XCB_ATOM_ATOM, 32, 1, &value);
+    return win;
+}
+
+class StatesTest : public WmTest {
+protected:
+    XServer::Options server_options() const override { return {.width = 1920, .height = 1080}; }
+
+    Geometry frame_geometry(xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Geometry{g->x, g->y, g->width, g->height} : Geometry{};
+    }
+    uint32_t wm_state(xcb_window_t w) {
+        auto v = property_u32(conn(), w, "WM_STATE");
+        return v.empty() ? 0 : v[0];
+    }
+    bool has_state(xcb_window_t w, std::string_view state) {
+        auto v = property_u32(conn(), w, "_NET_WM_STATE");
+        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
+    }
+    // Whether the frame carries a bounding shape (its rounded corners).
+    bool shaped(xcb_window_t frame) {
+        auto* r = xcb_shape_query_extents_reply(conn(), xcb_shape_query_extents(conn(), frame), nullptr);
+        bool on = r && r->bounding_shaped;
+        free(r);
+        return on;
+    }
+    void run_ok(const std::vector<std::string>& argv) {
+        auto r = x->run(argv);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+};
+
+TEST_F(StatesTest, MinimizedWindowIsIconicUnmappedAndActivationBringsItBack) {
+    start_wm();
+    auto [w, frame] = framed_xterm("mini", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    run_ok({"xdotool", "windowminimize", std::to_string(w)});
+    EXPECT_TRUE(wait_until([&] { return wm_state(w) == 3 && !viewable(conn(), frame); })) << x->log_text();
+    // The focus goes on once the state is published.
+    EXPECT_TRUE(wait_until([&] { return has_state(w, "_NET_WM_STATE_HIDDEN") && active_window() != w; }));
+    run_ok({"xdotool", "windowactivate", std::to_string(w)});
+    EXPECT_TRUE(wait_until([&] { return wm_state(w) == 1 && viewable(conn(), frame) && active_window() == w; }))
+        << x->log_text();
+    EXPECT_FALSE(has_state(w, "_NET_WM_STATE_HIDDEN"));
+}
+
+TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("desk-a", {"-geometry", "40x10+0+0"});
+    auto [b, frame_b] = framed_xterm("desk-b", {"-geometry", "40x10+400+0"});
+    auto [c, frame_c] = framed_xterm("desk-c", {"-geometry", "40x10+800+0"});
+    ASSERT_NE(frame_c, 0u);
+    // Minimized by the user before: show-desktop does not bring it back.
+    run_ok({"xdotool", "windowminimize", std::to_string(c)});
+    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_c); }));
+    run_ok({"wmctrl", "-k", "on"});
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP") == std::vector<uint32_t>{1}; }))
+        << x->log_text();
+    EXPECT_FALSE(viewable(conn(), frame_a));
+    EXPECT_FALSE(viewable(conn(), frame_b));
+    EXPECT_EQ(wm_state(a), 3u);
+    run_ok({"wmctrl", "-k", "off"});
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP") == std::vector<uint32_t>{0}; }));
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame_a) && viewable(conn(), frame_b); }));
+    EXPECT_FALSE(viewable(conn(), frame_c));
+    EXPECT_EQ(wm_state(c), 3u);
+}
+
+TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
+    start_wm();
+    // A panel reserving the bottom 40 pixels.
+    auto panel_conn = x->connect();
+    xcb_connection_t* pc = panel_conn.get();
+    xcb_window_t panel = own_window(pc, 0, 1040, 1920, 40, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
+    const uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919};
+    xcb_change_property(pc, XCB_PROP_MODE_REPLACE, panel, intern_atom(pc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, strut);
+    xcb_map_window(pc, panel);
+    xcb_flush(pc);
+    ASSERT_TRUE(wait_until([&] {
+        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+        return wa.size() >= 4 && wa[3] == 1040;
+    })) << x->log_text();
+
+    auto [w, frame] = framed_xterm("maxi", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    Geometry before = frame_geometry(frame);
+    run_ok({"wmctrl", "-r", "maxi", "-b", "add,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1040}; }))
+        << frame_geometry(frame) << "\n" << x->log_text();
+    EXPECT_TRUE(wait_until(
+        [&] { return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT") && has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
+    EXPECT_TRUE(wait_until([&] { return !shaped(frame); })) << "a maximized frame is square";
+    run_ok({"wmctrl", "-r", "maxi", "-b", "remove,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == before; })) << frame_geometry(frame);
+    EXPECT_TRUE(wait_until([&] { return !has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    EXPECT_TRUE(wait_until([&] { return shaped(frame); }));
+}
+
+TEST_F(StatesTest, ShadeRollsTheFrameUpToItsTitleBarAndBack) {
+    // The built-in style, not the starter theme.
+    write_file(x->config_dir() / "theme.toml", "");
+    start_wm();
+    auto [w, frame] = framed_xterm("shady", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    Geometry before = frame_geometry(frame);
+    run_ok({"wmctrl", "-r", "shady", "-b", "toggle,shaded"});
+    // The built-in title bar of 20 and its border of 2.
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{before.x, before.y, before.width, 22}; }))
+        << frame_geometry(frame);
+    EXPECT_TRUE(wait_until([&] { return has_state(w, "_NET_WM_STATE_SHADED"); }));
+    run_ok({"wmctrl", "-r", "shady", "-b", "toggle,shaded"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == before; })) << frame_geometry(frame);
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), w); }));
+    EXPECT_TRUE(wait_until([&] { return !has_state(w, "_NET_WM_STATE_SHADED"); }));
+}
+
+TEST_F(StatesTest, FullscreenCoversTheScreenUndecoratedAndRestores) {
+    start_wm();
+    auto [w, frame] = framed_xterm("fully", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    Geometry before = frame_geometry(frame);
+    auto extents = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
+    ASSERT_TRUE(wait_until([&] { return shaped(frame); })) << "rounded corners to begin with";
+    run_ok({"wmctrl", "-r", "fully", "-b", "add,fullscreen"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1080}; }))
+        << frame_geometry(frame) << "\n" << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_FRAME_EXTENTS") == std::vector<uint32_t>(4, 0); }));
+    EXPECT_TRUE(wait_until([&] { return !shaped(frame); })) << "square corners";
+    auto client = geometry_of(conn(), w);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, 1920);
+    EXPECT_EQ(client->height, 1080);
+    EXPECT_TRUE(has_state(w, "_NET_WM_STATE_FULLSCREEN"));
+
+    run_ok({"wmctrl", "-r", "fully", "-b", "remove,fullscreen"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == before; })) << frame_geometry(frame);
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_FRAME_EXTENTS") == extents; }));
+    EXPECT_TRUE(wait_until([&] { return shaped(frame); }));
+    EXPECT_FALSE(has_state(w, "_NET_WM_STATE_FULLSCREEN"));
+}
+
+TEST_F(StatesTest, WindowMappedFullscreenStartsFullscreen) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    xcb_window_t w = own_window(oc, 0, 0, 300, 200, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+    const std::string name = "born-fullscreen";
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
+                        name.data());
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [client, frame] = framed(name);
+    ASSERT_EQ(client, w);
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1080}; }))
+        << frame_geometry(frame) << "\n" << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_FRAME_EXTENTS") == std::vector<uint32_t>(4, 0); }));
+    EXPECT_TRUE(has_state(w, "_NET_WM_STATE_FULLSCREEN"));
+}
+
+TEST_F(StatesTest, WindowAskingToStartIconicStartsMinimized) {
+    start_wm();
+    x->start_xterm("born-iconic", {"-iconic"});
+    auto id = x->wait_for_window("born-iconic");
+    ASSERT_TRUE(id);
+    xcb_window_t w = *id;
+    EXPECT_TRUE(wait_until([&] {
+        auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+        return std::find(listed.begin(), listed.end(), w) != listed.end() && wm_state(w) == 3;
+    })) << x->log_text();
+    auto frame = parent_of(conn(), w);
+    ASSERT_TRUE(frame && *frame != root());
+    EXPECT_FALSE(viewable(conn(), *frame));
+    EXPECT_TRUE(wait_until([&] { return has_state(w, "_NET_WM_STATE_HIDDEN"); }));
+    run_ok({"xdotool", "windowactivate", std::to_string(w)});
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), *frame) && wm_state(w) == 1; }));
+}
+
+// A title bar row of 7680 pixels is 30 KB: the whole bar is far more than a
+// request may carry without BIG-REQUESTS.
+class WideScreenTest : public StatesTest {
+protected:
+    XServer::Options server_options() const override { return {.width = 7680, .height = 1080}; }
+};
+
+TEST_F(WideScreenTest, TitleBarAsWideAsTheScreenPaints) {
+    Child& wm = start_wm("border-width = 0\nborder-color = \"#010203\"\n");
+    auto [w, frame] = framed_xterm("wide", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    run_ok({"wmctrl", "-r", "wide", "-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 7680, 1080}; }))
+        << frame_geometry(frame) << "\n" << x->log_text();
+    // Painted right to the end and down to the last row, not left in the
+    // frame's own colour.
+    for (auto [px, py] : {std::pair{7000, 1}, std::pair{7000, 19}, std::pair{3840, 19}})
+        EXPECT_TRUE(wait_until([&, px = px, py = py] {
+            auto p = pixel_at(conn(), frame, int16_t(px), int16_t(py));
+            return p && *p != 0x010203;
+        })) << px << "," << py;
+    EXPECT_TRUE(wm.running());
+    EXPECT_EQ(x->log_text().find("protocol error"), std::string::npos) << x->log_text();
+}
+
+}  // namespace
+}  // namespace halvane::e2e
