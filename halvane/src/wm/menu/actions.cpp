@@ -2,7 +2,6 @@
 // the menu's grabs; then the row's action runs.
 #include "config/files.h"
 #include "log.h"
-#include "wm/spawn.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -74,9 +73,7 @@ Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t
 
     switch (action.kind) {
     case MenuAction::Kind::Action: return execute_action(action.action);
-    case MenuAction::Kind::Exec:
-        spawn(action.text);
-        return {};
+    case MenuAction::Kind::Exec: return exec_command(action.text);
     case MenuAction::Kind::Activate: return activate_window(action.window);
     case MenuAction::Kind::Desktop: return switch_desktop(action.desktop);
     case MenuAction::Kind::Window: return run_window_op(*this, action);
