@@ -298,12 +298,21 @@ std::optional<Action> Action::parse(std::string_view text) {
     return std::nullopt;
 }
 
+uint64_t UniversalArgument::factor() const {
+    switch (mode) {
+    case Mode::Digits: return value;
+    // 1 press 4, 2 presses 16, ... at most 65536.
+    case Mode::Presses: return uint64_t{1} << (2 * std::min<uint32_t>(value, 8));
+    case Mode::None: return 1;
+    }
+    return 1;
+}
+
 std::pair<Action, uint32_t> Action::apply_count(UniversalArgument arg) const {
     // With no argument pending the action runs once as it is.
     if (arg.mode == UniversalArgument::Mode::None) return {*this, 1};
     const bool typed = arg.mode == UniversalArgument::Mode::Digits;
-    // 4^min(k, 8) for presses: 1 press 4, 2 presses 16, ... at most 65536.
-    const uint64_t n = typed ? arg.value : (uint64_t{1} << (2 * std::min<uint32_t>(arg.value, 8)));
+    const uint64_t n = arg.factor();
     Action out = *this;
     switch (kind) {
     case Kind::NextTab:

@@ -60,6 +60,11 @@ struct UniversalArgument {
 
     static UniversalArgument digits(uint32_t n) { return {Mode::Digits, n}; }
     static UniversalArgument presses(uint32_t k) { return {Mode::Presses, k}; }
+
+    // What it stands for: 4^min(k, 8) for k presses, the typed value for
+    // digits, 1 for none.
+    uint64_t factor() const;
+    bool operator==(const UniversalArgument&) const = default;
 };
 
 // A tagged value: `kind` says which payload fields mean anything; equality

@@ -1,0 +1,66 @@
+#include "wm/model/bindings.h"
+
+#include "log.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm";
+
+std::optional<KeyCombo> resolve(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
+    auto code = keymap.keycode_of(combo.keysym);
+    if (!code) return std::nullopt;
+    return KeyCombo{static_cast<uint16_t>(combo.mask & KEY_MOD_MASK), *code};
+}
+
+std::optional<KeyCombo> resolve_text(const halvane::keys::Keymap& keymap, std::string_view text, uint16_t mod_mask) {
+    auto combo = halvane::keys::parse_combo(text, mod_mask);
+    if (!combo) return std::nullopt;
+    return resolve(keymap, *combo);
+}
+}  // namespace
+
+Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Config& config) {
+    Bindings b;
+    for (const auto& [combo_text, action_text] : config.keys) {
+        auto combo = halvane::keys::parse_combo(combo_text, config.mod_mask);
+        auto action = Action::parse(action_text);
+        if (!combo || !action) {
+            log::warn(TARGET, "keybind '{}' = '{}': unparseable; ignoring", combo_text, action_text);
+            continue;
+        }
+        auto key = resolve(keymap, *combo);
+        if (!key) {
+            log::warn(TARGET, "keybind '{}': no keycode for that keysym; ignoring", combo_text);
+            continue;
+        }
+        b.keys.insert_or_assign(*key, std::move(*action));
+    }
+    b.chord_leader = resolve_text(keymap, config.chord_leader, config.mod_mask);
+    if (!b.chord_leader) log::warn(TARGET, "chord leader '{}' unresolved; chords disabled", config.chord_leader);
+    b.argument_key = resolve_text(keymap, config.argument_key, config.mod_mask);
+    if (!b.argument_key)
+        log::warn(TARGET, "argument-key '{}' unresolved; universal argument disabled", config.argument_key);
+    for (const auto& [key_text, action_text] : config.chords) {
+        auto sym = halvane::keys::parse_key_name(key_text);
+        auto action = Action::parse(action_text);
+        if (!sym || !action) {
+            log::warn(TARGET, "chord '{}' = '{}': unparseable; ignoring", key_text, action_text);
+            continue;
+        }
+        // A chord key missing from this keyboard is dropped quietly.
+        if (auto code = keymap.keycode_of(*sym)) b.chords.insert_or_assign(*code, std::move(*action));
+    }
+    return b;
+}
+
+namespace input {
+std::vector<KeyCombo> collect_grab_combos(const std::map<KeyCombo, Action>& keys) {
+    std::vector<KeyCombo> out;
+    out.reserve(keys.size());
+    for (const auto& entry : keys) out.push_back(entry.first);
+    return out;
+}
+}  // namespace input
+
+}  // namespace halvane::wm

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "wm/model/bindings.h"
+#include "wm/model/key_machine.h"
+
+using namespace halvane;
+using namespace halvane::wm;
+
+namespace {
+
+// A small keyboard: one key symbol per key code.
+enum Code : uint8_t {
+    ESC = 9,
+    ONE = 10,
+    TWO = 11,
+    THREE = 12,
+    FIVE = 14,
+    NINE = 18,
+    ZERO = 19,
+    TAB = 23,
+    Q = 24,
+    U = 30,
+    RET = 36,
+    G = 42,
+    SHIFT_L = 50,
+    X = 53,
+    C = 54,
+    N = 57,
+    KP1 = 87,
+    LEVEL3 = 92,
+    LEFT = 113,
+    SUPER_L = 133,
+    ISO_LEFT_TAB = 140,
+};
+
+keys::Keymap keyboard() {
+    std::vector<uint32_t> syms(256 - 8, 0);
+    auto put = [&](uint8_t code, uint32_t sym) { syms[code - 8] = sym; };
+    put(ESC, 0xFF1B);
+    for (int i = 0; i < 9; ++i) put(uint8_t(ONE + i), uint32_t('1' + i));
+    put(ZERO, '0');
+    put(TAB, 0xFF09);
+    put(Q, 'q');
+    put(U, 'u');
+    put(RET, 0xFF0D);
+    put(G, 'g');
+    put(SHIFT_L, 0xFFE1);
+    put(X, 'x');
+    put(C, 'c');
+    put(N, 'n');
+    put(KP1, 0xFFB1);
+    put(LEVEL3, 0xFE03);
+    put(LEFT, 0xFF51);
+    put(SUPER_L, 0xFFEB);
+    put(ISO_LEFT_TAB, 0xFE20);
+    return keys::Keymap::from_mapping(8, syms, 1);
+}
+
+constexpr uint16_t S = 0x01, LOCK = 0x02, CTRL = 0x04, MOD2 = 0x10, SUPER = 0x40;
+
+Action act(std::string_view text) { return *Action::parse(text); }
+
+Bindings bindings() {
+    Bindings b;
+    b.chord_leader = KeyCombo{SUPER, X};
+    b.argument_key = KeyCombo{SUPER, U};
+    b.keys.emplace(KeyCombo{SUPER, N}, act("next-window"));
+    b.keys.emplace(KeyCombo{SUPER, ONE}, act("move-to-desktop:1"));
+    b.keys.emplace(KeyCombo{SUPER, LEFT}, act("move-left:5"));
+    b.keys.emplace(KeyCombo{SUPER, RET}, act("spawn:xterm"));
+    b.chords.emplace(C, act("close"));
+    b.chords.emplace(G, act("cancel"));
+    b.chords.emplace(LEFT, act("move-left:5"));
+    return b;
+}
+
+KeyInput key(uint8_t code, uint16_t state = 0) { return KeyPressInput{state, code}; }
+KeyInput granted(InputMode m) { return GrabOutcome{m, std::nullopt}; }
+
+// One input and the effects it must give, joined by "; ".
+struct Step {
+    KeyInput input;
+    std::string effects;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    KeyMachine end;
+    bool menu_open = false;
+    bool slit_focus = false;
+    KeyMachine start = {};
+};
+
+std::string joined(const std::vector<KeyEffect>& effects) {
+    std::string out;
+    for (const auto& e : effects) out += (out.empty() ? "" : "; ") + e.describe();
+    return out;
+}
+
+const std::string HIDE = "hide-banner; ";
+const std::string OPENED = "argument-banner; trace universal argument opened";
+
+// Leader pressed and granted: the first two steps of every chord case.
+std::vector<Step> with_leader(std::vector<Step> rest) {
+    std::vector<Step> steps{
+        {key(X, SUPER), HIDE + "grab-keyboard for chord"},
+        {granted(InputMode::Chord), "trace chord leader pressed; awaiting continuation"},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
+std::vector<Step> with_argument(std::vector<Step> rest) {
+    std::vector<Step> steps{
+        {key(U, SUPER), HIDE + "grab-keyboard for argument"},
+        {granted(InputMode::Argument), OPENED},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
+
+KeyMachine in(InputMode m, UniversalArgument a = {}) { return KeyMachine{m, a}; }
+const KeyMachine IDLE{};
+const std::string DIGIT = HIDE + "argument-banner";
+
+TEST(KeyMachine, Table) {
+    const auto kb = keyboard();
+    const auto b = bindings();
+    const std::vector<Step> nine_nines(9, Step{key(NINE), DIGIT});
+    const Case cases[] = {
+        // Idle.
+        {"bound key runs once", {{key(N, SUPER), HIDE + "run NextWindow with none"}}, IDLE},
+        {"caps and num lock do not matter",
+         {{key(N, SUPER | LOCK | MOD2), HIDE + "run NextWindow with none"}},
+         IDLE},
+        {"unbound key only hides the banner", {{key(Q, SUPER), "hide-banner"}}, IDLE},
+        {"refused grab stays idle",
+         {{key(X, SUPER), HIDE + "grab-keyboard for chord"},
+          {GrabOutcome{InputMode::Chord, "ALREADY_GRABBED"},
+           "warn keyboard grab for chord/argument refused: ALREADY_GRABBED"}},
+         IDLE},
+        {"modifier presses are dropped whole", {{key(SHIFT_L, S), ""}, {key(SUPER_L, SUPER), ""}, {key(LEVEL3), ""}}, IDLE},
+
+        // Chord.
+        {"modifiers keep a chord pending",
+         with_leader({{key(SHIFT_L, SUPER | S), ""}, {key(SUPER_L, SUPER), ""}, {key(LEVEL3, SUPER), ""}}),
+         in(InputMode::Chord)},
+        {"chord continuation ignores modifiers",
+         with_leader({{key(C, S), HIDE + "ungrab-keyboard; run Close with none"}}),
+         IDLE},
+        {"chord bound to cancel", with_leader({{key(G), HIDE + "ungrab-keyboard; trace chord cancelled"}}), IDLE},
+        {"unbound chord key", with_leader({{key(Q), HIDE + "ungrab-keyboard; trace chord cancelled"}}), IDLE},
+        {"leader again cancels the chord and thaws the keyboard",
+         with_leader({{key(X, SUPER), "allow-keyboard; " + HIDE + "ungrab-keyboard; trace chord cancelled"}}),
+         IDLE},
+
+        // Argument.
+        {"argument opens with one press", with_argument({}), in(InputMode::Argument, UniversalArgument::presses(1))},
+        {"argument key presses count",
+         with_argument({{key(U, SUPER), "allow-keyboard; " + DIGIT}, {key(U, SUPER), "allow-keyboard; " + DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::presses(3))},
+        {"digits type a number", with_argument({{key(ONE), DIGIT}, {key(TWO), DIGIT}, {key(THREE), DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::digits(123))},
+        {"digits stop at 99999", with_argument(nine_nines), in(InputMode::Argument, UniversalArgument::digits(99999))},
+        {"shifted and keypad digits count", with_argument({{key(ONE, S), DIGIT}, {key(KP1), DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::digits(11))},
+        {"typed digits replace presses and outlast the argument key",
+         with_argument({{key(U, SUPER), "allow-keyboard; " + DIGIT},
+                        {key(FIVE), DIGIT},
+                        {key(U, SUPER), "allow-keyboard; " + DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::digits(5))},
+        {"super makes a digit a binding",
+         with_argument({{key(ONE, SUPER), HIDE + "ungrab-keyboard; run MoveToDesktop(0) with presses 1"}}),
+         IDLE},
+        {"typed 0 reaches move-by",
+         with_argument({{key(ZERO), DIGIT},
+                        {key(LEFT, SUPER), HIDE + "ungrab-keyboard; run MoveBy { dx: -5, dy: 0 } with digits 0"}}),
+         IDLE},
+        {"three presses then a binding",
+         with_argument({{key(U, SUPER), "allow-keyboard; " + DIGIT},
+                        {key(U, SUPER), "allow-keyboard; " + DIGIT},
+                        {key(N, SUPER), HIDE + "ungrab-keyboard; run NextWindow with presses 3"}}),
+         IDLE},
+        {"argument carries into a chord",
+         with_argument({{key(TWO), DIGIT},
+                        {key(X, SUPER), "allow-keyboard; " + DIGIT},
+                        {key(LEFT), HIDE + "ungrab-keyboard; run MoveBy { dx: -5, dy: 0 } with digits 2"}}),
+         IDLE},
+        {"control digit is not a digit",
+         with_argument({{key(FIVE, CTRL), HIDE + "ungrab-keyboard; trace argument cancelled"}}),
+         IDLE},
+        {"modifiers keep an argument pending", with_argument({{key(SHIFT_L, S), ""}}),
+         in(InputMode::Argument, UniversalArgument::presses(1))},
+
+        // Ahead of the machine.
+        {"open menu takes the key and keeps the banner", {{key(Q), "to-menu"}}, IDLE, true},
+        {"open menu takes the leader but thaws the keyboard", {{key(X, SUPER), "allow-keyboard; to-menu"}}, IDLE,
+         true},
+        {"modifier never reaches the menu", {{key(SHIFT_L, S), ""}}, IDLE, true},
+        {"slit focus keys",
+         {{key(TAB), "slit-focus next"},
+          {key(TAB, S), "slit-focus prev"},
+          {key(ISO_LEFT_TAB), "slit-focus prev"},
+          {key(ESC), "end-slit-focus"},
+          {key(N, SUPER), HIDE + "run NextWindow with none"}},
+         IDLE,
+         false,
+         true},
+        {"slit keys pass by without slit focus", {{key(ESC), "hide-banner"}}, IDLE},
+
+        // Reset.
+        {"reset gives a pending chord's keyboard back", {{KeyReset{}, "ungrab-keyboard"}}, IDLE, false, false,
+         in(InputMode::Chord, UniversalArgument::digits(4))},
+        {"reset when idle sends nothing", {{KeyReset{}, ""}}, IDLE},
+    };
+    for (const auto& c : cases) {
+        KeyContext ctx{b, kb, c.menu_open, c.slit_focus};
+        KeyMachine state = c.start;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            auto step = key_step(state, ctx, c.steps[i].input);
+            EXPECT_EQ(joined(step.effects), c.steps[i].effects) << c.name << ", step " << i;
+            state = step.next;
+        }
+        EXPECT_EQ(state, c.end) << c.name;
+    }
+}
+
+TEST(KeyMachine, LeaderWinsOverAnEqualArgumentKey) {
+    const auto kb = keyboard();
+    auto b = bindings();
+    b.argument_key = b.chord_leader;
+    KeyContext ctx{b, kb};
+    auto step = key_step(IDLE, ctx, key(X, SUPER));
+    EXPECT_EQ(joined(step.effects), HIDE + "grab-keyboard for chord");
+}
+
+// A leader whose key is a modifier is dropped like any modifier press, but the
+// server froze the keyboard for it: it must still be let go.
+TEST(KeyMachine, DroppedLeaderStillThawsTheKeyboard) {
+    const auto kb = keyboard();
+    auto b = bindings();
+    b.chord_leader = KeyCombo{SUPER, SUPER_L};
+    KeyContext ctx{b, kb};
+    auto step = key_step(IDLE, ctx, key(SUPER_L, SUPER));
+    EXPECT_EQ(joined(step.effects), "allow-keyboard");
+    EXPECT_EQ(step.next, IDLE);
+}
+
+TEST(KeyMachine, ArgumentBannerText) {
+    struct Case {
+        UniversalArgument arg;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {UniversalArgument::presses(1), "Super+u 4-"},
+        {UniversalArgument::presses(2), "Super+u 16-"},
+        {UniversalArgument::presses(8), "Super+u 65536-"},
+        {UniversalArgument::presses(40), "Super+u 65536-"},
+        {UniversalArgument::digits(42), "Super+u 42"},
+        {UniversalArgument::digits(0), "Super+u 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(argument_banner_text("Super+u", c.arg), c.want);
+}
+
+// ---- Building the tables.
+
+class BuildBindings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::set_filter("warn");
+        log::set_sink([this](log::Level, std::string_view target, std::string_view msg) {
+            warnings.push_back(std::string(target) + ": " + std::string(msg));
+        });
+        config.keys.clear();
+        config.chords.clear();
+    }
+    void TearDown() override { log::set_sink({}); }
+
+    keys::Keymap kb = keyboard();
+    config::Config config;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(BuildBindings, LaterEqualCombosReplaceEarlierOnes) {
+    config.keys = {{"Super+n", "close"}, {"mod4+N", "kill"}, {"Win+n", "shade"}, {"Super+Shift+n", "quit"}};
+    auto b = build_bindings(kb, config);
+    ASSERT_EQ(b.keys.size(), 2u);
+    EXPECT_EQ(b.keys.at(KeyCombo{SUPER, N}), act("shade"));
+    EXPECT_EQ(b.keys.at(KeyCombo{SUPER | S, N}), act("quit"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(BuildBindings, SkipsWhatCannotBeBoundWithItsWarning) {
+    config.keys = {
+        {"Super+n", "no-such-action"},
+        {"Super+f13", "close"},
+        {"Super+F1", "close"},  // a key name this keyboard has no key for
+        {"Hyper+n", "close"},
+        {"Ctrl+Alt+q", "quit"},
+    };
+    config.chords = {{"Super+c", "close"}, {"F2", "close"}, {"c", "kill"}, {"c", "shade"}, {"q", "nonsense"}};
+    auto b = build_bindings(kb, config);
+    EXPECT_EQ(b.keys.size(), 1u);
+    EXPECT_EQ(b.keys.at(KeyCombo{0x0C, Q}), act("quit"));
+    ASSERT_EQ(b.chords.size(), 1u);
+    EXPECT_EQ(b.chords.at(C), act("shade"));
+    const std::vector<std::string> want{
+        "halvane::wm: keybind 'Super+n' = 'no-such-action': unparseable; ignoring",
+        "halvane::wm: keybind 'Super+f13' = 'close': unparseable; ignoring",
+        "halvane::wm: keybind 'Super+F1': no keycode for that keysym; ignoring",
+        "halvane::wm: keybind 'Hyper+n' = 'close': unparseable; ignoring",
+        "halvane::wm: chord 'Super+c' = 'close': unparseable; ignoring",
+        "halvane::wm: chord 'q' = 'nonsense': unparseable; ignoring",
+    };
+    EXPECT_EQ(warnings, want);
+}
+
+TEST_F(BuildBindings, LeaderAndArgumentKey) {
+    auto b = build_bindings(kb, config);
+    EXPECT_EQ(b.chord_leader, (KeyCombo{SUPER, X}));
+    EXPECT_EQ(b.argument_key, (KeyCombo{SUPER, U}));
+
+    config.chord_leader = "";
+    config.argument_key = "Super+u+x";
+    config.mod_mask = 0x08;
+    config.keys = {{"mod+q", "close"}};
+    config.chords = {{"c", "close"}};
+    b = build_bindings(kb, config);
+    EXPECT_FALSE(b.chord_leader);
+    EXPECT_FALSE(b.argument_key);
+    EXPECT_EQ(b.keys.count(KeyCombo{0x08, Q}), 1u);
+    EXPECT_EQ(b.chords.size(), 1u);  // built, though nothing reaches it
+    const std::vector<std::string> want{
+        "halvane::wm: chord leader '' unresolved; chords disabled",
+        "halvane::wm: argument-key 'Super+u+x' unresolved; universal argument disabled",
+    };
+    EXPECT_EQ(warnings, want);
+}
+
+TEST_F(BuildBindings, GrabListHoldsEveryKey) {
+    config.keys = {{"Super+n", "close"}, {"Super+q", "quit"}, {"Super+N", "kill"}};
+    auto b = build_bindings(kb, config);
+    auto combos = input::collect_grab_combos(b.keys);
+    EXPECT_EQ(combos.size(), 2u);
+    config.keys.clear();
+    EXPECT_TRUE(input::collect_grab_combos(build_bindings(kb, config).keys).empty());
+}
+
+}  // namespace
