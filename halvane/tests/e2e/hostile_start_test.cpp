@@ -5,12 +5,10 @@
 
 #include <xcb/xcb.h>
 
-#include "support/xserver.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
-
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 // The window manager is up once it has published its check window.
 bool managing(XSession& x) {
