@@ -57,6 +57,7 @@ struct Keymap {
 
     std::optional<uint8_t> keycode_of(uint32_t keysym) const;
     std::optional<uint32_t> keysym_of(uint8_t keycode) const;
+    bool operator==(const Keymap&) const = default;
 };
 
 }  // namespace halvane::keys

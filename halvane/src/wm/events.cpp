@@ -38,6 +38,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
             [&](const x::PropertyNotifyEvent& e) { return handle_property_notify(e); },
             [&](const x::ClientMessageEvent& e) { return handle_client_message(e); },
             [&](const x::SelectionClearEvent& e) { return handle_selection_clear(e); },
+            [&](const x::MappingNotifyEvent& e) { return handle_mapping_notify(e); },
             [&](const x::RandrEvent& e) { return handle_randr(e); },
             [&](const x::OtherEvent&) { return Result<void>{}; },
         },

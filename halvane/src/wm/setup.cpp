@@ -50,18 +50,8 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
     std::optional<std::string> resources = x::resource_manager_text(c, wm->root);
     wm->config = config::Config::load(config::config_dir(), resources);
 
-    const x::Setup& setup = c.setup();
-    auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
-    auto mapping = c.get_keyboard_mapping(setup.min_keycode, count);
-    if (!mapping) return fail(Error(mapping.error()));
-    wm->keymap = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms,
-                                                     mapping->keysyms_per_keycode);
-
-    Bindings b = build_bindings(wm->keymap, wm->config);
-    wm->keys = std::move(b.keys);
-    wm->chords = std::move(b.chords);
-    wm->chord_leader = b.chord_leader;
-    wm->argument_key = b.argument_key;
+    if (auto r = read_keymap(*wm); !r) return fail(r.error());
+    store_bindings(*wm);
 
     // Every set starts on its first desktop, only the primary set present.
     wm->normalise_desktop_sets();
@@ -133,6 +123,8 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = create_banner_window(); !r) return r;
     if (auto r = create_size_readout(); !r) return r;
     if (auto r = grab_keys(); !r) return r;
+    if (extensions.xkb)
+        if (auto r = c.xkb_select_keyboard_changes(); !r) return r;
     if (auto r = grab_window_buttons(root); !r) return r;
     if (auto r = c.flush(); !r) return r;
 

@@ -276,11 +276,14 @@ struct Wm {
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
 
-    // ---- Reconfigure (reconfigure.cpp, to come).
-    // ---- Window cycling (cycling.cpp; the frozen order in model/cycling.h,
-    // to come).
+    // ---- Reconfigure (reconfigure.cpp): so far reload, bindings and grabs,
+    // frame colours and the warnings banner.
+    Result<void> reconfigure();
+    // ---- Window cycling (cycling.cpp; so far a plain frozen order, the full
+    // one in model/cycling.h to come).
     // The visible groups, top-most first.
     std::vector<GroupId> groups_in_stacking_order(bool include_iconified);
+    Result<void> cycle_windows(bool forward, bool on_monitor);
 
     // ======== Tabbed groups (group/) ========
 
@@ -364,16 +367,32 @@ struct Wm {
 
     // ======== Interaction (input/) ========
 
-    // ---- Key bindings and grabs (input/bindings.cpp; build_bindings there).
+    // ---- Key bindings and grabs (input/bindings.cpp; the tables in
+    // model/bindings.h).
     Result<void> grab_keys();
+    // Fresh tables from the configuration and the key map, the key machine
+    // reset, every root key grab made again (reconfigure, a new key mapping).
+    Result<void> rebuild_key_bindings();
+    // A changed keyboard mapping is read again and the keys bound again.
+    Result<void> handle_mapping_notify(const x::MappingNotifyEvent& ev);
     Result<void> grab_window_buttons(Window w);
 
     // ---- Key dispatch, chords and the universal argument
-    // (input/key_dispatch.cpp; the key machine in model/key_machine.h, to come).
+    // (input/key_dispatch.cpp; the key machine in model/key_machine.h).
     Result<void> handle_key_press(const x::InputEvent& ev);
+    Result<void> cancel_chord();
+    Result<void> show_argument_banner();
+    Result<void> run_with_argument(const Action& action, UniversalArgument arg);
+    // Back to idle with no argument; a keyboard held for a chord or an
+    // argument is given back. A menu calls it as it opens, so the key after
+    // the menu is not taken for a chord's continuation.
+    Result<void> reset_key_machine();
 
-    // ---- The action executor (input/executor.cpp).
-    Result<void> execute_action(const Action& action);
+    // ---- The action executor (input/executor.cpp; rules in model/executor.h).
+    // Takes its own copy: the action may rebuild the tables it came from.
+    Result<void> execute_action(Action action);
+    std::optional<Window> top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
+                                               const Rect& monitor, bool skip_above) const;
 
     // ---- Synthetic key input (input/synthetic.cpp, to come).
 
@@ -400,13 +419,16 @@ struct Wm {
     Result<bool> hide_banner();
     Result<void> draw_banner();
     Result<void> draw_size_readout();
+    Result<void> show_size_readout(Window w, const Rect& frame);
+    Result<void> hide_size_readout();
 
     // ======== Popup menus (menu/) ========
     // Sizes, keys and the rows of every menu are pure rules in model/menu.h.
 
     // ---- Opening, closing and drawing the menu; its keys and pointer
     // (menu/menu.cpp). Opening does nothing when there are no rows, a menu is
-    // open or the lock refuses.
+    // open or the lock refuses; a menu that opens first resets the key machine,
+    // so a chord or argument pending then does not outlive it.
     Result<void> open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styles, int16_t x, int16_t y);
     // The menu that was open, if any.
     Result<std::optional<Menu>> close_menu();
@@ -485,5 +507,10 @@ Result<void> not_available_yet(std::string_view what);
 // Owns WM_S<screen> and announces it; with `replace` it takes it over and
 // waits for the previous owner to go (selection.cpp).
 Result<void> acquire_selection(Wm& wm, bool replace);
+
+// The server's keyboard mapping read into Wm.keymap, and the binding tables
+// built from it and the configuration (input/bindings.cpp).
+Result<void> read_keymap(Wm& wm);
+void store_bindings(Wm& wm);
 
 }  // namespace halvane::wm

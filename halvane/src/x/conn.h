@@ -303,6 +303,13 @@ struct SelectionClearEvent {
     Atom selection = 0;
 };
 
+// MappingNotify: the modifier (0), keyboard (1) or pointer (2) mapping changed.
+struct MappingNotifyEvent {
+    uint8_t request = 0;
+    Keycode first_keycode = 0;
+    uint8_t count = 0;
+};
+
 // RandR ScreenChangeNotify (screen_change true) or RRNotify.
 struct RandrEvent {
     bool screen_change = false;
@@ -317,7 +324,7 @@ struct OtherEvent {
 using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, ExposeEvent, ConfigureNotifyEvent,
                            ConfigureRequestEvent, MapRequestEvent, MapNotifyEvent, UnmapNotifyEvent,
                            DestroyNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
-                           SelectionClearEvent, RandrEvent, OtherEvent>;
+                           SelectionClearEvent, MappingNotifyEvent, RandrEvent, OtherEvent>;
 
 // A pending reply (the request's sequence number).
 struct Cookie {
@@ -446,6 +453,10 @@ public:
     // enable: randr_notify flags.
     virtual Result<void> randr_select_input(Window w, uint16_t enable) = 0;
     virtual Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) = 0;
+    // Once XKB is in use the server sends a changed keyboard as XKB events
+    // only: asks for them (a new keyboard arrives as MappingNotifyEvent) and
+    // for the core MappingNotify of changed key symbols.
+    virtual Result<void> xkb_select_keyboard_changes() = 0;
     virtual Reply<Version> shape_query_version() = 0;
     // SHAPE Mask; source NONE clears the shape.
     virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,

@@ -670,6 +670,10 @@ Reply<XkbUseExtensionReply> FakeConn::xkb_use_extension(uint16_t major, uint16_t
     return xkb_reply;
 }
 
+Result<void> FakeConn::xkb_select_keyboard_changes() {
+    return send("XkbSelectEvents", "XkbSelectEvents new-keyboard, map key-syms");
+}
+
 Reply<Version> FakeConn::shape_query_version() {
     if (auto f = ask("ShapeQueryVersion", "ShapeQueryVersion")) return std::unexpected(*f);
     return shape_version;

@@ -97,6 +97,11 @@ namespace stack_mode {
 inline constexpr uint8_t ABOVE = 0, BELOW = 1, TOP_IF = 2, BOTTOM_IF = 3, OPPOSITE = 4;
 }
 
+// Which mapping a MappingNotify event reports changed.
+namespace mapping {
+inline constexpr uint8_t MODIFIER = 0, KEYBOARD = 1, POINTER = 2;
+}
+
 // The state of a PropertyNotify event.
 namespace property_state {
 inline constexpr uint8_t NEW_VALUE = 0, DELETED = 1;

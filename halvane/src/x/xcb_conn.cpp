@@ -258,6 +258,10 @@ Event XcbConn::convert(void* generic) {
             auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(g);
             return SelectionClearEvent{e->time, e->owner, e->selection};
         }
+        case XCB_MAPPING_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(g);
+            return MappingNotifyEvent{e->request, e->first_keycode, e->count};
+        }
         case XCB_CLIENT_MESSAGE: {
             auto* e = reinterpret_cast<xcb_client_message_event_t*>(g);
             ClientMessageEvent ev{e->format, e->window, e->type, {}};
@@ -265,6 +269,13 @@ Event XcbConn::convert(void* generic) {
             return ev;
         }
         default: break;
+    }
+    // XKB's own events share one type; the kind is the second byte. Its map
+    // notify is left out: the core MappingNotify reports the same change.
+    const auto* xkb = xcb_get_extension_data(c_, &xcb_xkb_id);
+    if (xkb && xkb->present && type == xkb->first_event) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(g);
+        if (bytes[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY) return MappingNotifyEvent{mapping::KEYBOARD, 0, 0};
     }
     const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id);
     if (randr && randr->present) {
@@ -704,6 +715,20 @@ Reply<XkbUseExtensionReply> XcbConn::xkb_use_extension(uint16_t major, uint16_t 
     if (auto f = extension_missing(XKB, "XKEYBOARD")) return std::unexpected(*f);
     HALVANE_AWAIT(r, xkb_use_extension, major, minor);
     return XkbUseExtensionReply{r->supported != 0, r->serverMajor, r->serverMinor};
+}
+
+Result<void> XcbConn::xkb_select_keyboard_changes() {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return fail(Error(*f));
+    // A new keymap loaded, not the mere switch between two devices that
+    // share one (typed keys, then XTEST keys).
+    constexpr uint16_t NEW_KEYMAP = XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = NEW_KEYMAP;
+    details.newKeyboardDetails = NEW_KEYMAP;
+    xcb_xkb_select_events_aux(c_, XCB_XKB_ID_USE_CORE_KBD,
+                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0,
+                              XCB_XKB_MAP_PART_KEY_SYMS, XCB_XKB_MAP_PART_KEY_SYMS, &details);
+    return sent();
 }
 
 Reply<Version> XcbConn::shape_query_version() {

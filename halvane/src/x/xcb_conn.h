@@ -110,6 +110,7 @@ public:
     Reply<OutputInfo> randr_get_output_info(uint32_t output, Timestamp config_timestamp) override;
     Result<void> randr_select_input(Window w, uint16_t enable) override;
     Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) override;
+    Result<void> xkb_select_keyboard_changes() override;
     Reply<Version> shape_query_version() override;
     Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
     Result<void> xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,

@@ -146,7 +146,8 @@ TEST_F(StartupTest, UnknownArgumentEndsWithStatus2AndOnlyALogLine) {
 }
 
 TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript) {
-    bind_keys("[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+Shift+q\" = \"quit\"\n");
+    // Quit without the log-out confirmation.
+    bind_keys("confirm-quit = false\n[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+Shift+q\" = \"quit\"\n");
     write_file(x->config_dir() / "startup", "echo ran >> \"$HOME/startup-runs\"\n");
     // A private copy of the program, so it can be upgraded under the running process.
     fs::path bin = x->root() / "bin" / "halvane";
@@ -193,7 +194,7 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
 // The chord leader and the argument key are grabbed synchronously; pressing
 // one must not leave the keyboard frozen for every other key.
 TEST_F(StartupTest, ChordLeaderDoesNotFreezeTheKeyboard) {
-    bind_keys("chord-leader = \"Super+x\"\nargument-key = \"Super+u\"\n"
+    bind_keys("confirm-quit = false\nchord-leader = \"Super+x\"\nargument-key = \"Super+u\"\n"
               "[keys]\n\"Super+Shift+q\" = \"quit\"\n");
     auto& wm = x->start_wm();
     ASSERT_TRUE(started()) << x->log_text();

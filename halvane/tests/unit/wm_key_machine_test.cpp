@@ -198,8 +198,7 @@ TEST(KeyMachine, Table) {
 
         // Ahead of the machine.
         {"open menu takes the key and keeps the banner", {{key(Q), "to-menu"}}, IDLE, true},
-        {"open menu takes the leader but thaws the keyboard", {{key(X, SUPER), "allow-keyboard; to-menu"}}, IDLE,
-         true},
+        {"open menu takes the leader too", {{key(X, SUPER), "to-menu"}}, IDLE, true},
         {"modifier never reaches the menu", {{key(SHIFT_L, S), ""}}, IDLE, true},
         {"slit focus keys",
          {{key(TAB), "slit-focus next"},
@@ -218,7 +217,7 @@ TEST(KeyMachine, Table) {
         {"reset when idle sends nothing", {{KeyReset{}, ""}}, IDLE},
     };
     for (const auto& c : cases) {
-        KeyContext ctx{b, kb, c.menu_open, c.slit_focus};
+        KeyContext ctx{b.keys, b.chords, b.chord_leader, b.argument_key, kb, c.menu_open, c.slit_focus};
         KeyMachine state = c.start;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             auto step = key_step(state, ctx, c.steps[i].input);
@@ -233,7 +232,7 @@ TEST(KeyMachine, LeaderWinsOverAnEqualArgumentKey) {
     const auto kb = keyboard();
     auto b = bindings();
     b.argument_key = b.chord_leader;
-    KeyContext ctx{b, kb};
+    KeyContext ctx{b.keys, b.chords, b.chord_leader, b.argument_key, kb};
     auto step = key_step(IDLE, ctx, key(X, SUPER));
     EXPECT_EQ(joined(step.effects), HIDE + "grab-keyboard for chord");
 }
@@ -244,7 +243,7 @@ TEST(KeyMachine, DroppedLeaderStillThawsTheKeyboard) {
     const auto kb = keyboard();
     auto b = bindings();
     b.chord_leader = KeyCombo{SUPER, SUPER_L};
-    KeyContext ctx{b, kb};
+    KeyContext ctx{b.keys, b.chords, b.chord_leader, b.argument_key, kb};
     auto step = key_step(IDLE, ctx, key(SUPER_L, SUPER));
     EXPECT_EQ(joined(step.effects), "allow-keyboard");
     EXPECT_EQ(step.next, IDLE);

@@ -1,25 +1,131 @@
-// The banner and the size readout. The banner text is logged, not yet drawn.
+// The banner and the size readout: two override-redirect windows made once at
+// set-up, placed by the rules of model/banner.h and painted by the renderer.
+#include "icccm.h"
 #include "log.h"
+#include "wm/model/banner.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
-Result<void> Wm::create_banner_window() { return {}; }
-Result<void> Wm::create_size_readout() { return {}; }
+namespace {
+constexpr std::string_view TARGET = "halvane::wm::banner";
 
-Result<void> Wm::show_banner(std::string_view text) {
-    banner_text = std::string(text);
-    log::info("halvane::wm", "banner: {}", text);
+Result<Window> create_label_window(Wm& wm, uint32_t background) {
+    auto id = wm.conn->generate_id();
+    if (!id) return fail(id.error());
+    x::CreateWindowArgs args;
+    args.id = *id;
+    args.parent = wm.root;
+    args.window_class = x::WindowClass::InputOutput;
+    args.visual = wm.root_visual;
+    args.attributes.background_pixel = background;
+    args.attributes.override_redirect = true;
+    args.attributes.event_mask = x::mask::EXPOSURE;
+    if (auto r = wm.conn->create_window(args); !r) return fail(r.error());
+    return *id;
+}
+
+// Paints `text` over the window's whole present size.
+Result<void> paint_label(Wm& wm, Window w, std::string_view text, uint32_t background, const config::Titlebar& style) {
+    auto geo = wm.conn->get_geometry(w);
+    if (!geo) return fail(Error(geo.error()));
+    auto pixels = wm.renderer.paint_banner(text, geo->width, geo->height, background, style);
+    if (pixels.empty()) return {};
+    return wm.conn->put_image(w, wm.gc, geo->width, geo->height, 0, 0, wm.depth, pixels);
+}
+
+std::optional<banner::LabelHints> label_hints(const std::optional<icccm::SizeHints>& h) {
+    if (!h) return std::nullopt;
+    auto pair = [](const std::optional<icccm::SizeHints::Pair>& p) -> std::optional<SizePair> {
+        if (!p) return std::nullopt;
+        return SizePair{p->width, p->height};
+    };
+    return banner::LabelHints{pair(h->increment), pair(h->base), pair(h->min)};
+}
+
+}  // namespace
+
+Result<void> Wm::create_banner_window() {
+    auto w = create_label_window(*this, banner::BACKGROUND);
+    if (!w) return fail(w.error());
+    banner_window = *w;
     return {};
 }
 
-Result<bool> Wm::hide_banner() {
-    bool shown = banner_text.has_value();
-    banner_text.reset();
-    return shown;
+Result<void> Wm::create_size_readout() {
+    auto w = create_label_window(*this, config.titlebar.bg);
+    if (!w) return fail(w.error());
+    readout_window = *w;
+    return {};
 }
 
-Result<void> Wm::draw_banner() { return {}; }
-Result<void> Wm::draw_size_readout() { return {}; }
+Result<void> Wm::show_banner(std::string_view text) {
+    if (banner_window == 0) return {};
+    Rect r = banner::banner_rect(monitor_fallback(monitor_areas(*this)), text, config.titlebar.font_size);
+    log::info(TARGET, "showing banner: {}", text);
+    banner_text = std::string(text);
+    x::WindowChanges place;
+    place.x = r.x;
+    place.y = r.y;
+    place.width = r.w;
+    place.height = r.h;
+    if (auto res = conn->configure_window(banner_window, place); !res) return res;
+    if (auto res = draw_banner(); !res) return res;
+    if (auto res = conn->map_window(banner_window); !res) return res;
+    x::WindowChanges raise;
+    raise.stack_mode = x::stack_mode::ABOVE;
+    return conn->configure_window(banner_window, raise);
+}
+
+Result<bool> Wm::hide_banner() {
+    if (!banner_text) return false;
+    banner_text.reset();
+    if (auto r = conn->unmap_window(banner_window); !r) return fail(r.error());
+    return true;
+}
+
+Result<void> Wm::draw_banner() {
+    if (!banner_text) return {};
+    return paint_label(*this, banner_window, *banner_text, banner::BACKGROUND, config.titlebar);
+}
+
+Result<void> Wm::show_size_readout(Window w, const Rect& frame) {
+    if (readout_window == 0) return {};
+    auto c = clients.find(w);
+    if (c == clients.end()) return {};
+    // A window without a group counts as framed with a border and a title bar.
+    config::Decor decor{true, true};
+    if (const Group* g = group_of_window(w)) decor = g->decor;
+    Size client = client_area(frame.w, frame.h, frame_insets(config, decor));
+    std::string label = banner::geometry_label(client.w, client.h, label_hints(c->second.size_hints));
+    const config::Titlebar style = menu_style(config);
+    Rect r = banner::readout_rect(frame, label, style.font_size);
+    x::WindowChanges place;
+    place.x = r.x;
+    place.y = r.y;
+    place.width = r.w;
+    place.height = r.h;
+    place.stack_mode = x::stack_mode::ABOVE;
+    if (auto res = conn->configure_window(readout_window, place); !res) return res;
+    const bool shown = readout_text.has_value();
+    if (!shown)
+        if (auto res = conn->map_window(readout_window); !res) return res;
+    // Motion that keeps the label only moves the window.
+    if (shown && *readout_text == label) return {};
+    readout_text = std::move(label);
+    return draw_size_readout();
+}
+
+Result<void> Wm::hide_size_readout() {
+    if (!readout_text) return {};
+    readout_text.reset();
+    return conn->unmap_window(readout_window);
+}
+
+Result<void> Wm::draw_size_readout() {
+    if (!readout_text) return {};
+    const config::Titlebar style = menu_style(config);
+    return paint_label(*this, readout_window, *readout_text, style.bg, style);
+}
 
 }  // namespace halvane::wm

@@ -6,7 +6,6 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
-
 }  // namespace
 
 Result<void> Wm::grab_keys() {
@@ -20,8 +19,10 @@ Result<void> Wm::grab_keys() {
         }
         return {};
     };
-    for (const auto& [combo, action] : keys)
+    for (const KeyCombo& combo : input::collect_grab_combos(keys))
         if (auto r = grab(combo, x::GrabMode::Async); !r) return r;
+    // The leader and the argument key freeze the keyboard when pressed, so
+    // that the keys after them reach us before any client.
     for (const auto& k : {chord_leader, argument_key})
         if (k)
             if (auto r = grab(*k, x::GrabMode::Sync); !r) return r;
@@ -29,5 +30,41 @@ Result<void> Wm::grab_keys() {
 }
 
 Result<void> Wm::grab_window_buttons(Window) { return {}; }
+
+Result<void> read_keymap(Wm& wm) {
+    const x::Setup& setup = wm.conn->setup();
+    auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
+    auto mapping = wm.conn->get_keyboard_mapping(setup.min_keycode, count);
+    if (!mapping) return fail(Error(mapping.error()));
+    wm.keymap = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms, mapping->keysyms_per_keycode);
+    return {};
+}
+
+void store_bindings(Wm& wm) {
+    Bindings b = build_bindings(wm.keymap, wm.config);
+    wm.keys = std::move(b.keys);
+    wm.chords = std::move(b.chords);
+    wm.chord_leader = b.chord_leader;
+    wm.argument_key = b.argument_key;
+}
+
+Result<void> Wm::rebuild_key_bindings() {
+    store_bindings(*this);
+    // Back to idle; a keyboard still held for a chord or an argument is given
+    // back, or every later key would be swallowed.
+    if (auto r = reset_key_machine(); !r) return r;
+    if (auto r = conn->ungrab_key(x::ANY_KEY, root, x::modmask::ANY); !r) return r;
+    return grab_keys();
+}
+
+Result<void> Wm::handle_mapping_notify(const x::MappingNotifyEvent& ev) {
+    if (ev.request != x::mapping::KEYBOARD) return {};
+    const halvane::keys::Keymap before = keymap;
+    if (auto r = read_keymap(*this); !r) return r;
+    // Nothing to do, and a pending chord is kept, when no key moved.
+    if (keymap == before) return {};
+    log::info(TARGET, "keyboard mapping changed; binding the keys again");
+    return rebuild_key_bindings();
+}
 
 }  // namespace halvane::wm

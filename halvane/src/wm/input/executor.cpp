@@ -1,31 +1,185 @@
-// The action executor: what each action does. Only quit, restart and spawn
-// act so far.
+// The action executor: the one road from a key, a chord, an argument's
+// repetition or a menu row to the operation an action names, past the window
+// lock. Its rules are model/executor.h.
+#include "ewmh.h"
 #include "log.h"
+#include "wm/model/executor.h"
 #include "wm/spawn.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
 namespace {
-constexpr std::string_view TARGET = "halvane::wm";
+constexpr std::string_view TARGET = "halvane::wm::input";
+using K = Action::Kind;
+
+Rect frame_rect(const Group& g) { return Rect{g.x, g.y, g.width, g.height}; }
+
+// Whether a group counts as shown on its monitor for the focus-monitor search.
+bool shown_on(const Wm& wm, const Group& g, const Rect& monitor) {
+    if (g.iconified || !wm.desktop_is_shown(g.desktop)) return false;
+    auto [cx, cy] = rect_centre(frame_rect(g));
+    return monitor.contains(cx, cy);
 }
 
-Result<void> Wm::execute_action(const Action& action) {
+
+// Monitor targets are still to come.
+std::optional<Rect> resolve_monitor_target(Wm&, const MonitorTarget&, std::pair<int16_t, int16_t>) {
+    (void)not_available_yet("resolve_monitor_target");
+    return std::nullopt;
+}
+
+// RootMenu, WindowMenu, WindowList from a key: at the pointer, the window menu
+// at the focused frame's corner.
+Result<void> open_menu_from_key(Wm& wm, Action::Kind kind) {
+    auto pointer = wm.conn->query_pointer(wm.root);
+    if (!pointer) return fail(Error(pointer.error()));
+    int16_t x = pointer->root_x, y = pointer->root_y;
+    if (kind == K::WindowMenu) {
+        if (!wm.focused) return {};
+        if (const Group* g = wm.group_of_window(*wm.focused)) {
+            x = Rect::clamp_coord(int32_t(g->x) + 8);
+            y = Rect::clamp_coord(int32_t(g->y) + 8);
+        }
+    }
+    Result<void> opened = kind == K::RootMenu     ? wm.open_root_menu(x, y)
+                          : kind == K::WindowMenu ? wm.open_window_menu(*wm.focused, x, y)
+                                                  : wm.open_window_list(x, y);
+    if (!opened) return opened;
+    // Opened from the keyboard, a menu starts on its first row.
+    if (wm.menu && !wm.menu->rows.empty() && wm.menu->highlighted != size_t{0}) {
+        wm.menu->highlighted = 0;
+        return wm.redraw_menu();
+    }
+    return {};
+}
+
+// The focused group's centre, else the centre of the monitor under the pointer.
+Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
+    const Group* g = wm.focused ? wm.group_of_window(*wm.focused) : nullptr;
+    auto from = g ? rect_centre(frame_rect(*g)) : rect_centre(wm.monitor_at_pointer());
+    auto monitor = resolve_monitor_target(wm, target, from);
+    if (!monitor) {
+        log::debug("halvane::wm::workspace", "focus-monitor: no such monitor {}", target);
+        return {};
+    }
+    auto [px, py] = rect_centre(*monitor);
+    size_t set = wm.monitor_set_at(px, py);
+    if (set != wm.active_set) {
+        wm.active_set = set;
+        uint64_t current = set < wm.set_desktops.size() ? wm.set_desktops[set] : 0;
+        uint32_t published = std::max<uint32_t>(wm.config.usable_desktops(desktop_facts(wm.set_present)), 1);
+        auto shown = static_cast<uint32_t>(std::min<uint64_t>(current, published - 1));
+        if (auto r = ewmh::set_current_desktop(*wm.conn, wm.atoms, wm.root, shown); !r) return r;
+    }
+    std::optional<std::vector<Window>> stacking;
+    if (auto tree = wm.conn->query_tree(wm.root)) stacking = std::move(tree->children);
+    std::optional<Window> found = wm.top_group_on_monitor(stacking, *monitor, true);
+    if (!found) found = wm.top_group_on_monitor(stacking, *monitor, false);
+    if (!found)
+        for (const auto& [id, group] : wm.groups)
+            if (shown_on(wm, group, *monitor))
+                if ((found = group.active_window())) break;
+    if (found) {
+        if (auto r = wm.focus_window(*found); !r) return r;
+        if (auto r = not_available_yet("raise_group"); !r) return r;
+        if (wm.clients.contains(*found)) return not_available_yet("warp_pointer_to_group");
+        return {};
+    }
+    if (auto r = wm.focus_none(); !r) return r;
+    return wm.conn->warp_pointer(x::NONE, wm.root, 0, 0, 0, 0, px, py);
+}
+
+}  // namespace
+
+Result<void> Wm::execute_action(Action action) {
     log::debug(TARGET, "action: {}", action);
+    if (!input::lock_exempt(action.kind)) {
+        auto refused = lock_refuses("action");
+        if (!refused) return fail(refused.error());
+        if (*refused) return {};
+    }
+    // Most actions act on the focused window and do nothing without one.
+    const std::optional<Window> w = focused;
+    auto on_focus = [&](auto&& op) -> Result<void> { return w ? op(*w) : Result<void>{}; };
     switch (action.kind) {
-    case Action::Kind::Quit:
+    case K::Spawn: spawn(action.text); return {};
+    case K::SendKeys:
+        if (!halvane::keys::parse_combo(action.text, config.mod_mask)) return {};
+        return not_available_yet("send_keys");
+    case K::Close: return on_focus([](Window) { return not_available_yet("close_window"); });
+    case K::Kill: return on_focus([](Window) { return not_available_yet("force_kill"); });
+    case K::Quit:
+        if (config.confirm_quit) return open_logout_menu();
         running = false;
         return {};
-    case Action::Kind::Restart:
+    case K::Reconfigure: return reconfigure();
+    case K::Restart:
+        log::info("halvane::wm", "restart requested");
         running = false;
         restart = true;
         return {};
-    case Action::Kind::Spawn:
-        spawn(action.text);
-        return {};
-    default:
-        return {};
+    case K::Center:
+        return on_focus([&](Window f) {
+            return center_window(f, action.center.horizontal, action.center.vertical, action.center.free);
+        });
+    case K::NextTab:
+    case K::PrevTab: return not_available_yet("cycle_tab");
+    case K::MoveTabLeft:
+    case K::MoveTabRight: return on_focus([](Window) { return not_available_yet("move_tab_step"); });
+    case K::NextWindow: return cycle_windows(true, false);
+    case K::PrevWindow: return cycle_windows(false, false);
+    case K::NextWindowOnMonitor: return cycle_windows(true, true);
+    case K::PrevWindowOnMonitor: return cycle_windows(false, true);
+    case K::LastWindow:
+        if (prev_focus && clients.contains(*prev_focus)) {
+            if (!focused || *focused != *prev_focus) return not_available_yet("activate_window");
+            return cycle_windows(true, false);
+        }
+        return cycle_windows(true, false);
+    case K::Detach: return on_focus([](Window) { return not_available_yet("detach_window"); });
+    case K::GoToDesktop: return not_available_yet("switch_desktop");
+    case K::DesktopNext:
+    case K::DesktopPrev: return not_available_yet("cycle_desktop");
+    case K::MoveToDesktop:
+        return on_focus([&](Window f) { return move_group_to_desktop(f, static_cast<uint32_t>(action.desktop)); });
+    case K::ToggleSticky: return on_focus([](Window) { return not_available_yet("toggle_sticky"); });
+    case K::ToggleAbove: return on_focus([](Window) { return not_available_yet("toggle_above"); });
+    case K::Iconify: return on_focus([&](Window f) { return iconify_group(f); });
+    case K::ToggleMaximize: return on_focus([&](Window f) { return toggle_maximize(f); });
+    case K::ToggleFullscreen:
+        return on_focus([&](Window f) {
+            const Group* g = group_of_window(f);
+            return set_fullscreen(f, !g || !g->fullscreen);
+        });
+    case K::FullscreenCover: return on_focus([&](Window f) { return toggle_fullscreen_cover(f); });
+    case K::FullscreenFill: return on_focus([&](Window f) { return toggle_fullscreen_fill(f); });
+    case K::Shade: return on_focus([&](Window f) { return toggle_shade(f); });
+    case K::Cancel: return {};
+    case K::ShowDesktop: return set_show_desktop(!showing_desktop);
+    case K::MoveBy: return on_focus([&](Window f) { return move_group_by(f, action.dx, action.dy); });
+    case K::MoveToMonitor: return on_focus([](Window) { return not_available_yet("move_to_monitor"); });
+    case K::FocusMonitor: return focus_monitor(*this, action.monitor);
+    case K::RootMenu:
+    case K::WindowMenu:
+    case K::WindowList: return open_menu_from_key(*this, action.kind);
+    case K::FocusSlit: return not_available_yet("focus_slit");
+    case K::ToggleLock: return not_available_yet("toggle_lock");
     }
+    return {};
+}
+
+std::optional<Window> Wm::top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
+                                               const Rect& monitor, bool skip_above) const {
+    if (!stacking) return std::nullopt;
+    for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
+        auto id = group_of_frame(*this, *it);
+        if (!id) continue;
+        const Group& g = groups.at(*id);
+        if (!shown_on(*this, g, monitor) || (skip_above && g.above)) continue;
+        if (auto a = g.active_window()) return a;
+    }
+    return std::nullopt;
 }
 
 }  // namespace halvane::wm

@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::string_view TARGET = "halvane::wm::menu";
 
-// Operations that open work still has to build.
-Result<void> unavailable(std::string_view operation) {
-    log::info(TARGET, "{} is not available yet", operation);
-    return {};
-}
-
 Result<void> run_window_op(Wm& wm, const MenuAction& a) {
     const Window w = a.window;
     switch (a.op) {
@@ -59,7 +53,7 @@ Result<void> select_theme(Wm& wm, const std::string& name) {
     }
     log::info(TARGET, "theme set to {}", name);
     (void)wm;
-    return unavailable("reconfigure");
+    return not_available_yet("reconfigure");
 }
 
 }  // namespace
@@ -84,9 +78,9 @@ Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t
         if (by_key && menu) return set_menu_highlight(0);
         return {};
     }
-    case MenuAction::Kind::SlitEdge: return unavailable("slit edge from the menu");
-    case MenuAction::Kind::MoveDockapp: return unavailable("moving a dock app from the menu");
-    case MenuAction::Kind::SendDockapp: return unavailable("sending a dock app from the menu");
+    case MenuAction::Kind::SlitEdge: return not_available_yet("slit edge from the menu");
+    case MenuAction::Kind::MoveDockapp: return not_available_yet("moving a dock app from the menu");
+    case MenuAction::Kind::SendDockapp: return not_available_yet("sending a dock app from the menu");
     case MenuAction::Kind::Theme: return select_theme(*this, action.text);
     case MenuAction::Kind::Quit:
         running = false;

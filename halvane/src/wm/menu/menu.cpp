@@ -34,6 +34,9 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     auto refused = lock_refuses("menu");
     if (!refused) return fail(refused.error());
     if (*refused) return {};
+    // A chord or argument pending now ends here, or the key after the menu
+    // would be taken for its continuation.
+    if (auto r = reset_key_machine(); !r) return r;
 
     styles.resize(rows.size());
     const config::Titlebar style = config::menu_style(config);

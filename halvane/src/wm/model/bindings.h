@@ -1,6 +1,6 @@
 #pragma once
-// Pure: no X connection, no wm.h. The key binding tables built from the
-// configuration's key texts and the keyboard map.
+// Pure rules, no X: the key binding tables built from the configuration's key
+// texts and the keyboard map.
 #include <compare>
 #include <cstdint>
 #include <map>

@@ -60,7 +60,7 @@ std::string argument_name(const UniversalArgument& a) {
 // Idle: the leader or the argument key asks for the keyboard; any other key
 // runs its [keys] binding, if it has one.
 void idle(KeyStep& step, const KeyContext& ctx, KeyCombo pressed) {
-    const Bindings& b = ctx.bindings;
+    const KeyContext& b = ctx;
     std::optional<InputMode> target;
     if (same(b.chord_leader, pressed)) target = InputMode::Chord;
     else if (same(b.argument_key, pressed)) target = InputMode::Argument;
@@ -77,15 +77,15 @@ void chord(KeyStep& step, const KeyContext& ctx, KeyCombo pressed) {
     step.effects.push_back(effect(K::UngrabKeyboard));
     auto taken = step.next.argument;
     step.next = KeyMachine{};
-    auto it = ctx.bindings.chords.find(pressed.keycode);
-    if (it != ctx.bindings.chords.end() && it->second.kind != Action::Kind::Cancel)
+    auto it = ctx.chords.find(pressed.keycode);
+    if (it != ctx.chords.end() && it->second.kind != Action::Kind::Cancel)
         step.effects.push_back(run(it->second, taken));
     else
         step.effects.push_back(log_line(K::Trace, "chord cancelled"));
 }
 
 void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optional<uint32_t> keysym) {
-    const Bindings& b = ctx.bindings;
+    const KeyContext& b = ctx;
     auto& arg = step.next.argument;
     if (same(b.argument_key, pressed)) {
         if (arg.mode == UniversalArgument::Mode::None) arg = UniversalArgument::presses(1);
@@ -148,11 +148,13 @@ KeyStep press(const KeyMachine& state, const KeyContext& ctx, const KeyPressInpu
     route(step, ctx, ev);
     // The leader and the argument key are grabbed synchronously: the server
     // holds the whole keyboard until we let it go. The grab road does that
-    // itself; every other road that such a key takes lets it go first.
+    // itself, and so does an open menu; every other road that such a key
+    // takes lets it go first.
     const KeyCombo pressed{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.keycode};
-    const bool frozen = same(ctx.bindings.chord_leader, pressed) || same(ctx.bindings.argument_key, pressed);
-    const bool grabs = std::ranges::any_of(step.effects, [](const KeyEffect& e) { return e.kind == K::GrabKeyboard; });
-    if (frozen && !grabs) step.effects.insert(step.effects.begin(), effect(K::AllowKeyboard));
+    const bool frozen = same(ctx.chord_leader, pressed) || same(ctx.argument_key, pressed);
+    const bool lets_go = std::ranges::any_of(
+        step.effects, [](const KeyEffect& e) { return e.kind == K::GrabKeyboard || e.kind == K::ToMenu; });
+    if (frozen && !lets_go) step.effects.insert(step.effects.begin(), effect(K::AllowKeyboard));
     return step;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Pure: no X connection, no wm.h. The key machine: what one key press (or the
-// answer to a keyboard grab) does to the input mode and the universal
-// argument, and the effects the window manager carries out for it, in order.
+// Pure rules, no X: the key machine. What one key press (or the answer to a
+// keyboard grab) does to the input mode and the universal argument, and the
+// effects the window manager carries out for it, in order.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ using KeyInput = std::variant<KeyPressInput, GrabOutcome, KeyReset>;
 
 // What the step may consult besides the state.
 struct KeyContext {
-    const Bindings& bindings;
+    const std::map<KeyCombo, Action>& keys;
+    const std::map<uint8_t, Action>& chords;
+    std::optional<KeyCombo> chord_leader;
+    std::optional<KeyCombo> argument_key;
     const halvane::keys::Keymap& keymap;
     bool menu_open = false;
     bool slit_focus = false;
@@ -51,7 +55,7 @@ struct KeyContext {
 struct KeyEffect {
     enum class Kind : uint8_t {
         AllowKeyboard,   // AllowEvents AsyncKeyboard: thaw a synchronously grabbed key
-        ToMenu,          // the open menu takes the key
+        ToMenu,          // the open menu takes the key, and thaws the keyboard itself
         SlitFocusNext,
         SlitFocusPrev,
         EndSlitFocus,    // with refocus

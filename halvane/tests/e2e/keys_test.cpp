@@ -1,0 +1,162 @@
+// The keyboard: bound keys with Caps Lock and Num Lock, the universal argument
+// and its banner, chords, window cycling, reconfigure and a changed keyboard
+// mapping, all typed with xdotool.
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+class KeysTest : public WmTest {
+protected:
+    // Starts the window manager with this [keys] table and waits for its loop.
+    void start(std::string_view keys) {
+        write_file(x->config_dir() / "keys.toml", std::string("[keys]\n") + std::string(keys));
+        x->set_env("HALVANE_LOG", "debug,halvane::wm::input=trace");
+        x->start_wm();
+        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+        c = x->connect();
+        ASSERT_TRUE(c);
+    }
+    void key(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv{"xdotool", "key"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        auto r = x->run(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    bool appears(const fs::path& p) { return wait_until([&] { return fs::exists(p); }, 10s); }
+    std::string touch(const fs::path& p) { return "spawn:touch " + p.string(); }
+    // Whether another client can take the keyboard: the window manager holds
+    // no grab of it.
+    bool keyboard_free() {
+        auto* r = xcb_grab_keyboard_reply(c.get(),
+                                          xcb_grab_keyboard(c.get(), 0, root_of(c.get()), XCB_CURRENT_TIME,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                          nullptr);
+        bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        free(r);
+        xcb_ungrab_keyboard(c.get(), XCB_CURRENT_TIME);
+        xcb_flush(c.get());
+        return ok;
+    }
+};
+
+TEST_F(KeysTest, BoundKeyRunsAlsoWithCapsLockAndNumLock) {
+    fs::path file = x->root() / "spawned";
+    start("\"Super+Return\" = \"" + touch(file) + "\"\n");
+    key({"super+Return"});
+    ASSERT_TRUE(appears(file)) << x->log_text();
+    EXPECT_TRUE(x->wait_for_log("halvane", "action: Spawn(\"touch " + file.string() + "\")")) << x->log_text();
+
+    for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
+        fs::remove(file);
+        key({lock});
+        key({"super+Return"});
+        EXPECT_TRUE(appears(file)) << lock << " on\n" << x->log_text();
+        key({lock});
+    }
+}
+
+TEST_F(KeysTest, ArgumentBannerAndMoveBy) {
+    start("\"Super+h\" = \"move-left:1\"\n\"Super+j\" = \"move-down:1\"\n");
+    auto [term, frame] = framed_xterm("arg-term");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == term; }, 10s)) << x->log_text();
+    auto before = geometry_of(c.get(), frame);
+    ASSERT_TRUE(before);
+
+    key({"super+u", "4", "2"});
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: Super+u 42")) << x->log_text();
+    // The red band, 4 px below the top of the screen and centred.
+    xcb_window_t root = root_of(c.get());
+    auto screen = geometry_of(c.get(), root);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }, 5s));
+    fs::path shot = x->root() / "argument-banner.png";
+    ASSERT_TRUE(x->screenshot(shot));
+    if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
+        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+
+    key({"super+h"});
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == before->x - 42 && g->y == before->y;
+    }, 10s)) << x->log_text();
+    EXPECT_TRUE(x->wait_for_log("halvane", "action: MoveBy { dx: -42, dy: 0 }"));
+    // The key that ran hid the banner.
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) != 0x802020u; }, 5s));
+
+    // Two presses: 16 times the bound step.
+    key({"super+u", "super+u", "super+j"});
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == before->x - 42 && g->y == before->y + 16;
+    }, 10s)) << x->log_text();
+}
+
+TEST_F(KeysTest, CancelledChordLeavesTheKeyboardWorking) {
+    fs::path file = x->root() / "after-chord";
+    start("\"Super+Return\" = \"" + touch(file) + "\"\n");
+    key({"super+x", "g"});
+    EXPECT_TRUE(x->wait_for_log("halvane", "chord cancelled")) << x->log_text();
+    EXPECT_TRUE(keyboard_free());
+    key({"super+Return"});
+    EXPECT_TRUE(appears(file)) << x->log_text();
+    // An argument that ends in an unbound key gives the keyboard back too.
+    key({"super+u", "q"});
+    EXPECT_TRUE(x->wait_for_log("halvane", "argument cancelled")) << x->log_text();
+    EXPECT_TRUE(keyboard_free());
+}
+
+TEST_F(KeysTest, NextWindowCyclesTheFocus) {
+    start("\"Super+n\" = \"next-window\"\n");
+    auto [a, fa] = framed_xterm("cycle-a");
+    auto [b, fb] = framed_xterm("cycle-b");
+    ASSERT_NE(fa, 0u);
+    ASSERT_NE(fb, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; }, 10s)) << x->log_text();
+    key({"super+n"});
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    key({"super+n"});
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; }, 10s)) << x->log_text();
+}
+
+TEST_F(KeysTest, ReconfigureKeyReloadsTheBindings) {
+    fs::path file = x->root() / "after-reload";
+    start("\"Super+r\" = \"reconfigure\"\n");
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+r\" = \"reconfigure\"\n\"Super+t\" = \"" + touch(file) + "\"\n");
+    key({"super+r"});
+    ASSERT_TRUE(x->wait_for_log("halvane", "config reloaded")) << x->log_text();
+    key({"super+t"});
+    EXPECT_TRUE(appears(file)) << x->log_text();
+}
+
+// A key moved to another key code by a new keyboard mapping stays bound.
+TEST_F(KeysTest, ChangedKeyboardMappingIsReadAgain) {
+    fs::path file = x->root() / "remapped";
+    start("\"Super+F5\" = \"" + touch(file) + "\"\n");
+    std::string map = x->output({"xmodmap", "-pke"});
+    // Swap F5 and F6 between their key codes.
+    auto code_of = [&](std::string_view sym) -> std::string {
+        std::string needle = std::string(" = ") + std::string(sym) + " ";
+        auto at = map.find(needle);
+        if (at == std::string::npos) return {};
+        auto start = map.rfind("keycode", at);
+        return map.substr(start + 8, at - start - 8);
+    };
+    std::string f5 = code_of("F5"), f6 = code_of("F6");
+    ASSERT_FALSE(f5.empty());
+    ASSERT_FALSE(f6.empty());
+    auto r = x->run({"xmodmap", "-e", "keycode " + f5 + " = F6", "-e", "keycode " + f6 + " = F5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    key({"super+F5"});
+    EXPECT_TRUE(appears(file)) << x->log_text();
+}
+
+}  // namespace
+}  // namespace halvane::e2e
