@@ -20,7 +20,7 @@ Result<void> focus_group(Wm& wm, GroupId id) {
     auto w = it->second.active_window();
     if (!w) return {};
     if (auto r = wm.focus_window(*w); !r) return r;
-    return not_available_yet("raise_group");
+    return wm.raise_group(*w);
 }
 
 }  // namespace

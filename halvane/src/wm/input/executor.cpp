@@ -4,7 +4,6 @@
 #include "ewmh.h"
 #include "log.h"
 #include "wm/model/executor.h"
-#include "wm/spawn.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -82,7 +81,7 @@ Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
                 if ((found = group.active_window())) break;
     if (found) {
         if (auto r = wm.focus_window(*found); !r) return r;
-        if (auto r = not_available_yet("raise_group"); !r) return r;
+        if (auto r = wm.raise_group(*found); !r) return r;
         if (wm.clients.contains(*found)) return not_available_yet("warp_pointer_to_group");
         return {};
     }
@@ -103,12 +102,12 @@ Result<void> Wm::execute_action(Action action) {
     const std::optional<Window> w = focused;
     auto on_focus = [&](auto&& op) -> Result<void> { return w ? op(*w) : Result<void>{}; };
     switch (action.kind) {
-    case K::Spawn: spawn(action.text); return {};
+    case K::Spawn: return exec_command(action.text);
     case K::SendKeys:
         if (!halvane::keys::parse_combo(action.text, config.mod_mask)) return {};
         return not_available_yet("send_keys");
-    case K::Close: return on_focus([](Window) { return not_available_yet("close_window"); });
-    case K::Kill: return on_focus([](Window) { return not_available_yet("force_kill"); });
+    case K::Close: return on_focus([&](Window f) { return close_window(f); });
+    case K::Kill: return on_focus([&](Window f) { return force_kill(f); });
     case K::Quit:
         if (config.confirm_quit) return open_logout_menu();
         running = false;
@@ -133,18 +132,17 @@ Result<void> Wm::execute_action(Action action) {
     case K::PrevWindowOnMonitor: return cycle_windows(false, true);
     case K::LastWindow:
         if (prev_focus && clients.contains(*prev_focus)) {
-            if (!focused || *focused != *prev_focus) return not_available_yet("activate_window");
-            return cycle_windows(true, false);
+            if (!focused || *focused != *prev_focus) return activate_window(*prev_focus);
         }
         return cycle_windows(true, false);
     case K::Detach: return on_focus([](Window) { return not_available_yet("detach_window"); });
-    case K::GoToDesktop: return not_available_yet("switch_desktop");
+    case K::GoToDesktop: return switch_desktop(action.desktop);
     case K::DesktopNext:
     case K::DesktopPrev: return not_available_yet("cycle_desktop");
     case K::MoveToDesktop:
         return on_focus([&](Window f) { return move_group_to_desktop(f, static_cast<uint32_t>(action.desktop)); });
-    case K::ToggleSticky: return on_focus([](Window) { return not_available_yet("toggle_sticky"); });
-    case K::ToggleAbove: return on_focus([](Window) { return not_available_yet("toggle_above"); });
+    case K::ToggleSticky: return on_focus([&](Window f) { return toggle_sticky(f); });
+    case K::ToggleAbove: return on_focus([&](Window f) { return toggle_above(f); });
     case K::Iconify: return on_focus([&](Window f) { return iconify_group(f); });
     case K::ToggleMaximize: return on_focus([&](Window f) { return toggle_maximize(f); });
     case K::ToggleFullscreen:
