@@ -10,7 +10,6 @@
 
 namespace halvane::wm {
 
-namespace {
 // The frame's colour is its background: border and title-bar gaps show it.
 Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour) {
     x::WindowAttributes a;
@@ -19,6 +18,7 @@ Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour) {
     return conn.clear_area(false, frame, 0, 0, 0, 0);
 }
 
+namespace {
 // A group shows when it is not minimized and its desktop is shown.
 bool visible(const Wm& wm, const Group& g) {
     return !g.iconified && (g.desktop == STICKY || wm.desktop_is_shown(g.desktop));

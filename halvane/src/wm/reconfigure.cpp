@@ -1,8 +1,6 @@
 // Reconfigure: every configuration file read again and applied without
-// touching the managed windows. So far the new configuration, the key bindings
-// and their grabs, the title bars and the warnings banner; monitors, desktop
-// sets, pager, client lists, slits, frame colours, corners and the root
-// colour follow it as their steps are built.
+// touching the managed windows. The pager strips and the root colour follow
+// the new configuration once they are built.
 #include "config/files.h"
 #include "log.h"
 #include "profile.h"
@@ -12,14 +10,32 @@
 namespace halvane::wm {
 
 Result<void> Wm::reconfigure() {
+    if (auto r = refresh_monitors(); !r) return r;
     config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
+    normalise_desktop_sets();
+    if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
+    if (auto r = write_client_list(); !r) return r;
+    for (size_t i = 0; i < slits.size(); ++i)
+        if (auto r = relayout_slit(i); !r) return r;
     if (auto r = rebuild_key_bindings(); !r) return r;
+
+    // Frames: new corners, new border colours, new title bars.
+    std::optional<GroupId> focused_group;
+    if (focused && clients.contains(*focused)) focused_group = group_id_of(*focused);
     std::vector<GroupId> ids;
     ids.reserve(groups.size());
     for (const auto& entry : groups) ids.push_back(entry.first);
-    for (GroupId id : ids)
+    for (GroupId id : ids) {
+        if (auto r = clear_frame_shape(id); !r) return r;
+        if (auto r = shape_frame_corners(id); !r) return r;
+        auto it = groups.find(id);
+        if (it == groups.end()) continue;
+        const uint32_t colour = id == focused_group ? config.border_color_focused : config.border_color;
+        if (auto r = paint_frame(*conn, it->second.frame, colour); !r) return r;
         if (auto w = active_window_of_group(id))
             if (auto r = redraw_group_frame(*w); !r) return r;
+    }
+
     if (config.warnings) {
         if (auto r = show_banner(fmt::format("⚠ {}: {}", cli::profile().title, *config.warnings)); !r) return r;
     } else if (auto r = hide_banner(); !r) {

@@ -276,8 +276,8 @@ struct Wm {
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
 
-    // ---- Reconfigure (reconfigure.cpp): so far reload, bindings and grabs,
-    // frame colours and the warnings banner.
+    // ---- Reconfigure (reconfigure.cpp): all but the pager strips and the
+    // root colour.
     Result<void> reconfigure();
     // ---- Window cycling (cycling.cpp; so far a plain frozen order, the full
     // one in model/cycling.h to come).
@@ -501,6 +501,8 @@ std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId
 // Stores a group's new geometry and configures its frame and every member
 // (group/frame.cpp); the caller sends the synthetic ConfigureNotify.
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
+// Gives a frame its border colour, which is the frame's background (focus.cpp).
+Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour);
 // Stands in for an operation still to be built: logs that it is not available
 // yet and succeeds (client_messages.cpp).
 Result<void> not_available_yet(std::string_view what);

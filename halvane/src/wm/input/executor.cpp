@@ -1,7 +1,6 @@
 // The action executor: the one road from a key, a chord, an argument's
 // repetition or a menu row to the operation an action names, past the window
 // lock. Its rules are model/executor.h.
-#include "ewmh.h"
 #include "log.h"
 #include "wm/model/executor.h"
 #include "wm/wm.h"
@@ -19,13 +18,6 @@ bool shown_on(const Wm& wm, const Group& g, const Rect& monitor) {
     if (g.iconified || !wm.desktop_is_shown(g.desktop)) return false;
     auto [cx, cy] = rect_centre(frame_rect(g));
     return monitor.contains(cx, cy);
-}
-
-
-// Monitor targets are still to come.
-std::optional<Rect> resolve_monitor_target(Wm&, const MonitorTarget&, std::pair<int16_t, int16_t>) {
-    (void)not_available_yet("resolve_monitor_target");
-    return std::nullopt;
 }
 
 // RootMenu, WindowMenu, WindowList from a key: at the pointer, the window menu
@@ -57,7 +49,7 @@ Result<void> open_menu_from_key(Wm& wm, Action::Kind kind) {
 Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
     const Group* g = wm.focused ? wm.group_of_window(*wm.focused) : nullptr;
     auto from = g ? rect_centre(frame_rect(*g)) : rect_centre(wm.monitor_at_pointer());
-    auto monitor = resolve_monitor_target(wm, target, from);
+    auto monitor = wm.resolve_monitor_target(target, from.first, from.second);
     if (!monitor) {
         log::debug("halvane::wm::workspace", "focus-monitor: no such monitor {}", target);
         return {};
@@ -66,10 +58,7 @@ Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
     size_t set = wm.monitor_set_at(px, py);
     if (set != wm.active_set) {
         wm.active_set = set;
-        uint64_t current = set < wm.set_desktops.size() ? wm.set_desktops[set] : 0;
-        uint32_t published = std::max<uint32_t>(wm.config.usable_desktops(desktop_facts(wm.set_present)), 1);
-        auto shown = static_cast<uint32_t>(std::min<uint64_t>(current, published - 1));
-        if (auto r = ewmh::set_current_desktop(*wm.conn, wm.atoms, wm.root, shown); !r) return r;
+        if (auto r = wm.publish_current_desktop(); !r) return r;
     }
     std::optional<std::vector<Window>> stacking;
     if (auto tree = wm.conn->query_tree(wm.root)) stacking = std::move(tree->children);
@@ -82,7 +71,7 @@ Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
     if (found) {
         if (auto r = wm.focus_window(*found); !r) return r;
         if (auto r = wm.raise_group(*found); !r) return r;
-        if (wm.clients.contains(*found)) return not_available_yet("warp_pointer_to_group");
+        if (auto id = wm.group_id_of(*found); id && wm.clients.contains(*found)) return wm.warp_pointer_to_group(*id);
         return {};
     }
     if (auto r = wm.focus_none(); !r) return r;
@@ -137,8 +126,8 @@ Result<void> Wm::execute_action(Action action) {
         return cycle_windows(true, false);
     case K::Detach: return on_focus([](Window) { return not_available_yet("detach_window"); });
     case K::GoToDesktop: return switch_desktop(action.desktop);
-    case K::DesktopNext:
-    case K::DesktopPrev: return not_available_yet("cycle_desktop");
+    case K::DesktopNext: return cycle_desktop(true);
+    case K::DesktopPrev: return cycle_desktop(false);
     case K::MoveToDesktop:
         return on_focus([&](Window f) { return move_group_to_desktop(f, static_cast<uint32_t>(action.desktop)); });
     case K::ToggleSticky: return on_focus([&](Window f) { return toggle_sticky(f); });
@@ -156,7 +145,7 @@ Result<void> Wm::execute_action(Action action) {
     case K::Cancel: return {};
     case K::ShowDesktop: return set_show_desktop(!showing_desktop);
     case K::MoveBy: return on_focus([&](Window f) { return move_group_by(f, action.dx, action.dy); });
-    case K::MoveToMonitor: return on_focus([](Window) { return not_available_yet("move_to_monitor"); });
+    case K::MoveToMonitor: return on_focus([&](Window f) { return move_to_monitor(f, action.monitor); });
     case K::FocusMonitor: return focus_monitor(*this, action.monitor);
     case K::RootMenu:
     case K::WindowMenu:

@@ -1,0 +1,128 @@
+// The action executor against the recording fake: what runs without a focused
+// window, quitting with and without the confirmation, last-window, menus opened
+// from the keyboard, and a menu that opens while a chord holds the keyboard.
+#include <gtest/gtest.h>
+
+#include "support/fake_wm.h"
+#include "support/trace.h"
+#include "wm/wm.h"
+#include "x/fake_conn.h"
+
+namespace halvane::wm {
+namespace {
+
+using halvane::testing::count_prefix;
+using halvane::testing::in_order;
+
+class ExecutorTest : public FakeWmTest {
+protected:
+    void SetUp() override {
+        FakeWmTest::SetUp();
+        wm->menu_window = 0x500000;
+        wm->gc = 0x500001;
+    }
+    Result<void> run(std::string_view text) {
+        auto action = Action::parse(text);
+        EXPECT_TRUE(action) << text;
+        if (!action) return {};
+        return wm->execute_action(*action);
+    }
+};
+
+TEST_F(ExecutorTest, WithoutFocusWindowActionsChangeNothing) {
+    const x::Window w = managed();
+    ASSERT_TRUE(wm->focus_none());
+    const Group before = group_of(w);
+    for (const char* text : {"close", "kill", "center", "center-free", "move-tab-left", "move-tab-right", "detach",
+                             "move-to-desktop:2", "toggle-sticky", "toggle-above", "minimize", "maximize",
+                             "fullscreen", "movie", "fill", "shade", "move-left:5", "move-to-monitor:next",
+                             "window-menu"}) {
+        fake->clear_log();
+        auto r = run(text);
+        EXPECT_TRUE(r) << text << ": " << r.error().message;
+        auto requests = fake->requests();
+        // The window menu asks where the pointer is before it looks at the focus.
+        std::erase_if(requests, [](const std::string& q) { return q.starts_with("QueryPointer"); });
+        EXPECT_TRUE(requests.empty()) << text << ": " << requests.front();
+        EXPECT_FALSE(wm->menu) << text;
+        EXPECT_EQ(group_of(w).desktop, before.desktop) << text;
+        EXPECT_EQ(group_of(w).iconified, before.iconified) << text;
+        EXPECT_EQ(group_of(w).x, before.x) << text;
+    }
+    EXPECT_TRUE(logged("action: Close"));
+    EXPECT_TRUE(logged("action: MoveBy { dx: -5, dy: 0 }"));
+}
+
+TEST_F(ExecutorTest, QuitAsksFirstWhenConfirmQuitIsSet) {
+    wm->config.confirm_quit = true;
+    ASSERT_TRUE(run("quit"));
+    EXPECT_TRUE(wm->running);
+    ASSERT_TRUE(wm->menu);
+    // The log-out menu keeps its own highlight: it is not a keyboard menu.
+    ASSERT_TRUE(wm->close_menu());
+
+    wm->config.confirm_quit = false;
+    ASSERT_TRUE(run("quit"));
+    EXPECT_FALSE(wm->running);
+    EXPECT_FALSE(wm->menu);
+}
+
+TEST_F(ExecutorTest, LastWindowFlipsBackOrCyclesWhenThePreviousIsGone) {
+    const x::Window a = managed({0, 24, 100, 50, 400, 300, 0});
+    const x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_EQ(wm->prev_focus, a);
+    ASSERT_TRUE(run("last-window"));
+    EXPECT_EQ(wm->focused, a);
+
+    // The previous window is no longer managed: the same as next-window.
+    wm->prev_focus = 0xdead;
+    ASSERT_TRUE(run("last-window"));
+    EXPECT_EQ(wm->focused, b);
+}
+
+TEST_F(ExecutorTest, ToggleFullscreenTurnsAFullscreenWindowBack) {
+    const x::Window w = managed();
+    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(run("fullscreen"));
+    EXPECT_TRUE(group_of(w).fullscreen);
+    ASSERT_TRUE(run("fullscreen"));
+    EXPECT_FALSE(group_of(w).fullscreen);
+}
+
+// A window menu from the keyboard opens on the focused frame's corner, plus
+// eight pixels, with its first row highlighted.
+TEST_F(ExecutorTest, WindowMenuFromAKeyOpensAtTheFrameWithTheFirstRow) {
+    const x::Window w = managed({0, 24, 300, 200, 400, 300, 0});
+    ASSERT_TRUE(wm->focus_window(w));
+    const Group& g = group_of(w);
+    ASSERT_TRUE(run("window-menu"));
+    ASSERT_TRUE(wm->menu);
+    EXPECT_EQ(wm->menu->x, g.x + 8);
+    EXPECT_EQ(wm->menu->y, g.y + 8);
+    EXPECT_EQ(wm->menu->highlighted, size_t{0});
+}
+
+// A chord pending when a menu opens ends first: its keyboard grab is given
+// back before the menu takes the keyboard, and the key after the menu is not
+// read as the chord's continuation.
+TEST_F(ExecutorTest, MenuOpeningEndsAPendingChord) {
+    constexpr uint8_t LEADER = 53;
+    wm->chord_leader = KeyCombo{0x40, LEADER};
+    x::InputEvent ev;
+    ev.kind = x::InputEvent::Kind::KeyPress;
+    ev.detail = LEADER;
+    ev.state = 0x40;
+    ASSERT_TRUE(wm->handle_event(ev));
+    ASSERT_EQ(wm->input_mode, InputMode::Chord);
+    fake->clear_log();
+    ASSERT_TRUE(run("root-menu"));
+    ASSERT_TRUE(wm->menu);
+    EXPECT_EQ(wm->input_mode, InputMode::Idle);
+    EXPECT_TRUE(in_order(fake->requests(), {"UngrabKeyboard", "GrabPointer", "GrabKeyboard"}));
+    EXPECT_EQ(count_prefix(fake->requests(), "UngrabKeyboard"), 1u);
+}
+
+}  // namespace
+}  // namespace halvane::wm
