@@ -111,10 +111,10 @@ Result<void> Wm::execute_action(Action action) {
         return on_focus([&](Window f) {
             return center_window(f, action.center.horizontal, action.center.vertical, action.center.free);
         });
-    case K::NextTab:
-    case K::PrevTab: return not_available_yet("cycle_tab");
-    case K::MoveTabLeft:
-    case K::MoveTabRight: return on_focus([](Window) { return not_available_yet("move_tab_step"); });
+    case K::NextTab: return cycle_tab(true);
+    case K::PrevTab: return cycle_tab(false);
+    case K::MoveTabLeft: return on_focus([&](Window f) { return move_tab_step(f, false); });
+    case K::MoveTabRight: return on_focus([&](Window f) { return move_tab_step(f, true); });
     case K::NextWindow: return cycle_windows(true, false);
     case K::PrevWindow: return cycle_windows(false, false);
     case K::NextWindowOnMonitor: return cycle_windows(true, true);
@@ -124,7 +124,7 @@ Result<void> Wm::execute_action(Action action) {
             if (!focused || *focused != *prev_focus) return activate_window(*prev_focus);
         }
         return cycle_windows(true, false);
-    case K::Detach: return on_focus([](Window) { return not_available_yet("detach_window"); });
+    case K::Detach: return on_focus([&](Window f) { return detach_window(f); });
     case K::GoToDesktop: return switch_desktop(action.desktop);
     case K::DesktopNext: return cycle_desktop(true);
     case K::DesktopPrev: return cycle_desktop(false);
