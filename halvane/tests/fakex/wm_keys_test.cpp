@@ -2,6 +2,9 @@
 // the argument, the grabs of a rebuild, and the banner.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "log.h"
 #include "support/fake_wm.h"
 #include "support/trace.h"
@@ -88,6 +91,31 @@ TEST_F(WmKeysTest, ReconfigureReleasesAPendingKeyboard) {
     fake->clear_log();
     ASSERT_TRUE(wm->reconfigure());
     EXPECT_EQ(count_prefix(fake->requests(), "UngrabKeyboard"), 0u);
+}
+
+// Reconfigure takes the new border colours at once: the focused frame in the
+// focused colour, every other frame in the plain one, then the new bindings.
+TEST_F(WmKeysTest, ReconfigureRecoloursEveryFrame) {
+    const x::Window a = managed({0, 24, 100, 50, 400, 300, 0});
+    const x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->focus_window(b));
+    std::filesystem::create_directories(dir / "halvane");
+    std::ofstream(dir / "halvane" / "config.toml") << "border-color = \"#112233\"\nborder-color-focused = \"#445566\"\n";
+    fake->clear_log();
+    ASSERT_TRUE(wm->reconfigure());
+    EXPECT_TRUE(in_order(fake->requests(), {
+                                               "UngrabKey 0x100",
+                                               "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x112233",
+                                               "ClearArea",
+                                               "ChangeWindowAttributes " + hex(frame_of(b)) + " background_pixel=0x445566",
+                                           }) ||
+                in_order(fake->requests(), {
+                                               "UngrabKey 0x100",
+                                               "ChangeWindowAttributes " + hex(frame_of(b)) + " background_pixel=0x445566",
+                                               "ClearArea",
+                                               "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x112233",
+                                           }));
+    EXPECT_EQ(wm->config.border_color, 0x112233u);
 }
 
 // The server reports a mapping change also when the keymap stays the same
