@@ -234,6 +234,28 @@ void draw_image(Canvas& canvas, const Image& image, HitRect box) {
     cairo_surface_destroy(tmp);
 }
 
+void draw_image_transformed(Canvas& canvas, const Image& image, float scale, float tx, float ty, HitRect clip) {
+    if (image.width == 0 || image.height == 0 || !image.surface || !(scale > 0)) return;
+    int x0 = clip.x, y0 = clip.y;
+    int x1 = std::min<int>(int(clip.x) + clip.w, canvas.width), y1 = std::min<int>(int(clip.y) + clip.h, canvas.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    int w = x1 - x0, h = y1 - y0;
+    // The scratch surface is the clip: nothing outside it is drawn.
+    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(tmp) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(tmp);
+        cairo_translate(cr, double(tx) - x0, double(ty) - y0);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, image.surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        composite_over(canvas, tmp, w, h, x0, y0);
+    }
+    cairo_surface_destroy(tmp);
+}
+
 // ---------------------------------------------------------------- colours
 
 float contrast_ratio(uint32_t a, uint32_t b) {
@@ -520,16 +542,24 @@ std::optional<Image> decode_png_file(const std::string& path) {
     // block the window manager. The bound leaves room for large wallpapers.
     auto bytes = read_regular_file(path, MAX_IMAGE_FILE_SIZE);
     if (!bytes) return std::nullopt;
-    std::pair<const std::string*, size_t> closure{&*bytes, 0};
+    auto image = decode_png(*bytes);
+    if (!image) return std::nullopt;
+    return std::move(*image);
+}
+
+}  // namespace
+
+std::expected<Image, std::string> decode_png(const std::string& bytes) {
+    std::pair<const std::string*, size_t> closure{&bytes, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    if (auto status = cairo_surface_status(png); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(png);
-        return std::nullopt;
+        return std::unexpected(std::string(cairo_status_to_string(status)));
     }
     int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
     if (w <= 0 || h <= 0) {
         cairo_surface_destroy(png);
-        return std::nullopt;
+        return std::unexpected(std::string("empty image"));
     }
     if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_ARGB32) {
         // Opaque and grey PNGs come back in other formats; keep one format.
@@ -540,15 +570,13 @@ std::optional<Image> decode_png_file(const std::string& path) {
         cairo_destroy(cr);
         cairo_surface_destroy(png);
         png = argb;
-        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        if (auto status = cairo_surface_status(png); status != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(png);
-            return std::nullopt;
+            return std::unexpected(std::string(cairo_status_to_string(status)));
         }
     }
     return Image{uint32_t(w), uint32_t(h), std::shared_ptr<cairo_surface_t>(png, cairo_surface_destroy)};
 }
-
-}  // namespace
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::Renderer(Renderer&&) noexcept = default;

@@ -5,6 +5,7 @@
 // error: missing fonts fall back to sans-serif, unreadable images to the
 // caller's fallback, and a buffer that cannot be made to an empty result.
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,12 @@ void fill_rect(Canvas& canvas, HitRect box, uint32_t rgb);
 void fill_gradient(Canvas& canvas, HitRect box, uint32_t top, uint32_t bottom);
 // The whole image scaled to fill the box (aspect not kept), bilinear, OVER.
 void draw_image(Canvas& canvas, const Image& image, HitRect box);
+
+// The image scaled by `scale`, then moved by (tx, ty), drawn only inside
+// `clip`: bilinear, OVER.
+void draw_image_transformed(Canvas& canvas, const Image& image, float scale, float tx, float ty, HitRect clip);
+// PNG bytes decoded; the decoder's text when they are no PNG.
+std::expected<Image, std::string> decode_png(const std::string& bytes);
 
 // WCAG 2 contrast ratio, 1 to 21.
 float contrast_ratio(uint32_t a, uint32_t b);

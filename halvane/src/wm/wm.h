@@ -52,6 +52,7 @@
 #include "wm/model/states.h"
 #include "wm/model/struts.h"
 #include "wm/slits/slits.h"
+#include "wm/model/background.h"
 #include "wm/workspace/pager.h"
 #include "x/atoms.h"
 #include "x/conn.h"
@@ -363,7 +364,11 @@ struct Wm {
     // (workspace/background.cpp).
     Result<void> create_pager_windows();
     Result<void> redraw_pager();
-    Result<void> apply_root_background(std::optional<uint32_t> desktop);
+    // The desktop switched to, or none for a full refresh; problems are logged.
+    void apply_root_background(std::optional<uint32_t> desktop);
+    Result<void> reset_root_background();
+    // Composes, uploads and caches the pixmap of a layout.
+    Result<x::Pixmap> compose_root_background(std::span<const BackgroundRegion> regions);
 
     // ======== Interaction (input/) ========
 
@@ -482,6 +487,9 @@ struct Wm {
 std::vector<MonitorArea> monitor_areas(const Wm& wm);
 // The bounding box of the monitors, for struts (struts.cpp).
 Extent strut_extent(const Wm& wm);
+// The facts the published desktop count, desktop cycling and the pager read
+// (workspace/desktops.cpp).
+config::DesktopFacts facts_of(const Wm& wm);
 // Which group a frame window belongs to (clients.cpp).
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // A new frame window on the root (group/frame.cpp).

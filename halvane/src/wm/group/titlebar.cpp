@@ -106,7 +106,7 @@ Result<void> Wm::clear_frame_shape(GroupId id) {
 
 Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
     for (const auto& p : pager_windows)
-        if (p.window == ev.window) return redraw_pager();
+        if (p.window == ev.window) return ev.count == 0 ? redraw_pager() : Result<void>{};
     if (ev.window == menu_window && menu_window != 0) return redraw_menu();
     if (ev.window == banner_window && banner_window != 0) return draw_banner();
     if (ev.window == readout_window && readout_window != 0) return draw_size_readout();

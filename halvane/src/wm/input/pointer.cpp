@@ -1,6 +1,7 @@
 // Button presses: a press while the banner shows only hides it, an open menu
-// takes every press, and a plain root click runs its root binding (the menus
-// so far). Title-bar clicks and the other mouse bindings join here.
+// takes every press, a plain root click runs its root binding (the menus so
+// far), and a click on a pager cell switches to its desktop. Title-bar clicks
+// and the other mouse bindings join here.
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -23,6 +24,8 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
     if (*hidden) return {};
     if (wm.menu) return wm.handle_menu_press(ev.root_x, ev.root_y);
     if (ev.event == wm.root && (ev.state & KEY_MOD_MASK) == 0) return root_click(wm, ev);
+    if (auto d = workspace::pager_cell_at(wm.pager_windows, ev.event, ev.event_x, ev.event_y))
+        return wm.switch_desktop(*d);
     return {};
 }
 

@@ -10,10 +10,10 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::workspace";
+}  // namespace
 
-// The facts the published count and cycling read. Which desktops hold groups
-// matters only for monitor blocks, so the groups are walked only when there
-// are blocks.
+// Which desktops hold groups matters only for monitor blocks, so the groups
+// are walked only when there are blocks.
 config::DesktopFacts facts_of(const Wm& wm) {
     std::vector<bool> occupied;
     if (!wm.config.desktops.monitor_sets.empty()) {
@@ -23,7 +23,6 @@ config::DesktopFacts facts_of(const Wm& wm) {
     }
     return desktop_facts(wm.set_present, std::move(occupied));
 }
-}  // namespace
 
 size_t Wm::set_of_desktop(uint64_t d) const { return wm::set_of_desktop(d, config.desktops.monitor_sets, set_present); }
 
