@@ -46,6 +46,8 @@ protected:
         ASSERT_TRUE(wait_until(
             [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
             << x->log_text();
+        // The pager strip is mapped later in set-up: it is no menu.
+        ASSERT_TRUE(x->wait_for_log("halvane", "setup complete")) << x->log_text();
         before = ids(shown_popups(c.get()));
     }
     static std::set<xcb_window_t> ids(const std::vector<Shown>& v) {

@@ -176,8 +176,11 @@ TEST_F(MonitorSetsTest, EachMonitorSwitchesOnItsOwn) {
     fake->clear_log();
     ASSERT_TRUE(wm->switch_desktop(0));
     EXPECT_EQ(wm->active_set, 0u);
-    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 0u);
-    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 0u);
+    // No frame is mapped or unmapped; only the pager strips are repainted.
+    for (x::Window f : {frame_of(a), frame_of(b)}) {
+        EXPECT_EQ(count_prefix(fake->requests(), "MapWindow " + hex(f)), 0u);
+        EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(f)), 0u);
+    }
     EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
                                             "SetInputFocus " + hex(a)}));
 }

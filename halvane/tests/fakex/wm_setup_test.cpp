@@ -88,15 +88,23 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 []",
         "CreateGC",
         "RRGetMonitors",
-        "RRSelectInput 0x100 mask=0x7",
+        // The first monitor list makes the primary set's pager strip.
         "CreateWindow 0x400004 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x8004",
+        "ChangeProperty Replace 0x400004 _NET_WM_WINDOW_TYPE ATOM 32 [_NET_WM_WINDOW_TYPE_DOCK]",
+        "ConfigureWindow 0x400004 x=0 y=1058 width=136 height=22",
+        "PutImage 0x400004 gc=0x400003 136x22 at 0,0 depth=24",
+        "MapWindow 0x400004",
+        "ConfigureWindow 0x400004 stack_mode=0",
+        "RRSelectInput 0x100 mask=0x7",
+        "CreateWindow 0x400005 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
         "override_redirect=true event_mask=0x8000",
         "Flush",
     }));
     EXPECT_TRUE(logged("halvane::wm::selection: acquired WM_S0 manager selection (owner 0x400001)"));
     EXPECT_EQ(wm->selection_window, 0x400001u);
     EXPECT_EQ(wm->check_window, 0x400002u);
-    EXPECT_EQ(wm->menu_window, 0x400004u);
+    EXPECT_EQ(wm->menu_window, 0x400005u);
 }
 
 TEST_F(WmSetupTest, RefusalsLeaveTheRootAlone) {
