@@ -157,5 +157,32 @@ TEST_F(MenuTest, MiddleClickOnTheRootOpensTheWindowListOneHeadingPerDesktop) {
     EXPECT_EQ(listed->height, 5 * 18) << "the xterm's row under Desktop: 1";
 }
 
+// The window list's rows: "Desktop: 1", the xterm on it, "Desktop: 2", the
+// xterm sent there, "Desktop: 3", "Desktop: 4".
+TEST_F(MenuTest, ReturnOnAWindowListRowSwitchesToItsDesktopAndActivatesIt) {
+    start();
+    auto count_is = [&](size_t n) {
+        return wait_until([&] { return property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST").size() == n; });
+    };
+    x->start_xterm("far-term");
+    auto far = x->wait_for_window("far-term");
+    ASSERT_TRUE(far && count_is(1)) << x->log_text();
+    ASSERT_EQ(x->run({"wmctrl", "-r", "far-term", "-t", "1"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return property_u32(c.get(), *far, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }));
+    x->start_xterm("near-term");
+    ASSERT_TRUE(x->wait_for_window("near-term") && count_is(2));
+
+    xdotool({"mousemove", "300", "300", "click", "2"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    // Opened at the pointer on the first heading; three rows down is far-term.
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(menu_gone(menu->window));
+    EXPECT_TRUE(wait_until([&] {
+        return property_u32(c.get(), root_of(c.get()), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1} &&
+               property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{*far};
+    })) << x->log_text();
+}
+
 }  // namespace
 }  // namespace halvane::e2e
