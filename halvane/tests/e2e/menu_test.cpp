@@ -1,8 +1,9 @@
 // Popup menus with a real server: the root menu on a right click with its
 // computed size, keys that start a command from it, a click outside that
-// closes it.
+// closes it, the theme and log-out rows, the window menu and the window list.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <set>
 
 #include "config/config.h"
@@ -55,12 +56,13 @@ protected:
         for (const auto& p : v) s.insert(p.window);
         return s;
     }
-    // The popup that appeared since start(), once it is on screen.
-    std::optional<Shown> wait_for_menu() {
+    // The popup that appeared since start(), once it is on screen (with this
+    // height, when given: a submenu reuses the window of its parent).
+    std::optional<Shown> wait_for_menu(std::optional<int> height = std::nullopt) {
         std::optional<Shown> found;
         wait_until([&] {
             for (const auto& p : shown_popups(c.get()))
-                if (!before.contains(p.window)) found = p;
+                if (!before.contains(p.window) && (!height || p.height == *height)) found = p;
             return found.has_value();
         }, 10s);
         return found;
@@ -182,6 +184,95 @@ TEST_F(MenuTest, ReturnOnAWindowListRowSwitchesToItsDesktopAndActivatesIt) {
         return property_u32(c.get(), root_of(c.get()), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1} &&
                property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{*far};
     })) << x->log_text();
+}
+
+// A theme chosen from the "Themes" submenu repoints theme.toml and repaints
+// the frames in its colours.
+TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
+    start();
+    const fs::path themes = x->config_dir() / "themes";
+    for (const auto& e : fs::directory_iterator(themes)) fs::remove(e.path());
+    write_file(themes / "alpha.toml", "[titlebar]\nbg = \"#101010\"\n");
+    // Every title-bar colour alike, so any pixel of the bar shows the theme.
+    std::string beta = "border-width = 2\n[titlebar]\nheight = 20\n";
+    for (const char* key : {"bg", "bg-to", "bg-focused", "bg-focused-to", "fg", "fg-unfocused"})
+        beta += fmt::format("{} = \"#c83214\"\n", key);
+    write_file(themes / "beta.toml", beta);
+
+    x->start_xterm("themed-term");
+    auto term = x->wait_for_window("themed-term");
+    ASSERT_TRUE(term);
+    xcb_window_t frame = 0;
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(c.get(), *term);
+        if (p && *p != root_of(c.get())) frame = *p;
+        return frame != 0 && viewable(c.get(), frame);
+    }));
+
+    // A corner the xterm leaves free; then off the menu, so nothing is
+    // highlighted.
+    xdotool({"mousemove", "1020", "760", "click", "3"});
+    ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
+    xdotool({"mousemove", "1020", "0"});
+    // Terminal, Themes ▸, ...: Return on Themes enters it on its first row,
+    // alpha; beta is the next. The keys wait for the submenu's own grab.
+    xdotool({"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
+    xdotool({"key", "Down", "Return"});
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return fs::read_symlink(x->config_dir() / "theme.toml", ec) == fs::path("themes/beta.toml");
+    })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && pixel_at(c.get(), frame, int16_t(g->width / 2), 10) == 0xc83214u;
+    })) << x->log_text();
+}
+
+// Exit asks first when confirm-quit is set; the log-out menu's second row ends
+// the window manager with status 0.
+TEST_F(MenuTest, ExitWithConfirmQuitOpensTheLogoutMenuWhoseSecondRowEndsTheWm) {
+    write_file(x->config_dir() / "config.toml", "confirm-quit = true\n[titlebar]\nfont-size = 10\n");
+    Child& wm = x->start_wm();
+    c = x->connect();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(wait_until(
+        [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s));
+    before = ids(shown_popups(c.get()));
+
+    xdotool({"mousemove", "300", "300", "click", "3"});
+    ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
+    xdotool({"key", "End", "Return"});
+    // The log-out menu opens at the pointer, on "Cancel".
+    ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
+    EXPECT_TRUE(wm.running());
+    xdotool({"key", "Down", "Return"});
+    EXPECT_EQ(wm.wait(20s), std::optional<int>(0)) << x->log_text();
+}
+
+// The window menu from a key starts on "Minimize"; the next row maximizes.
+TEST_F(MenuTest, TheWindowMenusMaximizeRowMaximizesTheWindow) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"window-menu\"\n");
+    start();
+    x->start_xterm("menu-term");
+    auto term = x->wait_for_window("menu-term");
+    ASSERT_TRUE(term);
+    ASSERT_TRUE(wait_until(
+        [&] { return property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{*term}; }))
+        << x->log_text();
+
+    xdotool({"key", "super+m"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(menu_gone(menu->window));
+    auto has = [&](std::string_view state) {
+        auto v = property_u32(c.get(), *term, "_NET_WM_STATE");
+        return std::find(v.begin(), v.end(), intern_atom(c.get(), state)) != v.end();
+    };
+    EXPECT_TRUE(wait_until([&] { return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"); }))
+        << x->log_text();
 }
 
 }  // namespace

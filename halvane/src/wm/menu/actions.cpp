@@ -52,8 +52,7 @@ Result<void> select_theme(Wm& wm, const std::string& name) {
         return {};
     }
     log::info(TARGET, "theme set to {}", name);
-    (void)wm;
-    return not_available_yet("reconfigure");
+    return wm.reconfigure();
 }
 
 }  // namespace
