@@ -49,6 +49,7 @@ protected:
             << x->log_text();
         // The pager strip is mapped later in set-up: it is no menu.
         ASSERT_TRUE(x->wait_for_log("halvane", "setup complete")) << x->log_text();
+        wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
         before = ids(shown_popups(c.get()));
     }
     static std::set<xcb_window_t> ids(const std::vector<Shown>& v) {
@@ -239,6 +240,7 @@ TEST_F(MenuTest, ExitWithConfirmQuitOpensTheLogoutMenuWhoseSecondRowEndsTheWm) {
     ASSERT_TRUE(c);
     ASSERT_TRUE(wait_until(
         [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s));
+    wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
     before = ids(shown_popups(c.get()));
 
     xdotool({"mousemove", "300", "300", "click", "3"});
