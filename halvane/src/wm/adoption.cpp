@@ -20,6 +20,15 @@ Result<void> Wm::adopt_existing_windows() {
     auto tree = conn->query_tree(root);
     if (!tree) return fail(Error(tree.error()));
 
+    // Every read of every window goes out before the first reply is taken:
+    // adoption waits on the server once, not once per read.
+    for (Window child : tree->children) {
+        send_manage_reads(child);
+        conn->read_ahead_property(child, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
+        conn->read_ahead_property(child, atoms.HALVANE_GROUP, x::atom::ANY, 0, 2);
+        conn->read_ahead_property(child, atoms.NET_WM_DESKTOP, x::atom::ANY, 0, 1);
+    }
+
     std::vector<std::pair<Window, icccm::DockHints>> docks;
     std::set<Window> dock_windows;
     std::vector<std::pair<Window, uint8_t>> candidates;
@@ -89,6 +98,7 @@ Result<void> Wm::adopt_existing_windows() {
     }
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
+    if (auto r = end_batch(); !r) return r;
     return conn->flush();
 }
 

@@ -25,17 +25,39 @@ bool Wm::listed_in_client_list(Window, const Client& c) const {
     return wm::listed_in_client_list(desktop, f);
 }
 
-Result<void> Wm::write_client_list() const {
+Result<void> Wm::write_client_list() {
+    client_list_stale = true;
+    return {};
+}
+
+Result<void> Wm::publish_client_lists() {
+    if (!client_list_stale) return {};
+    client_list_stale = false;
     std::vector<DesktopRange> blocks;
     ListingFacts f = listing_facts(*this, blocks);
     std::vector<Window> list;
-    list.reserve(clients.size());
-    for (const auto& [w, c] : clients) {
+    list.reserve(client_order.size());
+    for (Window w : client_order) {
+        auto c = clients.find(w);
+        if (c == clients.end()) continue;
         std::optional<uint32_t> desktop;
-        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+        if (auto g = groups.find(c->second.group); g != groups.end()) desktop = g->second.desktop;
         if (wm::listed_in_client_list(desktop, f)) list.push_back(w);
     }
-    return ewmh::set_client_lists(*conn, atoms, root, list);
+    if (list == published_clients) return {};
+    // New windows go at the end: appending them spares the server and every
+    // pager a copy of the whole list.
+    bool grew = list.size() > published_clients.size() &&
+                std::equal(published_clients.begin(), published_clients.end(), list.begin());
+    if (grew) {
+        std::span<const Window> added(list.begin() + std::ptrdiff_t(published_clients.size()), list.end());
+        for (x::Atom a : {atoms.NET_CLIENT_LIST, atoms.NET_CLIENT_LIST_STACKING})
+            if (auto r = conn->change_property32(x::PropMode::Append, root, a, x::atom::WINDOW, added); !r) return r;
+    } else if (auto r = ewmh::set_client_lists(*conn, atoms, root, list); !r) {
+        return r;
+    }
+    published_clients = std::move(list);
+    return {};
 }
 
 Result<void> Wm::write_net_wm_state(GroupId id) const {

@@ -26,6 +26,12 @@ std::optional<std::vector<uint32_t>> Wm::get_property_u32_list(Window w, x::Atom
     return v;
 }
 
+// The reads of window_title; keep the two in step.
+void Wm::send_title_reads(Window w) {
+    conn->read_ahead_property(w, atoms.NET_WM_NAME, x::atom::ANY, 0, 1024);
+    conn->read_ahead_property(w, x::atom::WM_NAME, x::atom::ANY, 0, 1024);
+}
+
 std::string Wm::window_title(Window w) {
     auto raw = get_text_property(w, atoms.NET_WM_NAME);
     if (!raw) raw = get_text_property(w, x::atom::WM_NAME);
@@ -103,12 +109,11 @@ std::optional<GroupId> group_of_frame(const Wm& wm, Window frame) {
 }
 
 namespace {
+// Read at the end of the batch: a client that sets both title properties,
+// or retitles many times in one batch, costs one read and at most one paint.
 Result<void> title_changed(Wm& wm, Window w) {
-    std::string title = wm.window_title(w);
-    auto it = wm.clients.find(w);
-    if (it == wm.clients.end()) return {};
-    it->second.title = std::move(title);
-    return wm.redraw_group_frame(w);
+    wm.titles_to_read.insert(w);
+    return {};
 }
 
 Result<void> icon_changed(Wm& wm, Window w) {
@@ -145,6 +150,20 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
     {[](const x::Atoms&) { return x::atom::WM_HINTS; }, true, hints_changed},
 };
 }  // namespace
+
+Result<void> Wm::read_changed_titles() {
+    std::set<Window> marked;
+    marked.swap(titles_to_read);
+    for (Window w : marked) {
+        if (!clients.contains(w)) continue;
+        std::string title = window_title(w);
+        auto it = clients.find(w);
+        if (it == clients.end() || it->second.title == title) continue;
+        it->second.title = std::move(title);
+        if (auto r = redraw_group_frame(w); !r) return r;
+    }
+    return {};
+}
 
 Result<void> Wm::handle_property_notify(const x::PropertyNotifyEvent& ev) {
     for (const PropertyReaction& r : PROPERTY_REACTIONS) {

@@ -105,6 +105,26 @@ Result<void> apply_initial_state(Wm& wm, Window w) {
 }
 }  // namespace
 
+void Wm::send_manage_reads(Window w) {
+    // The arguments are those of the readers manage_window calls (icccm,
+    // clients.cpp, struts.cpp): a reader asking otherwise goes to the server.
+    x::Conn& c = *conn;
+    c.read_ahead_geometry(w);
+    c.read_ahead_attributes(w);
+    c.read_ahead_property(w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
+    c.read_ahead_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, 1024);
+    c.read_ahead_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
+    c.read_ahead_property(w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 0, 1);
+    if (log::enabled(log::Level::Debug, TARGET)) c.read_ahead_property(w, atoms.GTK_FRAME_EXTENTS, x::atom::ANY, 0, 4);
+    c.read_ahead_property(w, atoms.MOTIF_WM_HINTS, x::atom::ANY, 0, 5);
+    c.read_ahead_property(w, atoms.NET_WM_WINDOW_TYPE, x::atom::ANY, 0, 8);
+    send_title_reads(w);
+    c.read_ahead_property(w, x::atom::WM_CLASS, x::atom::STRING, 0, 2048);
+    c.read_ahead_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, 0x40000);
+    c.read_ahead_property(w, atoms.NET_WM_STATE, x::atom::ANY, 0, 16);
+    send_strut_reads(w);
+}
+
 Result<void> Wm::manage_window(Window w) {
     if (clients.contains(w)) return {};
     auto geom = conn->get_geometry(w);
@@ -134,7 +154,9 @@ Result<void> Wm::manage_window(Window w) {
     bool accepts_input = icccm::accepts_input(*conn, w);
     std::optional<icccm::SizeHints> hints = icccm::normal_hints(*conn, w);
     std::optional<Window> transient_for = icccm::transient_for(*conn, w);
-    if (auto gtk = get_property_u32_list(w, atoms.GTK_FRAME_EXTENTS, 4))
+    // Read only for the debug line: nothing else looks at it.
+    if (!log::enabled(log::Level::Debug, TARGET)) {
+    } else if (auto gtk = get_property_u32_list(w, atoms.GTK_FRAME_EXTENTS, 4))
         log::debug(TARGET, "client 0x{:x} is GTK CSD (_GTK_FRAME_EXTENTS=[{}])", w, fmt::join(*gtk, ", "));
 
     config::Decor decor = new_window_decor(*this, w);
@@ -169,6 +191,10 @@ Result<void> Wm::manage_window(Window w) {
     else pos = place_new_window(fs.w, fs.h);
     auto frame = create_frame_window(*this, pos.first, pos.second, fs.w, fs.h, false);
     if (!frame) return fail(frame.error());
+    // Shaped before it is first mapped: the server clips the windows below
+    // once, not again when the shape follows the map.
+    auto shape = shape_frame(*this, *frame, fs.w, fs.h, false, std::nullopt);
+    if (!shape) return fail(shape.error());
     if (auto r = grab_window_buttons(*frame); !r) return r;
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     for (uint16_t mods : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
@@ -198,15 +224,16 @@ Result<void> Wm::manage_window(Window w) {
     c.supports_ping = protocols.ping;
     c.accepts_input = accepts_input;
     clients[w] = std::move(c);
+    client_order.push_back(w);
 
     auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
     size_t set = monitor_set_at(cx, cy);
     uint32_t desktop = set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
+    groups[id].shape_size = *shape;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;
-    if (auto r = shape_frame_corners(id); !r) return r;
 
     if (lock_permits_client(w)) {
         if (auto r = focus_window(w); !r) return r;

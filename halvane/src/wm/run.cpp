@@ -1,5 +1,13 @@
-// The event loop: one event at a time, one flush after each; X protocol
-// errors are logged and absorbed.
+// The event loop, one batch of events at a time: X protocol errors are
+// logged and absorbed.
+//
+// A batch is every event the server has sent so far (up to BATCH_LIMIT). Before
+// the first of them is handled, the reads their handlers will make are sent
+// (send_batch_reads), so the whole batch waits on the server once. Handlers
+// then only mark what they change for the screen (title bars to paint, titles
+// to read again, the client lists), and end_batch publishes each of those once.
+// One flush ends the batch. Work that belongs to "once per batch" goes in
+// end_batch; reads that a handler will make go in send_batch_reads.
 #include <variant>
 
 #include "log.h"
@@ -9,6 +17,9 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
+// Long enough to take a burst of new windows in one go, short enough that
+// a flood of events still reaches the screen several times a second.
+constexpr size_t BATCH_LIMIT = 512;
 
 // The window a client withdraws with the synthetic unmap ICCCM asks for, which
 // tells the manager even when the window was not mapped.
@@ -30,32 +41,82 @@ x::Reply<x::Event> Wm::next_event() {
     return ev;
 }
 
+void Wm::queue_event(x::Event ev) {
+    if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
+    read_ahead.push_back(std::move(ev));
+}
+
 bool Wm::withdrawal_queued(Window w) {
     // Whatever the server has sent so far; a broken connection shows at the
     // next wait.
     for (;;) {
         auto ev = conn->poll_for_event();
         if (!ev || !*ev) break;
-        if (auto withdrawn = withdrawn_window(**ev, root)) ++queued_withdrawals[*withdrawn];
-        read_ahead.push_back(std::move(**ev));
+        queue_event(std::move(**ev));
     }
     return queued_withdrawals.contains(w);
 }
 
-Result<bool> Wm::run() {
-    log::info(TARGET, "entering event loop");
-    while (running) {
+void Wm::send_batch_reads(size_t count) {
+    for (size_t i = 0; i < count && i < read_ahead.size(); ++i) {
+        const x::Event& ev = read_ahead[i];
+        if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
+            if (!clients.contains(m->window)) send_manage_reads(m->window);
+        } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
+            if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && clients.contains(p->window))
+                send_title_reads(p->window);
+        }
+    }
+}
+
+Result<void> Wm::run_batch() {
+    if (read_ahead.empty()) {
+        auto ev = conn->wait_for_event();
+        if (!ev) return fail(Error(ev.error()));
+        queue_event(std::move(*ev));
+    }
+    withdrawal_queued(0);  // takes in what else has arrived
+    // Events that arrive while the batch runs wait for the next one: the
+    // reads sent now answer for the state the batch's own events left.
+    size_t count = std::min(read_ahead.size(), BATCH_LIMIT);
+    uint64_t waits_before = conn->round_trips();
+    send_batch_reads(count);
+    for (size_t i = 0; i < count && running; ++i) {
         auto ev = next_event();
         if (!ev) return fail(Error(ev.error()));
         if (auto r = handle_event(*ev); !r)
             log::warn(TARGET, "recovered from event-handler error: {}", r.error().message);
-        if (auto r = conn->flush(); !r) {
-            log::error(TARGET, "failed to flush X connection: {}", r.error().message);
-            return fail(r.error());
-        }
     }
+    if (auto r = end_batch(); !r) log::warn(TARGET, "recovered from event-handler error: {}", r.error().message);
+    if (log::enabled(log::Level::Debug, TARGET))
+        log::debug(TARGET, "batch of {} event(s): {} blocking round trip(s), {} title paint(s)", count,
+                   conn->round_trips() - waits_before, batch_paints);
+    batch_paints = 0;
+    if (auto r = conn->flush(); !r) {
+        log::error(TARGET, "failed to flush X connection: {}", r.error().message);
+        return fail(r.error());
+    }
+    return {};
+}
+
+Result<bool> Wm::run() {
+    log::info(TARGET, "entering event loop");
+    while (running)
+        if (auto r = run_batch(); !r) return fail(r.error());
     log::info(TARGET, "quit requested; exiting event loop");
     return restart;
+}
+
+Result<void> Wm::end_batch() {
+    Result<void> out;
+    auto keep = [&](Result<void> r) {
+        if (!r && out) out = std::move(r);
+    };
+    keep(read_changed_titles());
+    keep(paint_marked_frames());
+    keep(publish_client_lists());
+    conn->end_read_ahead();
+    return out;
 }
 
 Result<void> Wm::handle_error(const x::ErrorEvent& ev) {

@@ -87,7 +87,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
     // Empty until a window is managed, but present: pagers and panels take
     // an absent list for a manager without EWMH support.
-    if (auto r = write_client_list(); !r) return r;
+    if (auto r = ewmh::set_client_lists(c, atoms, root, {}); !r) return r;
 
     auto gc_id = c.generate_id();
     if (!gc_id) return fail(gc_id.error());

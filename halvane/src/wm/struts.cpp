@@ -15,6 +15,12 @@ Extent strut_extent(const Wm& wm) {
     return screen_extent(rects);
 }
 
+// The reads of read_struts; keep the two in step.
+void Wm::send_strut_reads(Window w) {
+    conn->read_ahead_property(w, atoms.NET_WM_STRUT_PARTIAL, x::atom::ANY, 0, 12);
+    conn->read_ahead_property(w, atoms.NET_WM_STRUT, x::atom::ANY, 0, 4);
+}
+
 void Wm::read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out) {
     if (auto p = get_property_u32_list(w, atoms.NET_WM_STRUT_PARTIAL, 12); p && struts_from_partial(*p, out)) return;
     if (auto s = get_property_u32_list(w, atoms.NET_WM_STRUT, 4)) struts_from_plain(*s, Extent{width, height}, out);
@@ -29,12 +35,18 @@ Result<void> Wm::rescan_struts() {
 
     std::vector<Strut> found;
     std::set<Window> owners;
+    auto tree = conn->query_tree(root);
+    // Every window's reads go out before the first reply is taken.
+    for (const auto& [w, c] : clients) send_strut_reads(w);
+    if (tree)
+        for (Window w : tree->children)
+            if (!skip.contains(w) && !clients.contains(w)) send_strut_reads(w);
     for (const auto& [w, c] : clients) {
         size_t before = found.size();
         read_struts(w, e.w, e.h, found);
         if (found.size() > before) owners.insert(w);
     }
-    if (auto tree = conn->query_tree(root)) {
+    if (tree) {
         for (Window w : tree->children) {
             if (skip.contains(w) || clients.contains(w)) continue;
             size_t before = found.size();

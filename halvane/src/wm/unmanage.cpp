@@ -14,6 +14,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     // a group naming a client that is gone.
     Client client = std::move(cit->second);
     clients.erase(cit);
+    std::erase(client_order, w);
     pending_pings.erase(w);
     bool had_focus = focused && *focused == w;
 

@@ -139,6 +139,15 @@ struct Wm {
     // them are a client's withdrawal of each window.
     std::deque<x::Event> read_ahead;
     std::unordered_map<Window, uint32_t> queued_withdrawals;
+    // What the handlers of one batch marked for end_batch (run.cpp): title
+    // bars to paint, clients whose title may have changed, the client lists.
+    std::set<GroupId> frames_to_paint;
+    std::set<Window> titles_to_read;
+    bool client_list_stale = false;
+    uint64_t batch_paints = 0;
+    // Managed clients in mapping order, and the client list as last written.
+    std::vector<Window> client_order;
+    std::vector<Window> published_clients;
 
     // ======== The core (wm/) ========
 
@@ -162,6 +171,14 @@ struct Wm {
     // dispatch (events.cpp).
     // The event loop; returns the restart flag when the loop ends normally.
     Result<bool> run();
+    // One batch: waits for an event when none is queued, sends the batch's
+    // reads, handles its events, end_batch, one flush.
+    Result<void> run_batch();
+    void send_batch_reads(size_t count);
+    // Publishes what the batch's handlers marked: changed titles, title bars,
+    // client lists; drops the reads sent ahead.
+    Result<void> end_batch();
+    void queue_event(x::Event ev);
     // The next event: one read ahead first, else the connection's.
     x::Reply<x::Event> next_event();
     // Whether a client's withdrawal of `w` (the ICCCM synthetic unmap) is
@@ -189,9 +206,16 @@ struct Wm {
     // The client a window stands for: itself, or a frame's active tab.
     std::optional<Window> managed_client_of(Window w) const;
     Result<void> handle_property_notify(const x::PropertyNotifyEvent& ev);
+    // The reads of window_title, sent ahead; and the titles marked changed in
+    // this batch read once each, their title bars marked when the text shown
+    // changed.
+    void send_title_reads(Window w);
+    Result<void> read_changed_titles();
 
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
     Result<void> manage_window(Window w);
+    // Every read manage_window (and a MapRequest's dock test) makes, sent ahead.
+    void send_manage_reads(Window w);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
     bool is_normal_window(Window w);
     Result<void> handle_map_request(const x::MapRequestEvent& ev);
@@ -210,7 +234,10 @@ struct Wm {
     // ---- Client lists and window-state properties (clientlist.cpp; rules in
     // model/clientlist.h). Publishers send what the model holds: const.
     bool listed_in_client_list(Window w, const Client& c) const;
-    Result<void> write_client_list() const;
+    // Marks the lists for the end of the batch; publish_client_lists writes
+    // them: an append when the list only grew, else a rewrite.
+    Result<void> write_client_list();
+    Result<void> publish_client_lists();
     Result<void> write_net_wm_state(GroupId id) const;
 
     // ---- Closing, pinging and killing windows; running a command
@@ -273,6 +300,7 @@ struct Wm {
     // ---- Struts and the published work area (struts.cpp; rules in
     // model/struts.h).
     void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
+    void send_strut_reads(Window w);
     Result<void> rescan_struts();
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
@@ -312,7 +340,10 @@ struct Wm {
 
     // ---- Title-bar redraw and rounded corners (group/titlebar.cpp); the
     // Expose routing to every window the manager paints.
+    // Marks the member's group for painting at the end of the batch.
     Result<void> redraw_group_frame(Window member);
+    Result<void> paint_marked_frames();
+    Result<void> paint_group_frame(GroupId id);
     Result<void> shape_frame_corners(GroupId id);
     Result<void> clear_frame_shape(GroupId id);
     Result<void> handle_expose(const x::ExposeEvent& ev);
@@ -494,6 +525,12 @@ config::DesktopFacts facts_of(const Wm& wm);
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // A new frame window on the root (group/frame.cpp).
 Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
+// Sets a frame's rounded-corner shape for its size (none when `square` or
+// corners are off), unless `current` (the size the shape was built for)
+// already fits; gives the size the shape now fits (group/titlebar.cpp).
+Result<std::optional<std::pair<uint16_t, uint16_t>>> shape_frame(Wm& wm, Window frame, uint16_t w, uint16_t h,
+                                                                  bool square,
+                                                                  std::optional<std::pair<uint16_t, uint16_t>> current);
 // Records a new one-window group around `w` in `frame` and returns its id;
 // recording and dropping a group keep Wm.frames in step (group/frame.cpp).
 GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Decor decor, int16_t x, int16_t y,

@@ -29,6 +29,89 @@ Reply<Atom> Conn::intern_atom(std::string_view name, bool only_if_exists) {
     return intern_atom_reply(*c);
 }
 
+// ---- Reads sent ahead -----------------------------------------------------------
+
+namespace {
+// Sequence order that survives the 32-bit wrap.
+bool later(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
+}  // namespace
+
+void Conn::note_request(uint32_t sequence) {
+    if (later(sequence, latest_request_)) latest_request_ = sequence;
+}
+
+void Conn::note_wait(uint32_t sequence) {
+    if (!later(sequence, wait_horizon_)) return;
+    ++round_trips_;
+    wait_horizon_ = latest_request_;
+}
+
+template <class T>
+Reply<T> Conn::take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie)) {
+    if (!a.reply) a.reply = a.cookie ? (this->*collect)(*a.cookie) : Reply<T>(std::unexpected(a.cookie.error()));
+    return *a.reply;
+}
+
+void Conn::read_ahead_property(Window w, Atom property, Atom type, uint32_t long_offset, uint32_t long_length) {
+    PropertyKey k{w, property, type, long_offset, long_length};
+    if (ahead_properties_.contains(k)) return;
+    ahead_properties_.emplace(k, Ahead<PropertyReply>{get_property_request(w, property, type, long_offset, long_length, false), {}});
+}
+
+void Conn::read_ahead_geometry(Window w) {
+    if (!ahead_geometry_.contains(w)) ahead_geometry_.emplace(w, Ahead<Geometry>{get_geometry_request(w), {}});
+}
+
+void Conn::read_ahead_attributes(Window w) {
+    if (!ahead_attributes_.contains(w))
+        ahead_attributes_.emplace(w, Ahead<WindowAttributesReply>{get_window_attributes_request(w), {}});
+}
+
+void Conn::end_read_ahead() {
+    auto drop = [&](auto& table) {
+        for (auto& [k, a] : table)
+            if (!a.reply && a.cookie) discard_reply(*a.cookie);
+        table.clear();
+    };
+    drop(ahead_properties_);
+    drop(ahead_geometry_);
+    drop(ahead_attributes_);
+}
+
+void Conn::forget_read_ahead(Window w, Atom property) {
+    auto it = ahead_properties_.lower_bound(PropertyKey{w, property, 0, 0, 0});
+    while (it != ahead_properties_.end() && it->first.w == w && it->first.property == property) {
+        if (!it->second.reply && it->second.cookie) discard_reply(*it->second.cookie);
+        it = ahead_properties_.erase(it);
+    }
+}
+
+Reply<PropertyReply> Conn::get_property(Window w, Atom property, Atom type, uint32_t long_offset,
+                                        uint32_t long_length, bool del) {
+    if (del) forget_read_ahead(w, property);
+    else if (auto it = ahead_properties_.find(PropertyKey{w, property, type, long_offset, long_length});
+             it != ahead_properties_.end())
+        return take(it->second, &Conn::get_property_reply);
+    auto c = get_property_request(w, property, type, long_offset, long_length, del);
+    if (!c) return std::unexpected(c.error());
+    return get_property_reply(*c);
+}
+
+Reply<Geometry> Conn::get_geometry(Drawable d) {
+    if (auto it = ahead_geometry_.find(d); it != ahead_geometry_.end()) return take(it->second, &Conn::get_geometry_reply);
+    auto c = get_geometry_request(d);
+    if (!c) return std::unexpected(c.error());
+    return get_geometry_reply(*c);
+}
+
+Reply<WindowAttributesReply> Conn::get_window_attributes(Window w) {
+    if (auto it = ahead_attributes_.find(w); it != ahead_attributes_.end())
+        return take(it->second, &Conn::get_window_attributes_reply);
+    auto c = get_window_attributes_request(w);
+    if (!c) return std::unexpected(c.error());
+    return get_window_attributes_reply(*c);
+}
+
 Result<Window> Conn::create_offscreen_window(Window parent, WindowClass window_class, Visual visual,
                                              std::optional<uint32_t> event_mask) {
     auto id = generate_id();

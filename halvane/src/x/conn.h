@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -357,9 +358,13 @@ public:
     Reply<Atom> intern_atom(std::string_view name, bool only_if_exists = false);
     virtual Reply<std::string> get_atom_name(Atom a) = 0;
 
-    // Properties.
-    virtual Reply<PropertyReply> get_property(Window w, Atom property, Atom type, uint32_t long_offset,
-                                              uint32_t long_length, bool del = false) = 0;
+    // Properties. get_property is answered from a read sent ahead when one
+    // with the same arguments is pending (see "Reads sent ahead" below).
+    Reply<PropertyReply> get_property(Window w, Atom property, Atom type, uint32_t long_offset,
+                                      uint32_t long_length, bool del = false);
+    virtual Reply<Cookie> get_property_request(Window w, Atom property, Atom type, uint32_t long_offset,
+                                               uint32_t long_length, bool del) = 0;
+    virtual Reply<PropertyReply> get_property_reply(Cookie c) = 0;
     virtual Result<void> change_property(PropMode mode, Window w, Atom property, Atom type,
                                          uint8_t format, std::span<const uint8_t> data) = 0;
     virtual Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type,
@@ -388,8 +393,12 @@ public:
     virtual Reply<void> change_save_set_checked(SaveSetMode mode, Window w) = 0;
     virtual Result<void> clear_area(bool exposures, Window w, int16_t x, int16_t y, uint16_t width,
                                     uint16_t height) = 0;
-    virtual Reply<Geometry> get_geometry(Drawable d) = 0;
-    virtual Reply<WindowAttributesReply> get_window_attributes(Window w) = 0;
+    Reply<Geometry> get_geometry(Drawable d);
+    virtual Reply<Cookie> get_geometry_request(Drawable d) = 0;
+    virtual Reply<Geometry> get_geometry_reply(Cookie c) = 0;
+    Reply<WindowAttributesReply> get_window_attributes(Window w);
+    virtual Reply<Cookie> get_window_attributes_request(Window w) = 0;
+    virtual Reply<WindowAttributesReply> get_window_attributes_reply(Cookie c) = 0;
     virtual Reply<TreeReply> query_tree(Window w) = 0;
     virtual Result<void> kill_client(uint32_t resource) = 0;
 
@@ -469,6 +478,49 @@ public:
     // as a whole when the resource database or the theme loader cannot be set up;
     // a single name that does not load gives 0.
     virtual Result<std::vector<Cursor>> load_theme_cursors(int screen, std::span<const std::string_view> names) = 0;
+
+    // ---- Reads sent ahead. A step that will read several windows sends every
+    // read first (read_ahead_*), and the plain readers above then take the
+    // replies as they are asked for, so the step waits on the server once,
+    // not once per read. A reply stays answerable until end_read_ahead (the
+    // end of a batch of events); the manager's own write to a property drops
+    // the reply read ahead for it.
+    void read_ahead_property(Window w, Atom property, Atom type, uint32_t long_offset, uint32_t long_length);
+    void read_ahead_geometry(Window w);
+    void read_ahead_attributes(Window w);
+    void end_read_ahead();
+    // Waits on the server that no earlier wait covered: a request sent after
+    // the last blocking wait began. Replies to requests sent before it are
+    // counted as already on their way.
+    uint64_t round_trips() const { return round_trips_; }
+
+protected:
+    // Implementations call these: on every request with a reply as it is sent,
+    // on every wait for a reply, and on every write of a property.
+    void note_request(uint32_t sequence);
+    void note_wait(uint32_t sequence);
+    void forget_read_ahead(Window w, Atom property);
+
+private:
+    struct PropertyKey {
+        Window w;
+        Atom property, type;
+        uint32_t offset, length;
+        auto operator<=>(const PropertyKey&) const = default;
+    };
+    template <class T>
+    struct Ahead {
+        Reply<Cookie> cookie;
+        std::optional<Reply<T>> reply;
+    };
+    template <class T>
+    Reply<T> take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie));
+    std::map<PropertyKey, Ahead<PropertyReply>> ahead_properties_;
+    std::map<Window, Ahead<Geometry>> ahead_geometry_;
+    std::map<Window, Ahead<WindowAttributesReply>> ahead_attributes_;
+    uint32_t latest_request_ = 0;
+    uint32_t wait_horizon_ = 0;
+    uint64_t round_trips_ = 0;
 };
 
 }  // namespace halvane::x

@@ -138,6 +138,9 @@ Result<void> FakeConn::send(std::string_view op, std::string text) {
 
 std::optional<Failure> FakeConn::ask(std::string_view op, std::string text) {
     auto f = request(op, std::move(text));
+    uint32_t seq = next_sequence_++;
+    note_request(seq);
+    note_wait(seq);
     if (!f || f->kind != Failure::Kind::NotSent) log_.push_back(Entry{std::string(op), true});
     return f;
 }
@@ -225,6 +228,7 @@ Reply<Cookie> FakeConn::intern_atom_request(std::string_view name, bool only_if_
     if (auto f = request("InternAtom", fmt::format("InternAtom {}{}", name, only_if_exists ? " only_if_exists" : "")))
         if (f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
     uint32_t seq = next_sequence_++;
+    note_request(seq);
     Atom a = 0;
     if (!only_if_exists) a = atom(name);
     else if (auto it = atoms_.find(name); it != atoms_.end()) a = it->second;
@@ -233,6 +237,7 @@ Reply<Cookie> FakeConn::intern_atom_request(std::string_view name, bool only_if_
 }
 
 Reply<Atom> FakeConn::intern_atom_reply(Cookie c) {
+    note_wait(c.sequence);
     log_.push_back(Entry{"InternAtom", true});
     auto it = pending_atoms_.find(c.sequence);
     if (it == pending_atoms_.end()) return std::unexpected(broken("no such pending request"));
@@ -244,7 +249,29 @@ Reply<Atom> FakeConn::intern_atom_reply(Cookie c) {
     return a;
 }
 
-void FakeConn::discard_reply(Cookie c) { pending_atoms_.erase(c.sequence); }
+void FakeConn::discard_reply(Cookie c) {
+    pending_atoms_.erase(c.sequence);
+    pending_replies_.erase(c.sequence);
+}
+
+Reply<Cookie> FakeConn::pend(std::string_view op, Answer answer) {
+    uint32_t seq = next_sequence_++;
+    note_request(seq);
+    pending_replies_.emplace(seq, Pending{std::string(op), std::move(answer)});
+    return Cookie{seq};
+}
+
+template <class T>
+Reply<T> FakeConn::collect(Cookie c) {
+    auto it = pending_replies_.find(c.sequence);
+    if (it == pending_replies_.end()) return std::unexpected(broken("no such pending request"));
+    note_wait(c.sequence);
+    log_.push_back(Entry{it->second.op, true});
+    auto* r = std::get_if<Reply<T>>(&it->second.answer);
+    Reply<T> out = r ? std::move(*r) : Reply<T>(std::unexpected(broken("reply of another kind")));
+    pending_replies_.erase(it);
+    return out;
+}
 
 Reply<std::string> FakeConn::get_atom_name(Atom a) {
     if (auto f = ask("GetAtomName", fmt::format("GetAtomName {}", a))) return std::unexpected(*f);
@@ -253,12 +280,8 @@ Reply<std::string> FakeConn::get_atom_name(Atom a) {
     return it->second;
 }
 
-Reply<PropertyReply> FakeConn::get_property(Window w, Atom property, Atom type, uint32_t long_offset,
-                                            uint32_t long_length, bool del) {
-    if (auto f = ask("GetProperty", fmt::format("GetProperty {} {} {} offset={} length={}{}", hex(w),
-                                                atom_text(property), type == 0 ? "Any" : atom_text(type),
-                                                long_offset, long_length, del ? " delete" : "")))
-        return std::unexpected(*f);
+Reply<PropertyReply> FakeConn::answer_property(Window w, Atom property, Atom type, uint32_t long_offset,
+                                               uint32_t long_length, bool del) {
     auto wit = windows.find(w);
     if (wit == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
     auto pit = wit->second.properties.find(property);
@@ -280,11 +303,24 @@ Reply<PropertyReply> FakeConn::get_property(Window w, Atom property, Atom type, 
     return r;
 }
 
+Reply<Cookie> FakeConn::get_property_request(Window w, Atom property, Atom type, uint32_t long_offset,
+                                             uint32_t long_length, bool del) {
+    auto f = request("GetProperty", fmt::format("GetProperty {} {} {} offset={} length={}{}", hex(w),
+                                                atom_text(property), type == 0 ? "Any" : atom_text(type),
+                                                long_offset, long_length, del ? " delete" : ""));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("GetProperty", f ? Reply<PropertyReply>(std::unexpected(*f))
+                                 : answer_property(w, property, type, long_offset, long_length, del));
+}
+
+Reply<PropertyReply> FakeConn::get_property_reply(Cookie c) { return collect<PropertyReply>(c); }
+
 Result<void> FakeConn::change_property(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                        std::span<const uint8_t> data) {
     auto r = send("ChangeProperty", fmt::format("ChangeProperty {} {} {} {} {} {}", mode_text(mode), hex(w),
                                                 atom_text(property), atom_text(type), format,
                                                 data_text(type, format, data)));
+    forget_read_ahead(w, property);
     if (r) apply_change(mode, w, property, type, format, data);
     return r;
 }
@@ -295,6 +331,7 @@ Reply<void> FakeConn::change_property_checked(PropMode mode, Window w, Atom prop
                                                    atom_text(property), atom_text(type), format,
                                                    data_text(type, format, data))))
         return std::unexpected(*f);
+    forget_read_ahead(w, property);
     if (!windows.count(w)) return std::unexpected(x_error(3, "BadWindow"));
     apply_change(mode, w, property, type, format, data);
     return {};
@@ -302,6 +339,7 @@ Reply<void> FakeConn::change_property_checked(PropMode mode, Window w, Atom prop
 
 Result<void> FakeConn::delete_property(Window w, Atom property) {
     auto r = send("DeleteProperty", fmt::format("DeleteProperty {} {}", hex(w), atom_text(property)));
+    forget_read_ahead(w, property);
     if (r)
         if (auto it = windows.find(w); it != windows.end()) it->second.properties.erase(property);
     return r;
@@ -413,25 +451,37 @@ Result<void> FakeConn::clear_area(bool exposures, Window w, int16_t x, int16_t y
     return send("ClearArea", fmt::format("ClearArea {} {},{} {}x{} exposures={}", hex(w), x, y, width, height, exposures));
 }
 
-Reply<Geometry> FakeConn::get_geometry(Drawable d) {
-    if (auto f = ask("GetGeometry", fmt::format("GetGeometry {}", hex(d)))) return std::unexpected(*f);
-    if (auto it = windows.find(d); it != windows.end()) return it->second.geometry;
+Reply<Cookie> FakeConn::get_geometry_request(Drawable d) {
+    auto f = request("GetGeometry", fmt::format("GetGeometry {}", hex(d)));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    if (f) return pend("GetGeometry", Reply<Geometry>(std::unexpected(*f)));
+    if (auto it = windows.find(d); it != windows.end()) return pend("GetGeometry", Reply<Geometry>(it->second.geometry));
     if (auto it = pixmaps.find(d); it != pixmaps.end())
-        return Geometry{ROOT, it->second.depth, 0, 0, it->second.width, it->second.height, 0};
-    return std::unexpected(x_error(9, "BadDrawable"));
+        return pend("GetGeometry",
+                    Reply<Geometry>(Geometry{ROOT, it->second.depth, 0, 0, it->second.width, it->second.height, 0}));
+    return pend("GetGeometry", Reply<Geometry>(std::unexpected(x_error(9, "BadDrawable"))));
 }
 
-Reply<WindowAttributesReply> FakeConn::get_window_attributes(Window w) {
-    if (auto f = ask("GetWindowAttributes", fmt::format("GetWindowAttributes {}", hex(w)))) return std::unexpected(*f);
+Reply<Geometry> FakeConn::get_geometry_reply(Cookie c) { return collect<Geometry>(c); }
+
+Reply<Cookie> FakeConn::get_window_attributes_request(Window w) {
+    auto f = request("GetWindowAttributes", fmt::format("GetWindowAttributes {}", hex(w)));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    if (f) return pend("GetWindowAttributes", Reply<WindowAttributesReply>(std::unexpected(*f)));
     auto it = windows.find(w);
-    if (it == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
+    if (it == windows.end())
+        return pend("GetWindowAttributes", Reply<WindowAttributesReply>(std::unexpected(x_error(3, "BadWindow"))));
     WindowAttributesReply r;
     r.override_redirect = it->second.attributes.override_redirect.value_or(false);
     r.map_state = it->second.mapped ? map_state::VIEWABLE : map_state::UNMAPPED;
     r.window_class = WindowClass::InputOutput;
     r.visual = ROOT_VISUAL;
     r.your_event_mask = it->second.attributes.event_mask.value_or(0);
-    return r;
+    return pend("GetWindowAttributes", Reply<WindowAttributesReply>(r));
+}
+
+Reply<WindowAttributesReply> FakeConn::get_window_attributes_reply(Cookie c) {
+    return collect<WindowAttributesReply>(c);
 }
 
 Reply<TreeReply> FakeConn::query_tree(Window w) {

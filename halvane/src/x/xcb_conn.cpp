@@ -126,6 +126,8 @@ Failure XcbConn::reply_failure(void* err) const {
 
 Reply<void> XcbConn::checked(unsigned sequence) {
     if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(sequence);
+    note_wait(sequence);
     xcb_generic_error_t* err = xcb_request_check(c_, xcb_void_cookie_t{sequence});
     if (err) return std::unexpected(reply_failure(err));
     if (xcb_connection_has_error(c_)) return std::unexpected(reply_failure(nullptr));
@@ -146,6 +148,8 @@ std::optional<Failure> XcbConn::extension_missing(int which, std::string_view na
 #define HALVANE_AWAIT(reply_var, request, ...)                                    \
     auto reply_var##_cookie = xcb_##request(c_ __VA_OPT__(,) __VA_ARGS__);                      \
     if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());         \
+    note_request(reply_var##_cookie.sequence);                                    \
+    note_wait(reply_var##_cookie.sequence);                                       \
     xcb_generic_error_t* reply_var##_err = nullptr;                               \
     Freed<xcb_##request##_reply_t> reply_var{                                     \
         xcb_##request##_reply(c_, reply_var##_cookie, &reply_var##_err)};          \
@@ -289,10 +293,12 @@ Event XcbConn::convert(void* generic) {
 Reply<Cookie> XcbConn::intern_atom_request(std::string_view name, bool only_if_exists) {
     auto c = xcb_intern_atom(c_, only_if_exists, uint16_t(std::min<size_t>(name.size(), 0xffff)), name.data());
     if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(c.sequence);
     return Cookie{c.sequence};
 }
 
 Reply<Atom> XcbConn::intern_atom_reply(Cookie c) {
+    note_wait(c.sequence);
     xcb_generic_error_t* err = nullptr;
     Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c_, xcb_intern_atom_cookie_t{c.sequence}, &err)};
     if (!r) return std::unexpected(reply_failure(err));
@@ -308,9 +314,20 @@ Reply<std::string> XcbConn::get_atom_name(Atom a) {
     return std::string(xcb_get_atom_name_name(r.p), n);
 }
 
-Reply<PropertyReply> XcbConn::get_property(Window w, Atom property, Atom type, uint32_t long_offset,
-                                           uint32_t long_length, bool del) {
-    HALVANE_AWAIT(r, get_property, del, w, property, type, long_offset, long_length);
+Reply<Cookie> XcbConn::get_property_request(Window w, Atom property, Atom type, uint32_t long_offset,
+                                            uint32_t long_length, bool del) {
+    auto c = xcb_get_property(c_, del, w, property, type, long_offset, long_length);
+    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(c.sequence);
+    return Cookie{c.sequence};
+}
+
+Reply<PropertyReply> XcbConn::get_property_reply(Cookie c) {
+    note_wait(c.sequence);
+    xcb_generic_error_t* err = nullptr;
+    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c_, xcb_get_property_cookie_t{c.sequence}, &err)};
+    if (!r) return std::unexpected(reply_failure(err));
+    std::free(err);
     PropertyReply out;
     out.type = r->type;
     out.format = r->format;
@@ -329,6 +346,7 @@ Reply<PropertyReply> XcbConn::get_property(Window w, Atom property, Atom type, u
 Result<void> XcbConn::change_property(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                       std::span<const uint8_t> data) {
     uint32_t unit = format == 32 ? 4 : format == 16 ? 2 : 1;
+    forget_read_ahead(w, property);
     xcb_change_property(c_, uint8_t(mode), w, property, type, format, uint32_t(data.size() / unit), data.data());
     return sent();
 }
@@ -336,12 +354,14 @@ Result<void> XcbConn::change_property(PropMode mode, Window w, Atom property, At
 Reply<void> XcbConn::change_property_checked(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                              std::span<const uint8_t> data) {
     uint32_t unit = format == 32 ? 4 : format == 16 ? 2 : 1;
+    forget_read_ahead(w, property);
     auto c = xcb_change_property_checked(c_, uint8_t(mode), w, property, type, format,
                                          uint32_t(data.size() / unit), data.data());
     return checked(c.sequence);
 }
 
 Result<void> XcbConn::delete_property(Window w, Atom property) {
+    forget_read_ahead(w, property);
     xcb_delete_property(c_, w, property);
     return sent();
 }
@@ -422,13 +442,36 @@ Result<void> XcbConn::clear_area(bool exposures, Window w, int16_t x, int16_t y,
     return sent();
 }
 
-Reply<Geometry> XcbConn::get_geometry(Drawable d) {
-    HALVANE_AWAIT(r, get_geometry, d);
+Reply<Cookie> XcbConn::get_geometry_request(Drawable d) {
+    auto c = xcb_get_geometry(c_, d);
+    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(c.sequence);
+    return Cookie{c.sequence};
+}
+
+Reply<Geometry> XcbConn::get_geometry_reply(Cookie c) {
+    note_wait(c.sequence);
+    xcb_generic_error_t* err = nullptr;
+    Freed<xcb_get_geometry_reply_t> r{xcb_get_geometry_reply(c_, xcb_get_geometry_cookie_t{c.sequence}, &err)};
+    if (!r) return std::unexpected(reply_failure(err));
+    std::free(err);
     return Geometry{r->root, r->depth, r->x, r->y, r->width, r->height, r->border_width};
 }
 
-Reply<WindowAttributesReply> XcbConn::get_window_attributes(Window w) {
-    HALVANE_AWAIT(r, get_window_attributes, w);
+Reply<Cookie> XcbConn::get_window_attributes_request(Window w) {
+    auto c = xcb_get_window_attributes(c_, w);
+    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(c.sequence);
+    return Cookie{c.sequence};
+}
+
+Reply<WindowAttributesReply> XcbConn::get_window_attributes_reply(Cookie c) {
+    note_wait(c.sequence);
+    xcb_generic_error_t* err = nullptr;
+    Freed<xcb_get_window_attributes_reply_t> r{
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes_cookie_t{c.sequence}, &err)};
+    if (!r) return std::unexpected(reply_failure(err));
+    std::free(err);
     return WindowAttributesReply{r->override_redirect != 0, r->map_state, WindowClass(r->_class), r->visual,
                                  r->all_event_masks, r->your_event_mask};
 }

@@ -34,8 +34,9 @@ public:
     void discard_reply(Cookie c) override;
     Reply<std::string> get_atom_name(Atom a) override;
 
-    Reply<PropertyReply> get_property(Window w, Atom property, Atom type, uint32_t long_offset,
-                                      uint32_t long_length, bool del = false) override;
+    Reply<Cookie> get_property_request(Window w, Atom property, Atom type, uint32_t long_offset,
+                                       uint32_t long_length, bool del) override;
+    Reply<PropertyReply> get_property_reply(Cookie c) override;
     Result<void> change_property(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                  std::span<const uint8_t> data) override;
     Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
@@ -55,8 +56,10 @@ public:
     Reply<void> change_save_set_checked(SaveSetMode mode, Window w) override;
     Result<void> clear_area(bool exposures, Window w, int16_t x, int16_t y, uint16_t width,
                             uint16_t height) override;
-    Reply<Geometry> get_geometry(Drawable d) override;
-    Reply<WindowAttributesReply> get_window_attributes(Window w) override;
+    Reply<Cookie> get_geometry_request(Drawable d) override;
+    Reply<Geometry> get_geometry_reply(Cookie c) override;
+    Reply<Cookie> get_window_attributes_request(Window w) override;
+    Reply<WindowAttributesReply> get_window_attributes_reply(Cookie c) override;
     Reply<TreeReply> query_tree(Window w) override;
     Result<void> kill_client(uint32_t resource) override;
 

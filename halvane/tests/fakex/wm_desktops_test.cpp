@@ -24,26 +24,28 @@ TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
     ASSERT_EQ(wm->focused, b);
     fake->clear_log();
     ASSERT_TRUE(wm->move_group_to_desktop(b, 1));
+    ASSERT_TRUE(wm->end_batch());
     std::string fa = hex(frame_of(a)), fb = hex(frame_of(b));
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeProperty Replace " + hex(b) + " _NET_WM_DESKTOP CARDINAL 32 [1]",
         "UnmapWindow " + fb,
         "SetInputFocus " + hex(a),
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
     }));
     EXPECT_EQ(wm->focused, a) << "the focus left the window that went away";
     EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 0u) << "one monitor: nothing moves";
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_CLIENT_LIST"), 0u)
+        << "a list that did not change is not written again";
 
     fake->clear_log();
     log_lines.clear();
     ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "UnmapWindow " + fa,
         "MapWindow " + fb,
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [1]",
         "QueryTree 0x100",
         "SetInputFocus " + hex(b),
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
     }));
     EXPECT_TRUE(logged("switched to desktop 1 (set 0)"));
     EXPECT_FALSE(mapped(frame_of(a)));
@@ -53,14 +55,18 @@ TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
     fake->clear_log();
     log_lines.clear();
     ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->switch_desktop(4));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->move_group_to_desktop(b, 4));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_TRUE(log_lines.empty());
 
     // A desktop without groups drops the focus to the root.
     fake->clear_log();
     ASSERT_TRUE(wm->switch_desktop(3));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "SetInputFocus 0x100",
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
@@ -74,13 +80,16 @@ TEST_F(DesktopsTest, CyclingPassesOverHiddenDesktops) {
     std::vector<uint64_t> seen;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(wm->cycle_desktop(true));
+        ASSERT_TRUE(wm->end_batch());
         seen.push_back(wm->set_desktops[0]);
     }
     EXPECT_EQ(seen, (std::vector<uint64_t>{2, 3, 0, 2}));
     ASSERT_TRUE(wm->cycle_desktop(false));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->set_desktops[0], 0u);
     // Hidden desktops are still reached by name.
     ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->set_desktops[0], 1u);
 }
 
@@ -88,6 +97,7 @@ TEST_F(DesktopsTest, StickyGroupsShowEverywhereAndComeBackToTheCurrentDesktop) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_sticky(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->group_of_window(a)->desktop, STICKY);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeProperty Replace " + hex(a) + " _NET_WM_DESKTOP CARDINAL 32 [4294967295]",
@@ -96,10 +106,12 @@ TEST_F(DesktopsTest, StickyGroupsShowEverywhereAndComeBackToTheCurrentDesktop) {
     }));
     for (uint64_t d : {2u, 3u, 1u}) {
         ASSERT_TRUE(wm->switch_desktop(d));
+        ASSERT_TRUE(wm->end_batch());
         EXPECT_TRUE(mapped(frame_of(a))) << "desktop " << d;
         EXPECT_EQ(wm->focused, a) << "a sticky group keeps the focus";
     }
     ASSERT_TRUE(wm->toggle_sticky(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->group_of_window(a)->desktop, 1u);
     EXPECT_EQ(fake->property(a, fake->atom("_NET_WM_STATE"))->value.size(), 0u);
 }
@@ -109,6 +121,7 @@ TEST_F(DesktopsTest, DesktopCountIsPublishedOnlyWhenItChanges) {
     wm->config.desktops.hidden = {3};
     fake->clear_log();
     ASSERT_TRUE(wm->publish_desktop_count());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeProperty Replace 0x100 _NET_NUMBER_OF_DESKTOPS CARDINAL 32 [3]",
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
@@ -117,9 +130,11 @@ TEST_F(DesktopsTest, DesktopCountIsPublishedOnlyWhenItChanges) {
     }));
     fake->clear_log();
     ASSERT_TRUE(wm->publish_desktop_count());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     // The hidden last desktop shown anyway is published as the last counted one.
     ASSERT_TRUE(wm->switch_desktop(3));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->published_current_desktop(), 2u);
 }
 
@@ -135,6 +150,7 @@ protected:
         wm->extensions.randr = true;
         plug(true);
         ASSERT_TRUE(wm->refresh_monitors());
+        ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
     }
     x::RandrMonitor monitor(std::string_view name, int16_t x, bool primary) {
@@ -165,6 +181,7 @@ TEST_F(MonitorSetsTest, EachMonitorSwitchesOnItsOwn) {
 
     fake->clear_log();
     ASSERT_TRUE(wm->switch_desktop(5));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(frame_of(a))), 0u);
     EXPECT_TRUE(mapped(frame_of(a))) << "the primary monitor keeps its desktop";
     EXPECT_FALSE(mapped(frame_of(b)));
@@ -175,6 +192,7 @@ TEST_F(MonitorSetsTest, EachMonitorSwitchesOnItsOwn) {
     // Switching to the desktop the other set shows only makes that set active.
     fake->clear_log();
     ASSERT_TRUE(wm->switch_desktop(0));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->active_set, 0u);
     // No frame is mapped or unmapped; only the pager strips are repainted.
     for (x::Window f : {frame_of(a), frame_of(b)}) {
@@ -189,6 +207,7 @@ TEST_F(MonitorSetsTest, AGroupSentToAnotherSetsDesktopMovesToItsMonitor) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->move_group_to_desktop(a, 5));
+    ASSERT_TRUE(wm->end_batch());
     const Group& g = group_of(a);
     EXPECT_EQ(g.x, 2020);
     EXPECT_EQ(g.y, 50);
@@ -202,6 +221,7 @@ TEST_F(MonitorSetsTest, AGroupSentToAnotherSetsDesktopMovesToItsMonitor) {
     // Dragged back over the primary monitor it takes the primary's desktop.
     group_of(a).x = 100;
     ASSERT_TRUE(wm->adopt_set_desktop(wm->group_id_of(a).value()));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(group_of(a).desktop, 0u);
     EXPECT_TRUE(logged("moved onto set 0: adopting desktop 0"));
     EXPECT_TRUE(mapped(frame_of(a)));
@@ -211,6 +231,7 @@ TEST_F(MonitorSetsTest, MoveToMonitorCarriesTheGroupAndItsDesktop) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::next()));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(group_of(a).x, 2020);
     EXPECT_EQ(group_of(a).desktop, 4u);
     EXPECT_EQ(wm->active_set, 1u);
@@ -224,23 +245,28 @@ TEST_F(MonitorSetsTest, MoveToMonitorCarriesTheGroupAndItsDesktop) {
     fake->clear_log();
     log_lines.clear();
     ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::named("DP-9")));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_TRUE(logged("move-to-monitor: no such monitor Named(\"DP-9\")"));
     ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::at(1)));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty()) << "already there";
 }
 
 TEST_F(MonitorSetsTest, AMaximizedGroupRefitsOnTheNewMonitorWithItsRestoreRectangle) {
     x::Window a = managed();
     ASSERT_TRUE(wm->set_maximized(a, true));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_EQ(group_of(a).maximized, (Rect{100, 50, 404, 330}));
     ASSERT_TRUE(wm->move_group_to_desktop(a, 4));
+    ASSERT_TRUE(wm->end_batch());
     const Group& g = group_of(a);
     EXPECT_EQ(g.maximized, (Rect{2020, 50, 404, 330}));
     EXPECT_EQ((Rect{g.x, g.y, g.width, g.height}), (Rect{1920, 0, 1920, 1080}));
 
     // Moved by target, it is restored first and arrives at its own size.
     ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::at(0)));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_FALSE(group_of(a).maximized);
     EXPECT_EQ((Rect{g.x, g.y, g.width, g.height}), (Rect{100, 50, 404, 330}));
     EXPECT_EQ(g.desktop, 0u);
@@ -250,13 +276,16 @@ TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
     x::Window a = managed();
     x::Window b = on_hdmi();
     ASSERT_TRUE(wm->switch_desktop(5));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->move_group_to_desktop(b, 5));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_EQ(wm->active_set, 1u);
 
     plug(false);
     fake->clear_log();
     log_lines.clear();
     ASSERT_TRUE(wm->handle_randr({}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(logged("monitors (1): eDP-1* 1920x1080+0+0"));
     EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output gone; desktops 5-6 folded into the primary"));
     EXPECT_EQ(group_of(b).x, 100) << "same offset on the primary monitor";
@@ -269,10 +298,10 @@ TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
         "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 [0, 0, 1920, 1080,",
         "ConfigureWindow " + hex(frame_of(b)) + " x=100 y=50",
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [0]",
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
     }));
     // The folded desktop with a group is reached from the primary set.
     ASSERT_TRUE(wm->switch_desktop(5));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(mapped(frame_of(b)));
     EXPECT_EQ(wm->set_desktops[0], 5u);
 
@@ -280,12 +309,14 @@ TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
     fake->clear_log();
     log_lines.clear();
     ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(log_lines.empty());
     EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty"), 0u);
 
     // Back while the primary set shows its desktop: HDMI-1 takes it over.
     plug(true);
     ASSERT_TRUE(wm->handle_randr({}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output present; desktops 5-6 now independent"));
     EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5}));
     EXPECT_EQ(group_of(b).x, 2020);
@@ -296,9 +327,11 @@ TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
 TEST_F(MonitorSetsTest, TheTrailingFoldedDesktopsLeaveTheCountWhileEmpty) {
     plug(false);
     ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->published_desktop_count, 4u);
     plug(true);
     ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->published_desktop_count, 6u);
 }
 

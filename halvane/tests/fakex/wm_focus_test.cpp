@@ -33,8 +33,10 @@ TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
     x::Window b = second();
     ASSERT_EQ(wm->focused, b);
     ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->end_batch());
     std::string fa = hex(frame_of(a)), fb = hex(frame_of(b));
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeWindowAttributes " + fa + " background_pixel=0x111111",
@@ -53,6 +55,7 @@ TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
     // Focusing it again repaints and resends, but the history stays.
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeWindowAttributes " + fb + " background_pixel=0x111111",
         "ChangeWindowAttributes " + fb + " background_pixel=0x222222",
@@ -83,8 +86,10 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, c.input ? 1u : 0u, 0, 0, 0, 0, 0, 0, 0});
         if (c.take_focus) protocols(w, {"WM_TAKE_FOCUS"});
         ASSERT_TRUE(wm->manage_window(w));
+        ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
         ASSERT_TRUE(wm->focus_window(w));
+        ASSERT_TRUE(wm->end_batch());
         auto req = fake->requests();
         EXPECT_EQ(count_prefix(req, "SetInputFocus " + hex(w)), c.set_input_focus ? 1u : 0u) << c.name;
         std::string take = "SendEvent " + hex(w) + " propagate=false mask=0x0 ClientMessage window=" + hex(w) +
@@ -104,6 +109,7 @@ TEST_F(FocusTest, AShadedGroupTakesTheFocusOnItsFrame) {
     group_of(w).shaded = true;
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(frame_of(w)) + " revert_to=2"), 1u);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(w)), 0u);
     EXPECT_EQ(count_prefix(fake->requests(), "SendEvent"), 0u);
@@ -113,6 +119,7 @@ TEST_F(FocusTest, AnUnmanagedWindowOnlyUnpaintsTheFocusedFrame) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(0x999));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), (std::vector<std::string>{
                                     "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
                                     "ClearArea " + hex(frame_of(a)) + " 0,0 0x0 exposures=false",
@@ -132,13 +139,14 @@ TEST_F(FocusTest, FocusClearsTheAttentionFlagAndSwitchesTheActiveSet) {
     wm->focused.reset();
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->active_set, 1u);
     EXPECT_FALSE(group_of(a).demands_attention);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [4]",
-        "PutImage " + hex(frame_of(a)),
         "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 []",
+        "PutImage " + hex(frame_of(a)),  // painted once, at the end of the batch
     }));
 }
 
@@ -148,8 +156,10 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a a hidden tab
     x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
     ASSERT_TRUE(wm->set_picture_in_picture(other, true));
+    ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, a, fake->atom("_NET_ACTIVE_WINDOW"), {2, 0, 0, 0, 0}}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(group_of(a).active, 0u);
     EXPECT_EQ(wm->focused, a);
     EXPECT_TRUE(in_order(fake->requests(), {
@@ -161,6 +171,7 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     // Activation of a window nobody manages does nothing.
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, 0x999, fake->atom("_NET_ACTIVE_WINDOW"), {}}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
 }
 
@@ -168,14 +179,15 @@ TEST_F(FocusTest, DroppingTheFocusGivesItToTheRoot) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->focus_none());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, std::nullopt);
     EXPECT_EQ(wm->prev_focus, std::nullopt);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
         "ClearArea " + hex(frame_of(a)),
-        "PutImage " + hex(frame_of(a)),
         "SetInputFocus 0x100 revert_to=2 time=0",
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
+        "PutImage " + hex(frame_of(a)),
     }));
 }
 
@@ -184,23 +196,29 @@ TEST_F(FocusTest, FallbackPrefersTheTopmostGroupNotKeptAbove) {
     x::Window b = second();
     x::Window c = managed({0, 24, 900, 50, 400, 300, 0});
     ASSERT_TRUE(wm->set_picture_in_picture(c, true));
+    ASSERT_TRUE(wm->end_batch());
     // The fake stacks frames in creation order: c on top, then b.
     wm->focused.reset();
     ASSERT_TRUE(wm->focus_fallback());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, b);
     // A focused, shown window keeps the focus.
     ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
     ASSERT_TRUE(wm->focus_fallback());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     // Only the kept-above group left: it takes the focus after all.
     group_of(a).iconified = group_of(b).iconified = true;
     ASSERT_TRUE(wm->focus_fallback());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, c);
     // Nothing shown: the focus goes to the root.
     group_of(c).iconified = true;
     fake->clear_log();
     ASSERT_TRUE(wm->focus_fallback());
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, std::nullopt);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus 0x100"), 1u);
 }
@@ -214,14 +232,18 @@ TEST_F(FocusTest, PointerEntryFocusesUnderTheSloppyModels) {
     for (auto model : {config::FocusModel::Click, config::FocusModel::Sloppy, config::FocusModel::FollowsMouse}) {
         wm->config.focus = model;
         ASSERT_TRUE(wm->focus_window(b));
+        ASSERT_TRUE(wm->end_batch());
         ASSERT_TRUE(wm->handle_event(enter));
+        ASSERT_TRUE(wm->end_batch());
         EXPECT_EQ(wm->focused, model == config::FocusModel::Click ? b : a) << int(model);
     }
     // The root and unknown windows take nothing.
     enter.event = wm->root;
     ASSERT_TRUE(wm->handle_event(enter));
+    ASSERT_TRUE(wm->end_batch());
     enter.event = 0x999;
     ASSERT_TRUE(wm->handle_event(enter));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, a);
 }
 
@@ -230,9 +252,12 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     x::Window b = second();
     x::Window c = managed({0, 24, 900, 50, 400, 300, 0});
     ASSERT_TRUE(wm->set_keep_below(a, true));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->set_picture_in_picture(c, true));
+    ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
     ASSERT_TRUE(wm->raise_group(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), (std::vector<std::string>{
                                     "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
                                     "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=1",
@@ -242,6 +267,7 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     log_lines.clear();
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_above(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(group_of(a).above);
     EXPECT_FALSE(group_of(a).below);
     EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 "
@@ -251,6 +277,7 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     log_lines.clear();
     fake->clear_log();
     ASSERT_TRUE(wm->set_picture_in_picture(a, true));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_TRUE(log_lines.empty());
     // Turning it off lowers nothing.
@@ -258,6 +285,7 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     // An unmanaged window: only the restack.
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_above(0x999));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     (void)b;
 }

@@ -3,6 +3,9 @@
 // self-caused unmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "support/fake_wm.h"
 #include "support/trace.h"
 
@@ -38,17 +41,23 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "MapWindow " + c,
         "ChangeProperty Replace " + c + " WM_STATE WM_STATE 32",
         "ChangeProperty Replace " + c + " _NET_WM_DESKTOP",
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING ",
         "ChangeProperty Replace " + c + " _HALVANE_GROUP CARDINAL 32",
         "ChangeProperty Replace " + c + " _NET_FRAME_EXTENTS CARDINAL 32",
         "ChangeProperty Replace " + c + " _NET_WM_ALLOWED_ACTIONS ATOM 32",
         "SendEvent " + c + " ConfigureNotify window=" + c + " 102,72 400x300 border=0",
+        // At the end of the batch: the title bar, then the new window
+        // appended to the lists.
+        "PutImage " + f,
+        "ChangeProperty Append 0x100 _NET_CLIENT_LIST WINDOW 32 [" + c + "]",
+        "ChangeProperty Append 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 [" + c + "]",
     }));
+    // The frame is shaped before it is first mapped.
+    EXPECT_TRUE(in_order(fake->requests(), {"ShapeMask " + f, "MapWindow " + f}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + c), 4u);
     // Managing it again changes nothing.
     fake->clear_log();
     ASSERT_TRUE(wm->manage_window(w));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
 }
 
@@ -64,6 +73,7 @@ TEST_F(WmManageTest, WithdrawnWindowIsHandedBackAtTheFramePosition) {
     x::Window frame = frame_of(w);
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_FALSE(wm->clients.contains(w));
     EXPECT_TRUE(wm->groups.empty());
     EXPECT_TRUE(wm->frames.empty());
@@ -72,8 +82,8 @@ TEST_F(WmManageTest, WithdrawnWindowIsHandedBackAtTheFramePosition) {
         "ChangeSaveSet Delete " + hex(w),
         "ReparentWindow " + hex(w) + " parent=0x100 100,50",
         "DestroyWindow " + hex(frame),
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",  // rewritten once, at the end of the batch
     }));
 }
 
@@ -81,6 +91,7 @@ TEST_F(WmManageTest, DestroyedWindowSendsNothingToIt) {
     x::Window w = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{frame_of(w), w}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->clients.empty());
     EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow"), 0u);
     EXPECT_EQ(count_prefix(fake->requests(), "ChangeSaveSet"), 0u);
@@ -90,6 +101,7 @@ TEST_F(WmManageTest, FailedSendWhileUnmanagingLeavesNoGroupNamingTheClient) {
     x::Window a = managed();
     x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
     ASSERT_TRUE(wm->merge_window_into(a, b));
+    ASSERT_TRUE(wm->end_batch());
     GroupId shared = *wm->group_id_of(b);
     fake->fail("ChangeProperty", FakeConn::not_sent());
     auto r = wm->unmanage(b, true);
@@ -116,12 +128,15 @@ TEST_F(WmManageTest, UnmapsAreSwallowedOnlyAsOftenAsCounted) {
         wm->clients.at(w).ignore_unmaps = c.ignore;
         // An unmap reported to the root is never a withdrawal.
         ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, w, false}));
+        ASSERT_TRUE(wm->end_batch());
         for (size_t i = 1; i < c.unmaps_to_unmanage; ++i) {
             ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+            ASSERT_TRUE(wm->end_batch());
             ASSERT_TRUE(wm->clients.contains(w)) << "unmap " << i;
             EXPECT_EQ(wm->clients.at(w).ignore_unmaps, c.ignore - i);
         }
         ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
+        ASSERT_TRUE(wm->end_batch());
         EXPECT_FALSE(wm->clients.contains(w)) << "ignore " << c.ignore;
     }
 }
@@ -133,10 +148,12 @@ TEST_F(WmManageTest, MovingAHiddenTabCountsNoUnmapSoItsWithdrawalStillEndsIt) {
     // b joins a's group and is shown: a is unmapped by the tab switch, b by
     // the reparent; each will report one unmap.
     ASSERT_TRUE(wm->merge_window_into(b, a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
     EXPECT_EQ(wm->clients.at(b).ignore_unmaps, 1u);
     // a is a hidden tab: moving it produces no unmap, so none is counted.
     ASSERT_TRUE(wm->merge_window_into(a, c));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
     x::Window frame = frame_of(a);
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
@@ -157,11 +174,14 @@ TEST_F(WmManageTest, AHiddenTabWithdrawsThroughTheSyntheticUnmapAtTheRoot) {
     // A real unmap reported to the root (a reparent away from it) and a
     // synthetic one for the shown tab end nothing.
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false}));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, b, false, true}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->clients.contains(a));
     EXPECT_TRUE(wm->clients.contains(b));
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false, true}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_FALSE(wm->clients.contains(a));
     EXPECT_TRUE(in_order(fake->requests(), {"ReparentWindow " + hex(a) + " parent=" + hex(wm->root)}));
     ASSERT_TRUE(wm->clients.contains(b));
@@ -179,6 +199,7 @@ TEST_F(WmManageTest, ConfigureRequests) {
     ev.height = 5000;
     ev.stack_mode = 0;
     ASSERT_TRUE(wm->handle_event(ev));
+    ASSERT_TRUE(wm->end_batch());
     // Client at most 1920 - 4 by 1080 - 30; the position stays; no restack.
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " x=100 y=50 width=1920 height=1080",
@@ -191,6 +212,7 @@ TEST_F(WmManageTest, ConfigureRequests) {
     wm->group_of_window(w)->maximized = Rect{0, 0, 10, 10};
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(ev));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 0u);
     EXPECT_EQ(count_prefix(fake->requests(), "SendEvent " + hex(w) + " ConfigureNotify"), 1u);
 
@@ -202,6 +224,7 @@ TEST_F(WmManageTest, ConfigureRequests) {
     other.x = 5;
     other.sibling = 0x42;
     ASSERT_TRUE(wm->handle_event(other));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), std::vector<std::string>{"ConfigureWindow 0x777 x=5"});
 }
 
@@ -215,15 +238,19 @@ TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
                                             "PolyFillRectangle", "PolyFillArc", "ShapeMask", "FreeGC", "FreePixmap"}));
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 404, 330, 0, false}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     wm->groups.at(*wm->group_id_of(w)).width = 500;
     ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 500, 330, 0, false}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "ShapeMask"), 1u);
     // Maximized frames are square: the mask goes once.
     fake->clear_log();
     wm->groups.at(*wm->group_id_of(w)).maximized = Rect{};
     ASSERT_TRUE(wm->shape_frame_corners(*wm->group_id_of(w)));
+    ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->shape_frame_corners(*wm->group_id_of(w)));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), std::vector<std::string>{"ShapeMask " + hex(frame) + " op=0 kind=0 offset=0,0 source=0x0"});
 }
 
@@ -233,12 +260,14 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     fake->set_property8(w, fake->atom("_NET_WM_NAME"), fake->atom("UTF8_STRING"), "new\x01 title");
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{w, fake->atom("_NET_WM_NAME"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->clients.at(w).title, "new title");
     EXPECT_EQ(count_prefix(fake->requests(), "PutImage " + hex(frame)), 1u);
 
     // The same atom on a window nobody manages reads nothing.
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{0x999, fake->atom("_NET_WM_NAME"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
 
     // A panel's strut on any window is rescanned and published.
@@ -246,6 +275,7 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 0, 40});
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->struts, (std::vector<Strut>{{40, 0, 1920, strut_side::BOTTOM}}));
     EXPECT_TRUE(wm->strut_owners.contains(panel));
     EXPECT_TRUE(in_order(fake->requests(), {"QueryTree 0x100", "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 "
@@ -253,8 +283,54 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     // Its destruction gives the edge back.
     fake->windows.erase(panel);
     ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{wm->root, panel}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->struts.empty());
     EXPECT_TRUE(wm->strut_owners.empty());
+}
+
+}  // namespace
+}  // namespace halvane::wm
+
+namespace halvane::wm {
+namespace {
+
+// The round-trip rule: the map requests of one batch send every read first,
+// so managing them waits on the server once, and no property is read twice.
+TEST_F(FakeWmTest, ABatchOfNewWindowsWaitsOnTheServerOnce) {
+    const x::Atoms& a = wm->atoms;
+    std::vector<x::Window> windows;
+    for (int16_t i = 0; i < 3; ++i) {
+        x::Window w = fake->add_window({0, 24, int16_t(100 + 40 * i), int16_t(50 + 30 * i), 300, 200, 0});
+        fake->set_property8(w, a.NET_WM_NAME, a.UTF8_STRING, "term");
+        fake->set_property8(w, x::atom::WM_NAME, x::atom::STRING, "term");
+        fake->set_property8(w, x::atom::WM_CLASS, x::atom::STRING, std::string_view("xterm\0XTerm\0", 12));
+        fake->set_property32(w, a.WM_PROTOCOLS, x::atom::ATOM, {a.WM_DELETE_WINDOW, a.WM_TAKE_FOCUS});
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 1, 1, 0, 0, 0, 0, 0, 0});
+        fake->set_property32(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS,
+                             std::vector<uint32_t>(18, 0));
+        fake->set_property32(w, a.NET_WM_WINDOW_TYPE, x::atom::ATOM, {a.NET_WM_WINDOW_TYPE_NORMAL});
+        fake->set_property32(w, a.NET_WM_ICON, x::atom::CARDINAL, {2, 2, 1, 2, 3, 4});
+        fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+        windows.push_back(w);
+    }
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    for (x::Window w : windows) EXPECT_TRUE(wm->clients.contains(w));
+    EXPECT_EQ(fake->round_trips() - before, 1u);
+
+    std::vector<std::string> trace = fake->trace();
+    auto is_read = [](const std::string& l) {
+        return l.starts_with("GetProperty ") || l.starts_with("GetGeometry ") || l.starts_with("GetWindowAttributes ");
+    };
+    auto first_await = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.starts_with("await "); });
+    ASSERT_NE(first_await, trace.end());
+    EXPECT_EQ(std::find_if(first_await, trace.end(), is_read), trace.end()) << "a read went out after the first wait";
+    std::map<std::string, int> reads;
+    for (const auto& l : trace)
+        if (is_read(l)) ++reads[l];
+    for (const auto& [l, n] : reads) EXPECT_EQ(n, 1) << l;
+    EXPECT_EQ(count_prefix(fake->requests(), "Flush"), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using x::FakeConn;
 using halvane::testing::in_order;
+using halvane::testing::count_prefix;
 
 class WmSetupTest : public ::testing::Test {
 protected:
@@ -220,16 +221,19 @@ TEST_F(WmRunTest, ErrorsAreLoggedAndTheLoopGoesOnUntilTheSelectionIsLost) {
     auto r = wm->run();
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_FALSE(*r);
-    EXPECT_EQ(fake->events.size(), 1u);
+    // All five arrived together: one batch, ended by the lost selection
+    // before the map request.
+    EXPECT_TRUE(fake->events.empty());
+    EXPECT_EQ(count_prefix(fake->requests(), "CreateWindow"), 0u);
     ASSERT_EQ(logs.size(), 5u);
     EXPECT_EQ(logs[0], "halvane::wm: entering event loop");
     EXPECT_TRUE(logs[1].starts_with("halvane::wm: recovered from X protocol error: ")) << logs[1];
     EXPECT_EQ(logs[2], "halvane::wm: recovered from event-handler error: connection refused the request");
     EXPECT_EQ(logs[3], "halvane::wm: manager selection lost to another WM; exiting");
     EXPECT_EQ(logs[4], "halvane::wm: quit requested; exiting event loop");
-    // One flush after every event handled.
+    // One flush per batch of events.
     auto requests = fake->requests();
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "Flush"), 4);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "Flush"), 1);
 }
 
 TEST_F(WmRunTest, BrokenConnectionOrFlushEndsTheLoopWithAnError) {

@@ -36,6 +36,9 @@ x::Window FakeWmTest::managed(x::Geometry g) {
     x::Window w = fake->add_window(g);
     auto r = wm->manage_window(w);
     EXPECT_TRUE(r) << r.error().message;
+    // What the event loop does after the batch that managed it.
+    auto e = wm->end_batch();
+    EXPECT_TRUE(e) << e.error().message;
     return w;
 }
 

@@ -50,10 +50,11 @@ Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t 
     if (!frame) return fail(frame.error());
     if (auto r = grab_window_buttons(*frame); !r) return fail(r.error());
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return fail(r.error());
+    GroupId id = new_group(*this, w, *frame, desktop, decor, x, y, fs.w, fs.h);
+    // Shaped before it is mapped, as a new window's frame is.
+    if (auto r = shape_frame_corners(id); !r) return fail(r.error());
     if (auto r = conn->map_window(*frame); !r) return fail(r.error());
     if (auto r = conn->map_window(w); !r) return fail(r.error());
-    GroupId id = new_group(*this, w, *frame, desktop, decor, x, y, fs.w, fs.h);
-    if (auto r = shape_frame_corners(id); !r) return fail(r.error());
     return id;
 }
 

@@ -6,9 +6,19 @@
 namespace halvane::wm {
 
 Result<void> Wm::redraw_group_frame(Window member) {
-    auto cit = clients.find(member);
-    if (cit == clients.end()) return {};
-    GroupId id = cit->second.group;
+    if (auto cit = clients.find(member); cit != clients.end()) frames_to_paint.insert(cit->second.group);
+    return {};
+}
+
+Result<void> Wm::paint_marked_frames() {
+    std::set<GroupId> marked;
+    marked.swap(frames_to_paint);
+    for (GroupId id : marked)
+        if (auto r = paint_group_frame(id); !r) return r;
+    return {};
+}
+
+Result<void> Wm::paint_group_frame(GroupId id) {
     auto git = groups.find(id);
     if (git == groups.end()) return {};
     Group& g = git->second;
@@ -28,6 +38,7 @@ Result<void> Wm::redraw_group_frame(Window member) {
     render::TitlebarImage img = renderer.paint_titlebar(place->width, style.titlebar_height, titles, icons, g.active,
                                                         focus, g.demands_attention, g.pressed, config.titlebar);
     if (img.pixels.empty()) return {};
+    ++batch_paints;
     if (auto r = conn->put_image(g.frame, gc, place->width, style.titlebar_height, int16_t(place->x),
                                  int16_t(place->y), depth, img.pixels);
         !r)
@@ -45,55 +56,64 @@ Result<void> Wm::redraw_group_frame(Window member) {
     return {};
 }
 
+Result<std::optional<std::pair<uint16_t, uint16_t>>> shape_frame(Wm& wm, Window frame, uint16_t w, uint16_t h,
+                                                                  bool square,
+                                                                  std::optional<std::pair<uint16_t, uint16_t>> current) {
+    using Shape = std::optional<std::pair<uint16_t, uint16_t>>;
+    x::Conn& conn = *wm.conn;
+    const auto& corners = wm.config.corners;
+    uint16_t r = corner_radius(corners.radius, w, h);
+    bool rounding = (corners.top || corners.bottom) && corners.radius != 0 && wm.extensions.shape && r != 0 && !square;
+    if (!rounding) {
+        if (current)
+            if (auto s = conn.shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, x::NONE); !s)
+                return fail(s.error());
+        return Shape{};
+    }
+    if (current == std::pair(w, h)) return current;
+    auto pix = conn.generate_id();
+    if (!pix) return fail(pix.error());
+    auto sent = [&]() -> Result<void> {
+        if (auto s = conn.create_pixmap(x::BITMAP_DEPTH, *pix, frame, w, h); !s) return s;
+        auto mask_gc = conn.generate_id();
+        if (!mask_gc) return fail(mask_gc.error());
+        if (auto s = conn.create_gc(*mask_gc, *pix, {}); !s) return s;
+        x::GcValues v;
+        v.foreground = 0;
+        if (auto s = conn.change_gc(*mask_gc, v); !s) return s;
+        const x::Rectangle outside{0, 0, w, h};
+        if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, std::span(&outside, 1)); !s) return s;
+        v.foreground = 1;
+        if (auto s = conn.change_gc(*mask_gc, v); !s) return s;
+        CornerMask m = corner_mask(w, h, r, corners.top, corners.bottom);
+        auto to_rects = [](const std::vector<MaskRect>& in) {
+            std::vector<x::Rectangle> out;
+            for (const auto& q : in) out.push_back({q.x, q.y, q.w, q.h});
+            return out;
+        };
+        if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, to_rects(m.inside)); !s) return s;
+        if (!m.arcs.empty()) {
+            std::vector<x::Arc> arcs;
+            for (const auto& a : m.arcs) arcs.push_back({a.x, a.y, a.w, a.h, a.angle1, a.angle2});
+            if (auto s = conn.poly_fill_arc(*pix, *mask_gc, arcs); !s) return s;
+        }
+        if (!m.squares.empty())
+            if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, to_rects(m.squares)); !s) return s;
+        if (auto s = conn.shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, *pix); !s) return s;
+        if (auto s = conn.free_gc(*mask_gc); !s) return s;
+        return conn.free_pixmap(*pix);
+    }();
+    if (!sent) return fail(sent.error());
+    return Shape{std::pair(w, h)};
+}
+
 Result<void> Wm::shape_frame_corners(GroupId id) {
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     Group& g = it->second;
-    uint16_t w = g.width, h = g.height;
-    bool square = g.maximized || g.fullscreen;
-    const auto& corners = config.corners;
-    uint16_t r = corner_radius(corners.radius, w, h);
-    bool rounding = (corners.top || corners.bottom) && corners.radius != 0 && extensions.shape && r != 0 && !square;
-    if (!rounding) {
-        if (g.shape_size) {
-            if (auto s = conn->shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, g.frame, 0, 0, x::NONE); !s) return s;
-            g.shape_size.reset();
-        }
-        return {};
-    }
-    if (g.shape_size == std::pair(w, h)) return {};
-    Window frame = g.frame;
-    auto pix = conn->generate_id();
-    if (!pix) return fail(pix.error());
-    if (auto s = conn->create_pixmap(x::BITMAP_DEPTH, *pix, frame, w, h); !s) return s;
-    auto mask_gc = conn->generate_id();
-    if (!mask_gc) return fail(mask_gc.error());
-    if (auto s = conn->create_gc(*mask_gc, *pix, {}); !s) return s;
-    x::GcValues v;
-    v.foreground = 0;
-    if (auto s = conn->change_gc(*mask_gc, v); !s) return s;
-    const x::Rectangle outside{0, 0, w, h};
-    if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, std::span(&outside, 1)); !s) return s;
-    v.foreground = 1;
-    if (auto s = conn->change_gc(*mask_gc, v); !s) return s;
-    CornerMask m = corner_mask(w, h, r, corners.top, corners.bottom);
-    auto to_rects = [](const std::vector<MaskRect>& in) {
-        std::vector<x::Rectangle> out;
-        for (const auto& q : in) out.push_back({q.x, q.y, q.w, q.h});
-        return out;
-    };
-    if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, to_rects(m.inside)); !s) return s;
-    if (!m.arcs.empty()) {
-        std::vector<x::Arc> arcs;
-        for (const auto& a : m.arcs) arcs.push_back({a.x, a.y, a.w, a.h, a.angle1, a.angle2});
-        if (auto s = conn->poly_fill_arc(*pix, *mask_gc, arcs); !s) return s;
-    }
-    if (!m.squares.empty())
-        if (auto s = conn->poly_fill_rectangle(*pix, *mask_gc, to_rects(m.squares)); !s) return s;
-    if (auto s = conn->shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, *pix); !s) return s;
-    if (auto s = conn->free_gc(*mask_gc); !s) return s;
-    if (auto s = conn->free_pixmap(*pix); !s) return s;
-    if (auto again = groups.find(id); again != groups.end()) again->second.shape_size = std::pair(w, h);
+    auto shape = shape_frame(*this, g.frame, g.width, g.height, g.maximized || g.fullscreen, g.shape_size);
+    if (!shape) return fail(shape.error());
+    if (auto again = groups.find(id); again != groups.end()) again->second.shape_size = *shape;
     return {};
 }
 
