@@ -15,6 +15,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     Client client = std::move(cit->second);
     clients.erase(cit);
     std::erase(client_order, w);
+    conn->forget_reads_of(w);
     pending_pings.erase(w);
     bool had_focus = focused && *focused == w;
 

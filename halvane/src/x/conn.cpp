@@ -78,6 +78,25 @@ void Conn::end_read_ahead() {
     drop(ahead_attributes_);
 }
 
+void Conn::forget_reads_of(Window w) {
+    auto drop = [&](auto& a) {
+        if (!a.reply && a.cookie) discard_reply(*a.cookie);
+    };
+    auto it = ahead_properties_.lower_bound(PropertyKey{w, 0, 0, 0, 0});
+    while (it != ahead_properties_.end() && it->first.w == w) {
+        drop(it->second);
+        it = ahead_properties_.erase(it);
+    }
+    if (auto g = ahead_geometry_.find(w); g != ahead_geometry_.end()) {
+        drop(g->second);
+        ahead_geometry_.erase(g);
+    }
+    if (auto a = ahead_attributes_.find(w); a != ahead_attributes_.end()) {
+        drop(a->second);
+        ahead_attributes_.erase(a);
+    }
+}
+
 void Conn::forget_read_ahead(Window w, Atom property) {
     auto it = ahead_properties_.lower_bound(PropertyKey{w, property, 0, 0, 0});
     while (it != ahead_properties_.end() && it->first.w == w && it->first.property == property) {

@@ -489,6 +489,9 @@ public:
     void read_ahead_geometry(Window w);
     void read_ahead_attributes(Window w);
     void end_read_ahead();
+    // Drops what was read ahead of a window whose state the manager changed
+    // (unmanaged, handed back), so a later read in the batch asks again.
+    void forget_reads_of(Window w);
     // Waits on the server that no earlier wait covered: a request sent after
     // the last blocking wait began. Replies to requests sent before it are
     // counted as already on their way.
