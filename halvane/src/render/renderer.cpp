@@ -342,7 +342,7 @@ Renderer::Impl::Impl() : db(FontDb::load()) {
 }
 
 Renderer::Impl::~Impl() {
-    for (auto& [key, l] : lines) g_object_unref(l.layout);
+    for (auto& l : line_order) g_object_unref(l.layout);
     for (auto& [key, desc] : descs) pango_font_description_free(desc);
     if (scratch_cr) cairo_destroy(scratch_cr);
     if (scratch) cairo_surface_destroy(scratch);
@@ -397,16 +397,15 @@ PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* d
     key_buf += '\x1e';
     key_buf.append(reinterpret_cast<const char*>(&budget), sizeof budget);
     key_buf.append(text);
-    ++clock;
-    if (auto it = lines.find(key_buf); it != lines.end()) {
-        it->second.used = clock;
-        return it->second.layout;
+    if (auto it = lines.find(std::string_view(key_buf)); it != lines.end()) {
+        line_order.splice(line_order.begin(), line_order, it->second);
+        return it->second->layout;
     }
     if (lines.size() >= kMaxLines) {
-        auto oldest = std::min_element(lines.begin(), lines.end(),
-                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        g_object_unref(oldest->second.layout);
-        lines.erase(oldest);
+        Line& oldest = line_order.back();
+        lines.erase(std::string_view(oldest.key));
+        g_object_unref(oldest.layout);
+        line_order.pop_back();
     }
     PangoLayout* l = pango_layout_new(context);
     pango_layout_set_width(l, -1);
@@ -422,7 +421,8 @@ PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* d
         }
         shape(l, truncate_with_ellipsis(chars, lo));
     }
-    lines.emplace(key_buf, Line{l, clock});
+    line_order.push_front(Line{key_buf, l});
+    lines.emplace(std::string_view(line_order.front().key), line_order.begin());
     return l;
 }
 

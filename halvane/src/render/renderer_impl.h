@@ -1,7 +1,9 @@
 #pragma once
 // The renderer's private state, shared by its painter files.
+#include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <cairo.h>
@@ -23,12 +25,14 @@ struct Renderer::Impl {
     std::string key_buf;
     // Lines as drawn (font, width budget, text), already shaped and cut, so a
     // repaint for a focus change reshapes only the tabs whose width changed.
+    // Least recently used first out, in constant time: the list keeps use
+    // order, the map (keyed by views of the list's own keys) finds an entry.
     struct Line {
+        std::string key;
         PangoLayout* layout;
-        uint64_t used;
     };
-    std::unordered_map<std::string, Line> lines;
-    uint64_t clock = 0;
+    std::list<Line> line_order;  // most recently used first
+    std::unordered_map<std::string_view, std::list<Line>::iterator> lines;
     static constexpr size_t kMaxLines = 512;
     // Glyphs are rasterised here before blending; grown, never shrunk.
     cairo_surface_t* scratch = nullptr;
@@ -36,6 +40,22 @@ struct Renderer::Impl {
     int scratch_w = 0, scratch_h = 0;
 
     std::unordered_map<std::string, std::optional<Image>> images;
+
+    // Title-bar backgrounds as filled, per size and colours: a repaint copies
+    // one instead of filling the gradient again. Few sizes and states are in
+    // use at once; the table starts over when it fills up.
+    struct BarKey {
+        uint16_t w, h;
+        uint32_t top, bottom;
+        bool operator==(const BarKey&) const = default;
+    };
+    struct BarKeyHash {
+        size_t operator()(const BarKey& k) const {
+            return std::hash<uint64_t>()((uint64_t(k.w) << 48 | uint64_t(k.h) << 32 | k.top) ^ (uint64_t(k.bottom) << 7));
+        }
+    };
+    std::unordered_map<BarKey, std::vector<uint8_t>, BarKeyHash> bar_backgrounds;
+    static constexpr size_t kMaxBarBackgrounds = 64;
 
     Impl();
     ~Impl();
