@@ -84,6 +84,9 @@ protected:
         ASSERT_TRUE(wait_until([&] { return contains(client_list(), marker); }, 30s)) << x->log_text().substr(0, 4000);
         xcb_destroy_window(cl.c, marker);
         cl.flush();
+        // The server hands a closed connection's ids to the next one: a
+        // marker still listed would settle a later client at once.
+        ASSERT_TRUE(wait_until([&] { return !contains(client_list(), marker); }, 30s));
     }
     // Framed: the parent is not the root.
     bool framed(xcb_window_t w) {
