@@ -35,6 +35,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
             [&](const x::MapNotifyEvent& e) { return handle_map_notify(e); },
             [&](const x::UnmapNotifyEvent& e) { return handle_unmap_notify(e); },
             [&](const x::DestroyNotifyEvent& e) { return handle_destroy_notify(e); },
+            [&](const x::ReparentNotifyEvent& e) { return handle_reparent_notify(e); },
             [&](const x::PropertyNotifyEvent& e) { return handle_property_notify(e); },
             [&](const x::ClientMessageEvent& e) { return handle_client_message(e); },
             [&](const x::SelectionClearEvent& e) { return handle_selection_clear(e); },

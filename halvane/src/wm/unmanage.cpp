@@ -7,6 +7,54 @@
 
 namespace halvane::wm {
 
+namespace {
+const uint32_t WITHDRAWN[2] = {icccm::WITHDRAWN_STATE, 0};
+std::span<const uint8_t> withdrawn_state() {
+    auto bytes = std::as_bytes(std::span(WITHDRAWN));
+    return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+Result<void> give_border_back(x::Conn& conn, Window w, uint16_t border_width) {
+    if (border_width == 0) return {};
+    x::WindowChanges ch;
+    ch.border_width = border_width;
+    return conn.configure_window(w, ch);
+}
+
+// The two ends of a window that still exists: withdrawn, it goes back to the
+// root at (x, y); taken out of its frame by its client, it stays there.
+Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_t x, int16_t y) {
+    x::Conn& conn = *wm.conn;
+    // Waited for one by one; an X error (the window was destroyed meanwhile)
+    // is ignored, a broken connection is not.
+    if (auto r = conn.change_property_checked(x::PropMode::Replace, w, wm.atoms.WM_STATE, wm.atoms.WM_STATE, x::format::CARD32,
+                                               withdrawn_state());
+        !r && !r.error().is_x_error())
+        return fail(Error(r.error()));
+    if (auto r = conn.change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
+        return fail(Error(r.error()));
+    if (auto r = conn.reparent_window_checked(w, wm.root, x, y); !r && !r.error().is_x_error())
+        return fail(Error(r.error()));
+    return give_border_back(conn, w, border_width);
+}
+
+Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
+    x::Conn& conn = *wm.conn;
+    // Not moved: only what managing set on it is taken back, the
+    // click-to-focus grab above all, which would route every click in its new
+    // place through the manager.
+    const x::Atom state = wm.atoms.WM_STATE;
+    if (auto r = conn.change_property(x::PropMode::Replace, w, state, state, x::format::CARD32, withdrawn_state()); !r) return r;
+    if (auto r = conn.change_save_set(x::SaveSetMode::Delete, w); !r) return r;
+    if (auto r = conn.ungrab_button(x::button::LEFT, w, x::modmask::ANY); !r) return r;
+    x::WindowAttributes attrs;
+    attrs.event_mask = x::mask::NO_EVENT;
+    if (auto r = conn.change_window_attributes(w, attrs); !r) return r;
+    return give_border_back(conn, w, border_width);
+}
+
+}  // namespace
+
 Result<void> Wm::unmanage(Window w, bool still_exists) {
     auto cit = clients.find(w);
     if (cit == clients.end()) return {};
@@ -44,22 +92,18 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (group_gone && had_focus) focused.reset();
 
     if (still_exists) {
-        // Waited for one by one; an X error (the window was destroyed
-        // meanwhile) is ignored, a broken connection is not.
-        const uint32_t withdrawn[2] = {icccm::WITHDRAWN_STATE, 0};
-        auto bytes = std::as_bytes(std::span(withdrawn));
-        auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (auto r = conn->change_property_checked(x::PropMode::Replace, w, atoms.WM_STATE, atoms.WM_STATE, x::format::CARD32, data);
-            !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-        if (auto r = conn->change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-        if (auto r = conn->reparent_window_checked(w, root, fx, fy); !r && !r.error().is_x_error())
-            return fail(Error(r.error()));
-        if (client.border_width != 0) {
-            x::WindowChanges ch;
-            ch.border_width = client.border_width;
-            if (auto r = conn->configure_window(w, ch); !r) return r;
+        // A client may have taken the window out of the frame itself (to embed
+        // it, or to tab it in a container of its own): then it stays where the
+        // client put it. Asked before anything is sent, since the answer
+        // decides what is.
+        auto tree = conn->query_tree(w);
+        if (!tree && !tree.error().is_x_error()) return fail(Error(tree.error()));
+        if (!tree) {
+            // Destroyed meanwhile: nothing left to hand back.
+        } else if (frame != 0 && tree->parent != frame) {
+            if (auto r = release_taken_window(*this, w, client.border_width); !r) return r;
+        } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, fx, fy); !r) {
+            return r;
         }
     }
 
@@ -125,6 +169,19 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
     }
     if (owner) return rescan_struts();
     return {};
+}
+
+Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
+    // The manager's own reparents put the window in its group's frame; any
+    // other parent means a client took it away, unless the event is older
+    // than the window's current management: the server says which.
+    const Group* g = group_of_window(ev.window);
+    if (!g || ev.parent == g->frame) return {};
+    Window frame = g->frame;
+    auto tree = conn->query_tree(ev.window);
+    if (!tree) return tree.error().is_x_error() ? Result<void>{} : fail(Error(tree.error()));
+    if (tree->parent == frame) return {};
+    return unmanage(ev.window, true);
 }
 
 Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {

@@ -230,6 +230,7 @@ struct Wm {
     Result<void> unmanage(Window w, bool still_exists);
     Result<void> handle_unmap_notify(const x::UnmapNotifyEvent& ev);
     Result<void> handle_destroy_notify(const x::DestroyNotifyEvent& ev);
+    Result<void> handle_reparent_notify(const x::ReparentNotifyEvent& ev);
 
     // ---- Client lists and window-state properties (clientlist.cpp; rules in
     // model/clientlist.h). Publishers send what the model holds: const.

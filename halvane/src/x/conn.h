@@ -284,6 +284,12 @@ struct DestroyNotifyEvent {
     Window event = 0, window = 0;
 };
 
+struct ReparentNotifyEvent {
+    Window event = 0, window = 0, parent = 0;
+    int16_t x = 0, y = 0;
+    bool override_redirect = false;
+};
+
 struct PropertyNotifyEvent {
     Window window = 0;
     Atom atom = 0;
@@ -324,7 +330,7 @@ struct OtherEvent {
 
 using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, ExposeEvent, ConfigureNotifyEvent,
                            ConfigureRequestEvent, MapRequestEvent, MapNotifyEvent, UnmapNotifyEvent,
-                           DestroyNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
+                           DestroyNotifyEvent, ReparentNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
                            SelectionClearEvent, MappingNotifyEvent, RandrEvent, OtherEvent>;
 
 // A pending reply (the request's sequence number).

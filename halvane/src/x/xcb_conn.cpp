@@ -254,6 +254,10 @@ Event XcbConn::convert(void* generic) {
             auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(g);
             return DestroyNotifyEvent{e->event, e->window};
         }
+        case XCB_REPARENT_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(g);
+            return ReparentNotifyEvent{e->event, e->window, e->parent, e->x, e->y, e->override_redirect != 0};
+        }
         case XCB_PROPERTY_NOTIFY: {
             auto* e = reinterpret_cast<xcb_property_notify_event_t*>(g);
             return PropertyNotifyEvent{e->window, e->atom, e->time, e->state};

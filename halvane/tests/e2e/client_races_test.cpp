@@ -175,6 +175,26 @@ TEST_F(ClientRaces, OverrideRedirectSetJustAfterMappingIsNotFramed) {
     EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_VIEWABLE) << "the client's map is passed on";
 }
 
+// A tabbing or embedding program takes one of its managed windows into a
+// container of its own: the window stays where the client put it.
+TEST_F(ClientRaces, WindowReparentedAwayByItsClientStaysThere) {
+    Client cl(*x);
+    xcb_window_t container = cl.create(300, 300, 400, 300);
+    xcb_window_t w = cl.create(10, 10, 200, 100);
+    xcb_map_window(cl.c, container);
+    xcb_map_window(cl.c, w);
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); }, 10s));
+    xcb_window_t frame = *parent_of(c.get(), w);
+    xcb_reparent_window(cl.c, w, container, 0, 0);
+    cl.flush();
+    settle(cl);
+    EXPECT_EQ(parent_of(c.get(), w), container);
+    EXPECT_FALSE(contains(client_list(), w));
+    EXPECT_FALSE(parent_of(c.get(), frame).has_value()) << "the empty frame is left";
+    EXPECT_TRUE(contains(client_list(), container));
+}
+
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
     for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
         auto* r = xcb_get_property_reply(

@@ -188,6 +188,27 @@ TEST_F(WmManageTest, AHiddenTabWithdrawsThroughTheSyntheticUnmapAtTheRoot) {
     EXPECT_EQ(wm->group_of_window(b)->windows, std::vector<x::Window>{b});
 }
 
+TEST_F(WmManageTest, AWindowItsClientTakesOutOfTheFrameStaysWhereItWasPut) {
+    x::Window a = managed();
+    x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a hidden: no unmap tells
+    x::Window frame = frame_of(a);
+    // The manager's own reparent into the frame, and one older than the
+    // window's current place, end nothing.
+    ASSERT_TRUE(wm->handle_event(x::ReparentNotifyEvent{frame, b, frame}));
+    ASSERT_TRUE(wm->handle_event(x::ReparentNotifyEvent{wm->root, a, wm->root}));
+    EXPECT_TRUE(wm->clients.contains(a));
+
+    x::Window container = fake->add_window();
+    ASSERT_TRUE(fake->reparent_window(a, container, 0, 0));
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::ReparentNotifyEvent{frame, a, container}));
+    EXPECT_FALSE(wm->clients.contains(a));
+    EXPECT_EQ(wm->group_of_window(b)->windows, std::vector<x::Window>{b});
+    EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow"), 0u) << "it was moved";
+    EXPECT_TRUE(in_order(fake->requests(), {"ChangeSaveSet Delete " + hex(a), "UngrabButton"}));
+}
+
 TEST_F(WmManageTest, ConfigureRequests) {
     x::Window w = managed();
     x::Window frame = frame_of(w);
