@@ -274,6 +274,7 @@ Result<void> Wm::manage_window(Window w) {
 
 Result<void> Wm::handle_map_request(const x::MapRequestEvent& ev) {
     log::debug(TARGET, "map request for window 0x{:x}", ev.window);
+    destroyed.forget(ev.window);  // the id names a live window again
     icccm::DockHints hints = icccm::dock_app_hints(*conn, ev.window);
     if (hints.starts_withdrawn) return swallow_dockapp(ev.window, hints.has_icon_window, hints.icon_window);
     return manage_window(ev.window);

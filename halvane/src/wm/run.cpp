@@ -120,6 +120,13 @@ Result<void> Wm::end_batch() {
 }
 
 Result<void> Wm::handle_error(const x::ErrorEvent& ev) {
+    // A request that raced a window's destruction: expected, and a client
+    // that destroys its windows in a hurry must not fill the log with them.
+    bool about_window = ev.error_code == x::error_code::BAD_WINDOW || ev.error_code == x::error_code::BAD_DRAWABLE;
+    if (about_window && ev.extension.empty() && destroyed.contains(ev.bad_value)) {
+        log::debug(TARGET, "recovered from X protocol error: {}", ev.describe());
+        return {};
+    }
     log::warn(TARGET, "recovered from X protocol error: {}", ev.describe());
     return {};
 }

@@ -47,6 +47,7 @@
 #include "wm/menu/menu.h"
 #include "wm/model/clientlist.h"
 #include "wm/model/desktops.h"
+#include "wm/model/destroyed.h"
 #include "wm/model/geometry.h"
 #include "wm/model/monitors.h"
 #include "wm/model/states.h"
@@ -148,6 +149,8 @@ struct Wm {
     // Managed clients in mapping order, and the client list as last written.
     std::vector<Window> client_order;
     std::vector<Window> published_clients;
+    // Windows whose DestroyNotify was seen: errors about them are expected.
+    DestroyedWindows destroyed;
 
     // ======== The core (wm/) ========
 

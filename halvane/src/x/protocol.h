@@ -102,6 +102,11 @@ namespace mapping {
 inline constexpr uint8_t MODIFIER = 0, KEYBOARD = 1, POINTER = 2;
 }
 
+// Error codes of the core protocol the code tells apart.
+namespace error_code {
+inline constexpr uint8_t BAD_WINDOW = 3, BAD_DRAWABLE = 9;
+}
+
 // The state of a PropertyNotify event.
 namespace property_state {
 inline constexpr uint8_t NEW_VALUE = 0, DELETED = 1;

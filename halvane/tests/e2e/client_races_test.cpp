@@ -195,6 +195,27 @@ TEST_F(ClientRaces, WindowReparentedAwayByItsClientStaysThere) {
     EXPECT_TRUE(contains(client_list(), container));
 }
 
+// A client that maps windows and destroys them at once makes the window
+// manager's requests fail; those failures are expected and not worth a
+// warning each.
+TEST_F(ClientRaces, ErrorsAboutDestroyedWindowsDoNotGrowTheLog) {
+    Client cl(*x);
+    settle(cl);
+    struct stat st {};
+    ASSERT_EQ(stat(x->log_path().c_str(), &st), 0);
+    off_t before = st.st_size;
+    for (int i = 0; i < 300; ++i) {
+        xcb_window_t w = cl.create(10, 10, 200, 100);
+        xcb_map_window(cl.c, w);
+        cl.flush();
+        usleep(1000);
+        xcb_destroy_window(cl.c, w);
+    }
+    settle(cl);
+    ASSERT_EQ(stat(x->log_path().c_str(), &st), 0);
+    EXPECT_LT(st.st_size - before, 8 << 10) << x->log_text().substr(size_t(before), 3000);
+}
+
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
     for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
         auto* r = xcb_get_property_reply(
