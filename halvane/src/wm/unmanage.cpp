@@ -27,8 +27,9 @@ Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_
     x::Conn& conn = *wm.conn;
     // Waited for one by one; an X error (the window was destroyed meanwhile)
     // is ignored, a broken connection is not.
-    if (auto r = conn.change_property_checked(x::PropMode::Replace, w, wm.atoms.WM_STATE, wm.atoms.WM_STATE, x::format::CARD32,
-                                               withdrawn_state());
+    const x::Atom state = wm.atoms.WM_STATE;
+    if (auto r = conn.change_property_checked(x::PropMode::Replace, w, state, state, x::format::CARD32,
+                                              withdrawn_state());
         !r && !r.error().is_x_error())
         return fail(Error(r.error()));
     if (auto r = conn.change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
@@ -44,7 +45,9 @@ Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
     // click-to-focus grab above all, which would route every click in its new
     // place through the manager.
     const x::Atom state = wm.atoms.WM_STATE;
-    if (auto r = conn.change_property(x::PropMode::Replace, w, state, state, x::format::CARD32, withdrawn_state()); !r) return r;
+    if (auto r = conn.change_property(x::PropMode::Replace, w, state, state, x::format::CARD32, withdrawn_state());
+        !r)
+        return r;
     if (auto r = conn.change_save_set(x::SaveSetMode::Delete, w); !r) return r;
     if (auto r = conn.ungrab_button(x::button::LEFT, w, x::modmask::ANY); !r) return r;
     x::WindowAttributes attrs;
