@@ -104,6 +104,10 @@ Result<bool> Wm::run() {
     while (running)
         if (auto r = run_batch(); !r) return fail(r.error());
     log::info(TARGET, "quit requested; exiting event loop");
+    // The new image adopts what is mapped: a map request still queued would
+    // be lost with this one.
+    if (restart)
+        if (auto r = release_held_windows(); !r) log::warn(TARGET, "could not hand over waiting windows: {}", r.error().message);
     return restart;
 }
 

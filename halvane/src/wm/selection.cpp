@@ -1,5 +1,6 @@
 // Taking the manager selection over from a running window manager, and
-// leaving when another one takes it.
+// handing the screen over when another one takes it.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -11,7 +12,9 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::selection";
-}
+
+bool window_exists(x::Conn& c, Window w) { return bool(c.get_geometry(w)); }
+}  // namespace
 
 Result<x::Timestamp> Wm::server_timestamp(Window w) {
     // A zero-length append changes nothing but makes the server report its time.
@@ -25,22 +28,22 @@ Result<x::Timestamp> Wm::server_timestamp(Window w) {
     }
 }
 
-void Wm::wait_for_previous_wm(Window old) {
+bool Wm::wait_for_previous_wm(Window old) {
     x::WindowAttributes attrs;
     attrs.event_mask = x::mask::STRUCTURE_NOTIFY;
-    if (!conn->change_window_attributes_checked(old, attrs)) return;
+    if (!conn->change_window_attributes_checked(old, attrs)) return true;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
-        if (!conn->get_geometry(old)) return;
+        if (!conn->get_geometry(old)) return true;
         for (;;) {
             auto ev = conn->poll_for_event();
             if (!ev || !*ev) break;
-            if (auto* d = std::get_if<x::DestroyNotifyEvent>(&**ev); d && d->window == old) return;
+            if (auto* d = std::get_if<x::DestroyNotifyEvent>(&**ev); d && d->window == old) return true;
         }
         if (Clock::now() >= deadline) {
             log::warn(TARGET, "previous WM did not exit within {}; proceeding anyway", "5s");
-            return;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -48,7 +51,7 @@ void Wm::wait_for_previous_wm(Window old) {
 
 // The start of set-up: own WM_S<n> and announce it. Nothing on the root
 // changes before this succeeds, so a refusal leaves the running manager alone.
-Result<void> acquire_selection(Wm& wm, bool replace) {
+Result<Window> acquire_selection(Wm& wm, bool replace) {
     x::Conn& c = *wm.conn;
     std::string name = fmt::format("WM_S{}", wm.screen_index);
     auto atom = c.intern_atom(name, false);
@@ -73,9 +76,10 @@ Result<void> acquire_selection(Wm& wm, bool replace) {
     if (!owner) return fail(Error(owner.error()));
     if (*owner != wm.selection_window) return fail("failed to acquire {} (owned by 0x{:x})", name, *owner);
 
+    Window staying = 0;
     if (previous != 0) {
         log::info(TARGET, "replacing window manager 0x{:x}; waiting for it to exit", previous);
-        wm.wait_for_previous_wm(previous);
+        if (!wm.wait_for_previous_wm(previous)) staying = previous;
     }
 
     x::ClientMessageEvent announce;
@@ -87,6 +91,66 @@ Result<void> acquire_selection(Wm& wm, bool replace) {
         return fail(r.error());
     if (auto r = c.flush(); !r) return fail(r.error());
     log::info(TARGET, "acquired {} manager selection (owner 0x{:x})", name, wm.selection_window);
+    return staying;
+}
+
+Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& redirect) {
+    x::Conn& c = *wm.conn;
+    // A previous owner that has seen the selection go is bound to let the
+    // redirect go too, however slowly: giving up would leave the screen
+    // without a manager once it does. Anyone else holding it is refused.
+    for (;;) {
+        bool previous_gone = previous == 0 || !window_exists(c, previous);
+        auto r = c.change_window_attributes_checked(wm.root, redirect);
+        if (r) break;
+        if (previous_gone || !r.error().is_x_error()) return fail("Another window manager is already running");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Let go on its way out: its frames go with it, and must not be adopted.
+    // Events stay queued for the loop, since map requests now come here.
+    if (previous != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (window_exists(c, previous) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+Result<void> Wm::release_held_windows() {
+    x::Conn& c = *conn;
+    // Awaited: every event the server sent before the release is then queued
+    // here, and no map request after it is this manager's.
+    x::WindowAttributes none;
+    none.event_mask = x::mask::NO_EVENT;
+    if (auto r = c.change_window_attributes_checked(root, none); !r && !r.error().is_x_error())
+        return fail(Error(r.error()));
+    std::vector<Window> held;
+    auto take = [&](const x::Event& ev) {
+        if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
+            // Windows in frames and slits come back through the save-set.
+            if (m->parent == root && std::find(held.begin(), held.end(), m->window) == held.end())
+                held.push_back(m->window);
+            return;
+        }
+        Window gone = 0;
+        if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev); u && u->synthetic && u->event == root) gone = u->window;
+        if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) gone = d->window;
+        if (gone != 0) std::erase(held, gone);
+    };
+    for (const x::Event& ev : read_ahead) take(ev);
+    read_ahead.clear();
+    queued_withdrawals.clear();
+    for (;;) {
+        auto ev = c.poll_for_event();
+        if (!ev || !*ev) break;
+        take(**ev);
+    }
+    for (Window w : held)
+        if (auto r = c.map_window(w); !r) return r;
+    if (!held.empty()) log::info(TARGET, "mapped {} waiting window(s) unframed for the next manager", held.size());
+    // Waited for: the connection closes right after, and the server drops
+    // what it had not read of a client that has hung up.
+    if (auto r = c.get_geometry(root); !r && !r.error().is_x_error()) return fail(Error(r.error()));
     return {};
 }
 
@@ -94,7 +158,9 @@ Result<void> Wm::handle_selection_clear(const x::SelectionClearEvent& ev) {
     if (selection_window == 0 || ev.owner != selection_window || ev.selection != selection_atom) return {};
     log::info("halvane::wm", "manager selection lost to another WM; exiting");
     running = false;
-    return {};
+    // Windows whose map requests are still queued would be lost: the next
+    // manager adopts only windows that are mapped or carry WM_STATE.
+    return release_held_windows();
 }
 
 }  // namespace halvane::wm

@@ -60,12 +60,12 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
 
 Result<void> Wm::setup(bool replace) {
     x::Conn& c = *conn;
-    if (auto r = acquire_selection(*this, replace); !r) return r;
+    auto previous = acquire_selection(*this, replace);
+    if (!previous) return fail(previous.error());
 
     x::WindowAttributes redirect;
     redirect.event_mask = ROOT_EVENT_MASK;
-    if (!c.change_window_attributes_checked(root, redirect))
-        return fail("Another window manager is already running");
+    if (auto r = take_redirect(*this, *previous, redirect); !r) return r;
 
     cursors = Cursors::load(c, static_cast<int>(screen_index));
     x::WindowAttributes look;

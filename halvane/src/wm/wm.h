@@ -167,8 +167,12 @@ struct Wm {
 
     // ---- Manager selection (selection.cpp); the hand-over on losing it too.
     Result<x::Timestamp> server_timestamp(Window w);
-    void wait_for_previous_wm(Window old);
+    // Whether the previous owner went within the five seconds.
+    bool wait_for_previous_wm(Window old);
     Result<void> handle_selection_clear(const x::SelectionClearEvent& ev);
+    // Gives up the redirect and maps, unframed, every window whose map
+    // request is still queued, so the next manager (or image) adopts it.
+    Result<void> release_held_windows();
 
     // ---- Event loop (run.cpp: batches of events, the flush, X errors) and
     // dispatch (events.cpp).
@@ -556,8 +560,12 @@ Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour);
 // yet and succeeds (client_messages.cpp).
 Result<void> not_available_yet(std::string_view what);
 // Owns WM_S<screen> and announces it; with `replace` it takes it over and
-// waits for the previous owner to go (selection.cpp).
-Result<void> acquire_selection(Wm& wm, bool replace);
+// waits for the previous owner to go (selection.cpp). Returns the previous
+// owner when it is still there after the wait, else 0.
+Result<Window> acquire_selection(Wm& wm, bool replace);
+// Selects `redirect` on the root; while the previous owner that is still
+// there holds it, waits for it to let go (selection.cpp).
+Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& redirect);
 
 // The server's keyboard mapping read into Wm.keymap, and the binding tables
 // built from it and the configuration (input/bindings.cpp).

@@ -162,7 +162,7 @@ TEST_F(WmSetupTest, ReplaceWaitsForThePreviousOwnerToGo) {
 TEST_F(WmSetupTest, APreviousOwnerThatStaysIsWaitedForFiveSeconds) {
     x::Window old = fake->add_window();
     auto t0 = std::chrono::steady_clock::now();
-    wm->wait_for_previous_wm(old);
+    EXPECT_FALSE(wm->wait_for_previous_wm(old));
     auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::seconds(5));
     EXPECT_LT(waited, std::chrono::seconds(7));
@@ -171,7 +171,7 @@ TEST_F(WmSetupTest, APreviousOwnerThatStaysIsWaitedForFiveSeconds) {
     // One that is already gone is not waited for at all.
     logs.clear();
     t0 = std::chrono::steady_clock::now();
-    wm->wait_for_previous_wm(0x7777);
+    EXPECT_TRUE(wm->wait_for_previous_wm(0x7777));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     EXPECT_TRUE(logs.empty());
 }
@@ -217,14 +217,11 @@ TEST_F(WmRunTest, ErrorsAreLoggedAndTheLoopGoesOnUntilTheSelectionIsLost) {
     fake->events.push_back(x::ConfigureRequestEvent{0, 0x100, 0x555, 0, 1, 2, 3, 4, 0, 0xF});
     fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, fake->atom("CLIPBOARD")});
     fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, wm->selection_atom});
-    fake->events.push_back(x::MapRequestEvent{0x100, 0x555});  // never handled
     auto r = wm->run();
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_FALSE(*r);
-    // All five arrived together: one batch, ended by the lost selection
-    // before the map request.
+    // All four arrived together: one batch.
     EXPECT_TRUE(fake->events.empty());
-    EXPECT_EQ(count_prefix(fake->requests(), "CreateWindow"), 0u);
     ASSERT_EQ(logs.size(), 5u);
     EXPECT_EQ(logs[0], "halvane::wm: entering event loop");
     EXPECT_TRUE(logs[1].starts_with("halvane::wm: recovered from X protocol error: ")) << logs[1];
@@ -234,6 +231,44 @@ TEST_F(WmRunTest, ErrorsAreLoggedAndTheLoopGoesOnUntilTheSelectionIsLost) {
     // One flush per batch of events.
     auto requests = fake->requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "Flush"), 1);
+}
+
+// The next manager adopts only windows that are mapped or carry WM_STATE: a
+// map request still queued when the selection goes is mapped unframed, unless
+// its window was withdrawn or destroyed after it.
+TEST_F(WmRunTest, LosingTheSelectionMapsTheWindowsStillWaiting) {
+    x::Window frame = fake->add_window();
+    fake->events.push_back(x::SelectionClearEvent{0, wm->selection_window, wm->selection_atom});
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x501});
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x502});
+    fake->events.push_back(x::UnmapNotifyEvent{0x100, 0x502, false, true});  // withdrawn
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x503});
+    fake->events.push_back(x::DestroyNotifyEvent{0x100, 0x503});
+    fake->events.push_back(x::MapRequestEvent{frame, 0x504});  // back through the save-set
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x505});
+    fake->events.push_back(x::MapRequestEvent{0x100, 0x501});
+    auto r = wm->run();
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(fake->events.empty());
+    auto requests = fake->requests();
+    EXPECT_TRUE(in_order(requests, {"ChangeWindowAttributes 0x100 event_mask=0x0", "MapWindow 0x501", "MapWindow 0x505",
+                                    "GetGeometry 0x100", "Flush"}));
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& l) { return l.starts_with("MapWindow"); }),
+              2);
+    EXPECT_TRUE(logged("halvane::wm::selection: mapped 2 waiting window(s) unframed for the next manager"));
+    EXPECT_TRUE(wm->clients.empty());
+
+    // A restart hands over the same way; a plain quit does not.
+    for (bool restart : {true, false}) {
+        TearDown();
+        SetUp();
+        fake->events.push_back(x::MapRequestEvent{0x100, 0x501});
+        wm->running = false;
+        wm->restart = restart;
+        ASSERT_TRUE(wm->run());
+        requests = fake->requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "MapWindow 0x501"), restart ? 1 : 0) << restart;
+    }
 }
 
 TEST_F(WmRunTest, BrokenConnectionOrFlushEndsTheLoopWithAnError) {
