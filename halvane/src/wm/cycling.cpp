@@ -1,18 +1,16 @@
 // Window cycling: the visible groups in stacking order, which the drop target
 // of a group drag also reads, walked in an order frozen while the focus stays
-// where the last step put it. A window's monitor is the one holding its
-// frame's centre.
+// where the last step put it (the order rules in model/cycling.h).
 #include <algorithm>
 
+#include "wm/model/cycling.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
 namespace {
 
-Rect monitor_of(const Wm& wm, const Group& g) {
-    return monitor_at(monitor_areas(wm), int32_t(g.x) + g.width / 2, int32_t(g.y) + g.height / 2);
-}
+Rect monitor_of(const Wm& wm, const Group& g) { return wm.monitor_rect_of(Rect{g.x, g.y, g.width, g.height}); }
 
 Result<void> focus_group(Wm& wm, GroupId id) {
     auto it = wm.groups.find(id);
@@ -40,42 +38,33 @@ std::vector<GroupId> Wm::groups_in_stacking_order(bool include_iconified) {
     return order;
 }
 
+void Wm::groups_on_monitor(std::vector<GroupId>& ids, const Rect& target) const {
+    std::erase_if(ids, [&](GroupId id) {
+        auto it = groups.find(id);
+        return it == groups.end() || monitor_of(*this, it->second) != target;
+    });
+}
+
 Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
-    std::vector<GroupId> found = groups_in_stacking_order(config.cycle_minimized);
-    std::optional<GroupId> current;
-    if (focused && clients.contains(*focused)) current = group_id_of(*focused);
+    CyclePress press;
+    press.candidates = groups_in_stacking_order(config.cycle_minimized);
+    press.forward = forward;
+    press.on_monitor = on_monitor;
+    if (focused && clients.contains(*focused))
+        if (auto it = groups.find(group_id_of(*focused).value_or(0)); it != groups.end()) {
+            press.focused = it->first;
+            press.focused_iconified = it->second.iconified;
+        }
     if (on_monitor) {
-        Rect target = current ? monitor_of(*this, groups.at(*current)) : monitor_at_pointer();
-        std::erase_if(found, [&](GroupId id) { return monitor_of(*this, groups.at(id)) != target; });
+        const Rect target = press.focused ? monitor_of(*this, groups.at(*press.focused)) : monitor_at_pointer();
+        groups_on_monitor(press.candidates, target);
     }
-    if (found.empty()) return {};
-    auto is_candidate = [&](GroupId id) { return std::find(found.begin(), found.end(), id) != found.end(); };
-    if (found.size() == 1) {
-        if (current == found[0] && !groups.at(found[0]).iconified) return {};
-        return focus_group(*this, found[0]);
-    }
-    const bool frozen = current && on_monitor == cycle_on_monitor && cycle_pos < cycle_list.size() &&
-                        cycle_list[cycle_pos] == *current &&
-                        std::count_if(cycle_list.begin(), cycle_list.end(), is_candidate) >= 2 &&
-                        std::all_of(found.begin(), found.end(), [&](GroupId id) {
-                            return std::find(cycle_list.begin(), cycle_list.end(), id) != cycle_list.end();
-                        });
-    if (!frozen) {
-        cycle_list = found;
-        auto at = current ? std::find(found.begin(), found.end(), *current) : found.end();
-        cycle_pos = at == found.end() ? 0 : size_t(at - found.begin());
-        cycle_on_monitor = on_monitor;
-    }
-    const size_t n = cycle_list.size();
-    const size_t step = forward ? 1 : n - 1;
-    size_t pos = cycle_pos;
-    for (size_t i = 0; i < n; ++i) {
-        pos = (pos + step) % n;
-        if (!is_candidate(cycle_list[pos])) continue;
-        cycle_pos = pos;
-        return focus_group(*this, cycle_list[pos]);
-    }
-    return {};
+    CycleState state{std::move(cycle_list), cycle_pos, cycle_on_monitor};
+    auto to = cycle_step(state, press);
+    cycle_list = std::move(state.list);
+    cycle_pos = state.pos;
+    cycle_on_monitor = state.on_monitor;
+    return to ? focus_group(*this, *to) : Result<void>{};
 }
 
 }  // namespace halvane::wm

@@ -1,6 +1,6 @@
 // Reconfigure: every configuration file read again and applied without
-// touching the managed windows. The pager strips and the root colour follow
-// the new configuration once they are built.
+// touching the managed windows: no frame moves or changes size, and the new
+// configuration stays in force even when a later step fails.
 #include "config/files.h"
 #include "log.h"
 #include "profile.h"
@@ -11,9 +11,24 @@ namespace halvane::wm {
 
 Result<void> Wm::reconfigure() {
     if (auto r = refresh_monitors(); !r) return r;
-    config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
+    config::Config fresh = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
+    // Existing slits take their new edge and size; how many there are changes
+    // only at the next start.
+    for (size_t i = 0; i < slits.size() && i < fresh.slits.size(); ++i) {
+        slits[i].edge = fresh.slits[i].edge;
+        slits[i].thickness = fresh.slits[i].size;
+    }
+    config = std::move(fresh);
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
+
+    if (config.pager) {
+        if (auto r = create_pager_windows(); !r) return r;
+        if (auto r = redraw_pager(); !r) return r;
+    } else {
+        for (const PagerWindow& p : std::exchange(pager_windows, {}))
+            if (auto r = conn->destroy_window(p.window); !r) return r;
+    }
     if (auto r = write_client_list(); !r) return r;
     for (size_t i = 0; i < slits.size(); ++i)
         if (auto r = relayout_slit(i); !r) return r;
@@ -35,6 +50,9 @@ Result<void> Wm::reconfigure() {
         if (auto w = active_window_of_group(id))
             if (auto r = redraw_group_frame(*w); !r) return r;
     }
+    // A background image in force stays; the plain root takes the new colour.
+    if (!background_key)
+        if (auto r = reset_root_background(); !r) return r;
 
     if (config.warnings) {
         if (auto r = show_banner(fmt::format("⚠ {}: {}", cli::profile().title, *config.warnings)); !r) return r;

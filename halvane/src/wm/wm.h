@@ -313,13 +313,13 @@ struct Wm {
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
 
-    // ---- Reconfigure (reconfigure.cpp): all but the pager strips and the
-    // root colour.
+    // ---- Reconfigure (reconfigure.cpp).
     Result<void> reconfigure();
-    // ---- Window cycling (cycling.cpp; so far a plain frozen order, the full
-    // one in model/cycling.h to come).
+    // ---- Window cycling (cycling.cpp; the order rules in model/cycling.h).
     // The visible groups, top-most first.
     std::vector<GroupId> groups_in_stacking_order(bool include_iconified);
+    // Keeps, in order, the groups whose monitor rectangle is `target`.
+    void groups_on_monitor(std::vector<GroupId>& ids, const Rect& target) const;
     Result<void> cycle_windows(bool forward, bool on_monitor);
 
     // ======== Tabbed groups (group/) ========

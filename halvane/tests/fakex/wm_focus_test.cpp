@@ -290,5 +290,40 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     (void)b;
 }
 
+// The monitor variant walks the groups of the focused group's monitor, or of
+// the pointer's with nothing focused; iconified groups count only with
+// `cycle-minimized`, and reaching one restores it.
+TEST_F(FocusTest, CyclingOnOneMonitor) {
+    wm->monitors = {{"left", 0, 0, 1920, 1080, true}, {"right", 1920, 0, 1920, 1080, false}};
+    x::Window a = managed();
+    x::Window b = second();
+    x::Window c = managed({0, 24, 2020, 50, 400, 300, 0});
+    // The fake stacks in creation order: c, b, a from the top.
+    ASSERT_TRUE(wm->focus_window(a));
+    for (x::Window want : {b, a}) {
+        ASSERT_TRUE(wm->cycle_windows(true, true));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, want);
+    }
+
+    ASSERT_TRUE(wm->focus_none());
+    fake->pointer.root_x = 2500;
+    fake->pointer.root_y = 500;
+    ASSERT_TRUE(wm->cycle_windows(false, true));
+    EXPECT_EQ(wm->focused, c);
+
+    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->iconify_group(a));
+    ASSERT_TRUE(wm->end_batch());
+    wm->config.cycle_minimized = false;
+    ASSERT_TRUE(wm->cycle_windows(true, true));
+    EXPECT_EQ(wm->focused, b) << "the lone candidate is focused already";
+    wm->config.cycle_minimized = true;
+    ASSERT_TRUE(wm->cycle_windows(true, true));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_FALSE(group_of(a).iconified);
+}
+
 }  // namespace
 }  // namespace halvane::wm

@@ -1,5 +1,6 @@
 // The key road's requests: the keyboard grab and its release for chords and
 // the argument, the grabs of a rebuild, and the banner.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,6 +117,45 @@ TEST_F(WmKeysTest, ReconfigureRecoloursEveryFrame) {
                                                "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x112233",
                                            }));
     EXPECT_EQ(wm->config.border_color, 0x112233u);
+}
+
+// The pager follows `pager` before the grabs are made again; the root takes
+// the new desktop colour after the frames, unless a background image is in
+// force.
+TEST_F(WmKeysTest, ReconfigureSetsPagerThenGrabsThenFramesThenRoot) {
+    const x::Window a = managed({0, 24, 100, 50, 400, 300, 0});
+    const auto config = dir / "halvane" / "config.toml";
+    std::filesystem::create_directories(config.parent_path());
+    ASSERT_TRUE(wm->reconfigure());
+    ASSERT_EQ(wm->pager_windows.size(), 1u);
+    const x::Window strip = wm->pager_windows[0].window;
+
+    std::ofstream(config) << "pager = false\ndesktop-color = \"#203040\"\n";
+    fake->clear_log();
+    ASSERT_TRUE(wm->reconfigure());
+    EXPECT_TRUE(wm->pager_windows.empty());
+    EXPECT_TRUE(in_order(fake->requests(), {
+                                               "DestroyWindow " + hex(strip),
+                                               "UngrabKey 0x100",
+                                               "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=",
+                                               "ChangeWindowAttributes 0x100 background_pixel=0x203040",
+                                           }))
+        << ::testing::PrintToString(fake->requests());
+
+    // An image in force stays on the root.
+    const auto png = dir / "wall.png";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    std::ofstream(config) << "pager = true\ndesktop-color = \"#405060\"\n[workspaces]\nbackgrounds = [\""
+                          << png.string() << "\"]\n";
+    fake->clear_log();
+    ASSERT_TRUE(wm->reconfigure());
+    ASSERT_EQ(wm->pager_windows.size(), 1u);
+    EXPECT_TRUE(in_order(fake->requests(), {"CreateWindow " + hex(wm->pager_windows[0].window), "MapWindow",
+                                            "ChangeWindowAttributes 0x100 background_pixmap=", "UngrabKey 0x100"}))
+        << ::testing::PrintToString(fake->requests());
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes 0x100 background_pixel"), 0u);
 }
 
 // The server reports a mapping change also when the keymap stays the same
