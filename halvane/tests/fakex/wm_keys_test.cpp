@@ -158,6 +158,25 @@ TEST_F(WmKeysTest, ReconfigureSetsPagerThenGrabsThenFramesThenRoot) {
     EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes 0x100 background_pixel"), 0u);
 }
 
+// A reload with a problem shows it in the banner; a clean one hides it.
+TEST_F(WmKeysTest, ReconfigureShowsTheWarningsOrHidesTheBanner) {
+    ASSERT_TRUE(wm->create_banner_window());
+    const auto config = dir / "halvane" / "config.toml";
+    std::filesystem::create_directories(config.parent_path());
+    std::ofstream(config) << "border-width = \"wide\"\n";
+    ASSERT_TRUE(wm->reconfigure());
+    ASSERT_TRUE(wm->banner_text);
+    EXPECT_TRUE(wm->banner_text->starts_with("⚠ Halvane: ")) << *wm->banner_text;
+    EXPECT_NE(wm->banner_text->find("border-width"), std::string::npos) << *wm->banner_text;
+
+    std::ofstream(config) << "border-width = 3\n";
+    fake->clear_log();
+    ASSERT_TRUE(wm->reconfigure());
+    EXPECT_EQ(wm->banner_text, std::nullopt);
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(wm->banner_window)), 1u);
+    EXPECT_EQ(wm->config.border_width, 3u);
+}
+
 // The server reports a mapping change also when the keymap stays the same
 // (XTEST after a real keyboard): a pending chord survives it.
 TEST_F(WmKeysTest, UnchangedMappingKeepsTheGrabsAndAPendingChord) {
