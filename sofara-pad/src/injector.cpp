@@ -13,14 +13,6 @@ namespace halvane::pad {
 
 namespace {
 
-// Modifier mask bit and the keysym of the key that gives it, in binding order.
-constexpr std::array<std::pair<uint16_t, uint32_t>, 4> MODIFIER_KEYS{{
-    {keys::SHIFT, 0xffe1},    // Shift_L
-    {keys::CONTROL, 0xffe3},  // Control_L
-    {keys::MOD1, 0xffe9},     // Alt_L
-    {keys::MOD4, 0xffeb},     // Super_L
-}};
-
 std::optional<PadButton> button_index(std::string_view name) {
     std::string lower = utf8::ascii_lower(name);
     for (PadButton i = 0; i < BUTTON_COUNT; ++i)
@@ -76,7 +68,7 @@ Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool
             continue;
         }
         KeyCombo k{{}, *key};
-        for (auto [mask, sym] : MODIFIER_KEYS) {
+        for (auto [mask, sym] : keys::MODIFIER_KEYSYMS) {
             if (!(combo->mask & mask)) continue;
             if (auto code = keymap.keycode_of(sym)) k.modifiers.push_back(*code);
             else fmt::print(err, "sofara-pad: no keycode for modifier {:#x} ({})\n", sym, text);
@@ -100,32 +92,19 @@ bool is_wheel(const std::optional<PadBinding>& b) {
 Injector::Injector(std::unique_ptr<InputPort> port, Bindings bindings)
     : port_(std::move(port)), bindings_(std::move(bindings)) {}
 
-void Injector::let_go(const std::vector<std::pair<uint8_t, uint8_t>>& down) {
-    for (auto it = down.rbegin(); it != down.rend(); ++it) (void)port_->fake_input(it->first, it->second, 0, 0);
-    (void)port_->flush();
-}
-
 Result<void> Injector::press(PadButton b) {
     const auto& binding = bindings_.at(b);
     if (!binding) return {};
-    // (release type, detail) of everything pressed and not yet released.
-    std::vector<std::pair<uint8_t, uint8_t>> down;
-    auto send = [&](uint8_t type, uint8_t detail) -> Result<void> {
-        auto r = port_->fake_input(type, detail, 0, 0);
-        if (!r) return r;
-        if (type == KEY_PRESS) down.emplace_back(KEY_RELEASE, detail);
-        else if (type == BUTTON_PRESS) down.emplace_back(BUTTON_RELEASE, detail);
-        else if (auto it = std::find(down.rbegin(), down.rend(), std::pair{type, detail}); it != down.rend())
-            down.erase(std::next(it).base());
-        return {};
-    };
+    // Everything pressed and not yet released, let go if the sequence fails.
+    keys::FakeInputJournal journal([&](uint8_t type, uint8_t detail) { return port_->fake_input(type, detail, 0, 0); });
+    auto send = [&](uint8_t type, uint8_t detail) { return journal.send(type, detail); };
     auto run = [&]() -> Result<void> {
         if (auto* m = std::get_if<MouseButton>(&*binding)) {
             if (auto r = send(BUTTON_PRESS, m->number); !r) return r;
             if (m->number >= 4)
                 if (auto r = send(BUTTON_RELEASE, m->number); !r) return r;
             auto r = port_->sync();
-            if (r && m->number <= 3) down.clear();  // stays pressed on purpose until release
+            if (r && m->number <= 3) journal.keep();  // stays pressed on purpose until release
             return r;
         }
         const auto& k = std::get<KeyCombo>(*binding);
@@ -140,7 +119,10 @@ Result<void> Injector::press(PadButton b) {
         return port_->sync();
     };
     auto r = run();
-    if (!r && !down.empty()) let_go(down);
+    if (!r && !journal.outstanding().empty()) {
+        journal.undo();
+        (void)port_->flush();
+    }
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "keys/fake_input.h"
 #include "keys/keys.h"
 #include "sofara-pad/src/config.h"
 
@@ -37,8 +38,11 @@ std::optional<uint8_t> parse_mouse_binding(std::string_view text);
 // leaves the button unbound (or, for a modifier without a key, bound without it).
 Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool verbose, std::ostream& err);
 
-// Core event types as XTEST's FakeInput takes them.
-enum : uint8_t { KEY_PRESS = 2, KEY_RELEASE = 3, BUTTON_PRESS = 4, BUTTON_RELEASE = 5, MOTION_NOTIFY = 6 };
+using keys::BUTTON_PRESS;
+using keys::BUTTON_RELEASE;
+using keys::KEY_PRESS;
+using keys::KEY_RELEASE;
+using keys::MOTION_NOTIFY;
 
 class InputPort {
 public:
@@ -70,9 +74,6 @@ public:
     const std::optional<PadBinding>& binding(PadButton b) const { return bindings_.at(b); }
 
 private:
-    // Releases what a sequence left pressed when it failed part-way; best effort.
-    void let_go(const std::vector<std::pair<uint8_t, uint8_t>>& down);
-
     std::unique_ptr<InputPort> port_;
     Bindings bindings_;
 };

@@ -125,7 +125,8 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         if (frame != 0)
             if (auto r = conn->destroy_window(frame); !r) return r;
         // The lock of a group that is gone ends with it.
-        if (lock && lock->group == client.group) lock.reset();
+        if (lock && lock->group == client.group)
+            if (auto r = unlock(); !r) return r;
         if (had_focus) {
             bool to_main = false;
             if (client.transient_for) {

@@ -438,7 +438,9 @@ struct Wm {
     std::optional<Window> top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
                                                const Rect& monitor, bool skip_above) const;
 
-    // ---- Synthetic key input (input/synthetic.cpp, to come).
+    // ---- Synthetic key input (input/synthetic.cpp; the plan in
+    // model/synthetic.h).
+    Result<void> send_keys(uint16_t mask, uint32_t keysym);
 
     // ---- Mouse bindings and title-bar clicks (input/pointer.cpp).
     Result<void> handle_button_press(const x::InputEvent& ev);
@@ -450,7 +452,11 @@ struct Wm {
     // Placeholder until drags are built.
     Result<void> start_moveresize(Window w, int16_t x, int16_t y, uint32_t direction);
 
-    // ---- The window lock (input/lock.cpp).
+    // ---- The window lock (input/lock.cpp; rules in model/lock.h).
+    Result<void> toggle_lock();
+    Result<void> unlock();
+    Result<void> show_lock_banner();
+    Result<void> rebuild_lock_shields();
     Result<bool> lock_refuses(std::string_view label);
     bool lock_permits_group(GroupId group) const;
     bool lock_permits_client(Window w) const;

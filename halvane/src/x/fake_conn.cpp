@@ -88,8 +88,8 @@ const FakeConn::Property* FakeConn::property(Window w, Atom property) const {
     return p == it->second.properties.end() ? nullptr : &p->second;
 }
 
-void FakeConn::fail(std::string_view op, Failure f, size_t after) {
-    failures_[std::string(op)] = Scripted{std::move(f), after};
+void FakeConn::fail(std::string_view op, Failure f, size_t after, size_t times) {
+    failures_[std::string(op)] = Scripted{std::move(f), after, times};
 }
 
 Atom FakeConn::atom(std::string_view name) {
@@ -126,7 +126,7 @@ std::optional<Failure> FakeConn::request(std::string_view op, std::string text) 
     size_t idx = counts_[std::string(op)]++;
     auto it = failures_.find(op);
     std::optional<Failure> f;
-    if (it != failures_.end() && idx >= it->second.after) f = it->second.failure;
+    if (it != failures_.end() && it->second.covers(idx)) f = it->second.failure;
     if (!f || f->kind != Failure::Kind::NotSent) log_.push_back(Entry{std::move(text), false});
     return f;
 }
@@ -200,7 +200,7 @@ void FakeConn::apply_change(PropMode mode, Window w, Atom property, Atom type, u
 Result<uint32_t> FakeConn::generate_id() {
     // Allocation is not a request: it is not logged, only its failure is scriptable.
     size_t idx = counts_["GenerateId"]++;
-    if (auto it = failures_.find("GenerateId"); it != failures_.end() && idx >= it->second.after)
+    if (auto it = failures_.find("GenerateId"); it != failures_.end() && it->second.covers(idx))
         return std::unexpected(Error(it->second.failure));
     return next_id_++;
 }
@@ -244,7 +244,7 @@ Reply<Atom> FakeConn::intern_atom_reply(Cookie c) {
     Atom a = it->second;
     pending_atoms_.erase(it);
     size_t idx = counts_["InternAtomReply"]++;
-    if (auto s = failures_.find("InternAtomReply"); s != failures_.end() && idx >= s->second.after)
+    if (auto s = failures_.find("InternAtomReply"); s != failures_.end() && s->second.covers(idx))
         return std::unexpected(s->second.failure);
     return a;
 }
@@ -598,12 +598,12 @@ Reply<KeyboardMapping> FakeConn::get_keyboard_mapping(Keycode first, uint8_t cou
 
 Reply<ModifierMapping> FakeConn::get_modifier_mapping() {
     if (auto f = ask("GetModifierMapping", "GetModifierMapping")) return std::unexpected(*f);
-    return ModifierMapping{1, std::vector<Keycode>(8, 0)};
+    return modifier_mapping;
 }
 
 Reply<std::array<uint8_t, 32>> FakeConn::query_keymap() {
     if (auto f = ask("QueryKeymap", "QueryKeymap")) return std::unexpected(*f);
-    return std::array<uint8_t, 32>{};
+    return keys_down;
 }
 
 Reply<Window> FakeConn::get_selection_owner(Atom selection) {

@@ -57,8 +57,9 @@ public:
     void set_property32(Window w, Atom property, Atom type, std::vector<uint32_t> values);
     void set_property8(Window w, Atom property, Atom type, std::string_view bytes);
     const Property* property(Window w, Atom property) const;
-    // Every call of `op` from the `after`-th on (0-based) fails this way.
-    void fail(std::string_view op, Failure f, size_t after = 0);
+    // Every call of `op` from the `after`-th on (0-based) fails this way; with
+    // `times`, only that many calls fail.
+    void fail(std::string_view op, Failure f, size_t after = 0, size_t times = SIZE_MAX);
     void clear_failures() { failures_.clear(); }
     static Failure x_error(uint8_t code, std::string message = "scripted X error") {
         return Failure{Failure::Kind::XError, code, std::move(message)};
@@ -83,6 +84,10 @@ public:
     // What load_theme_cursors yields (names it does not list give 0).
     std::map<std::string, Cursor> theme_cursors;
     PointerReply pointer;
+    // What QueryKeymap and GetModifierMapping answer: the keys held down, and
+    // the modifier rows (Shift, Lock, Control, Mod1..Mod5).
+    std::array<uint8_t, 32> keys_down{};
+    ModifierMapping modifier_mapping{1, std::vector<Keycode>(8, 0)};
     // The status GrabPointer and GrabKeyboard answer (grab_status::SUCCESS ...).
     uint8_t pointer_grab_status = 0;
     uint8_t keyboard_grab_status = 0;
@@ -196,6 +201,8 @@ private:
     struct Scripted {
         Failure failure;
         size_t after = 0;
+        size_t times = SIZE_MAX;
+        bool covers(size_t idx) const { return idx >= after && idx - after < times; }
     };
     struct Entry {
         std::string text;

@@ -92,9 +92,10 @@ Result<void> Wm::execute_action(Action action) {
     auto on_focus = [&](auto&& op) -> Result<void> { return w ? op(*w) : Result<void>{}; };
     switch (action.kind) {
     case K::Spawn: return exec_command(action.text);
-    case K::SendKeys:
-        if (!halvane::keys::parse_combo(action.text, config.mod_mask)) return {};
-        return not_available_yet("send_keys");
+    case K::SendKeys: {
+        auto combo = halvane::keys::parse_combo(action.text, config.mod_mask);
+        return combo ? send_keys(combo->mask, combo->keysym) : Result<void>{};
+    }
     case K::Close: return on_focus([&](Window f) { return close_window(f); });
     case K::Kill: return on_focus([&](Window f) { return force_kill(f); });
     case K::Quit:
@@ -151,7 +152,7 @@ Result<void> Wm::execute_action(Action action) {
     case K::WindowMenu:
     case K::WindowList: return open_menu_from_key(*this, action.kind);
     case K::FocusSlit: return not_available_yet("focus_slit");
-    case K::ToggleLock: return not_available_yet("toggle_lock");
+    case K::ToggleLock: return toggle_lock();
     }
     return {};
 }

@@ -1,0 +1,139 @@
+// The window lock and synthetic keys with real clients: locking hides the
+// other xterm, holds a new one, refuses a desktop switch with the banner, and
+// unlocking brings everything back; a key bound to send a combination reaches
+// the focused xev and leaves no modifier down.
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+constexpr std::string_view LOCKED = "showing banner: Locked to this window — Super+Shift+l unlocks";
+
+class LockTest : public WmTest {
+protected:
+    void start(std::string_view keys) {
+        write_file(x->config_dir() / "keys.toml", std::string("[keys]\n") + std::string(keys));
+        x->set_env("HALVANE_LOG", "debug");
+        x->start_wm();
+        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+        c = x->connect();
+        ASSERT_TRUE(c);
+    }
+    void key(std::string_view combo) {
+        auto r = x->run({"xdotool", "key", std::string(combo)});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // The map state xwininfo reports for a window: IsViewable, IsUnMapped...
+    std::string map_state(xcb_window_t w) {
+        std::string out = x->output({"xwininfo", "-id", std::to_string(w)});
+        std::smatch m;
+        static const std::regex state("Map State: (\\w+)");
+        return std::regex_search(out, m, state) ? m[1].str() : out;
+    }
+    bool map_state_becomes(xcb_window_t w, std::string_view want) {
+        return wait_until([&] { return map_state(w) == want; }, 10s);
+    }
+    size_t count_in_log(std::string_view text) {
+        std::string log = x->log_text();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    bool log_count_reaches(std::string_view text, size_t n) {
+        return wait_until([&] { return count_in_log(text) >= n; }, 10s);
+    }
+};
+
+TEST_F(LockTest, LockHidesHoldsRefusesAndUnlockRestores) {
+    start("\"Super+Shift+l\" = \"lock-window\"\n\"Super+2\" = \"desktop:2\"\n");
+    auto [a, fa] = framed_xterm("lock-a");
+    auto [b, fb] = framed_xterm("lock-b");
+    ASSERT_NE(fa, 0u);
+    ASSERT_NE(fb, 0u);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(a)}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+
+    key("super+shift+l");
+    ASSERT_TRUE(x->wait_for_log("halvane", "window lock on")) << x->log_text();
+    EXPECT_TRUE(map_state_becomes(fb, "IsUnMapped")) << map_state(fb);
+    EXPECT_EQ(map_state(fa), "IsViewable");
+    EXPECT_TRUE(x->wait_for_log("halvane", LOCKED)) << x->log_text();
+
+    // A new xterm is managed but held out of sight.
+    x->start_xterm("lock-new");
+    auto held = x->wait_for_window("lock-new");
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(x->wait_for_log("halvane", "window lock: holding new window")) << x->log_text();
+    auto held_frame = parent_of(c.get(), *held);
+    ASSERT_TRUE(held_frame && *held_frame != root());
+    EXPECT_TRUE(map_state_becomes(*held_frame, "IsUnMapped")) << map_state(*held_frame);
+    EXPECT_EQ(active_window(), a);
+
+    // A desktop switch is refused with the banner, and the desktop stays.
+    const size_t banners = count_in_log(LOCKED);
+    key("super+2");
+    EXPECT_TRUE(x->wait_for_log("halvane", "window lock: refused action")) << x->log_text();
+    EXPECT_TRUE(log_count_reaches(LOCKED, banners + 1)) << x->log_text();
+    EXPECT_EQ(property_u32(c.get(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{0});
+    EXPECT_EQ(map_state(fa), "IsViewable");
+
+    key("super+shift+l");
+    ASSERT_TRUE(x->wait_for_log("halvane", "window lock off")) << x->log_text();
+    EXPECT_TRUE(map_state_becomes(fb, "IsViewable")) << map_state(fb);
+    EXPECT_TRUE(map_state_becomes(*held_frame, "IsViewable")) << map_state(*held_frame);
+    EXPECT_EQ(map_state(fa), "IsViewable");
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+}
+
+// The modifier keys the server holds down, by key code.
+std::vector<uint8_t> modifiers_down(xcb_connection_t* c) {
+    std::vector<uint8_t> out;
+    auto* keys = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    auto* mods = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (keys && mods) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods);
+        int n = xcb_get_modifier_mapping_keycodes_length(mods);
+        for (int i = 0; i < n; ++i)
+            if (codes[i] != 0 && (keys->keys[codes[i] / 8] >> (codes[i] % 8) & 1)) out.push_back(codes[i]);
+    }
+    free(keys);
+    free(mods);
+    return out;
+}
+
+TEST_F(LockTest, SendDeliversControlCToTheFocusedWindow) {
+    start("\"Super+c\" = \"send:Control+c\"\n");
+    fs::path events = x->root() / "xev.out";
+    // Line-buffered, so the file holds every event as it comes.
+    x->start({"sh", "-c", "exec stdbuf -oL xev -event keyboard -name send-target > " + events.string()});
+    auto [target, frame] = framed("send-target");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == target; }, 10s)) << x->log_text();
+
+    // Held as a hand holds it until the combination went out: Super (the
+    // binding's modifier) is lifted around it and given back.
+    ASSERT_EQ(x->run({"xdotool", "keydown", "super+c"}).status, 0);
+    ASSERT_TRUE(x->wait_for_log("halvane", "action: SendKeys(\"Control+c\")")) << x->log_text();
+    // c pressed with Control (state 0x4) and nothing else, then Super given back.
+    static const std::regex control_c(
+        "KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x4, keycode \\d+ \\(keysym 0x63, c\\)[\\s\\S]*"
+        "KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x0, keycode \\d+ \\(keysym 0xffeb, Super_L\\)");
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), control_c); }, 10s))
+        << read_file(events);
+    ASSERT_EQ(x->run({"xdotool", "keyup", "super+c"}).status, 0);
+
+    EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }, 10s));
+    // A plain key afterwards arrives unmodified.
+    key("x");
+    static const std::regex plain_x("KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x0, keycode \\d+ \\(keysym 0x78, x\\)");
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), plain_x); }, 10s))
+        << read_file(events);
+}
+
+}  // namespace
+}  // namespace halvane::e2e

@@ -1,0 +1,217 @@
+// The window lock and synthetic keys against the recording fake: what locking
+// hides and refuses, new windows held or shown, the lock ending with its
+// group, and a typed combination that stops part-way leaving no key down.
+#include <gtest/gtest.h>
+
+#include "keys/fake_input.h"
+#include "support/fake_wm.h"
+#include "support/trace.h"
+#include "wm/wm.h"
+#include "x/fake_conn.h"
+
+namespace halvane::wm {
+namespace {
+
+using halvane::testing::count_prefix;
+
+constexpr std::string_view LOCKED_BANNER = "Locked to this window — Super+Shift+l unlocks";
+
+class LockTest : public FakeWmTest {
+protected:
+    void SetUp() override {
+        FakeWmTest::SetUp();
+        ASSERT_TRUE(wm->create_banner_window());
+        wm->menu_window = 0x500000;
+        wm->gc = 0x500001;
+        a = managed({0, 24, 100, 50, 400, 300, 0});
+        b = managed({0, 24, 600, 50, 400, 300, 0});
+        ASSERT_TRUE(wm->focus_window(a));
+        fake->clear_log();
+    }
+    Result<void> run(std::string_view text) { return wm->execute_action(*Action::parse(text)); }
+    bool shown(x::Window w) { return fake->windows[frame_of(w)].mapped; }
+    x::Window dialog_of(x::Window parent) {
+        x::Window d = fake->add_window({0, 24, 200, 100, 200, 100, 0});
+        fake->set_property32(d, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, {parent});
+        EXPECT_TRUE(wm->manage_window(d));
+        EXPECT_TRUE(wm->end_batch());
+        return d;
+    }
+    x::Window a = 0, b = 0;
+};
+
+TEST_F(LockTest, LockingHidesTheOthersAndUnlockingBringsThemBack) {
+    ASSERT_TRUE(run("lock-window"));
+    ASSERT_TRUE(wm->lock);
+    EXPECT_EQ(wm->lock->group, *wm->group_id_of(a));
+    EXPECT_TRUE(shown(a));
+    EXPECT_FALSE(shown(b));
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_EQ(wm->banner_text, LOCKED_BANNER);
+    EXPECT_TRUE(logged(fmt::format("window lock on (group {})", *wm->group_id_of(a))));
+
+    // Focus asked for elsewhere stays on the locked window.
+    ASSERT_TRUE(wm->focus_window(b));
+    EXPECT_EQ(wm->focused, a);
+
+    ASSERT_TRUE(run("lock-window"));
+    EXPECT_FALSE(wm->lock);
+    EXPECT_TRUE(shown(a));
+    EXPECT_TRUE(shown(b));
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_EQ(wm->banner_text, "Window lock off");
+    EXPECT_TRUE(logged("window lock off"));
+}
+
+TEST_F(LockTest, NothingToLockWithoutFocus) {
+    ASSERT_TRUE(wm->focus_none());
+    ASSERT_TRUE(run("lock-window"));
+    EXPECT_FALSE(wm->lock);
+    EXPECT_EQ(wm->banner_text, "Nothing to lock: no window has focus");
+}
+
+// Refused operations do nothing but answer with the banner and a debug line;
+// the exempt ones still run.
+TEST_F(LockTest, RefusesWhatWouldChangeTheScreen) {
+    ASSERT_TRUE(run("lock-window"));
+    const uint32_t desktop = group_of(a).desktop;
+    struct Case {
+        const char* action;
+        const char* label;
+    };
+    for (auto c : {Case{"desktop:2", "action"}, Case{"root-menu", "action"}, Case{"spawn:true", "action"},
+                   Case{"next-window", "action"}, Case{"minimize", "action"}, Case{"reconfigure", "action"}}) {
+        log_lines.clear();
+        ASSERT_TRUE(wm->hide_banner());
+        ASSERT_TRUE(run(c.action)) << c.action;
+        EXPECT_TRUE(logged(fmt::format("window lock: refused {}", c.label))) << c.action;
+        EXPECT_EQ(wm->banner_text, LOCKED_BANNER) << c.action;
+    }
+    EXPECT_FALSE(wm->menu);
+    EXPECT_EQ(group_of(a).desktop, desktop);
+    EXPECT_FALSE(group_of(a).iconified);
+
+    // The core's own gates, reached without the executor.
+    for (auto [label, op] : std::initializer_list<std::pair<const char*, std::function<Result<void>()>>>{
+             {"desktop switch", [&] { return wm->switch_desktop(1); }},
+             {"move to desktop", [&] { return wm->move_group_to_desktop(a, 1); }},
+             {"sticky", [&] { return wm->toggle_sticky(a); }},
+             {"minimize", [&] { return wm->iconify_group(a); }},
+             {"show-desktop", [&] { return wm->set_show_desktop(true); }},
+             {"activate", [&] { return wm->activate_window(b); }},
+             {"menu", [&] { return wm->open_root_menu(10, 10); }},
+         }) {
+        log_lines.clear();
+        ASSERT_TRUE(op()) << label;
+        EXPECT_TRUE(logged(fmt::format("window lock: refused {}", label))) << label;
+    }
+    EXPECT_EQ(group_of(a).desktop, desktop);
+    EXPECT_FALSE(wm->showing_desktop);
+    EXPECT_FALSE(shown(b));
+    EXPECT_FALSE(wm->menu);
+
+    log_lines.clear();
+    ASSERT_TRUE(run("maximize"));
+    EXPECT_FALSE(logged("window lock: refused"));
+    EXPECT_TRUE(group_of(a).maximized.has_value());
+}
+
+TEST_F(LockTest, NewWindowsAreHeldUnlessTheyAreTheLockedWindowsDialogs) {
+    ASSERT_TRUE(run("lock-window"));
+    const x::Window other = managed({0, 24, 300, 300, 200, 100, 0});
+    EXPECT_TRUE(logged(fmt::format("window lock: holding new window {} hidden", hex(other))));
+    EXPECT_FALSE(shown(other));
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_TRUE(wm->clients.contains(other));
+
+    const x::Window dialog = dialog_of(a);
+    EXPECT_TRUE(shown(dialog));
+    EXPECT_EQ(wm->focused, dialog);
+    // A dialog of a held window is held too.
+    const x::Window stray = dialog_of(other);
+    EXPECT_FALSE(shown(stray));
+
+    ASSERT_TRUE(run("lock-window"));
+    EXPECT_TRUE(shown(other));
+    EXPECT_TRUE(shown(stray));
+    EXPECT_TRUE(shown(b));
+}
+
+TEST_F(LockTest, TheLockEndsWithItsGroup) {
+    ASSERT_TRUE(run("lock-window"));
+    ASSERT_TRUE(wm->unmanage(a, false));
+    EXPECT_FALSE(wm->lock);
+    EXPECT_TRUE(shown(b));
+    EXPECT_EQ(wm->focused, b);
+    EXPECT_EQ(wm->banner_text, "Window lock off");
+}
+
+class SendKeysTest : public FakeWmTest {
+protected:
+    static constexpr uint8_t SHIFT_L = 50, CONTROL_L = 37, ALT_L = 64, SUPER_L = 133, CAPS = 66, C = 54;
+    void SetUp() override {
+        FakeWmTest::SetUp();
+        for (auto [code, sym] : {std::pair<uint8_t, uint32_t>{SHIFT_L, 0xffe1}, {CONTROL_L, 0xffe3},
+                                 {ALT_L, 0xffe9}, {SUPER_L, 0xffeb}, {C, 'c'}, {CAPS, 0xffe5}}) {
+            wm->keymap.codes[sym] = code;
+            wm->keymap.syms[code] = sym;
+        }
+        fake->modifier_mapping = {1, {SHIFT_L, CAPS, CONTROL_L, ALT_L, 0, 0, SUPER_L, 0}};
+        // The user holds Super (the binding's modifier) and has Caps Lock down.
+        for (uint8_t k : {SUPER_L, CAPS}) fake->keys_down[k / 8] |= uint8_t(1u << (k % 8));
+    }
+    std::vector<std::string> fake_inputs() {
+        auto all = fake->requests();
+        std::vector<std::string> out;
+        for (auto& r : all)
+            if (r.starts_with("FakeInput")) out.push_back(r.substr(0, r.find(" time=")));
+        return out;
+    }
+    static std::string ev(uint8_t type, uint8_t code) { return fmt::format("FakeInput type={} detail={}", type, code); }
+};
+
+TEST_F(SendKeysTest, ControlCWhileSuperIsHeld) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    ASSERT_TRUE(wm->execute_action(*Action::parse("send:Control+c")));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_PRESS, C), ev(KEY_RELEASE, C),
+                                                       ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
+    EXPECT_TRUE(halvane::testing::in_order(fake->trace(), {"QueryKeymap", "GetModifierMapping", "FakeInput",
+                                                           "Flush"}));
+}
+
+TEST_F(SendKeysTest, AKeyWithoutAKeyCodeSendsNothing) {
+    ASSERT_TRUE(wm->send_keys(0, 0x21));  // '!' is only a shifted symbol here
+    EXPECT_TRUE(logged("send: no keycode for keysym 0x21"));
+    EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(SendKeysTest, FailedQueriesSendNoKeyEvent) {
+    fake->fail("GetModifierMapping", x::FakeConn::x_error(2));
+    EXPECT_FALSE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(count_prefix(fake->requests(), "FakeInput"), 0u);
+}
+
+// A sequence that stops part-way lets go of what it pressed and gives the
+// user's held key back, latest first.
+TEST_F(SendKeysTest, StoppingPartWayLeavesNoModifierDown) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    fake->fail("FakeInput", x::FakeConn::not_sent(), 2, 1);  // the press of c
+    EXPECT_FALSE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
+}
+
+// The compensation goes on past its own failures: the release of c fails, and
+// so does the first undo, the release of c again.
+TEST_F(SendKeysTest, CompensationIgnoresItsOwnFailures) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    fake->fail("FakeInput", x::FakeConn::not_sent(), 3, 2);
+    EXPECT_FALSE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_PRESS, C), ev(KEY_RELEASE, CONTROL_L),
+                                                       ev(KEY_PRESS, SUPER_L)}));
+}
+
+}  // namespace
+}  // namespace halvane::wm
