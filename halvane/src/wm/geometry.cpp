@@ -24,7 +24,7 @@ Rect Wm::work_area_at(int16_t px, int16_t py) const {
     Rect m = monitor_at(monitor_areas(*this), px, py);
     std::vector<SlitCut> cuts;
     for (const auto& s : slits)
-        if (s.shown) cuts.push_back({Rect{s.x, s.y, s.width, s.height}, s.edge});
+        if (s.mapped) cuts.push_back({s.rect, s.edge});
     return work_area(m, cuts, struts, strut_extent(*this), screen_gap(config));
 }
 

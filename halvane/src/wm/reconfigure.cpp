@@ -16,7 +16,7 @@ Result<void> Wm::reconfigure() {
     // only at the next start.
     for (size_t i = 0; i < slits.size() && i < fresh.slits.size(); ++i) {
         slits[i].edge = fresh.slits[i].edge;
-        slits[i].thickness = fresh.slits[i].size;
+        slits[i].size = fresh.slits[i].size;
     }
     config = std::move(fresh);
     normalise_desktop_sets();

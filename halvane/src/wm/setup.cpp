@@ -58,6 +58,21 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
     return wm;
 }
 
+Result<Window> create_own_window(Wm& wm, uint32_t background, uint32_t event_mask) {
+    auto id = wm.conn->generate_id();
+    if (!id) return fail(id.error());
+    x::CreateWindowArgs a;
+    a.id = *id;
+    a.parent = wm.root;
+    a.window_class = x::WindowClass::InputOutput;
+    a.visual = wm.root_visual;
+    a.attributes.background_pixel = background;
+    a.attributes.override_redirect = true;
+    a.attributes.event_mask = event_mask;
+    if (auto r = wm.conn->create_window(a); !r) return fail(r.error());
+    return *id;
+}
+
 Result<void> Wm::setup(bool replace) {
     x::Conn& c = *conn;
     auto previous = acquire_selection(*this, replace);
@@ -107,17 +122,8 @@ Result<void> Wm::setup(bool replace) {
     }
     if (auto r = redraw_pager(); !r) return r;
 
-    auto menu_id = c.generate_id();
+    auto menu_id = create_own_window(*this, 0x1a1a1a, x::mask::EXPOSURE);
     if (!menu_id) return fail(menu_id.error());
-    x::CreateWindowArgs menu_args;
-    menu_args.id = *menu_id;
-    menu_args.parent = root;
-    menu_args.window_class = x::WindowClass::InputOutput;
-    menu_args.visual = root_visual;
-    menu_args.attributes.background_pixel = 0x1a1a1a;
-    menu_args.attributes.override_redirect = true;
-    menu_args.attributes.event_mask = x::mask::EXPOSURE;
-    if (auto r = c.create_window(menu_args); !r) return r;
     menu_window = *menu_id;
 
     if (auto r = create_banner_window(); !r) return r;

@@ -515,15 +515,37 @@ struct Wm {
     Result<void> open_window_list(int16_t x, int16_t y);
 
     // ======== Slits (slits/) ========
-    // Slits and dock applications: slits/slits.cpp (layout in
-    // model/slits.h, to come); slit keyboard focus: slits/slit_focus.cpp and
-    // the slit menu: slits/slit_menu.cpp (to come).
+    // ---- Slits and dock applications (slits/slits.cpp; the records, slit
+    // choice, order, layout and struts in model/slits.h).
     Result<void> create_slits();
     Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
     Result<void> remove_dockapp(Window w);
-    Result<void> relayout_slit(size_t index);
-    // Placeholder until slit focus is built.
+    Result<void> relayout_slit(size_t slit);
+    // Every slit, in order, stopping at the first error (monitor changes).
+    Result<void> relayout_slits();
+    // The slits' part of Reconfigure: edges and sizes of the new
+    // configuration, its slitlist order, a fresh layout.
+    Result<void> reconfigure_slits();
+    void order_slit(size_t slit);
+    // The dock application under a point in the slit window's coordinates.
+    std::optional<Window> dockapp_at(size_t slit, int16_t x, int16_t y) const;
+    // The slit whose window this is.
+    std::optional<size_t> slit_of_window(Window w) const;
+
+    // ---- What the slit menu's rows do (slits/slit_menu.cpp): move a slit to
+    // another edge, a dock application along its slit (saving the slitlist)
+    // or into another slit.
+    Result<void> set_slit_edge(size_t slit, SlitEdge edge);
+    Result<void> move_dockapp(size_t slit, Window w, bool up);
+    Result<void> send_dockapp(size_t slit, Window w);
+    // The slit menu: move rows for the clicked dock application, send rows
+    // for the other slits, the four edges.
+    Result<void> open_slit_menu(size_t slit, std::optional<Window> dockapp, int16_t x, int16_t y);
+
+    // ---- Slit keyboard focus (slits/slit_focus.cpp).
+    Result<void> focus_slit(const SlitTarget& target);
     Result<void> end_slit_focus(bool refocus);
+    Result<void> grab_slit_focus_keys(bool grab);
 };
 
 // ---- Helpers several files share (not operations of their own).
@@ -565,6 +587,9 @@ Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour);
 // Stands in for an operation still to be built: logs that it is not available
 // yet and succeeds (client_messages.cpp).
 Result<void> not_available_yet(std::string_view what);
+// An override-redirect window of the manager's own on the root, 1x1 at 0,0
+// and unmapped: menu, banner, readout, slits (setup.cpp).
+Result<Window> create_own_window(Wm& wm, uint32_t background, uint32_t event_mask);
 // Owns WM_S<screen> and announces it; with `replace` it takes it over and
 // waits for the previous owner to go (selection.cpp). Returns the previous
 // owner when it is still there after the wait, else 0.

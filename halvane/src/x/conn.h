@@ -376,6 +376,7 @@ public:
     virtual Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type,
                                                 uint8_t format, std::span<const uint8_t> data) = 0;
     virtual Result<void> delete_property(Window w, Atom property) = 0;
+    virtual Reply<void> delete_property_checked(Window w, Atom property) = 0;
     // Convenience forms of change_property.
     Result<void> change_property32(PropMode mode, Window w, Atom property, Atom type,
                                    std::span<const uint32_t> values);

@@ -345,6 +345,15 @@ Result<void> FakeConn::delete_property(Window w, Atom property) {
     return r;
 }
 
+Reply<void> FakeConn::delete_property_checked(Window w, Atom property) {
+    if (auto f = ask("DeleteProperty", fmt::format("DeleteProperty {} {}", hex(w), atom_text(property))))
+        return std::unexpected(*f);
+    auto it = windows.find(w);
+    if (it == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
+    it->second.properties.erase(property);
+    return {};
+}
+
 Result<void> FakeConn::create_window(const CreateWindowArgs& a) {
     auto r = send("CreateWindow", fmt::format("CreateWindow {} parent={} {},{} {}x{} border={} class={} depth={} visual={}{}",
                                               hex(a.id), hex(a.parent), a.x, a.y, a.width, a.height, a.border_width,

@@ -370,6 +370,11 @@ Result<void> XcbConn::delete_property(Window w, Atom property) {
     return sent();
 }
 
+Reply<void> XcbConn::delete_property_checked(Window w, Atom property) {
+    auto c = xcb_delete_property_checked(c_, w, property);
+    return checked(c.sequence);
+}
+
 Result<void> XcbConn::create_window(const CreateWindowArgs& a) {
     uint32_t mask = 0;
     auto values = attribute_values(a.attributes, mask);

@@ -42,6 +42,7 @@ public:
     Reply<void> change_property_checked(PropMode mode, Window w, Atom property, Atom type, uint8_t format,
                                         std::span<const uint8_t> data) override;
     Result<void> delete_property(Window w, Atom property) override;
+    Reply<void> delete_property_checked(Window w, Atom property) override;
 
     Result<void> create_window(const CreateWindowArgs& args) override;
     Result<void> destroy_window(Window w) override;

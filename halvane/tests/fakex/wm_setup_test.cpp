@@ -98,14 +98,18 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "MapWindow 0x400004",
         "ConfigureWindow 0x400004 stack_mode=0",
         "RRSelectInput 0x100 mask=0x7",
+        // the four automatic slits, then the menu window
         "CreateWindow 0x400005 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x88004",
+        "CreateWindow 0x400008 ",
+        "CreateWindow 0x400009 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
         "override_redirect=true event_mask=0x8000",
         "Flush",
     }));
     EXPECT_TRUE(logged("halvane::wm::selection: acquired WM_S0 manager selection (owner 0x400001)"));
     EXPECT_EQ(wm->selection_window, 0x400001u);
     EXPECT_EQ(wm->check_window, 0x400002u);
-    EXPECT_EQ(wm->menu_window, 0x400005u);
+    EXPECT_EQ(wm->menu_window, 0x400009u);
 }
 
 TEST_F(WmSetupTest, RefusalsLeaveTheRootAlone) {

@@ -130,7 +130,7 @@ Result<void> Wm::rebuild_lock_shields() {
     if (!lock) return {};
     std::vector<Rect> rects;
     for (const Slit& s : slits)
-        if (s.shown) rects.push_back(Rect{s.x, s.y, s.width, s.height});
+        if (s.mapped) rects.push_back(s.rect);
     // Whatever fails part-way, the shields made so far stay with the lock.
     std::vector<Window> shields = std::move(lock->shields);
     auto r = fit_shields(*this, shields, rects);

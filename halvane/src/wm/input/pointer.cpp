@@ -1,7 +1,8 @@
 // Button presses: a press while the banner shows only hides it, an open menu
 // takes every press, a plain root click runs its root binding (the menus so
-// far), and a click on a pager cell switches to its desktop. Title-bar clicks
-// and the other mouse bindings join here.
+// far), a click on a pager cell switches to its desktop, and the menu button
+// on a slit opens the slit menu. Title-bar clicks and the other mouse
+// bindings join here.
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -26,6 +27,12 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
     if (ev.event == wm.root && (ev.state & KEY_MOD_MASK) == 0) return root_click(wm, ev);
     if (auto d = workspace::pager_cell_at(wm.pager_windows, ev.event, ev.event_x, ev.event_y))
         return wm.switch_desktop(*d);
+    // The menu button on a slit opens the slit menu for the dock application
+    // under the pointer, or for the slit alone.
+    if (auto slit = wm.slit_of_window(ev.event)) {
+        if (ev.detail != x::button::RIGHT) return {};
+        return wm.open_slit_menu(*slit, wm.dockapp_at(*slit, ev.event_x, ev.event_y), ev.root_x, ev.root_y);
+    }
     return {};
 }
 

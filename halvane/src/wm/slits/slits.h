@@ -1,34 +1,20 @@
 #pragma once
-// Slits: docks along the screen edges holding dock applications.
-#include <cstdint>
+// Slits: docks along the screen edges holding dock applications (the records
+// and their rules are in model/slits.h), and the keyboard focus lent to one.
+#include <cstddef>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "action.h"
+#include "wm/model/slits.h"
 #include "x/conn.h"
 
 namespace halvane::wm {
 
-struct Dockapp {
-    std::string class_name;
-    x::Window window = 0;
-    uint16_t width = 0, height = 0;
-};
-
-struct Slit {
-    std::vector<Dockapp> dockapps;
-    x::Window window = 0;
-    SlitEdge edge = SlitEdge::Right;
-    std::optional<uint16_t> thickness;
-    bool shown = false;
-    int16_t x = 0, y = 0;
-    uint16_t width = 0, height = 0;
-};
-
-// Keyboard focus lent to a dock application.
+// Slit keyboard focus; `on` false means it is off and the rest is stale.
 struct SlitFocus {
     bool on = false;
+    std::optional<x::Window> saved_focus;  // focused when it began; kept while stepping
+    size_t slit = 0;
+    x::Window dockapp = 0;
 };
 
 }  // namespace halvane::wm

@@ -125,8 +125,7 @@ Result<void> Wm::refresh_monitors() {
     auto [width, height] = desktop_geometry(monitor_areas(*this));
     if (auto r = ewmh::set_desktop_geometry(*conn, atoms, root, width, height); !r) return r;
     log::info("halvane::wm", "monitors ({}): {}", monitors.size(), describe(monitors));
-    for (size_t i = 0; i < slits.size(); ++i)
-        if (auto r = relayout_slit(i); !r) return r;
+    if (auto r = relayout_slits(); !r) return r;
     if (auto r = rescan_struts(); !r) return r;
     return refresh_monitor_sets(previous);
 }

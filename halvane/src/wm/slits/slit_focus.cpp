@@ -1,0 +1,68 @@
+// Slit keyboard focus: the keyboard lent to one dock application, stepped
+// along its slit with Tab and given back with Escape (where it goes is
+// slits::focus_step in model/slits.h).
+#include "log.h"
+#include "wm/wm.h"
+
+namespace halvane::wm {
+
+namespace {
+constexpr std::string_view TARGET = "halvane::wm::slits";
+constexpr x::Keysym XK_TAB = 0xff09, XK_ISO_LEFT_TAB = 0xfe20, XK_ESCAPE = 0xff1b;
+}  // namespace
+
+Result<void> Wm::focus_slit(const SlitTarget& target) {
+    std::optional<slits::FocusedDockapp> current;
+    if (slit_focus.on) current = slits::FocusedDockapp{slit_focus.slit, slit_focus.dockapp};
+    slits::FocusStep step = slits::focus_step(slits, current, target);
+    if (std::holds_alternative<slits::FocusNowhere>(step)) return {};
+    if (std::holds_alternative<slits::FocusEnd>(step)) return end_slit_focus(true);
+    auto at = std::get<slits::FocusAt>(step);
+    Window dock = slits[at.slit].dockapps[at.position].window;
+
+    std::optional<Window> saved = slit_focus.saved_focus;
+    if (!slit_focus.on) {
+        saved = focused;
+        if (auto r = focus_none(); !r) return r;
+        if (auto r = grab_slit_focus_keys(true); !r) return r;
+    }
+    if (auto r = conn->set_input_focus(x::InputFocus::Parent, dock, x::CURRENT_TIME); !r) return r;
+    if (auto r = conn->flush(); !r) return r;
+    slit_focus = SlitFocus{true, saved, at.slit, dock};
+    log::debug(TARGET, "slit focus: slit {} dockapp 0x{:x}", at.slit, dock);
+    return {};
+}
+
+Result<void> Wm::end_slit_focus(bool refocus) {
+    if (!slit_focus.on) return {};
+    SlitFocus was = slit_focus;
+    slit_focus = SlitFocus{};
+    if (auto r = grab_slit_focus_keys(false); !r) return r;
+    log::debug(TARGET, "slit focus ended (refocus={})", refocus);
+    if (!refocus) return {};
+    std::optional<Window> back;
+    if (was.saved_focus && clients.contains(*was.saved_focus)) back = was.saved_focus;
+    else if (prev_focus && clients.contains(*prev_focus)) back = prev_focus;
+    if (back) return focus_window(*back);
+    return focus_fallback();
+}
+
+Result<void> Wm::grab_slit_focus_keys(bool grab) {
+    constexpr uint16_t LOCKS[] = {0, x::modmask::LOCK, x::modmask::MOD2, x::modmask::LOCK | x::modmask::MOD2};
+    for (x::Keysym sym : {XK_ESCAPE, XK_TAB, XK_ISO_LEFT_TAB}) {
+        auto code = keymap.keycode_of(sym);
+        if (!code) continue;
+        // Shift+Tab steps back, so Tab is taken with Shift as well.
+        std::vector<uint16_t> mods(std::begin(LOCKS), std::end(LOCKS));
+        if (sym == XK_TAB)
+            for (uint16_t m : LOCKS) mods.push_back(m | x::modmask::SHIFT);
+        for (uint16_t m : mods) {
+            auto r = grab ? conn->grab_key(false, root, m, *code, x::GrabMode::Async, x::GrabMode::Async)
+                          : conn->ungrab_key(*code, root, m);
+            if (!r) return r;
+        }
+    }
+    return {};
+}
+
+}  // namespace halvane::wm

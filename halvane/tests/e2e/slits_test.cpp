@@ -1,0 +1,139 @@
+// Slits with real dock applications (wmclock, wmcpuload): swallowed into the
+// slit in slitlist order, the edge reserved, the slit relaid when one exits.
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+
+#include <xcb/xcb.h>
+
+#include "support/xserver.h"
+
+namespace halvane::e2e {
+namespace {
+
+// A window of `xwininfo -root -tree` and its geometry relative to its parent.
+struct TreeEntry {
+    uint32_t id = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const TreeEntry&) const = default;
+};
+
+// The children of `parent` as `xwininfo -root -tree` lists them.
+std::vector<TreeEntry> children_in_tree(const XSession& x, uint32_t parent) {
+    std::istringstream in(x.output({"xwininfo", "-root", "-tree"}));
+    std::vector<TreeEntry> out;
+    std::optional<size_t> parent_indent;
+    for (std::string line; std::getline(in, line);) {
+        size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || line.compare(indent, 2, "0x") != 0) continue;
+        uint32_t id = uint32_t(std::stoul(line.substr(indent), nullptr, 16));
+        if (parent_indent && indent <= *parent_indent) break;
+        if (id == parent) {
+            parent_indent = indent;
+            continue;
+        }
+        if (!parent_indent) continue;
+        // "... WxH+X+Y  +AX+AY": the relative geometry is the second field from the end.
+        std::istringstream fields(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+        if (words.size() < 2) continue;
+        TreeEntry e{id};
+        char sx = 0, sy = 0;
+        if (std::sscanf(words[words.size() - 2].c_str(), "%dx%d%c%d%c%d", &e.w, &e.h, &sx, &e.x, &sy, &e.y) != 6)
+            continue;
+        if (sx == '-') e.x = -e.x;
+        if (sy == '-') e.y = -e.y;
+        out.push_back(e);
+    }
+    return out;
+}
+
+class SlitsTest : public XvfbTest {
+protected:
+    void start_wm(std::string_view config, std::string_view slitlist) {
+        write_file(x->config_dir() / "config.toml", config);
+        write_file(x->config_dir() / "slitlist", slitlist);
+        x->start_wm();
+        c = x->connect();
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(wait_until([&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
+                               10s))
+            << x->log_text();
+    }
+    // Starts a dock application and waits until the slit holds the icon
+    // window it names; returns that window.
+    std::pair<Child*, xcb_window_t> dockapp(const std::string& program) {
+        Child& child = x->start({program});
+        xcb_window_t icon = 0;
+        bool found = wait_until([&] {
+            auto ids = x->run({"xdotool", "search", "--classname", program});
+            std::istringstream in(ids.out);
+            for (uint32_t id; in >> id;) {
+                auto hints = property_u32(c.get(), id, "WM_HINTS");
+                if (hints.size() >= 5 && (hints[0] & 8) && hints[4] != 0) icon = hints[4];
+            }
+            return icon != 0 && parent_of(c.get(), icon) != root_of(c.get());
+        }, 10s, 50ms);
+        EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
+        return {&child, icon};
+    }
+    XcbPtr c;
+};
+
+TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
+    start_wm("[[slit]]\nedge = \"bottom\"\n", "# the dock order\nDockApp\nWMClock\n");
+    xcb_connection_t* conn = c.get();
+    auto [clock_proc, clock] = dockapp("wmclock");
+    auto [cpu_proc, cpu] = dockapp("wmcpuload");
+    ASSERT_TRUE(clock && cpu);
+    xcb_window_t slit = *parent_of(conn, clock);
+    ASSERT_EQ(parent_of(conn, cpu), slit) << "both in the one slit";
+    ASSERT_EQ(parent_of(conn, slit), root_of(conn));
+
+    // wmcpuload's class (DockApp) comes first in the slitlist, though it came second.
+    std::vector<TreeEntry> kids;
+    EXPECT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        return kids.size() == 2 && kids[0].x != kids[1].x;
+    }, 10s));
+    ASSERT_EQ(kids.size(), 2u) << x->output({"xwininfo", "-root", "-tree"});
+    auto by_id = [&](uint32_t id) { return *std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.id == id; }); };
+    EXPECT_EQ(by_id(cpu).x, 0);
+    EXPECT_EQ(by_id(clock).x, by_id(cpu).w);
+
+    // A dock window on the bottom edge that reserves it.
+    uint32_t dock = intern_atom(conn, "_NET_WM_WINDOW_TYPE_DOCK");
+    EXPECT_EQ(property_u32(conn, slit, "_NET_WM_WINDOW_TYPE"), (std::vector<uint32_t>{dock}));
+    auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, slit), nullptr);
+    ASSERT_TRUE(geo);
+    int sx = geo->x, sy = geo->y, sw = geo->width, sh = geo->height;
+    free(geo);
+    EXPECT_EQ(sy + sh, 1024) << "on the bottom edge";
+    EXPECT_EQ(sw, by_id(cpu).w + by_id(clock).w);
+    auto strut = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
+    EXPECT_EQ(strut, (std::vector<uint32_t>{0, 0, 0, uint32_t(sh), 0, 0, 0, 0, 0, 0, uint32_t(sx), uint32_t(sx + sw)}));
+    EXPECT_EQ(property_u32(conn, slit, "_NET_WM_STRUT"), (std::vector<uint32_t>{0, 0, 0, uint32_t(sh)}));
+
+    // wmclock exits: the slit closes up around wmcpuload, which stays.
+    clock_proc->stop();
+    EXPECT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        return kids.size() == 1;
+    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(kids[0].id, cpu);
+    EXPECT_EQ(kids[0].x, 0);
+    EXPECT_TRUE(wait_until([&] {
+        auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, slit), nullptr);
+        bool closed = g && g->width == kids[0].w;
+        free(g);
+        return closed;
+    }, 10s));
+    auto narrowed = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
+    ASSERT_EQ(narrowed.size(), 12u);
+    EXPECT_EQ(narrowed[11] - narrowed[10], uint32_t(kids[0].w));
+    EXPECT_TRUE(cpu_proc->running());
+}
+
+}  // namespace
+}  // namespace halvane::e2e
