@@ -283,11 +283,9 @@ TEST_F(WmStatesTest, FullscreenCoversTheMonitorUndecoratedAndRestores) {
 TEST_F(WmStatesTest, FillLeavesTheSlitsUncoveredAndDoesNotRestack) {
     x::Window a = managed();
     Slit s;
-    s.shown = true;
+    s.mapped = true;
     s.edge = config::SlitEdge::Bottom;
-    s.x = 928;
-    s.y = 1016;
-    s.width = s.height = 64;
+    s.rect = Rect{928, 1016, 64, 64};
     wm->slits = {s};
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_fullscreen_fill(a));
