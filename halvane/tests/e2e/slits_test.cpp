@@ -48,6 +48,33 @@ std::vector<TreeEntry> children_in_tree(const XSession& x, uint32_t parent) {
     return out;
 }
 
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Geometry geometry_of(xcb_connection_t* c, xcb_window_t w) {
+    Geometry g;
+    if (auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
+        g = {r->x, r->y, r->width, r->height};
+        free(r);
+    }
+    return g;
+}
+
+// The top-most viewable child of the root: an open popup menu is raised there.
+xcb_window_t topmost(xcb_connection_t* c) {
+    xcb_window_t top = 0;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
+    if (!tree) return 0;
+    auto* kids = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !top; --i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) top = kids[i];
+        free(a);
+    }
+    free(tree);
+    return top;
+}
+
 class SlitsTest : public XvfbTest {
 protected:
     void start_wm(std::string_view config, std::string_view slitlist) {
@@ -104,10 +131,7 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     // A dock window on the bottom edge that reserves it.
     uint32_t dock = intern_atom(conn, "_NET_WM_WINDOW_TYPE_DOCK");
     EXPECT_EQ(property_u32(conn, slit, "_NET_WM_WINDOW_TYPE"), (std::vector<uint32_t>{dock}));
-    auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, slit), nullptr);
-    ASSERT_TRUE(geo);
-    int sx = geo->x, sy = geo->y, sw = geo->width, sh = geo->height;
-    free(geo);
+    auto [sx, sy, sw, sh] = geometry_of(conn, slit);
     EXPECT_EQ(sy + sh, 1024) << "on the bottom edge";
     EXPECT_EQ(sw, by_id(cpu).w + by_id(clock).w);
     auto strut = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
@@ -123,16 +147,55 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     ASSERT_EQ(kids.size(), 1u);
     EXPECT_EQ(kids[0].id, cpu);
     EXPECT_EQ(kids[0].x, 0);
-    EXPECT_TRUE(wait_until([&] {
-        auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, slit), nullptr);
-        bool closed = g && g->width == kids[0].w;
-        free(g);
-        return closed;
-    }, 10s));
+    EXPECT_TRUE(wait_until([&] { return geometry_of(conn, slit).w == kids[0].w; }, 10s));
     auto narrowed = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
     ASSERT_EQ(narrowed.size(), 12u);
     EXPECT_EQ(narrowed[11] - narrowed[10], uint32_t(kids[0].w));
     EXPECT_TRUE(cpu_proc->running());
+}
+
+TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
+    start_wm("[[slit]]\nedge = \"bottom\"\n", "# the dock order\n\n# one class a line\nDockApp\nWMClock\n");
+    xcb_connection_t* conn = c.get();
+    auto [cpu_proc, cpu] = dockapp("wmcpuload");
+    auto [clock_proc, clock] = dockapp("wmclock");
+    ASSERT_TRUE(clock && cpu);
+    xcb_window_t slit = *parent_of(conn, cpu);
+    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }, 10s));
+
+    // wmcpuload takes its own button presses: a click on it reaches the
+    // window manager only through the slit's grab.
+    auto* attrs = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, cpu), nullptr);
+    ASSERT_TRUE(attrs);
+    EXPECT_TRUE(attrs->all_event_masks & XCB_EVENT_MASK_BUTTON_PRESS);
+    free(attrs);
+
+    Geometry s = geometry_of(conn, slit);
+    Geometry app = geometry_of(conn, cpu);
+    int px = s.x + app.x + app.w / 2, py = s.y + app.y + app.h / 2;
+    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"}).status, 0);
+    xcb_window_t menu = 0;
+    EXPECT_TRUE(wait_until([&] {
+        menu = topmost(conn);
+        return menu != 0 && menu != slit;
+    }, 10s)) << x->log_text();
+    ASSERT_NE(menu, 0u);
+    // "Move DockApp Down" is the first row.
+    Geometry m = geometry_of(conn, menu);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(m.x + 10), std::to_string(m.y + 4), "click", "1"}).status,
+              0);
+    std::vector<TreeEntry> kids;
+    EXPECT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        auto x_of = [&](uint32_t id) {
+            auto k = std::find_if(kids.begin(), kids.end(), [&](const TreeEntry& e) { return e.id == id; });
+            return k == kids.end() ? -1 : k->x;
+        };
+        return x_of(clock) == 0 && x_of(cpu) > 0;
+    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+    EXPECT_TRUE(wait_until([&] {
+        return read_file(x->config_dir() / "slitlist") == "# the dock order\n\n# one class a line\nWMClock\nDockApp\n";
+    }, 10s)) << read_file(x->config_dir() / "slitlist");
 }
 
 }  // namespace

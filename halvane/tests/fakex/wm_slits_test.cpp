@@ -285,6 +285,55 @@ TEST_F(WmSlitsTest, MovingAlongTheSlitSavesTheOrderKeepingTheComments) {
     EXPECT_EQ(wm->config.slitlist, (std::vector<std::string>{"A", "B", "Z"}));
 }
 
+TEST_F(WmSlitsTest, MenuButtonOnASlitOpensTheSlitMenuForTheApplicationUnderIt) {
+    make_slits({{config::SlitEdge::Bottom, std::nullopt}, {config::SlitEdge::Right, std::nullopt}});
+    wm->config.slit_rules = {{"A", {0}}, {"B", {0}}};
+    wm->menu_window = fake->add_window({0, 24, 0, 0, 1, 1, 0});
+    x::Window a = dockapp("A", 64, 64), b = dockapp("B", 64, 64);
+    map_request(a);
+    map_request(b);
+    x::Window slit = wm->slits[0].window;
+    auto press = [&](uint8_t button, int16_t x) {
+        x::InputEvent ev;
+        ev.kind = x::InputEvent::Kind::ButtonPress;
+        ev.detail = button;
+        ev.root = FakeConn::ROOT;
+        ev.event = slit;
+        ev.event_x = x;
+        ev.event_y = 30;
+        ev.root_x = int16_t(wm->slits[0].rect.x + x);
+        ev.root_y = int16_t(wm->slits[0].rect.y + 30);
+        return wm->handle_event(ev);
+    };
+    fake->clear_log();
+    ASSERT_TRUE(press(1, 10));
+    EXPECT_FALSE(wm->menu) << "only the menu button opens it";
+    EXPECT_EQ(fake->requests().back(), "AllowEvents mode=2 time=0") << "replayed to the application";
+
+    ASSERT_TRUE(press(3, 70));
+    ASSERT_TRUE(wm->menu);
+    std::vector<std::string> labels;
+    for (const auto& r : wm->menu->rows) labels.push_back(r.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Move B Up", "Send B to slit 2", "  Top", "• Bottom", "  Left",
+                                                "  Right"}));
+    ASSERT_TRUE(wm->activate_menu_row(0, 0, 0, false));
+    EXPECT_FALSE(wm->menu);
+    EXPECT_EQ(slit_windows(0), (std::vector<x::Window>{b, a}));
+
+    ASSERT_TRUE(press(3, 10));
+    ASSERT_TRUE(wm->menu);
+    ASSERT_TRUE(wm->activate_menu_row(1, 0, 0, false)) << "Send B to slit 2";
+    EXPECT_EQ(slit_windows(1), (std::vector<x::Window>{b}));
+
+    // Where no application sits, only the edges; "Top" moves the slit.
+    ASSERT_TRUE(press(3, 200));
+    ASSERT_TRUE(wm->menu);
+    EXPECT_EQ(wm->menu->rows.size(), 4u);
+    ASSERT_TRUE(wm->activate_menu_row(0, 0, 0, false));
+    EXPECT_EQ(wm->slits[0].edge, config::SlitEdge::Top);
+    EXPECT_EQ(wm->slits[0].rect.y, 0);
+}
+
 TEST_F(WmSlitsTest, EdgeFromTheMenuMovesTheSlitAndItsStruts) {
     make_slits({{config::SlitEdge::Right, std::nullopt}});
     x::Window a = dockapp("A", 40, 30);

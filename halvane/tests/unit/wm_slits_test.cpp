@@ -182,3 +182,34 @@ TEST(Slits, FocusSteps) {
     EXPECT_TRUE(std::holds_alternative<slits::FocusEnd>(slits::focus_step(s, on(0, 1), SlitTarget::next())));
     EXPECT_TRUE(std::holds_alternative<slits::FocusEnd>(slits::focus_step(s, on(7, 1), SlitTarget::prev())));
 }
+
+TEST(Slits, MenuRows) {
+    auto labels = [](const std::vector<MenuRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.label);
+        return out;
+    };
+    std::vector<Slit> s{slit(E::Bottom, {app(1, 1, 1, "WMClock"), app(2, 1, 1, ""), app(3, 1, 1, "DockApp")}),
+                        slit(E::Right)};
+
+    auto first = slits::menu_rows(s, 0, 1);
+    EXPECT_EQ(labels(first), (std::vector<std::string>{"Move WMClock Down", "Send WMClock to slit 2", "  Top",
+                                                       "• Bottom", "  Left", "  Right"}));
+    EXPECT_EQ(first[0].action, MenuAction::move_dockapp(0, 1, false));
+    EXPECT_EQ(first[1].action, MenuAction::send_dockapp(1, 1));
+    EXPECT_EQ(first[3].action, MenuAction::slit_edge(0, E::Bottom));
+    EXPECT_FALSE(first[0].icon);
+
+    EXPECT_EQ(labels(slits::menu_rows(s, 0, 3)),
+              (std::vector<std::string>{"Move DockApp Up", "Send DockApp to slit 2", "  Top", "• Bottom", "  Left",
+                                        "  Right"}));
+    EXPECT_EQ(labels(slits::menu_rows(s, 0, 2)),
+              (std::vector<std::string>{"Move Up", "Move Down", "Send to slit 2", "  Top", "• Bottom", "  Left",
+                                        "  Right"}))
+        << "an empty class leaves no name part";
+    EXPECT_EQ(labels(slits::menu_rows(s, 1, std::nullopt)),
+              (std::vector<std::string>{"  Top", "  Bottom", "  Left", "• Right"}));
+    // A window that is not the slit's: no move rows, and no name.
+    EXPECT_EQ(labels(slits::menu_rows(s, 1, 1)),
+              (std::vector<std::string>{"Send to slit 1", "  Top", "  Bottom", "  Left", "• Right"}));
+}

@@ -77,9 +77,9 @@ Result<void> Wm::activate_menu_row(std::optional<size_t> row, int16_t x, int16_t
         if (by_key && menu) return set_menu_highlight(0);
         return {};
     }
-    case MenuAction::Kind::SlitEdge: return not_available_yet("slit edge from the menu");
-    case MenuAction::Kind::MoveDockapp: return not_available_yet("moving a dock app from the menu");
-    case MenuAction::Kind::SendDockapp: return not_available_yet("sending a dock app from the menu");
+    case MenuAction::Kind::SlitEdge: return set_slit_edge(action.slit, action.edge);
+    case MenuAction::Kind::MoveDockapp: return move_dockapp(action.slit, action.window, action.up);
+    case MenuAction::Kind::SendDockapp: return send_dockapp(action.slit, action.window);
     case MenuAction::Kind::Theme: return select_theme(*this, action.text);
     case MenuAction::Kind::Quit:
         running = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "common/numeric.h"
 
 namespace halvane::wm::slits {
@@ -131,6 +133,28 @@ std::vector<std::string> saved_order(std::span<const Dockapp> apps, std::span<co
     for (const std::string& cls : current)
         if (!list_contains(cls, out)) out.push_back(cls);
     return out;
+}
+
+std::vector<MenuRow> menu_rows(std::span<const Slit> slits, size_t slit, std::optional<uint32_t> dockapp) {
+    std::vector<MenuRow> rows;
+    const Slit& s = slits[slit];
+    if (dockapp) {
+        const auto& apps = s.dockapps;
+        auto it = std::find_if(apps.begin(), apps.end(), [&](const Dockapp& d) { return d.window == *dockapp; });
+        std::string name = it != apps.end() && !it->class_.empty() ? " " + it->class_ : "";
+        if (it != apps.end()) {
+            size_t i = size_t(it - apps.begin());
+            if (i > 0) rows.push_back({fmt::format("Move{} Up", name), {}, MenuAction::move_dockapp(slit, *dockapp, true)});
+            if (i + 1 < apps.size())
+                rows.push_back({fmt::format("Move{} Down", name), {}, MenuAction::move_dockapp(slit, *dockapp, false)});
+        }
+        for (size_t j = 0; j < slits.size(); ++j)
+            if (j != slit)
+                rows.push_back({fmt::format("Send{} to slit {}", name, j + 1), {}, MenuAction::send_dockapp(j, *dockapp)});
+    }
+    for (SlitEdge e : {SlitEdge::Top, SlitEdge::Bottom, SlitEdge::Left, SlitEdge::Right})
+        rows.push_back({fmt::format("{} {}", e == s.edge ? "•" : " ", edge_name(e)), {}, MenuAction::slit_edge(slit, e)});
+    return rows;
 }
 
 FocusStep focus_step(std::span<const Slit> slits, std::optional<FocusedDockapp> current, const SlitTarget& target) {

@@ -1,8 +1,8 @@
 #pragma once
 // Pure rules, no X: the slit and dock-application records, which slit a new
 // dock application joins, the slitlist order, the layout along an edge and the
-// struts it publishes, where slit keyboard focus goes, and the order the slit
-// menu saves after a move.
+// struts it publishes, where slit keyboard focus goes, the slit menu's rows
+// and the order it saves after a move.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "action.h"
 #include "common/rect.h"
 #include "config/config.h"
+#include "wm/model/menu.h"
 #include "wm/model/struts.h"
 
 namespace halvane::wm {
@@ -88,6 +89,11 @@ bool move_dockapp(std::vector<Dockapp>& apps, uint32_t window, bool up);
 // The slitlist after a move in one slit: that slit's classes in their new
 // order, each once, then the other classes of the current order.
 std::vector<std::string> saved_order(std::span<const Dockapp> apps, std::span<const std::string> current);
+
+// The slit menu of `slit` (below slits.size()): for a clicked dock
+// application its move rows and a send row per other slit, then the four
+// edges with the slit's own marked. Labels count slits from 1.
+std::vector<MenuRow> menu_rows(std::span<const Slit> slits, size_t slit, std::optional<uint32_t> dockapp);
 
 // Where slit keyboard focus goes for a focus-slit target.
 struct FocusNowhere {};  // nothing changes

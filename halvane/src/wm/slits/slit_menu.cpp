@@ -13,10 +13,9 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm::slits";
 }  // namespace
 
-Result<void> Wm::open_slit_menu(size_t slit, std::optional<Window>, int16_t, int16_t) {
+Result<void> Wm::open_slit_menu(size_t slit, std::optional<Window> dockapp, int16_t x, int16_t y) {
     if (slit >= slits.size()) return {};
-    log::info(TARGET, "the slit menu is not available yet");
-    return {};
+    return open_menu(slits::menu_rows(slits, slit, dockapp), {}, x, y);
 }
 
 Result<void> Wm::set_slit_edge(size_t slit, SlitEdge edge) {
