@@ -6,7 +6,7 @@
 
 #include <xcb/xcb.h>
 
-#include "support/xserver.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
@@ -51,41 +51,24 @@ std::vector<TreeEntry> children_in_tree(const XSession& x, uint32_t parent) {
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
-Geometry geometry_of(xcb_connection_t* c, xcb_window_t w) {
-    Geometry g;
-    if (auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
-        g = {r->x, r->y, r->width, r->height};
-        free(r);
-    }
-    return g;
+Geometry geometry(xcb_connection_t* c, xcb_window_t w) {
+    auto g = geometry_of(c, w);
+    if (!g) return {};
+    return {g->x, g->y, g->width, g->height};
 }
 
 // The top-most viewable child of the root: an open popup menu is raised there.
-xcb_window_t topmost(xcb_connection_t* c) {
-    xcb_window_t top = 0;
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
-    if (!tree) return 0;
-    auto* kids = xcb_query_tree_children(tree);
-    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !top; --i) {
-        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) top = kids[i];
-        free(a);
-    }
-    free(tree);
-    return top;
+xcb_window_t topmost(const XSession& x, xcb_connection_t* c) {
+    for (xcb_window_t w : stacking_from_top(x))
+        if (viewable(c, w)) return w;
+    return 0;
 }
 
-class SlitsTest : public XvfbTest {
+class SlitsTest : public WmTest {
 protected:
-    void start_wm(std::string_view config, std::string_view slitlist) {
-        write_file(x->config_dir() / "config.toml", config);
+    void start_with(std::string_view config, std::string_view slitlist) {
         write_file(x->config_dir() / "slitlist", slitlist);
-        x->start_wm();
-        c = x->connect();
-        ASSERT_TRUE(c);
-        ASSERT_TRUE(wait_until([&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
-                               10s))
-            << x->log_text();
+        start_wm(config);
     }
     // Starts a dock application and waits until the slit holds the icon
     // window it names; returns that window.
@@ -104,11 +87,10 @@ protected:
         EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
         return {&child, icon};
     }
-    XcbPtr c;
 };
 
 TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
-    start_wm("[[slit]]\nedge = \"bottom\"\n", "# the dock order\nDockApp\nWMClock\n");
+    start_with("[[slit]]\nedge = \"bottom\"\n", "# the dock order\nDockApp\nWMClock\n");
     xcb_connection_t* conn = c.get();
     auto [clock_proc, clock] = dockapp("wmclock");
     auto [cpu_proc, cpu] = dockapp("wmcpuload");
@@ -131,7 +113,7 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     // A dock window on the bottom edge that reserves it.
     uint32_t dock = intern_atom(conn, "_NET_WM_WINDOW_TYPE_DOCK");
     EXPECT_EQ(property_u32(conn, slit, "_NET_WM_WINDOW_TYPE"), (std::vector<uint32_t>{dock}));
-    auto [sx, sy, sw, sh] = geometry_of(conn, slit);
+    auto [sx, sy, sw, sh] = geometry(conn, slit);
     EXPECT_EQ(sy + sh, 1024) << "on the bottom edge";
     EXPECT_EQ(sw, by_id(cpu).w + by_id(clock).w);
     auto strut = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
@@ -147,7 +129,7 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     ASSERT_EQ(kids.size(), 1u);
     EXPECT_EQ(kids[0].id, cpu);
     EXPECT_EQ(kids[0].x, 0);
-    EXPECT_TRUE(wait_until([&] { return geometry_of(conn, slit).w == kids[0].w; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return geometry(conn, slit).w == kids[0].w; }, 10s));
     auto narrowed = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
     ASSERT_EQ(narrowed.size(), 12u);
     EXPECT_EQ(narrowed[11] - narrowed[10], uint32_t(kids[0].w));
@@ -155,7 +137,7 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
 }
 
 TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
-    start_wm("[[slit]]\nedge = \"bottom\"\n", "# the dock order\n\n# one class a line\nDockApp\nWMClock\n");
+    start_with("[[slit]]\nedge = \"bottom\"\n", "# the dock order\n\n# one class a line\nDockApp\nWMClock\n");
     xcb_connection_t* conn = c.get();
     auto [cpu_proc, cpu] = dockapp("wmcpuload");
     auto [clock_proc, clock] = dockapp("wmclock");
@@ -170,18 +152,18 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
     EXPECT_TRUE(attrs->all_event_masks & XCB_EVENT_MASK_BUTTON_PRESS);
     free(attrs);
 
-    Geometry s = geometry_of(conn, slit);
-    Geometry app = geometry_of(conn, cpu);
+    Geometry s = geometry(conn, slit);
+    Geometry app = geometry(conn, cpu);
     int px = s.x + app.x + app.w / 2, py = s.y + app.y + app.h / 2;
     ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"}).status, 0);
     xcb_window_t menu = 0;
     EXPECT_TRUE(wait_until([&] {
-        menu = topmost(conn);
+        menu = topmost(*x, conn);
         return menu != 0 && menu != slit;
     }, 10s)) << x->log_text();
     ASSERT_NE(menu, 0u);
     // "Move DockApp Down" is the first row.
-    Geometry m = geometry_of(conn, menu);
+    Geometry m = geometry(conn, menu);
     ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(m.x + 10), std::to_string(m.y + 4), "click", "1"}).status,
               0);
     std::vector<TreeEntry> kids;
