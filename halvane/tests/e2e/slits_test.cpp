@@ -1,5 +1,6 @@
 // Slits with real dock applications (wmclock, wmcpuload): swallowed into the
-// slit in slitlist order, the edge reserved, the slit relaid when one exits.
+// slit in slitlist order, the edge reserved against maximized windows, the
+// slit relaid when one exits.
 #include <cstdio>
 #include <iterator>
 #include <sstream>
@@ -119,6 +120,15 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     auto strut = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
     EXPECT_EQ(strut, (std::vector<uint32_t>{0, 0, 0, uint32_t(sh), 0, 0, 0, 0, 0, 0, uint32_t(sx), uint32_t(sx + sw)}));
     EXPECT_EQ(property_u32(conn, slit, "_NET_WM_STRUT"), (std::vector<uint32_t>{0, 0, 0, uint32_t(sh)}));
+
+    // A maximized xterm stops at the slit's top edge.
+    auto [term, frame] = framed_xterm("beside-the-slit");
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(term), "-b", "add,maximized_vert,maximized_horz"}).status, 0);
+    EXPECT_TRUE(wait_until([&] {
+        Geometry f = geometry(conn, frame);
+        return f.y + f.h == sy && f.w == 1280;
+    }, 10s)) << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << sy;
 
     // wmclock exits: the slit closes up around wmcpuload, which stays.
     clock_proc->stop();

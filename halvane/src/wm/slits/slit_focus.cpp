@@ -43,7 +43,9 @@ Result<void> Wm::end_slit_focus(bool refocus) {
     std::optional<Window> back;
     if (was.saved_focus && clients.contains(*was.saved_focus)) back = was.saved_focus;
     else if (prev_focus && clients.contains(*prev_focus)) back = prev_focus;
-    if (back) return focus_window(*back);
+    // Activation, not a bare focus: the window lock, the desktop and the tab
+    // of the window coming back all have their say.
+    if (back) return activate_window(*back);
     return focus_fallback();
 }
 
