@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include <xcb/xcb.h>
 
@@ -88,17 +89,31 @@ protected:
         EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
         return {&child, icon};
     }
+    // wmclock and wmcpuload started in this order in one bottom slit; the
+    // slitlist puts wmcpuload (class DockApp) first.
+    struct Docked {
+        Child* clock_proc = nullptr;
+        Child* cpu_proc = nullptr;
+        xcb_window_t clock = 0, cpu = 0, slit = 0;
+    };
+    Docked start_docked(std::string_view slitlist, bool clock_first) {
+        start_with("[[slit]]\nedge = \"bottom\"\n", slitlist);
+        Docked d;
+        if (clock_first) std::tie(d.clock_proc, d.clock) = dockapp("wmclock");
+        std::tie(d.cpu_proc, d.cpu) = dockapp("wmcpuload");
+        if (!clock_first) std::tie(d.clock_proc, d.clock) = dockapp("wmclock");
+        if (!d.clock || !d.cpu) return d;
+        d.slit = parent_of(conn(), d.clock).value_or(0);
+        EXPECT_EQ(parent_of(conn(), d.cpu), d.slit) << "both in the one slit";
+        EXPECT_EQ(parent_of(conn(), d.slit), root());
+        return d;
+    }
 };
 
 TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
-    start_with("[[slit]]\nedge = \"bottom\"\n", "# the dock order\nDockApp\nWMClock\n");
+    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
+    ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
-    auto [clock_proc, clock] = dockapp("wmclock");
-    auto [cpu_proc, cpu] = dockapp("wmcpuload");
-    ASSERT_TRUE(clock && cpu);
-    xcb_window_t slit = *parent_of(conn, clock);
-    ASSERT_EQ(parent_of(conn, cpu), slit) << "both in the one slit";
-    ASSERT_EQ(parent_of(conn, slit), root_of(conn));
 
     // wmcpuload's class (DockApp) comes first in the slitlist, though it came second.
     std::vector<TreeEntry> kids;
@@ -147,12 +162,10 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
 }
 
 TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
-    start_with("[[slit]]\nedge = \"bottom\"\n", "# the dock order\n\n# one class a line\nDockApp\nWMClock\n");
+    auto [clock_proc, cpu_proc, clock, cpu, slit] =
+        start_docked("# the dock order\n\n# one class a line\nDockApp\nWMClock\n", false);
+    ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
-    auto [cpu_proc, cpu] = dockapp("wmcpuload");
-    auto [clock_proc, clock] = dockapp("wmclock");
-    ASSERT_TRUE(clock && cpu);
-    xcb_window_t slit = *parent_of(conn, cpu);
     ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }, 10s));
 
     // wmcpuload takes its own button presses: a click on it reaches the

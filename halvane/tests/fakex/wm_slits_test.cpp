@@ -8,6 +8,7 @@
 
 #include "common/testing.h"
 #include "log.h"
+#include "support/fake_wm.h"
 #include "support/trace.h"
 #include "wm/wm.h"
 #include "x/fake_conn.h"
@@ -20,36 +21,17 @@ using x::FakeConn;
 using halvane::testing::count_prefix;
 using halvane::testing::in_order;
 
-std::string hex(uint32_t v) { return fmt::format("0x{:x}", v); }
-
 constexpr uint32_t XK_TAB = 0xff09, XK_ESCAPE = 0xff1b;
 constexpr uint8_t TAB_CODE = 23, ESCAPE_CODE = 9;
 
-class WmSlitsTest : public ::testing::Test {
+class WmSlitsTest : public FakeWmTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "wm-slits-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
-        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        log::set_filter("debug");
-        log::set_sink([this](log::Level, std::string_view target, std::string_view msg) {
-            logs.push_back(std::string(target) + ": " + std::string(msg));
-        });
-        auto c = std::make_unique<FakeConn>();
-        fake = c.get();
-        auto created = Wm::create_with(std::move(c));
-        ASSERT_TRUE(created) << created.error().message;
-        wm = std::move(*created);
-        wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
+        FakeWmTest::SetUp();
         std::vector<uint32_t> syms(256 - 8, 0);
         syms[ESCAPE_CODE - 8] = XK_ESCAPE;
         syms[TAB_CODE - 8] = XK_TAB;
         wm->keymap = halvane::keys::Keymap::from_mapping(8, syms, 1);
-    }
-    void TearDown() override {
-        log::set_sink({});
-        log::set_filter("info");
-        fs::remove_all(dir);
     }
     void make_slits(std::vector<config::SlitSpec> specs) {
         wm->config.slits = std::move(specs);
@@ -76,13 +58,7 @@ protected:
         for (const auto& d : wm->slits.at(i).dockapps) out.push_back(d.window);
         return out;
     }
-    bool logged(std::string_view line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
-
-    fs::path dir;
-    FakeConn* fake = nullptr;
-    std::unique_ptr<Wm> wm;
     std::map<x::Window, x::Window> clients_of;
-    std::vector<std::string> logs;
 };
 
 TEST_F(WmSlitsTest, SlitWindowsAreDockWindowsThatStayHidden) {
@@ -125,7 +101,7 @@ TEST_F(WmSlitsTest, SwallowsInSlitlistOrderAndReservesTheEdge) {
         "ChangeProperty Replace " + slit + " _NET_WM_STRUT_PARTIAL CARDINAL 32 [0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 931, 989]",
         "ChangeProperty Replace " + slit + " _NET_WM_STRUT CARDINAL 32 [0, 0, 0, 64]",
     }));
-    EXPECT_TRUE(logged(fmt::format("halvane::wm::slits: swallowed dockapp {} into slit 1 (58x58)", c)));
+    EXPECT_TRUE(logged(fmt::format("swallowed dockapp {} into slit 1 (58x58)", c)));
 
     map_request(clock);
     EXPECT_EQ(slit_windows(1), (std::vector<x::Window>{clock, cpu})) << "the slitlist puts the clock first";
@@ -156,12 +132,12 @@ TEST_F(WmSlitsTest, SlitRequestAndVanishedAndSlitlessDockApplications) {
     // The dock window is gone before its geometry is known: nothing, no log.
     x::Window gone = dockapp("C", 10, 10);
     fake->windows.erase(gone);
-    logs.clear();
+    log_lines.clear();
     fake->clear_log();
     map_request(gone);
     EXPECT_FALSE(wm->dockapp_slits.contains(gone));
     EXPECT_EQ(count_prefix(fake->requests(), "ChangeSaveSet"), 0u);
-    EXPECT_TRUE(logs.empty() || logs.back().find("map request") != std::string::npos);
+    EXPECT_TRUE(log_lines.empty() || log_lines.back().find("map request") != std::string::npos);
 
     // Without slits a dock application is an ordinary window.
     wm->slits.clear();
@@ -194,7 +170,7 @@ TEST_F(WmSlitsTest, ReleasingRelayoutsWithoutWaitingForTheSaveSet) {
     auto trace = fake->trace();
     EXPECT_TRUE(in_order(trace, {"ChangeSaveSet Delete " + hex(a), "ConfigureWindow " + hex(slit) + " x=1872 y=516 width=48 height=48"}));
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "await ChangeSaveSet"), 0) << "nothing waits on the save-set";
-    EXPECT_TRUE(logged(fmt::format("halvane::wm::slits: removed dockapp {} from slit 0", hex(a))));
+    EXPECT_TRUE(logged(fmt::format("removed dockapp {} from slit 0", hex(a))));
     // Its DestroyNotify that follows finds nothing more to do.
     ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{slit, a}));
 
@@ -245,7 +221,7 @@ TEST_F(WmSlitsTest, SendingBetweenSlitsAndPuttingBackWhenItFails) {
     EXPECT_EQ(slit_windows(1), (std::vector<x::Window>{b}));
     EXPECT_EQ(wm->dockapp_slits.at(a), 0u);
     EXPECT_TRUE(wm->slits[0].mapped);
-    EXPECT_TRUE(logged(fmt::format("halvane::wm::slits: sent dockapp {} from slit 1 to slit 0", hex(a))));
+    EXPECT_TRUE(logged(fmt::format("sent dockapp {} from slit 1 to slit 0", hex(a))));
     // The unmap the move causes in the old slit is absorbed once.
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->slits[1].window, a}));
     EXPECT_EQ(wm->dockapp_slits.at(a), 0u);
@@ -279,8 +255,8 @@ TEST_F(WmSlitsTest, MovingAlongTheSlitSavesTheOrderKeepingTheComments) {
     fs::remove(slitlist);
     fs::create_directory(slitlist);
     ASSERT_TRUE(wm->move_dockapp(0, a, true));
-    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
-        return l.starts_with("halvane::wm::slits: could not save slitlist order: ");
+    EXPECT_TRUE(std::any_of(log_lines.begin(), log_lines.end(), [](const std::string& l) {
+        return l.starts_with("could not save slitlist order: ");
     }));
     EXPECT_EQ(wm->config.slitlist, (std::vector<std::string>{"A", "B", "Z"}));
 }
@@ -371,7 +347,7 @@ TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
                                             "SetInputFocus " + hex(a) + " revert_to=2", "Flush"}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=9 "), 4u);
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=23 "), 8u) << "Tab, also with Shift";
-    EXPECT_TRUE(logged(fmt::format("halvane::wm::slits: slit focus: slit 1 dockapp {}", hex(a))));
+    EXPECT_TRUE(logged(fmt::format("slit focus: slit 1 dockapp {}", hex(a))));
 
     // Stepping keeps the saved focus and grabs nothing again.
     fake->clear_log();
@@ -389,7 +365,7 @@ TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
     EXPECT_FALSE(wm->slit_focus.on);
     EXPECT_EQ(wm->focused, term);
     EXPECT_EQ(count_prefix(fake->requests(), "UngrabKey 0x100"), 12u);
-    EXPECT_TRUE(logged("halvane::wm::slits: slit focus ended (refocus=true)"));
+    EXPECT_TRUE(logged("slit focus ended (refocus=true)"));
 
     // Focus given to a window ends it without refocusing; so does the
     // release of the focused dock application, which refocuses.
