@@ -11,14 +11,7 @@ namespace halvane::wm {
 
 Result<void> Wm::reconfigure() {
     if (auto r = refresh_monitors(); !r) return r;
-    config::Config fresh = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
-    // Existing slits take their new edge and size; how many there are changes
-    // only at the next start.
-    for (size_t i = 0; i < slits.size() && i < fresh.slits.size(); ++i) {
-        slits[i].edge = fresh.slits[i].edge;
-        slits[i].size = fresh.slits[i].size;
-    }
-    config = std::move(fresh);
+    config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
 
@@ -30,8 +23,7 @@ Result<void> Wm::reconfigure() {
             if (auto r = conn->destroy_window(p.window); !r) return r;
     }
     if (auto r = write_client_list(); !r) return r;
-    for (size_t i = 0; i < slits.size(); ++i)
-        if (auto r = relayout_slit(i); !r) return r;
+    if (auto r = reconfigure_slits(); !r) return r;
     if (auto r = rebuild_key_bindings(); !r) return r;
 
     // Frames: new corners, new border colours, new title bars.

@@ -66,6 +66,14 @@ xcb_window_t topmost(const XSession& x, xcb_connection_t* c) {
     return 0;
 }
 
+// The window that holds the input focus.
+xcb_window_t input_focus(xcb_connection_t* c) {
+    auto* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t w = r ? r->focus : 0;
+    free(r);
+    return w;
+}
+
 class SlitsTest : public WmTest {
 protected:
     void start_with(std::string_view config, std::string_view slitlist) {
@@ -201,6 +209,32 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
     EXPECT_TRUE(wait_until([&] {
         return read_file(x->config_dir() / "slitlist") == "# the dock order\n\n# one class a line\nWMClock\nDockApp\n";
     }, 10s)) << read_file(x->config_dir() / "slitlist");
+}
+
+TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesItBack) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+s\" = \"focus-slit:next\"\n");
+    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
+    ASSERT_TRUE(slit);
+    xcb_connection_t* conn = c.get();
+    auto [term, frame] = framed_xterm("keeps-the-keyboard");
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }, 10s));
+
+    auto key = [&](const char* k) { ASSERT_EQ(x->run({"xdotool", "key", k}).status, 0); };
+    // wmcpuload is first in the slit, so first to get the keyboard.
+    key("super+s");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << x->log_text();
+    EXPECT_EQ(active_window(), 0u);
+    key("Tab");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s));
+    key("Tab");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << "wraps";
+    key("shift+Tab");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s));
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }, 10s));
+    // The keys are let go: Tab reaches the xterm again, not the slit.
+    key("Tab");
+    EXPECT_FALSE(wait_until([&] { return input_focus(conn) != term; }, 500ms));
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ Result<void> Wm::execute_action(Action action) {
     case K::RootMenu:
     case K::WindowMenu:
     case K::WindowList: return open_menu_from_key(*this, action.kind);
-    case K::FocusSlit: return not_available_yet("focus_slit");
+    case K::FocusSlit: return focus_slit(action.slit);
     case K::ToggleLock: return toggle_lock();
     }
     return {};

@@ -34,8 +34,8 @@ Result<void> step_key_machine(Wm& wm, const KeyInput& input) {
         switch (e.kind) {
         case K::AllowKeyboard: r = wm.conn->allow_events(x::Allow::AsyncKeyboard, x::CURRENT_TIME); break;
         case K::ToMenu: r = key ? wm.handle_menu_key(key->keycode, key->state) : Result<void>{}; break;
-        case K::SlitFocusNext:
-        case K::SlitFocusPrev: r = not_available_yet("focus_slit"); break;
+        case K::SlitFocusNext: r = wm.focus_slit(SlitTarget::next()); break;
+        case K::SlitFocusPrev: r = wm.focus_slit(SlitTarget::prev()); break;
         case K::EndSlitFocus: r = wm.end_slit_focus(true); break;
         case K::HideBanner: (void)wm.hide_banner(); break;
         case K::GrabKeyboard: {
