@@ -112,6 +112,9 @@ void Wm::send_manage_reads(Window w) {
     c.read_ahead_geometry(w);
     c.read_ahead_attributes(w);
     c.read_ahead_property(w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
+    // A dock application's slit request, so swallowing one waits on nothing
+    // but an icon window's geometry.
+    c.read_ahead_property(w, atoms.HALVANE_SLIT, x::atom::ANY, 0, 1);
     c.read_ahead_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, 1024);
     c.read_ahead_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
     c.read_ahead_property(w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 0, 1);

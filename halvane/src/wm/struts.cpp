@@ -81,6 +81,9 @@ void Wm::shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) con
 Result<void> Wm::handle_map_notify(const x::MapNotifyEvent& ev) {
     // Frames are the manager's own and carry no struts: no reads for them.
     if (clients.contains(ev.window) || frames.contains(ev.window)) return {};
+    // Nor are the slits (their struts count through work_area_at) and the
+    // dock applications inside them.
+    if (dockapp_slits.contains(ev.window) || slit_of_window(ev.window)) return {};
     std::vector<Strut> scratch;
     read_struts(ev.window, 0, 0, scratch);
     if (!scratch.empty()) return rescan_struts();

@@ -3,6 +3,7 @@
 // already), moving dock applications, and slit keyboard focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -117,6 +118,42 @@ TEST_F(WmSlitsTest, SwallowsInSlitlistOrderAndReservesTheEdge) {
     fake->clear_log();
     map_request(clock);
     EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow"), 0u);
+}
+
+// The event loop's round-trip rule holds for dock applications too: the
+// batch's reads answer the dock test, the slit request and the geometry,
+// and the maps the swallowing causes read nothing.
+TEST_F(WmSlitsTest, ABatchOfDockApplicationsWaitsOnTheServerOnce) {
+    make_slits({{config::SlitEdge::Right, std::nullopt}});
+    std::vector<x::Window> docks;
+    for (uint16_t size : {64, 48}) {
+        x::Window w = fake->add_window({0, 24, 0, 0, size, size, 0});
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {2, 0, 0, 0, 0, 0, 0, 0, 0});
+        fake->set_property8(w, x::atom::WM_CLASS, x::atom::STRING, std::string_view("app\0App\0", 8));
+        fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+        docks.push_back(w);
+    }
+    fake->set_property32(docks[1], wm->atoms.HALVANE_SLIT, x::atom::CARDINAL, {0});
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(slit_windows(0), docks);
+    EXPECT_EQ(fake->round_trips() - before, 1u);
+    std::vector<std::string> trace = fake->trace();
+    auto first_await = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.starts_with("await "); });
+    EXPECT_EQ(std::find_if(first_await, trace.end(), [](const std::string& l) {
+                  return l.starts_with("GetProperty ") || l.starts_with("GetGeometry ");
+              }),
+              trace.end())
+        << "a read went out after the first wait";
+
+    fake->events.push_back(x::MapNotifyEvent{FakeConn::ROOT, wm->slits[0].window, true});
+    for (x::Window w : docks) fake->events.push_back(x::MapNotifyEvent{wm->slits[0].window, w, false});
+    fake->clear_log();
+    before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(fake->round_trips() - before, 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty"), 0u);
 }
 
 TEST_F(WmSlitsTest, SlitRequestAndVanishedAndSlitlessDockApplications) {

@@ -72,6 +72,9 @@ Result<void> Wm::remove_dockapp(Window w) {
     size_t index = it->second;
     dockapp_slits.erase(it);
     expected_dockapp_unmaps.erase(w);
+    // Swallowing it again in this batch must not take the replies read for
+    // the first time.
+    conn->forget_reads_of(w);
     if (index < slits.size()) std::erase_if(slits[index].dockapps, [&](const Dockapp& d) { return d.window == w; });
 
     Result<void> first = {};
