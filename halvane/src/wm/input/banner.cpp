@@ -10,21 +10,6 @@ namespace halvane::wm {
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::banner";
 
-Result<Window> create_label_window(Wm& wm, uint32_t background) {
-    auto id = wm.conn->generate_id();
-    if (!id) return fail(id.error());
-    x::CreateWindowArgs args;
-    args.id = *id;
-    args.parent = wm.root;
-    args.window_class = x::WindowClass::InputOutput;
-    args.visual = wm.root_visual;
-    args.attributes.background_pixel = background;
-    args.attributes.override_redirect = true;
-    args.attributes.event_mask = x::mask::EXPOSURE;
-    if (auto r = wm.conn->create_window(args); !r) return fail(r.error());
-    return *id;
-}
-
 // Paints `text` over the window's whole present size.
 Result<void> paint_label(Wm& wm, Window w, std::string_view text, uint32_t background, const config::Titlebar& style) {
     auto geo = wm.conn->get_geometry(w);
@@ -46,14 +31,14 @@ std::optional<banner::LabelHints> label_hints(const std::optional<icccm::SizeHin
 }  // namespace
 
 Result<void> Wm::create_banner_window() {
-    auto w = create_label_window(*this, banner::BACKGROUND);
+    auto w = create_own_window(*this, banner::BACKGROUND, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     banner_window = *w;
     return {};
 }
 
 Result<void> Wm::create_size_readout() {
-    auto w = create_label_window(*this, config.titlebar.bg);
+    auto w = create_own_window(*this, config.titlebar.bg, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     readout_window = *w;
     return {};
