@@ -98,7 +98,9 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     EXPECT_EQ(geo->x, fx);
     EXPECT_EQ(geo->y, fy);
     free(geo);
-    EXPECT_FALSE(contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term));
+    // The list is written after the frame goes, and another client's
+    // request may be served between the two.
+    EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
     // Mapped again, it is managed afresh in a new group.
     x->run({"xdotool", "windowmap", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
