@@ -156,6 +156,30 @@ TEST_F(WmSlitsTest, ABatchOfDockApplicationsWaitsOnTheServerOnce) {
     EXPECT_EQ(count_prefix(fake->requests(), "GetProperty"), 0u);
 }
 
+// Under the window lock every shown slit lies under a shield, kept in step
+// with its layout.
+TEST_F(WmSlitsTest, TheLockShieldsEachShownSlit) {
+    make_slits({{config::SlitEdge::Bottom, 64}});
+    x::Window term = managed();
+    ASSERT_TRUE(wm->focus_window(term));
+    ASSERT_TRUE(wm->toggle_lock());
+    ASSERT_TRUE(wm->lock->shields.empty()) << "no slit is shown yet";
+    x::Window a = dockapp("A", 48, 48);
+    fake->clear_log();
+    map_request(a);
+    ASSERT_EQ(wm->lock->shields.size(), 1u);
+    std::string slit = hex(wm->slits[0].window), shield = hex(wm->lock->shields[0]);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ConfigureWindow " + slit + " stack_mode=0",
+        "ConfigureWindow " + shield + " x=936 y=1016 width=48 height=64 stack_mode=0",
+        "MapWindow " + shield,
+    }));
+
+    ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{wm->slits[0].window, a}));
+    EXPECT_TRUE(wm->lock->shields.empty());
+    EXPECT_EQ(count_prefix(fake->requests(), "DestroyWindow " + shield), 1u);
+}
+
 TEST_F(WmSlitsTest, SlitRequestAndVanishedAndSlitlessDockApplications) {
     make_slits({{config::SlitEdge::Top, std::nullopt}, {config::SlitEdge::Right, std::nullopt}});
     x::Window asks = dockapp("A", 10, 10);

@@ -138,8 +138,7 @@ Result<void> Wm::relayout_slit(size_t slit) {
         for (x::Atom a : {atoms.NET_WM_STRUT_PARTIAL, atoms.NET_WM_STRUT})
             if (auto r = conn->delete_property_checked(s.window, a); !r) return fail(Error(r.error()));
     }
-    if (lock) return not_available_yet("rebuilding the lock shields");
-    return {};
+    return rebuild_lock_shields();
 }
 
 Result<void> Wm::relayout_slits() {
