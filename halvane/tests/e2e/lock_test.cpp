@@ -90,6 +90,82 @@ TEST_F(LockTest, LockHidesHoldsRefusesAndUnlockRestores) {
     EXPECT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
 }
 
+// A dock application of the test's own: a withdrawn window that counts the
+// button presses it receives.
+struct Dock {
+    XcbPtr conn;
+    xcb_window_t window = 0;
+
+    explicit Dock(const std::string& display) : conn(xcb_connect_to(display)) {
+        if (!conn) return;
+        xcb_connection_t* c = conn.get();
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        window = xcb_generate_id(c);
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 48, 48, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
+        // WM_HINTS with the state hint: initially withdrawn.
+        const uint32_t hints[9] = {2, 0, 0, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        const char cls[] = "lockdock\0LockDock";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+        xcb_map_window(c, window);
+        xcb_flush(c);
+    }
+    // Whether a button press reaches the window within the time.
+    bool pressed_within(std::chrono::milliseconds t) {
+        return wait_until([&] {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(conn.get())) {
+                bool press = (ev->response_type & 0x7f) == XCB_BUTTON_PRESS;
+                free(ev);
+                if (press) return true;
+            }
+            return false;
+        }, t, 20ms);
+    }
+    // The window's centre on the root.
+    std::pair<int, int> centre() {
+        xcb_connection_t* c = conn.get();
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 24, 24), nullptr);
+        std::pair<int, int> at{r ? r->dst_x : 0, r ? r->dst_y : 0};
+        free(r);
+        return at;
+    }
+};
+
+TEST_F(LockTest, AClickOnASlitShowsTheBannerAndReachesNoDockApp) {
+    write_file(x->config_dir() / "config.toml", "[[slit]]\nedge = \"bottom\"\n");
+    start("\"Super+Shift+l\" = \"lock-window\"\n");
+    Dock dock(x->display());
+    ASSERT_TRUE(dock.conn);
+    ASSERT_TRUE(wait_until([&] { return parent_of(c.get(), dock.window) != root(); }, 10s))
+        << "not swallowed\n" << x->log_text();
+    auto [a, fa] = framed_xterm("lock-slit");
+    ASSERT_NE(fa, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    key("super+shift+l");
+    ASSERT_TRUE(x->wait_for_log("halvane", "window lock on")) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", LOCKED)) << x->log_text();
+
+    auto [px, py] = dock.centre();
+    auto click = [&] {
+        auto r = x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    const size_t banners = count_in_log(LOCKED);
+    click();
+    EXPECT_TRUE(log_count_reaches(LOCKED, banners + 1)) << x->log_text();
+    EXPECT_FALSE(dock.pressed_within(1500ms));
+
+    // Unlocked, the same click reaches the dock application.
+    key("super+shift+l");
+    ASSERT_TRUE(x->wait_for_log("halvane", "window lock off")) << x->log_text();
+    click();
+    EXPECT_TRUE(dock.pressed_within(10s)) << x->log_text();
+}
+
 // The modifier keys the server holds down, by key code.
 std::vector<uint8_t> modifiers_down(xcb_connection_t* c) {
     std::vector<uint8_t> out;

@@ -146,6 +146,50 @@ TEST_F(LockTest, TheLockEndsWithItsGroup) {
     EXPECT_EQ(wm->banner_text, "Window lock off");
 }
 
+// Each shown slit gets an input-only shield while the lock holds; a press on
+// one only shows the banner and lets the pointer go; unlocking destroys them.
+TEST_F(LockTest, ShieldsCoverTheShownSlitsAndAnswerPresses) {
+    wm->slits.resize(3);
+    wm->slits[0] = Slit{{}, Rect{900, 1016, 120, 0}, std::nullopt, fake->add_window(), true, config::SlitEdge::Bottom};
+    wm->slits[1].window = fake->add_window();  // empty: not shown, no shield
+    wm->slits[2] = Slit{{}, Rect{1856, 400, 64, 200}, std::nullopt, fake->add_window(), true, config::SlitEdge::Right};
+    ASSERT_TRUE(run("lock-window"));
+    ASSERT_EQ(wm->lock->shields.size(), 2u);
+    const std::string s0 = hex(wm->lock->shields[0]), s1 = hex(wm->lock->shields[1]);
+    EXPECT_TRUE(halvane::testing::in_order(
+        fake->requests(), {"CreateWindow " + s0 + " parent=0x100 0,0 1x1 border=0 class=2",
+                           "CreateWindow " + s1 + " parent=0x100 0,0 1x1 border=0 class=2",
+                           // A height of 0 is raised to 1.
+                           "ConfigureWindow " + s0 + " x=900 y=1016 width=120 height=1 stack_mode=0",
+                           "MapWindow " + s0, "ConfigureWindow " + s1 + " x=1856 y=400 width=64 height=200",
+                           "MapWindow " + s1}));
+    EXPECT_TRUE(wm->is_lock_shield(wm->lock->shields[1]));
+    EXPECT_FALSE(wm->is_lock_shield(wm->slits[2].window));
+
+    ASSERT_TRUE(wm->hide_banner());
+    fake->clear_log();
+    x::InputEvent press;
+    press.kind = x::InputEvent::Kind::ButtonPress;
+    press.detail = 1;
+    press.root = x::FakeConn::ROOT;
+    press.event = wm->lock->shields[1];
+    ASSERT_TRUE(wm->handle_event(press));
+    EXPECT_EQ(wm->banner_text, LOCKED_BANNER);
+    EXPECT_TRUE(halvane::testing::in_order(fake->requests(), {"MapWindow " + hex(wm->banner_window), "AllowEvents mode="}));
+
+    // The slit on the right empties: its shield goes at the next layout.
+    wm->slits[2].mapped = false;
+    fake->clear_log();
+    ASSERT_TRUE(wm->rebuild_lock_shields());
+    EXPECT_EQ(fake->requests().front(), "DestroyWindow " + s1);
+    ASSERT_EQ(wm->lock->shields.size(), 1u);
+
+    fake->clear_log();
+    ASSERT_TRUE(run("lock-window"));
+    EXPECT_EQ(fake->requests().front(), "DestroyWindow " + s0);
+    EXPECT_FALSE(wm->is_lock_shield(0));
+}
+
 class SendKeysTest : public FakeWmTest {
 protected:
     static constexpr uint8_t SHIFT_L = 50, CONTROL_L = 37, ALT_L = 64, SUPER_L = 133, CAPS = 66, C = 54;

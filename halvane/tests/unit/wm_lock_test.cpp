@@ -71,6 +71,17 @@ TEST(LockChain, GroupIsPermittedWhenAnyMemberReaches) {
     EXPECT_FALSE(lock::group_permitted({}, LOCKED, over(line)));
 }
 
+TEST(LockShields, OneRectanglePerShownSlitInSlitOrder) {
+    std::vector<Slit> slits(3);
+    slits[0].rect = Rect{0, 0, 10, 64};
+    slits[0].mapped = true;
+    slits[1].rect = Rect{5, 5, 5, 5};  // empty: hidden
+    slits[2].rect = Rect{100, 0, 64, 0};
+    slits[2].mapped = true;
+    EXPECT_EQ(lock::collect_slit_rects(slits), (std::vector<Rect>{{0, 0, 10, 64}, {100, 0, 64, 0}}));
+    EXPECT_TRUE(lock::collect_slit_rects({}).empty());
+}
+
 TEST(LockBanner, NamesTheFirstKeyThenTheChordElseAsksForABinding) {
     const config::BindingPairs keys{{"Super+Return", "spawn:xterm"}, {"Super+Shift+l", "lock-window"},
                                     {"Super+k", "lock"}};

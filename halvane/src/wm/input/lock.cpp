@@ -128,9 +128,7 @@ Result<void> Wm::unlock() {
 
 Result<void> Wm::rebuild_lock_shields() {
     if (!lock) return {};
-    std::vector<Rect> rects;
-    for (const Slit& s : slits)
-        if (s.mapped) rects.push_back(s.rect);
+    std::vector<Rect> rects = lock::collect_slit_rects(slits);
     // Whatever fails part-way, the shields made so far stay with the lock.
     std::vector<Window> shields = std::move(lock->shields);
     auto r = fit_shields(*this, shields, rects);

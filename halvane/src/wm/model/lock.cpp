@@ -23,6 +23,13 @@ bool group_permitted(std::span<const uint32_t> members, uint32_t locked, const L
     return false;
 }
 
+std::vector<Rect> collect_slit_rects(std::span<const Slit> slits) {
+    std::vector<Rect> out;
+    for (const Slit& s : slits)
+        if (s.mapped) out.push_back(s.rect);
+    return out;
+}
+
 std::string banner_text(const config::BindingPairs& keys, const config::BindingPairs& chords,
                         std::string_view chord_leader) {
     auto is_lock = [](const std::string& text) {

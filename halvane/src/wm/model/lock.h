@@ -6,8 +6,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "common/rect.h"
 #include "config/config.h"
+#include "wm/model/slits.h"
 
 namespace halvane::wm::lock {
 
@@ -30,6 +33,9 @@ bool chain_reaches(uint32_t window, uint32_t locked, const LinkOf& link_of);
 // Whether a group with these members may show: some member's chain reaches
 // the locked group. A group without members may not.
 bool group_permitted(std::span<const uint32_t> members, uint32_t locked, const LinkOf& link_of);
+
+// The rectangles the shields cover: each shown slit's, in slit order.
+std::vector<Rect> collect_slit_rects(std::span<const Slit> slits);
 
 // The lock banner: names the first [keys] binding of lock-window, else the
 // first such chord after the leader.
