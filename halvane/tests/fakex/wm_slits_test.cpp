@@ -389,6 +389,27 @@ TEST_F(WmSlitsTest, EdgeFromTheMenuMovesTheSlitAndItsStruts) {
     EXPECT_EQ(wm->slits[0].rect, (Rect{2220, 0, 40, 30}));
 }
 
+// Reconfigure: the existing slit takes its new edge and size and re-sorts by
+// the new slitlist; a slit added to the list waits for the next start.
+TEST_F(WmSlitsTest, ReconfigureMovesAndReordersTheSlitButAddsNone) {
+    make_slits({{config::SlitEdge::Right, std::nullopt}});
+    x::Window a = dockapp("A", 40, 30);
+    x::Window b = dockapp("B", 40, 30);
+    map_request(a);
+    map_request(b);
+    ASSERT_EQ(slit_windows(0), (std::vector<x::Window>{a, b}));
+    halvane::testing::write_bytes(dir / "halvane" / "config.toml",
+                                  "[[slit]]\nedge = \"top\"\nsize = 40\n\n[[slit]]\nedge = \"left\"\n");
+    halvane::testing::write_bytes(dir / "halvane" / "slitlist", "B\nA\n");
+    ASSERT_TRUE(wm->reconfigure());
+    ASSERT_EQ(wm->slits.size(), 1u);
+    EXPECT_EQ(wm->slits[0].edge, config::SlitEdge::Top);
+    EXPECT_EQ(wm->slits[0].size, 40);
+    EXPECT_EQ(slit_windows(0), (std::vector<x::Window>{b, a}));
+    EXPECT_EQ(wm->slits[0].rect, (Rect{920, 0, 80, 40}));
+    EXPECT_EQ(wm->work_area_at(10, 500).y, 40 + wm->config.snap.gap);
+}
+
 TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
     make_slits({{config::SlitEdge::Top, std::nullopt}, {config::SlitEdge::Right, std::nullopt}});
     x::Window term = fake->add_window({0, 24, 100, 100, 400, 300, 0});
