@@ -27,12 +27,27 @@ std::optional<std::vector<uint32_t>> strict_hints(x::Conn& conn, Window w) {
     return v;
 }
 
+HintsIconFields icon_fields(std::span<const uint32_t> v) {
+    HintsIconFields f;
+    if (v.size() >= 4 && (v[0] & ICON_PIXMAP_HINT)) f.pixmap = v[3];
+    if (v.size() >= 8 && (v[0] & ICON_MASK_HINT)) f.mask = v[7];
+    return f;
+}
+
 Result<void> protocol_message(x::Conn& conn, const x::Atoms& atoms, Window w, std::array<uint32_t, 5> data) {
     x::ClientMessageEvent ev{32, w, atoms.WM_PROTOCOLS, data};
     return conn.send_client_message(w, false, x::mask::NO_EVENT, ev);
 }
 
 }  // namespace
+
+void read_ahead_hints(x::Conn& conn, Window w) {
+    conn.read_ahead_property(w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
+}
+
+HintsIconFields hints_icon_fields(x::Conn& conn, Window w) {
+    return icon_fields(read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 9));
+}
 
 DockHints dock_app_hints(x::Conn& conn, Window w) {
     auto v = read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 9);
@@ -187,14 +202,13 @@ std::optional<PixmapImage> pixmap_image(x::Conn& conn, x::Pixmap pixmap) {
 }
 
 std::optional<std::vector<uint32_t>> hints_icon(x::Conn& conn, Window w) {
-    auto v = read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 9);
-    size_t n = v.size();
-    if (n < 4 || !(v[0] & ICON_PIXMAP_HINT) || v[3] == 0) return std::nullopt;
-    auto icon = pixmap_image(conn, v[3]);
+    HintsIconFields f = hints_icon_fields(conn, w);
+    if (f.pixmap == 0) return std::nullopt;
+    auto icon = pixmap_image(conn, f.pixmap);
     if (!icon) return std::nullopt;
     std::optional<PixmapImage> mask;
-    if (n >= 8 && (v[0] & ICON_MASK_HINT) && v[7] != 0) {
-        mask = pixmap_image(conn, v[7]);
+    if (f.mask != 0) {
+        mask = pixmap_image(conn, f.mask);
         if (mask && (mask->width != icon->width || mask->height != icon->height || mask->depth != 1)) mask.reset();
     }
     std::vector<uint32_t> out;

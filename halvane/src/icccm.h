@@ -82,8 +82,18 @@ struct PixmapImage {
     std::vector<uint32_t> pixels;
 };
 
-// Readers (one awaited GetProperty each).
+// The WM_HINTS fields the icon is made from: the pixmap and the mask, each
+// 0 unless its flag is set.
+struct HintsIconFields {
+    x::Pixmap pixmap = 0, mask = 0;
+    bool operator==(const HintsIconFields&) const = default;
+};
+
+// Readers (one awaited GetProperty each). WM_HINTS is read the same way by
+// all of them, so one read sent ahead (read_ahead_hints) serves them all.
+void read_ahead_hints(x::Conn& conn, Window w);
 DockHints dock_app_hints(x::Conn& conn, Window w);
+HintsIconFields hints_icon_fields(x::Conn& conn, Window w);
 bool accepts_input(x::Conn& conn, Window w);
 bool is_urgent(x::Conn& conn, Window w);
 // WM_HINTS ask for the window to start minimized (initial state Iconic).

@@ -16,6 +16,7 @@ struct Client {
     std::string title;   // sanitized, at most 256 characters
     std::string class_;  // WM_CLASS class, at most 128 characters
     std::optional<Icon> icon;
+    icccm::HintsIconFields hints_icon;  // as the icon was last read
     std::optional<x::Window> transient_for;
     std::optional<icccm::SizeHints> size_hints;
     GroupId group = 0;

@@ -122,16 +122,24 @@ Result<void> icon_changed(Wm& wm, Window w) {
     return wm.redraw_group_frame(w);
 }
 
-Result<void> struts_changed(Wm& wm, Window) { return wm.rescan_struts(); }
+Result<void> struts_changed(Wm& wm, Window w) {
+    if (struts_ignored(wm, w)) return {};
+    return wm.update_struts(w);
+}
 
-// A WM_HINTS icon pixmap may have changed, and so may the urgency hint.
+// The urgency hint may have changed; the icon only when its fields did, since
+// reading and scaling it again can cost far more than the change.
 Result<void> hints_changed(Wm& wm, Window w) {
-    auto icon = wm.read_net_wm_icon(w);
     auto it = wm.clients.find(w);
     if (it == wm.clients.end()) return {};
-    it->second.icon = std::move(icon);
-    if (auto r = wm.update_urgency(it->second.group); !r) return r;
-    return wm.redraw_group_frame(w);
+    GroupId group = it->second.group;
+    if (auto fields = icccm::hints_icon_fields(*wm.conn, w); fields != it->second.hints_icon) {
+        auto icon = wm.read_net_wm_icon(w);
+        it->second.icon = std::move(icon);
+        it->second.hints_icon = fields;
+        if (auto r = wm.redraw_group_frame(w); !r) return r;
+    }
+    return wm.update_urgency(group);
 }
 
 struct PropertyReaction {
@@ -166,6 +174,9 @@ Result<void> Wm::read_changed_titles() {
 }
 
 Result<void> Wm::handle_property_notify(const x::PropertyNotifyEvent& ev) {
+    // A later change of the same property is queued: acting on it alone
+    // reads what both left.
+    if (property_change_queued(ev.window, ev.atom)) return {};
     for (const PropertyReaction& r : PROPERTY_REACTIONS) {
         if (r.atom(atoms) != ev.atom) continue;
         if (r.managed_only && !clients.contains(ev.window)) return {};

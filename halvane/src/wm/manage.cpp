@@ -111,7 +111,7 @@ void Wm::send_manage_reads(Window w) {
     x::Conn& c = *conn;
     c.read_ahead_geometry(w);
     c.read_ahead_attributes(w);
-    c.read_ahead_property(w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
+    icccm::read_ahead_hints(c, w);
     // A dock application's slit request, so swallowing one waits on nothing
     // but an icon window's geometry.
     c.read_ahead_property(w, atoms.HALVANE_SLIT, x::atom::ANY, 0, 1);
@@ -219,6 +219,7 @@ Result<void> Wm::manage_window(Window w) {
     c.title = window_title(w);
     c.class_ = get_wm_class(*conn, w);
     c.icon = read_net_wm_icon(w);
+    c.hints_icon = icccm::hints_icon_fields(*conn, w);
     c.transient_for = transient_for;
     c.size_hints = hints;
     c.border_width = geom->border_width;
@@ -248,12 +249,9 @@ Result<void> Wm::manage_window(Window w) {
     if (auto r = write_client_list(); !r) return r;
     if (auto r = publish_desktop_count(); !r) return r;
     if (auto r = publish_group_properties(id); !r) return r;
-    // A panel sets its strut before it maps; nothing else would rescan for
-    // it, since a managed window's MapNotify is not looked at.
-    std::vector<Strut> claimed;
-    read_struts(w, 0, 0, claimed);
-    if (!claimed.empty())
-        if (auto r = rescan_struts(); !r) return r;
+    // A panel sets its strut before it maps; nothing else would read it,
+    // since a managed window's MapNotify is not looked at.
+    if (auto r = update_struts(w); !r) return r;
 
     std::string title, window_class;
     if (auto it = clients.find(w); it != clients.end()) {

@@ -10,6 +10,7 @@
 // end_batch; reads that a handler will make go in send_batch_reads.
 #include <variant>
 
+#include "icccm.h"
 #include "log.h"
 #include "wm/wm.h"
 
@@ -28,22 +29,31 @@ std::optional<Window> withdrawn_window(const x::Event& ev, Window root) {
     if (!u || !u->synthetic || u->event != root) return std::nullopt;
     return u->window;
 }
+
+template <class Key, class Map>
+void uncount(Map& counts, const Key& k) {
+    auto it = counts.find(k);
+    if (it != counts.end() && --it->second == 0) counts.erase(it);
+}
 }  // namespace
 
 x::Reply<x::Event> Wm::next_event() {
     if (read_ahead.empty()) return conn->wait_for_event();
     x::Event ev = std::move(read_ahead.front());
     read_ahead.pop_front();
-    if (auto w = withdrawn_window(ev, root)) {
-        auto it = queued_withdrawals.find(*w);
-        if (it != queued_withdrawals.end() && --it->second == 0) queued_withdrawals.erase(it);
-    }
+    if (auto w = withdrawn_window(ev, root)) uncount(queued_withdrawals, *w);
+    if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) uncount(queued_property_changes, std::pair{p->window, p->atom});
     return ev;
 }
 
 void Wm::queue_event(x::Event ev) {
     if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
+    if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) ++queued_property_changes[{p->window, p->atom}];
     read_ahead.push_back(std::move(ev));
+}
+
+bool Wm::property_change_queued(Window w, x::Atom property) const {
+    return queued_property_changes.contains({w, property});
 }
 
 bool Wm::withdrawal_queued(Window w) {
@@ -63,8 +73,14 @@ void Wm::send_batch_reads(size_t count) {
         if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
             if (!clients.contains(m->window)) send_manage_reads(m->window);
         } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
-            if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && clients.contains(p->window))
+            bool managed = clients.contains(p->window);
+            if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && managed)
                 send_title_reads(p->window);
+            else if (p->atom == x::atom::WM_HINTS && managed)
+                icccm::read_ahead_hints(*conn, p->window);
+            else if ((p->atom == atoms.NET_WM_STRUT || p->atom == atoms.NET_WM_STRUT_PARTIAL) &&
+                     !struts_ignored(*this, p->window))
+                send_strut_reads(p->window);
         }
     }
 }

@@ -140,6 +140,7 @@ Result<void> Wm::release_held_windows() {
     for (const x::Event& ev : read_ahead) take(ev);
     read_ahead.clear();
     queued_withdrawals.clear();
+    queued_property_changes.clear();
     for (;;) {
         auto ev = c.poll_for_event();
         if (!ev || !*ev) break;

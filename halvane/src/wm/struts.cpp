@@ -1,7 +1,6 @@
 // Struts: reading them from the windows that claim them, and publishing the
 // work area they leave. A mapped unmanaged window is looked at for struts.
 #include <algorithm>
-#include <set>
 
 #include "ewmh.h"
 #include "wm/wm.h"
@@ -26,47 +25,73 @@ void Wm::read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>
     if (auto s = get_property_u32_list(w, atoms.NET_WM_STRUT, 4)) struts_from_plain(*s, Extent{width, height}, out);
 }
 
+bool struts_ignored(const Wm& wm, Window w) {
+    if (w == wm.root || w == wm.menu_window || w == wm.banner_window || w == wm.check_window ||
+        w == wm.selection_window || wm.frames.contains(w) || wm.dockapp_slits.contains(w) || wm.slit_of_window(w))
+        return true;
+    return std::ranges::any_of(wm.pager_windows, [&](const auto& p) { return p.window == w; });
+}
+
+namespace {
+// A panel nobody manages (override-redirect) may change its strut later;
+// only its property changes tell.
+Result<void> follow_unmanaged_owner(Wm& wm, Window w) {
+    if (wm.clients.contains(w) || wm.strut_owners.contains(w)) return {};
+    x::WindowAttributes attrs;
+    attrs.event_mask = x::mask::PROPERTY_CHANGE;
+    return wm.conn->change_window_attributes(w, attrs);
+}
+
+Result<void> publish_struts(Wm& wm) {
+    wm.struts.clear();
+    for (const auto& [w, mine] : wm.strut_owners) wm.struts.insert(wm.struts.end(), mine.begin(), mine.end());
+    Rect area = free_screen_area(wm.struts, strut_extent(wm));
+    uint64_t total = wm.config.desktops.count;
+    return ewmh::set_workarea(*wm.conn, wm.atoms, wm.root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
+}
+}  // namespace
+
+Result<void> Wm::update_struts(Window w) {
+    Extent e = strut_extent(*this);
+    std::vector<Strut> mine;
+    read_struts(w, e.w, e.h, mine);
+    auto it = strut_owners.find(w);
+    if (mine.empty()) {
+        if (it == strut_owners.end()) return {};
+        strut_owners.erase(it);
+    } else {
+        if (it != strut_owners.end() && it->second == mine) return {};
+        if (auto r = follow_unmanaged_owner(*this, w); !r) return r;
+        strut_owners[w] = std::move(mine);
+    }
+    return publish_struts(*this);
+}
+
 Result<void> Wm::rescan_struts() {
     Extent e = strut_extent(*this);
-    std::set<Window> skip{root, menu_window, banner_window, check_window, selection_window};
-    for (const auto& [id, g] : groups) skip.insert(g.frame);
-    for (const auto& s : slits) skip.insert(s.window);
-    for (const auto& p : pager_windows) skip.insert(p.window);
-
-    std::vector<Strut> found;
-    std::set<Window> owners;
+    std::map<Window, std::vector<Strut>> owners;
     auto tree = conn->query_tree(root);
     // Every window's reads go out before the first reply is taken.
     for (const auto& [w, c] : clients) send_strut_reads(w);
     if (tree)
         for (Window w : tree->children)
-            if (!skip.contains(w) && !clients.contains(w)) send_strut_reads(w);
-    for (const auto& [w, c] : clients) {
-        size_t before = found.size();
-        read_struts(w, e.w, e.h, found);
-        if (found.size() > before) owners.insert(w);
-    }
+            if (!clients.contains(w) && !struts_ignored(*this, w)) send_strut_reads(w);
+    auto read = [&](Window w) {
+        std::vector<Strut> mine;
+        read_struts(w, e.w, e.h, mine);
+        if (!mine.empty()) owners[w] = std::move(mine);
+    };
+    for (const auto& [w, c] : clients) read(w);
     if (tree) {
         for (Window w : tree->children) {
-            if (skip.contains(w) || clients.contains(w)) continue;
-            size_t before = found.size();
-            read_struts(w, e.w, e.h, found);
-            if (found.size() == before) continue;
-            owners.insert(w);
-            // A panel nobody manages (override-redirect) may change its strut
-            // later; only its property changes tell.
-            if (!strut_owners.contains(w)) {
-                x::WindowAttributes attrs;
-                attrs.event_mask = x::mask::PROPERTY_CHANGE;
-                if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
-            }
+            if (clients.contains(w) || struts_ignored(*this, w)) continue;
+            read(w);
+            if (owners.contains(w))
+                if (auto r = follow_unmanaged_owner(*this, w); !r) return r;
         }
     }
-    struts = std::move(found);
     strut_owners = std::move(owners);
-    Rect area = free_screen_area(struts, strut_extent(*this));
-    uint64_t total = config.desktops.count;
-    return ewmh::set_workarea(*conn, atoms, root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
+    return publish_struts(*this);
 }
 
 void Wm::shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
@@ -79,15 +104,10 @@ void Wm::shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) con
 }
 
 Result<void> Wm::handle_map_notify(const x::MapNotifyEvent& ev) {
-    // Frames are the manager's own and carry no struts: no reads for them.
-    if (clients.contains(ev.window) || frames.contains(ev.window)) return {};
-    // Nor are the slits (their struts count through work_area_at) and the
-    // dock applications inside them.
-    if (dockapp_slits.contains(ev.window) || slit_of_window(ev.window)) return {};
-    std::vector<Strut> scratch;
-    read_struts(ev.window, 0, 0, scratch);
-    if (!scratch.empty()) return rescan_struts();
-    return {};
+    // The manager's own windows carry no struts, and the slits' count
+    // through work_area_at: no reads for them.
+    if (clients.contains(ev.window) || struts_ignored(*this, ev.window)) return {};
+    return update_struts(ev.window);
 }
 
 }  // namespace halvane::wm

@@ -196,7 +196,8 @@ Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {
     } else if (auto r = unmanage(ev.window, false); !r) {
         return r;
     }
-    if (owner) return rescan_struts();
+    // Its read finds nothing now: only its struts go.
+    if (owner) return update_struts(ev.window);
     return {};
 }
 

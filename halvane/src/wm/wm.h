@@ -90,8 +90,8 @@ struct Wm {
     std::optional<Menu> menu;
     std::optional<std::string> banner_text;
     std::optional<std::string> readout_text;
-    std::vector<Strut> struts;
-    std::set<Window> strut_owners;
+    std::vector<Strut> struts;  // every owner's, in window order
+    std::map<Window, std::vector<Strut>> strut_owners;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
     std::optional<WindowLock> lock;
@@ -140,6 +140,9 @@ struct Wm {
     // them are a client's withdrawal of each window.
     std::deque<x::Event> read_ahead;
     std::unordered_map<Window, uint32_t> queued_withdrawals;
+    // How many changes of each (window, property) are read ahead: only the
+    // last is acted on, so a flood costs one read per batch.
+    std::map<std::pair<Window, x::Atom>, uint32_t> queued_property_changes;
     // What the handlers of one batch marked for end_batch (run.cpp): title
     // bars to paint, clients whose title may have changed, the client lists.
     std::set<GroupId> frames_to_paint;
@@ -191,6 +194,7 @@ struct Wm {
     // Whether a client's withdrawal of `w` (the ICCCM synthetic unmap) is
     // already queued behind the event being handled.
     bool withdrawal_queued(Window w);
+    bool property_change_queued(Window w, x::Atom property) const;
     Result<void> handle_event(const x::Event& ev);
     Result<void> handle_error(const x::ErrorEvent& ev);
 
@@ -310,6 +314,8 @@ struct Wm {
     void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
     void send_strut_reads(Window w);
     Result<void> rescan_struts();
+    // Reads one window's struts again, the others kept as they are.
+    Result<void> update_struts(Window w);
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     Result<void> handle_map_notify(const x::MapNotifyEvent& ev);
 
@@ -554,6 +560,9 @@ struct Wm {
 std::vector<MonitorArea> monitor_areas(const Wm& wm);
 // The bounding box of the monitors, for struts (struts.cpp).
 Extent strut_extent(const Wm& wm);
+// The manager's own windows and the dock apps in slits: their struts do not
+// count (struts.cpp).
+bool struts_ignored(const Wm& wm, Window w);
 // The facts the published desktop count, desktop cycling and the pager read
 // (workspace/desktops.cpp).
 config::DesktopFacts facts_of(const Wm& wm);

@@ -1,8 +1,11 @@
-// Clients that race the window manager, embed their windows elsewhere or
-// provoke errors: what ends up framed and listed must be what the client
-// last asked for, panels are followed whatever they are, and the log stays
-// small.
+// Clients that race the window manager, embed their windows elsewhere,
+// provoke errors or flood it with property changes: what ends up framed and
+// listed must be what the client last asked for, panels are followed
+// whatever they are, the log stays small and a flood is soon worked through.
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <xcb/xcb.h>
 
@@ -71,6 +74,11 @@ struct Client {
                        reinterpret_cast<const char*>(&ev));
     }
     void flush() { xcb_flush(c); }
+    // Returns once the server has handled everything sent so far.
+    void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    void set_u32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::vector<uint32_t>& v) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, uint32_t(v.size()), v.data());
+    }
 };
 
 class ClientRaces : public XvfbTest {
@@ -224,6 +232,79 @@ TEST_F(ClientRaces, ErrorsAboutDestroyedWindowsDoNotGrowTheLog) {
     settle(cl);
     ASSERT_EQ(stat(x->log_path().c_str(), &st), 0);
     EXPECT_LT(st.st_size - before, 8 << 10) << x->log_text().substr(size_t(before), 3000);
+}
+
+// Floods of property changes a client can send in a few milliseconds. Each
+// must be worked through within a second of its end, so that a window
+// mapped then is framed at once; the bound allows for a loaded machine.
+class Floods : public ClientRaces {
+protected:
+    // Maps a fresh window right after the flood and returns how long it took
+    // to be framed and listed.
+    std::chrono::milliseconds time_to_frame() {
+        Client cl(*x);
+        auto start = std::chrono::steady_clock::now();
+        xcb_window_t w = cl.create(600, 400, 100, 80);
+        xcb_map_window(cl.c, w);
+        cl.flush();
+        EXPECT_TRUE(wait_until([&] { return framed(w) && contains(client_list(), w); }, 120s, 2ms));
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("framed %lld ms after the flood\n", static_cast<long long>(took.count()));
+        return took;
+    }
+    static void flood_sent(Client& cl, std::chrono::steady_clock::time_point start) {
+        cl.flush();
+        cl.sync();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("flood sent in %lld ms\n", static_cast<long long>(took.count()));
+    }
+    static constexpr auto BOUND = std::chrono::milliseconds(2500);
+};
+
+// WM_HINTS changes that leave its icon fields alone, on a window with a
+// 1 MB _NET_WM_ICON: the icon is not read again for each.
+TEST_F(Floods, HintsFloodOnAWindowWithALargeIcon) {
+    Client cl(*x);
+    xcb_window_t w = cl.create(100, 100, 300, 200);
+    std::vector<uint32_t> icon{511, 511};
+    icon.resize(2 + 511 * 511, 0xff3366ccu);
+    cl.set_u32(w, intern_atom(cl.c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, icon);
+    xcb_map_window(cl.c, w);
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }, 30s));
+
+    auto start = std::chrono::steady_clock::now();
+    constexpr uint32_t INPUT = 1, URGENCY = 256;
+    for (uint32_t i = 0; i < 1000; ++i)  // urgency on and off, ending off
+        cl.set_u32(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {INPUT | (i % 2 ? 0 : URGENCY), 1, 0, 0, 0, 0, 0, 0, 0});
+    flood_sent(cl, start);
+    EXPECT_LT(time_to_frame(), BOUND);
+    settle(cl);
+    auto state = property_u32(c.get(), w, "_NET_WM_STATE");
+    EXPECT_FALSE(contains(state, intern_atom(c.get(), "_NET_WM_STATE_DEMANDS_ATTENTION"))) << "the last hints hold";
+}
+
+// 2,000 strut changes spread over 200 managed windows.
+TEST_F(Floods, StrutFloodOverManyWindows) {
+    Client cl(*x);
+    std::vector<xcb_window_t> ws;
+    for (int i = 0; i < 200; ++i) {
+        ws.push_back(cl.create(int16_t(10 + i), int16_t(10 + i), 120, 80));
+        xcb_map_window(cl.c, ws.back());
+    }
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return client_list().size() >= 200; }, 120s));
+
+    xcb_atom_t strut = intern_atom(cl.c, "_NET_WM_STRUT");
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < 2000; ++i) cl.set_u32(ws[i % 200], strut, XCB_ATOM_CARDINAL, {0, 0, 0, (i % 7) * 5});
+    flood_sent(cl, start);
+    EXPECT_LT(time_to_frame(), BOUND);
+    // The last change of each window holds: the tallest is 30 pixels.
+    EXPECT_TRUE(wait_until([&] {
+        auto wa = work_area();
+        return wa.size() >= 4 && wa[3] == 1024 - 30;
+    }, 10s));
 }
 
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {

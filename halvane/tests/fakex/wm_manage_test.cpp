@@ -291,7 +291,8 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
 
-    // A panel's strut on any window is rescanned and published.
+    // A panel's strut on any window is read, that window's alone, and
+    // published.
     x::Window panel = fake->add_window({0, 24, 0, 1040, 1920, 40, 0});
     fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 0, 40});
     fake->clear_log();
@@ -299,14 +300,71 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->struts, (std::vector<Strut>{{40, 0, 1920, strut_side::BOTTOM}}));
     EXPECT_TRUE(wm->strut_owners.contains(panel));
-    EXPECT_TRUE(in_order(fake->requests(), {"QueryTree 0x100", "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 "
-                                                                "[0, 0, 1920, 1040"}));
+    EXPECT_TRUE(in_order(fake->requests(), {"ChangeWindowAttributes " + hex(panel) + " event_mask=0x400000",
+                                            "ChangeProperty Replace 0x100 _NET_WORKAREA CARDINAL 32 [0, 0, 1920, 1040"}));
+    EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(w)), 0u) << "the managed window is not read again";
+    // The same strut again publishes nothing; the manager's own windows are
+    // not read.
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{frame, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(frame)), 0u);
     // Its destruction gives the edge back.
     fake->windows.erase(panel);
     ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{wm->root, panel}));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->struts.empty());
     EXPECT_TRUE(wm->strut_owners.empty());
+    // A strut set again on a window followed before is followed again.
+    panel = fake->add_window({0, 24, 0, 0, 1920, 30, 0});
+    fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 30, 0});
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    EXPECT_EQ(wm->struts, (std::vector<Strut>{{30, 0, 1920, strut_side::TOP}}));
+}
+
+// A client that changes a property many times faster than they are handled:
+// each (window, property) is acted on once per batch, and the icon is read
+// again only when it or the WM_HINTS fields it is made from changed.
+TEST_F(WmManageTest, PropertyFloodsAreActedOnOncePerBatch) {
+    x::Window w = managed();
+    x::Atom icon = fake->atom("_NET_WM_ICON");
+    fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 1, 0, 0, 0, 0, 0, 0, 0});
+    fake->clear_log();
+    for (int i = 0; i < 50; ++i) {
+        fake->events.push_back(x::PropertyNotifyEvent{w, x::atom::WM_HINTS, 0, 0});
+        fake->events.push_back(x::PropertyNotifyEvent{w, fake->atom("_NET_WM_STRUT"), 0, 0});
+    }
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(w) + " WM_HINTS"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(w) + " _NET_WM_STRUT "), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(w) + " _NET_WM_ICON"), 0u) << "icon fields unchanged";
+
+    struct Case {
+        const char* name;
+        x::Atom property;
+        std::vector<uint32_t> hints;
+        bool reads_icon;
+    };
+    const Case cases[] = {
+        {"urgency only", x::atom::WM_HINTS, {257, 1, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"icon pixmap set", x::atom::WM_HINTS, {257 | 4, 1, 0, 0x777, 0, 0, 0, 0, 0}, true},
+        {"same pixmap", x::atom::WM_HINTS, {4, 1, 0, 0x777, 0, 0, 0, 0, 0}, false},
+        {"mask added", x::atom::WM_HINTS, {4 | 32, 1, 0, 0x777, 0, 0, 0, 0x778, 0}, true},
+        {"pixmap flag cleared", x::atom::WM_HINTS, {32, 1, 0, 0x777, 0, 0, 0, 0x778, 0}, true},
+        {"_NET_WM_ICON", icon, {32, 1, 0, 0x777, 0, 0, 0, 0x778, 0}, true},
+    };
+    for (const Case& c : cases) {
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, c.hints);
+        fake->clear_log();
+        fake->events.push_back(x::PropertyNotifyEvent{w, c.property, 0, 0});
+        fake->events.push_back(x::PropertyNotifyEvent{w, c.property, 0, 0});
+        ASSERT_TRUE(wm->run_batch());
+        EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(w) + " _NET_WM_ICON"), c.reads_icon ? 1u : 0u)
+            << c.name;
+    }
 }
 
 }  // namespace
