@@ -147,8 +147,9 @@ TEST_F(ClientRaces, OwnBorderIsTakenWhileFramedAndGivenBack) {
     EXPECT_EQ(border_width(c.get(), w), 0u);
     cl.withdraw(w);
     cl.flush();
+    // The border follows the reparent in the same batch, not at once.
     ASSERT_TRUE(wait_until([&] { return !framed(w); }, 10s));
-    EXPECT_EQ(border_width(c.get(), w), 5u);
+    EXPECT_TRUE(wait_until([&] { return border_width(c.get(), w) == 5u; }, 10s)) << border_width(c.get(), w);
 }
 
 // "Framed and listed only while the client wants the window mapped", after
