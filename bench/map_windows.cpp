@@ -5,14 +5,15 @@
 // how long until all are gone from the list again after they are destroyed.
 // Reports the window manager's CPU time over the run and its peak resident
 // memory, read from /proc for the process that owns the supporting-WM check
-// window (_NET_WM_PID) or the one given with --pid.
+// window (_NET_WM_PID) or the one given with --pid; with --server-pid, the X
+// server's CPU time too (most of a storm's cost is the server's).
 //
 // --churn RATE SECONDS   retitles one managed window RATE times a second and
 //                        reports the manager's CPU share meanwhile
 // --flood N              sends N retitles at once and reports how long the
 //                        manager stays busy and its memory before and after
 //
-//   map_windows [N ...] [--pid PID] [--churn RATE SECONDS] [--flood N]
+//   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +129,8 @@ bool pump(xcb_connection_t* c, OnEvent on_event, Done done, std::chrono::seconds
     return true;
 }
 
-int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, std::optional<pid_t> pid) {
+int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, std::optional<pid_t> pid,
+            std::optional<pid_t> server) {
     std::vector<xcb_window_t> wins(n);
     std::unordered_set<xcb_window_t> ours;
     // Staggered so frames overlap as real ones do: frames stacked at 0,0 hide
@@ -145,6 +147,7 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
         ours.insert(w);
     }
     auto before = pid ? proc_usage(*pid) : std::nullopt;
+    auto server_before = server ? proc_usage(*server) : std::nullopt;
     auto start = Clock::now();
     for (auto w : wins) xcb_map_window(c, w);
     xcb_flush(c);
@@ -184,6 +187,7 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
         return 1;
     }
     auto mid = pid ? proc_usage(*pid) : std::nullopt;
+    auto server_mid = server ? proc_usage(*server) : std::nullopt;
 
     auto destroy_start = Clock::now();
     for (auto w : wins) xcb_destroy_window(c, w);
@@ -204,6 +208,7 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
         std::printf(" wm_cpu_map_ms=%.0f wm_cpu_destroy_ms=%.0f wm_rss_kb=%ld wm_peak_rss_kb=%ld", m.cpu_ms - b.cpu_ms,
                     a.cpu_ms - m.cpu_ms, m.rss_kb, a.peak_rss_kb);
     }
+    if (server_before && server_mid) std::printf(" server_cpu_map_ms=%.0f", server_mid->cpu_ms - server_before->cpu_ms);
     std::printf("\n");
     std::fflush(stdout);
     return ok ? 0 : 1;
@@ -294,17 +299,18 @@ int run_flood(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, pi
 
 int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
-    std::optional<pid_t> pid;
+    std::optional<pid_t> pid, server;
     uint32_t churn_rate = 0, churn_seconds = 0, flood = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--pid" && i + 1 < argc) pid = pid_t(std::atoi(argv[++i]));
+        else if (a == "--server-pid" && i + 1 < argc) server = pid_t(std::atoi(argv[++i]));
         else if (a == "--churn" && i + 2 < argc) {
             churn_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
             churn_seconds = uint32_t(std::max(1, std::atoi(argv[++i])));
         } else if (a == "--flood" && i + 1 < argc) flood = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--help" || a == "-h") {
-            std::printf("usage: map_windows [N ...] [--pid PID] [--churn RATE SECONDS] [--flood N]\n");
+            std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
         else {
@@ -341,7 +347,7 @@ int main(int argc, char** argv) {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, s->root, XCB_CW_EVENT_MASK, &mask);
     int status = 0;
-    for (uint32_t n : counts) status |= run_one(c, s, atoms, n, pid);
+    for (uint32_t n : counts) status |= run_one(c, s, atoms, n, pid, server);
     if ((churn_rate || flood) && !pid) {
         std::fprintf(stderr, "map_windows: --churn and --flood need the window manager's process\n");
         status = 1;
