@@ -248,6 +248,9 @@ struct CrossingEvent {
 struct ExposeEvent {
     Window window = 0;
     uint16_t x = 0, y = 0, width = 0, height = 0, count = 0;
+    // The last of our requests the server had handled when it sent this; 0
+    // when unknown.
+    uint32_t sequence = 0;
 };
 
 struct ConfigureNotifyEvent {
@@ -503,6 +506,9 @@ public:
     // the last blocking wait began. Replies to requests sent before it are
     // counted as already on their way.
     uint64_t round_trips() const { return round_trips_; }
+    // The sequence number of the last put_image sent (its last part), 0 before
+    // any: an Expose the server sent before it needs no repaint.
+    uint32_t last_image_sequence() const { return last_image_; }
 
 protected:
     // Implementations call these: on every request with a reply as it is sent,
@@ -510,6 +516,7 @@ protected:
     void note_request(uint32_t sequence);
     void note_wait(uint32_t sequence);
     void forget_read_ahead(Window w, Atom property);
+    void note_image(uint32_t sequence) { last_image_ = sequence; }
 
 private:
     struct PropertyKey {
@@ -531,6 +538,7 @@ private:
     uint32_t latest_request_ = 0;
     uint32_t wait_horizon_ = 0;
     uint64_t round_trips_ = 0;
+    uint32_t last_image_ = 0;
 };
 
 }  // namespace halvane::x

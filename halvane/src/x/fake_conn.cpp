@@ -683,6 +683,7 @@ Result<void> FakeConn::copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_
 
 Result<void> FakeConn::put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x, int16_t dst_y,
                                  uint8_t depth, std::span<const uint8_t> data) {
+    note_image(next_sequence_++);
     return send("PutImage", fmt::format("PutImage {} gc={} {}x{} at {},{} depth={} bytes={}", hex(d), hex(gc), width,
                                         height, dst_x, dst_y, depth, data.size()));
 }

@@ -226,7 +226,7 @@ Event XcbConn::convert(void* generic) {
         }
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(g);
-            return ExposeEvent{e->window, e->x, e->y, e->width, e->height, e->count};
+            return ExposeEvent{e->window, e->x, e->y, e->width, e->height, e->count, g->full_sequence};
         }
         case XCB_CONFIGURE_NOTIFY: {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(g);
@@ -700,9 +700,11 @@ Result<void> XcbConn::put_image(Drawable d, Gc gc, uint16_t width, uint16_t heig
     size_t rows_per = std::min<size_t>((max_bytes - 24) / row, height);
     for (size_t y = 0; y < height; y += rows_per) {
         size_t rows = std::min<size_t>(rows_per, height - y);
-        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, d, gc, width, uint16_t(rows), dst_x,
-                      int16_t(int32_t(dst_y) + int32_t(y)), 0, depth, uint32_t(rows * row), data.data() + y * row);
+        auto cookie = xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, d, gc, width, uint16_t(rows), dst_x,
+                                    int16_t(int32_t(dst_y) + int32_t(y)), 0, depth, uint32_t(rows * row),
+                                    data.data() + y * row);
         if (auto s = sent(); !s) return s;
+        note_image(cookie.sequence);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "support/fake_wm.h"
 #include "support/trace.h"
@@ -273,6 +274,28 @@ TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
     ASSERT_TRUE(wm->shape_frame_corners(*wm->group_id_of(w)));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), std::vector<std::string>{"ShapeMask " + hex(frame) + " op=0 kind=0 offset=0,0 source=0x0"});
+}
+
+// A new frame is painted at the end of the batch that maps it: the Expose of
+// that map, sent before the paint reached the server, repaints nothing; one
+// sent after it, or of unknown order, does.
+TEST_F(WmManageTest, AnExposeOlderThanTheLastPaintRepaintsNothing) {
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    ASSERT_NE(wm->group_of_window(w)->painted_at, 0u);
+    // The Expose's sequence: one before the last paint, the paint's own, unknown.
+    struct Case {
+        std::optional<int32_t> before_paint;
+        size_t paints;
+    };
+    for (auto [before_paint, paints] : {Case{1, 0}, Case{0, 1}, Case{std::nullopt, 1}}) {
+        fake->clear_log();
+        uint32_t painted = wm->group_of_window(w)->painted_at;
+        uint32_t sequence = before_paint ? painted - uint32_t(*before_paint) : 0;
+        ASSERT_TRUE(wm->handle_event(x::ExposeEvent{frame, 0, 0, 404, 330, 0, sequence}));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(count_prefix(fake->requests(), "PutImage " + hex(frame)), paints) << "sequence " << sequence;
+    }
 }
 
 TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {

@@ -34,6 +34,7 @@ struct Group {
     uint32_t desktop = 0;  // or STICKY
     std::optional<Rect> maximized;  // the geometry to restore
     std::optional<std::pair<uint16_t, uint16_t>> shape_size;  // size the corner mask was built for
+    uint32_t painted_at = 0;  // request sequence of the last title-bar paint
     config::Decor decor;
     int16_t x = 0, y = 0;
     uint16_t width = 1, height = 1;

@@ -47,6 +47,7 @@ Result<void> Wm::paint_group_frame(GroupId id) {
     git = groups.find(id);
     if (git == groups.end()) return {};
     Group& gg = git->second;
+    gg.painted_at = conn->last_image_sequence();
     gg.buttons.clear();
     for (const auto& b : img.buttons) gg.buttons.push_back({b.kind, b.rect.offset(place->x, place->y)});
     gg.tabs.clear();
@@ -130,7 +131,15 @@ Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
     if (ev.window == menu_window && menu_window != 0) return redraw_menu();
     if (ev.window == banner_window && banner_window != 0) return draw_banner();
     if (ev.window == readout_window && readout_window != 0) return draw_size_readout();
-    if (auto c = managed_client_of(ev.window)) return redraw_group_frame(*c);
+    if (auto c = managed_client_of(ev.window)) {
+        // An Expose the server sent before the frame's last paint was handled
+        // (a new frame's map, most often) shows that paint already.
+        if (const Group* g = group_of_window(*c);
+            g && ev.window == g->frame && ev.sequence != 0 && g->painted_at != 0 &&
+            int32_t(g->painted_at - ev.sequence) > 0)
+            return {};
+        return redraw_group_frame(*c);
+    }
     return {};
 }
 
