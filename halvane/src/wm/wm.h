@@ -452,7 +452,7 @@ struct Wm {
     Result<void> handle_button_press(const x::InputEvent& ev);
 
     // ---- Pointer drags and snapping (input/drags.cpp; snapping and drag
-    // steps in model/snapping.h, to come).
+    // steps in model/drags.h).
     Result<void> handle_motion(const x::InputEvent& ev);
     Result<void> handle_button_release(const x::InputEvent& ev);
     // Placeholder until drags are built.
