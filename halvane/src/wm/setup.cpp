@@ -131,7 +131,6 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = grab_keys(); !r) return r;
     if (extensions.xkb)
         if (auto r = c.xkb_select_keyboard_changes(); !r) return r;
-    if (auto r = grab_window_buttons(root); !r) return r;
     if (auto r = c.flush(); !r) return r;
 
     if (auto r = adopt_existing_windows(); !r) return r;

@@ -448,15 +448,44 @@ struct Wm {
     // model/synthetic.h).
     Result<void> send_keys(uint16_t mask, uint32_t keysym);
 
-    // ---- Mouse bindings and title-bar clicks (input/pointer.cpp).
+    // ---- Mouse bindings and title-bar clicks (input/pointer.cpp; the
+    // double click and the title-bar area in model/drags.h).
     Result<void> handle_button_press(const x::InputEvent& ev);
+    // A mouse binding's action; those that act on a window do nothing
+    // without one.
+    Result<void> execute_mouse_action(const config::MouseAction& action, std::optional<Window> w, int16_t x,
+                                      int16_t y);
+    // As execute_mouse_action, but the window menu opens for the tab pressed.
+    Result<void> run_titlebar_binding(const config::MouseAction& action, Window w, const x::InputEvent& ev,
+                                      const TabRects& rects);
+    Result<void> run_titlebar_click_binding(Window w, const x::InputEvent& ev, const TabRects& rects);
+    // A plain button-1 press in a title bar: buttons, tab icons, tabs, the
+    // double click that shades.
+    Result<void> titlebar_click(Window w, const x::InputEvent& ev, bool was_focused, const TabRects& rects);
+    // A held title-bar button released over itself.
+    Result<void> titlebar_button_action(Window w, config::ButtonKind kind, int16_t x, int16_t y);
+    TabRects tab_bar_hit_rects(Window w) const;
 
     // ---- Pointer drags and snapping (input/drags.cpp; snapping and drag
     // steps in model/drags.h).
     Result<void> handle_motion(const x::InputEvent& ev);
     Result<void> handle_button_release(const x::InputEvent& ev);
-    // Placeholder until drags are built.
+    // Stores the drag and gives the pointer grab the drag's cursor.
+    Result<void> change_active_pointer_grab(const Drag& d);
+    // A resize drag from these edges; nothing without an edge or a group.
+    Result<void> begin_drag(Window w, int16_t x, int16_t y, ResizeEdges edges);
+    // The resize grip or border under a point of the window's frame.
+    std::optional<ResizeEdges> grip_edges_at(Window w, int16_t x, int16_t y) const;
+    std::optional<ResizeEdges> border_edges_at(Window w, int16_t x, int16_t y) const;
+    // A move binding's press offered to the tab drag first: true when the
+    // press lay in the title bar of a group of two or more tabs.
+    Result<bool> tab_drag_snapshot(Window w, int16_t x, int16_t y, const TabRects& rects);
+    // _NET_WM_MOVERESIZE: a pointer move or resize in any of its directions,
+    // or the cancel.
     Result<void> start_moveresize(Window w, int16_t x, int16_t y, uint32_t direction);
+    // The top-most shown group other than `skip` whose title bar holds the
+    // point.
+    std::optional<GroupId> titlebar_group_at(int16_t x, int16_t y, GroupId skip);
 
     // ---- The window lock (input/lock.cpp; rules in model/lock.h).
     Result<void> toggle_lock();
@@ -606,6 +635,9 @@ Result<Window> acquire_selection(Wm& wm, bool replace);
 // Selects `redirect` on the root; while the previous owner that is still
 // there holds it, waits for it to let go (selection.cpp).
 Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& redirect);
+
+// What the grip, border and title-bar rules read of a group (input/drags.cpp).
+input::FrameFacts frame_facts(const Group& g);
 
 // The server's keyboard mapping read into Wm.keymap, and the binding tables
 // built from it and the configuration (input/bindings.cpp).

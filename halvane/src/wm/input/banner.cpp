@@ -10,13 +10,18 @@ namespace halvane::wm {
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::banner";
 
-// Paints `text` over the window's whole present size.
-Result<void> paint_label(Wm& wm, Window w, std::string_view text, uint32_t background, const config::Titlebar& style) {
-    auto geo = wm.conn->get_geometry(w);
-    if (!geo) return fail(Error(geo.error()));
-    auto pixels = wm.renderer.paint_banner(text, geo->width, geo->height, background, style);
+// Paints `text` over the window's whole size: the size given, else the one
+// the server reports (an Expose does not say it).
+Result<void> paint_label(Wm& wm, Window w, std::string_view text, uint32_t background, const config::Titlebar& style,
+                         std::optional<Size> size = std::nullopt) {
+    if (!size) {
+        auto geo = wm.conn->get_geometry(w);
+        if (!geo) return fail(Error(geo.error()));
+        size = Size{geo->width, geo->height};
+    }
+    auto pixels = wm.renderer.paint_banner(text, size->w, size->h, background, style);
     if (pixels.empty()) return {};
-    return wm.conn->put_image(w, wm.gc, geo->width, geo->height, 0, 0, wm.depth, pixels);
+    return wm.conn->put_image(w, wm.gc, size->w, size->h, 0, 0, wm.depth, pixels);
 }
 
 std::optional<banner::LabelHints> label_hints(const std::optional<icccm::SizeHints>& h) {
@@ -95,10 +100,11 @@ Result<void> Wm::show_size_readout(Window w, const Rect& frame) {
     const bool shown = readout_text.has_value();
     if (!shown)
         if (auto res = conn->map_window(readout_window); !res) return res;
-    // Motion that keeps the label only moves the window.
+    // Motion that keeps the label only moves the window; a new label is
+    // painted at the size just given, without asking the server for it.
     if (shown && *readout_text == label) return {};
     readout_text = std::move(label);
-    return draw_size_readout();
+    return paint_label(*this, readout_window, *readout_text, style.bg, style, Size{r.w, r.h});
 }
 
 Result<void> Wm::hide_size_readout() {

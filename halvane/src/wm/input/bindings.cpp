@@ -29,8 +29,6 @@ Result<void> Wm::grab_keys() {
     return {};
 }
 
-Result<void> Wm::grab_window_buttons(Window) { return {}; }
-
 Result<void> read_keymap(Wm& wm) {
     const x::Setup& setup = wm.conn->setup();
     auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);

@@ -1,0 +1,300 @@
+// The mouse with real clients, driven by xdotool: click to focus with the
+// click passed on, title-bar drags with snapping, grip resizes with the size
+// readout, the double click that shades, the close button acting on release,
+// tab drags that tear off, modifier drags inside a window, and a client's own
+// _NET_WM_MOVERESIZE. Built-in style: border 2, title bar 20, grips 8.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <xcb/xcb.h>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string n(int v) { return std::to_string(v); }
+
+class MouseTest : public WmTest {
+protected:
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+        int right() const { return x + w; }
+    };
+    Box box(xcb_window_t w) {
+        auto g = geometry_of(conn(), w);
+        return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+    }
+    // Waits until the frame's geometry settles on what `pred` wants.
+    bool frame_becomes(xcb_window_t frame, const std::function<bool(const Box&)>& pred) {
+        return wait_until([&] { return pred(box(frame)); }, 10s);
+    }
+    // One xdotool run: press at `from`, move through `via`, release.
+    void drag(std::pair<int, int> from, const std::vector<std::pair<int, int>>& via, const Args& before = {},
+              const Args& after = {}) {
+        Args a{"xdotool"};
+        a.insert(a.end(), before.begin(), before.end());
+        for (const std::string& s : {std::string("mousemove"), n(from.first), n(from.second), std::string("mousedown"),
+                                     std::string("1")})
+            a.push_back(s);
+        for (auto [px, py] : via) {
+            a.insert(a.end(), {"sleep", "0.05", "mousemove", n(px), n(py)});
+        }
+        a.insert(a.end(), {"sleep", "0.05", "mouseup", "1"});
+        a.insert(a.end(), after.begin(), after.end());
+        auto r = x->run(a);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    bool has_state(xcb_window_t w, std::string_view atom) {
+        auto s = property_u32(conn(), w, "_NET_WM_STATE");
+        xcb_atom_t a = intern_atom(conn(), atom);
+        return std::find(s.begin(), s.end(), a) != s.end();
+    }
+    // A viewable override-redirect window of the manager's centred on the
+    // frame: the size readout.
+    std::optional<xcb_window_t> readout_over(xcb_window_t frame) {
+        const Box f = box(frame);
+        std::optional<xcb_window_t> found;
+        auto* tree = xcb_query_tree_reply(conn(), xcb_query_tree(conn(), root()), nullptr);
+        if (!tree) return found;
+        xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            auto* a = xcb_get_window_attributes_reply(conn(), xcb_get_window_attributes(conn(), kids[i]), nullptr);
+            if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+                const Box r = box(kids[i]);
+                if (std::abs(r.x + r.w / 2 - (f.x + f.w / 2)) <= 1 && std::abs(r.y + r.h / 2 - (f.y + f.h / 2)) <= 1)
+                    found = kids[i];
+            }
+            free(a);
+        }
+        free(tree);
+        return found;
+    }
+};
+
+TEST_F(MouseTest, AClickFocusesAnUnfocusedXtermAndStillReachesIt) {
+    start_wm();
+    const std::string report = (x->root() / "mouse-report").string();
+    // xterm reports a press to the program as ESC [ M and three bytes once
+    // mouse reporting is on; the shell writes what it reads to a file.
+    auto [a, frame_a] = framed_xterm(
+        "click-a", {"-geometry", "60x10+50+50", "-e", "sh", "-c",
+                    "stty raw -echo; printf '\\033[?1000h'; dd bs=1 count=3 of=" + report + " 2>/dev/null; sleep 60"});
+    auto [b, frame_b] = framed_xterm("click-b", {"-geometry", "60x10+600+50"});
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "--window", n(a), "100", "60", "click", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return read_file(report).size() == 3; }))
+        << "the press was not passed on to the xterm: \"" << read_file(report) << "\"";
+    EXPECT_EQ(read_file(report).substr(0, 3), "\033[M");
+}
+
+TEST_F(MouseTest, ATitleBarDragMovesTheFrameAndSnapsWithin12Pixels) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("still", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("moved", {"-geometry", "40x10+700+500"});
+    ASSERT_NE(frame_b, 0u);
+    const Box fa = box(frame_a);
+    struct Case {
+        int gap;
+        int want_x;
+    };
+    // The frame's left edge released 12 px right of the other's right edge
+    // lands against it; 13 px stays where it was let go.
+    for (Case c : {Case{13, fa.right() + 13}, Case{12, fa.right()}}) {
+        std::this_thread::sleep_for(300ms);  // not a double click
+        const Box fb = box(frame_b);
+        const int target_x = fa.right() + c.gap, target_y = 600;
+        // Held 60 px into the bar, on its only tab.
+        drag({fb.x + 60, fb.y + 10}, {{fb.x + 80, fb.y + 30}, {target_x + 60, target_y + 10}});
+        EXPECT_TRUE(frame_becomes(frame_b, [&](const Box& g) { return g.x == c.want_x && g.y == target_y; }))
+            << "gap " << c.gap << ": frame at " << box(frame_b).x << "," << box(frame_b).y << " want " << c.want_x
+            << "," << target_y << "\n"
+            << x->log_text();
+    }
+    EXPECT_EQ(box(frame_a).x, fa.x) << "the other frame stays";
+}
+
+TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {
+    start_wm();
+    auto [a, frame] = framed_xterm("grip", {"-geometry", "80x24+100+100"});
+    ASSERT_NE(frame, 0u);
+    const Box f0 = box(frame);
+    const Box c0 = box(a);
+    // Pressed in the grip and held there, the readout shows over the frame.
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(f0.right() - 4), n(f0.y + f0.h - 3), "mousedown", "1", "sleep", "0.05",
+                      "mousemove", n(f0.right() + 33), n(f0.y + f0.h + 41)})
+                  .status,
+              0);
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.w > f0.w && g.h > f0.h; })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return readout_over(frame).has_value(); }))
+        << "no readout centred on the frame\n" << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return !readout_over(frame); })) << "the release hides the readout";
+
+    // The xterm grew by whole character cells: its size less the base is a
+    // multiple of the increment its size hints give.
+    auto hints = property_u32(conn(), a, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 17u);
+    const int inc_w = int(hints[9]), inc_h = int(hints[10]), base_w = int(hints[15]), base_h = int(hints[16]);
+    ASSERT_GT(inc_w, 1);
+    const Box c1 = box(a);
+    EXPECT_GT(c1.w, c0.w);
+    EXPECT_EQ((c1.w - base_w) % inc_w, 0) << c1.w << " base " << base_w << " inc " << inc_w;
+    EXPECT_EQ((c1.h - base_h) % inc_h, 0) << c1.h << " base " << base_h << " inc " << inc_h;
+    const Box f1 = box(frame);
+    EXPECT_EQ(f1.x, f0.x) << "the top-left corner stays";
+    EXPECT_EQ(f1.y, f0.y);
+    EXPECT_EQ(f1.w - c1.w, f0.w - c0.w) << "the frame wraps the client";
+}
+
+TEST_F(MouseTest, ADoubleClickOnTheTitleBarShades) {
+    start_wm();
+    auto [a, frame] = framed_xterm("shade-me", {"-geometry", "40x10+200+200"});
+    ASSERT_NE(frame, 0u);
+    const Box f = box(frame);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(f.x + 60), n(f.y + 10), "click", "--repeat", "2", "--delay", "60", "1"})
+                  .status,
+              0);
+    EXPECT_TRUE(wait_until([&] { return has_state(a, "_NET_WM_STATE_SHADED"); })) << x->log_text();
+    auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u);
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h == int(extents[2]); }))
+        << "one title bar tall: " << box(frame).h;
+}
+
+TEST_F(MouseTest, TheCloseButtonActsOnlyWhenReleasedOverIt) {
+    start_wm();
+    auto [a, frame] = framed_xterm("close-me", {"-geometry", "40x10+200+200"});
+    ASSERT_NE(frame, 0u);
+    const Box f = box(frame);
+    // The close button is the right-most: a square of the bar's height less
+    // 6, centred in the bar's height, 3 px from the bar's right end.
+    auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u);
+    const int border = int(extents[0]), bar = int(extents[2]) - border;
+    const int side = std::max(bar - 6, 8);
+    const int cx = f.right() - border - 3 - side / 2, cy = f.y + border + (bar - side) / 2 + side / 2;
+    drag({cx, cy}, {{cx - 80, cy + 40}});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(exists(conn(), a)) << "released off the button: nothing happens";
+    EXPECT_TRUE(viewable(conn(), a));
+    drag({cx, cy}, {{cx - 80, cy + 40}, {cx + 1, cy}});
+    EXPECT_TRUE(wait_until([&] { return !exists(conn(), a); }, 10s)) << "released back over it: closed\n"
+                                                                     << x->log_text();
+}
+
+TEST_F(MouseTest, DraggingATabOutOfTheBarMakesANewFrame) {
+    start_wm("auto-group = \"same-class\"\n");
+    auto [a, frame] = framed_xterm("tab-one", {"-geometry", "60x10+200+200"});
+    ASSERT_NE(frame, 0u);
+    x->start_xterm("tab-two");
+    auto b = x->wait_for_window("tab-two", 10s);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), *b) == frame && viewable(conn(), *b); }, 10s))
+        << x->log_text();
+    const Box f = box(frame);
+    // Super and button 1 on the first tab (the left half of the bar), then
+    // well below the bar: the tab leaves and its new frame follows.
+    drag({f.x + 40, f.y + 10}, {{f.x + 40, f.y + 25}, {f.x + 40, f.y + 150}, {f.x + 40, f.y + 300}},
+         {"keydown", "super"}, {"keyup", "super"});
+    xcb_window_t torn = 0;
+    EXPECT_TRUE(wait_until([&] {
+        auto p = parent_of(conn(), a);
+        if (!p || *p == frame || *p == root()) return false;
+        torn = *p;
+        return viewable(conn(), a);
+    }, 10s)) << x->log_text();
+    EXPECT_EQ(parent_of(conn(), *b), frame) << "the other tab stays";
+    auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
+    if (torn && extents.size() == 4) {
+        // Under the pointer: held 40 px into its frame, halfway down the bar.
+        const int border = int(extents[0]), bar = int(extents[2]) - border;
+        EXPECT_TRUE(frame_becomes(torn, [&](const Box& g) { return g.x == f.x && g.y == f.y + 300 - border - bar / 2; }))
+            << box(torn).x << "," << box(torn).y;
+    }
+}
+
+TEST_F(MouseTest, SuperDragMovesFromAnywhereInTheWindow) {
+    start_wm();
+    auto [a, frame] = framed_xterm("super-move", {"-geometry", "40x10+200+200"});
+    ASSERT_NE(frame, 0u);
+    const Box f = box(frame);
+    drag({f.x + 100, f.y + 80}, {{f.x + 150, f.y + 100}, {f.x + 230, f.y + 150}}, {"keydown", "super"},
+         {"keyup", "super"});
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.x == f.x + 130 && g.y == f.y + 70; }))
+        << box(frame).x << "," << box(frame).y << "\n"
+        << x->log_text();
+}
+
+TEST_F(MouseTest, AClientsMoveResizeRequestMovesTheFrameUntilRelease) {
+    start_wm();
+    // A client of the test's own that starts a move on its own press, as
+    // toolkits with drawn title bars do.
+    XcbPtr client = x->connect();
+    ASSERT_TRUE(client);
+    xcb_connection_t* cc = client.get();
+    xcb_window_t w = xcb_generate_id(cc);
+    const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+    xcb_create_window(cc, XCB_COPY_FROM_PARENT, w, root(), 300, 300, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const std::string name = "moveresize-client";
+    xcb_change_property(cc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
+                        name.data());
+    xcb_map_window(cc, w);
+    xcb_flush(cc);
+    auto [client_w, frame] = framed(name);
+    ASSERT_EQ(client_w, w);
+    const Box f0 = box(frame);
+
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "--window", n(w), "150", "100", "mousedown", "1"}).status, 0);
+    xcb_button_press_event_t press{};
+    ASSERT_TRUE(wait_until([&] {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(cc)) {
+            bool got = (ev->response_type & 0x7f) == XCB_BUTTON_PRESS;
+            if (got) press = *reinterpret_cast<xcb_button_press_event_t*>(ev);
+            free(ev);
+            if (got) return true;
+        }
+        return false;
+    }, 10s)) << "the client never saw its press";
+    xcb_ungrab_pointer(cc, XCB_CURRENT_TIME);
+    xcb_client_message_event_t msg{};
+    msg.response_type = XCB_CLIENT_MESSAGE;
+    msg.format = 32;
+    msg.window = w;
+    msg.type = intern_atom(cc, "_NET_WM_MOVERESIZE");
+    msg.data.data32[0] = uint32_t(press.root_x);
+    msg.data.data32[1] = uint32_t(press.root_y);
+    msg.data.data32[2] = 8;  // move
+    msg.data.data32[3] = 1;
+    msg.data.data32[4] = 1;
+    xcb_send_event(cc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&msg));
+    xcb_flush(cc);
+
+    // The frame follows the pointer while the button is held...
+    const int px = press.root_x, py = press.root_y;
+    ASSERT_EQ(x->run({"xdotool", "sleep", "0.2", "mousemove", n(px + 60), n(py + 40), "sleep", "0.05", "mousemove",
+                      n(px + 120), n(py + 70)})
+                  .status,
+              0);
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.x == f0.x + 120 && g.y == f0.y + 70; }))
+        << box(frame).x << "," << box(frame).y << "\n"
+        << x->log_text();
+    // ...and stays where it was let go.
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "1", "sleep", "0.1", "mousemove", n(px + 300), n(py + 200)}).status, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(box(frame).x, f0.x + 120);
+    EXPECT_EQ(box(frame).y, f0.y + 70);
+}
+
+}  // namespace
+}  // namespace halvane::e2e
