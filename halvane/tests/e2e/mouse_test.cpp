@@ -36,16 +36,16 @@ protected:
     }
     // One xdotool run: press at `from`, move through `via`, release.
     void drag(std::pair<int, int> from, const std::vector<std::pair<int, int>>& via, const Args& before = {},
-              const Args& after = {}) {
+              const Args& after = {}, const std::string& button = "1") {
         Args a{"xdotool"};
         a.insert(a.end(), before.begin(), before.end());
         for (const std::string& s : {std::string("mousemove"), n(from.first), n(from.second), std::string("mousedown"),
-                                     std::string("1")})
+                                     button})
             a.push_back(s);
         for (auto [px, py] : via) {
             a.insert(a.end(), {"sleep", "0.05", "mousemove", n(px), n(py)});
         }
-        a.insert(a.end(), {"sleep", "0.05", "mouseup", "1"});
+        a.insert(a.end(), {"sleep", "0.05", "mouseup", button});
         a.insert(a.end(), after.begin(), after.end());
         auto r = x->run(a);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -120,6 +120,46 @@ TEST_F(MouseTest, ATitleBarDragMovesTheFrameAndSnapsWithin12Pixels) {
             << x->log_text();
     }
     EXPECT_EQ(box(frame_a).x, fa.x) << "the other frame stays";
+}
+
+TEST_F(MouseTest, AMoveReleasedAtTheScreensOuterEdgeGoesToTheNextDesktop) {
+    start_wm();
+    auto [a, frame] = framed_xterm("edge-walker", {"-geometry", "40x10+600+300"});
+    ASSERT_NE(frame, 0u);
+    const Box f = box(frame);
+    drag({f.x + 60, f.y + 10}, {{f.x + 200, f.y + 10}, {1279, f.y + 10}});
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), a, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }))
+        << x->log_text();
+    EXPECT_TRUE(
+        wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1}; }));
+    EXPECT_TRUE(viewable(conn(), a)) << "the window came along to the desktop shown";
+}
+
+TEST_F(MouseTest, DroppingOntoAnotherGroupMergesIt) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("host", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("guest", {"-geometry", "40x10+600+500"});
+    auto [c, frame_c] = framed_xterm("visitor", {"-geometry", "40x10+600+200"});
+    ASSERT_NE(frame_c, 0u);
+    const Box fa = box(frame_a), fb = box(frame_b), fc = box(frame_c);
+    // A plain move released over another title bar only moves; then back.
+    drag({fc.x + 60, fc.y + 10}, {{fc.x + 40, fc.y + 20}, {fa.x + 60, fa.y + 10}});
+    EXPECT_TRUE(frame_becomes(frame_c, [&](const Box& g) { return g.x == fa.x && g.y == fa.y; })) << x->log_text();
+    EXPECT_NE(parent_of(conn(), c), frame_a);
+    std::this_thread::sleep_for(300ms);  // not a double click
+    drag({fa.x + 60, fa.y + 10}, {{fa.x + 60, fa.y + 60}, {fc.x + 60, fc.y + 10}});
+    ASSERT_TRUE(frame_becomes(frame_c, [&](const Box& g) { return g.x == fc.x && g.y == fc.y; })) << x->log_text();
+    // With Super held at the release, the window becomes a tab there.
+    drag({fb.x + 60, fb.y + 10}, {{fb.x + 40, fb.y}, {fa.x + 60, fa.y + 10}}, {"keydown", "super"},
+         {"keyup", "super"});
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), b) == frame_a; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return !exists(conn(), frame_b); }));
+    // Super and button 2 drag a window onto any part of another frame.
+    const Box fc2 = box(frame_c);
+    const Box fa2 = box(frame_a);
+    drag({fc2.x + 100, fc2.y + 60}, {{fc2.x + 80, fc2.y + 40}, {fa2.x + 100, fa2.y + 80}}, {"keydown", "super"},
+         {"keyup", "super"}, "2");
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), c) == frame_a; }, 10s)) << x->log_text();
 }
 
 TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {
