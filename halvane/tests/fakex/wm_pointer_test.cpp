@@ -57,6 +57,19 @@ TEST_F(WmPointerTest, APressWhileTheBannerShowsOnlyHidesItAndIsReplayed) {
                                                           "AllowEvents mode=2 time=0"}));
 }
 
+TEST_F(WmPointerTest, APressOnALockShieldShowsTheLockBannerAndReachesNothing) {
+    x::Window w = managed();
+    ASSERT_TRUE(wm->create_banner_window());
+    constexpr x::Window SHIELD = 0x7000;
+    wm->lock = WindowLock{*wm->group_id_of(w), {SHIELD}};
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_button_press(input(x::InputEvent::Kind::ButtonPress, SHIELD, 10, 10, 3)));
+    ASSERT_TRUE(wm->banner_text);
+    EXPECT_NE(wm->banner_text->find("Super+Shift+l"), std::string::npos) << *wm->banner_text;
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+    EXPECT_EQ(fake->requests().back(), "AllowEvents mode=2 time=0");
+}
+
 TEST_F(WmPointerTest, ABurstOfMotionMovesTheFrameOnce) {
     x::Window w = managed();
     const Group& g = group_of(w);

@@ -87,7 +87,8 @@ Result<void> client_press(Wm& wm, const x::InputEvent& ev, uint16_t mods) {
 Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
     log::trace("halvane::wm", "button press event=0x{:x} child=0x{:x} button={} state=0x{:x} root=({},{})", ev.event,
                ev.child, ev.detail, ev.state, ev.root_x, ev.root_y);
-    if (wm.is_lock_shield(ev.event) || (ev.child && wm.is_lock_shield(ev.child))) return {};
+    // A shield over a slit under the window lock: the press reaches nothing.
+    if (wm.is_lock_shield(ev.event) || (ev.child && wm.is_lock_shield(ev.child))) return wm.show_lock_banner();
     auto hidden = wm.hide_banner();
     if (!hidden) return fail(hidden.error());
     if (*hidden) return {};
