@@ -110,10 +110,8 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
 
 // Click-to-focus grabs the pointer synchronously; replaying the press hands it
 // to the client and lets the pointer go again, whatever happened before.
-// A press on a lock shield only brings the lock banner back.
 Result<void> Wm::handle_button_press(const x::InputEvent& ev) {
-    const bool shielded = is_lock_shield(ev.event) || (ev.child != 0 && is_lock_shield(ev.child));
-    auto r = shielded ? show_lock_banner() : press_road(*this, ev);
+    auto r = press_road(*this, ev);
     auto replayed = conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
     return r ? replayed : r;
 }
