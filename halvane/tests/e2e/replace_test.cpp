@@ -12,12 +12,6 @@
 namespace halvane::e2e {
 namespace {
 
-size_t count_of(const std::string& text, std::string_view needle) {
-    size_t n = 0;
-    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
-    return n;
-}
-
 // Maps n fresh top-level windows and returns once the server has handled
 // the requests (a round trip), so any map request is queued at the manager.
 std::vector<xcb_window_t> map_windows(xcb_connection_t* c, int n) {

@@ -14,12 +14,6 @@
 namespace halvane::e2e {
 namespace {
 
-size_t count_of(const std::string& text, std::string_view needle) {
-    size_t n = 0;
-    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
-    return n;
-}
-
 uint32_t selection_owner(xcb_connection_t* c, std::string_view name) {
     xcb_atom_t a = intern_atom(c, name);
     if (a == XCB_ATOM_NONE) return 0;

@@ -55,6 +55,12 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+size_t count_of(std::string_view text, std::string_view needle) {
+    size_t n = 0;
+    for (size_t pos = text.find(needle); pos != std::string_view::npos; pos = text.find(needle, pos + 1)) ++n;
+    return n;
+}
+
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return {};

@@ -50,6 +50,8 @@ private:
 
 std::string read_file(const fs::path& p);  // empty when missing
 void write_file(const fs::path& p, std::string_view contents);  // creates parent dirs
+// How many times needle occurs in text, overlaps counted.
+size_t count_of(std::string_view text, std::string_view needle);
 
 // Env helpers: set replaces an existing entry, unset removes it.
 void env_set(Env& env, std::string_view name, std::string_view value);
