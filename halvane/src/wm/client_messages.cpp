@@ -117,11 +117,6 @@ constexpr Route ROUTES[] = {
 
 }  // namespace
 
-Result<void> not_available_yet(std::string_view what) {
-    log::info("halvane::wm", "{} is not available yet", what);
-    return {};
-}
-
 Result<void> Wm::handle_client_message(const x::ClientMessageEvent& ev) {
     for (const Route& route : ROUTES) {
         if (ev.type != atoms.*route.type) continue;

@@ -622,9 +622,6 @@ std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
 // Gives a frame its border colour, which is the frame's background (focus.cpp).
 Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour);
-// Stands in for an operation still to be built: logs that it is not available
-// yet and succeeds (client_messages.cpp).
-Result<void> not_available_yet(std::string_view what);
 // An override-redirect window of the manager's own on the root, 1x1 at 0,0
 // and unmapped: menu, banner, readout, slits (setup.cpp).
 Result<Window> create_own_window(Wm& wm, uint32_t background, uint32_t event_mask);
