@@ -1,14 +1,14 @@
 // A minimal window manager that sets the floor map_windows measures against:
 // for every MapRequest of one batch of events it sends GetGeometry and the
 // fifteen property reads a framing manager needs, then takes the replies, then
-// builds frames whose rounded corners are shaped from rectangles before the
-// frame is first mapped. Lists grow by appending and are written once a batch;
+// builds frames shaped before the frame is first mapped, with the same four
+// rounded corners halvane gives a frame by default, as the same rows of
+// rectangles. Lists grow by appending and are written once a batch;
 // one flush a batch. It draws nothing and has no policy: it is a yardstick,
 // not a window manager to use.
 //
 //   ref_wm            (on $DISPLAY; exits when the display closes)
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include "wm/model/geometry.h"
 
 namespace {
 
@@ -35,18 +37,11 @@ struct Pending {
     xcb_get_property_cookie_t props[NPROPS];
 };
 
-// The rounded top corners as rows of rectangles: one ShapeRectangles request,
-// no mask pixmap.
+// Halvane's default corners: radius 8, top and bottom rounded.
 std::vector<xcb_rectangle_t> rounded(uint16_t w, uint16_t h) {
     std::vector<xcb_rectangle_t> out;
-    uint16_t r = std::min<uint16_t>(RADIUS, std::min(w, h) / 2);
-    for (uint16_t y = 0; y < r; ++y) {
-        double dy = r - y - 0.5;
-        double dx = r - std::sqrt(double(r) * r - dy * dy);
-        auto inset = uint16_t(dx + 0.5);
-        out.push_back({int16_t(inset), int16_t(y), uint16_t(w - 2 * inset), 1});
-    }
-    out.push_back({0, int16_t(r), w, uint16_t(h - r)});
+    for (const auto& q : halvane::wm::corner_rows(w, h, halvane::wm::corner_radius(RADIUS, w, h), true, true))
+        out.push_back({q.x, q.y, q.w, q.h});
     return out;
 }
 

@@ -204,12 +204,6 @@ struct Rectangle {
     uint16_t width = 0, height = 0;
 };
 
-struct Arc {
-    int16_t x = 0, y = 0;
-    uint16_t width = 0, height = 0;
-    int16_t angle1 = 0, angle2 = 0;  // 1/64 degree
-};
-
 
 // ---- Events ------------------------------------------------------------------
 
@@ -455,7 +449,6 @@ public:
     virtual Result<void> change_gc(Gc gc, const GcValues& values) = 0;
     virtual Result<void> free_gc(Gc gc) = 0;
     virtual Result<void> poly_fill_rectangle(Drawable d, Gc gc, std::span<const Rectangle> rects) = 0;
-    virtual Result<void> poly_fill_arc(Drawable d, Gc gc, std::span<const Arc> arcs) = 0;
     virtual Result<void> copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_x, int16_t src_y,
                                    int16_t dst_x, int16_t dst_y, uint16_t width, uint16_t height) = 0;
     // ZPixmap upload; the implementation splits it when it exceeds the request size limit.
@@ -480,6 +473,9 @@ public:
     // SHAPE Mask; source NONE clears the shape.
     virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
                                     Pixmap source) = 0;
+    // SHAPE Rectangles, YX-banded: the caller sorts them into bands.
+    virtual Result<void> shape_rectangles(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
+                                          std::span<const Rectangle> rects) = 0;
     // XTEST FakeInput.
     virtual Result<void> xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root,
                                           int16_t root_x, int16_t root_y) = 0;

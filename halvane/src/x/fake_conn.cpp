@@ -668,13 +668,6 @@ Result<void> FakeConn::poly_fill_rectangle(Drawable d, Gc gc, std::span<const Re
     return send("PolyFillRectangle", std::move(s));
 }
 
-Result<void> FakeConn::poly_fill_arc(Drawable d, Gc gc, std::span<const Arc> arcs) {
-    std::string s = fmt::format("PolyFillArc {} gc={}", hex(d), hex(gc));
-    for (auto& a : arcs)
-        s += fmt::format(" {{{},{} {}x{} {} {}}}", a.x, a.y, a.width, a.height, a.angle1, a.angle2);
-    return send("PolyFillArc", std::move(s));
-}
-
 Result<void> FakeConn::copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_x, int16_t src_y, int16_t dst_x,
                                  int16_t dst_y, uint16_t width, uint16_t height) {
     return send("CopyArea", fmt::format("CopyArea {} -> {} gc={} {},{} -> {},{} {}x{}", hex(src), hex(dst), hex(gc),
@@ -742,6 +735,13 @@ Reply<Version> FakeConn::shape_query_version() {
 Result<void> FakeConn::shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) {
     return send("ShapeMask",
                 fmt::format("ShapeMask {} op={} kind={} offset={},{} source={}", hex(dest), uint8_t(op), uint8_t(kind), x, y, hex(source)));
+}
+
+Result<void> FakeConn::shape_rectangles(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
+                                        std::span<const Rectangle> rects) {
+    std::string s = fmt::format("ShapeRectangles {} op={} kind={} offset={},{}", hex(dest), uint8_t(op), uint8_t(kind), x, y);
+    for (auto& r : rects) s += fmt::format(" {{{},{} {}x{}}}", r.x, r.y, r.width, r.height);
+    return send("ShapeRectangles", std::move(s));
 }
 
 Result<void> FakeConn::xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,

@@ -19,9 +19,6 @@ using Keysym = uint32_t;
 
 inline constexpr uint32_t NONE = 0;
 inline constexpr Timestamp CURRENT_TIME = 0;
-// The depth of a one-bit pixmap (a shape mask).
-inline constexpr uint8_t BITMAP_DEPTH = 1;
-
 // The size in bits of a property's items.
 namespace format {
 inline constexpr uint8_t CARD8 = 8, CARD16 = 16, CARD32 = 32;

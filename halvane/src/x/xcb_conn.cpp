@@ -676,13 +676,6 @@ Result<void> XcbConn::poly_fill_rectangle(Drawable d, Gc gc, std::span<const Rec
     return sent();
 }
 
-Result<void> XcbConn::poly_fill_arc(Drawable d, Gc gc, std::span<const Arc> arcs) {
-    std::vector<xcb_arc_t> a;
-    for (auto& x : arcs) a.push_back(xcb_arc_t{x.x, x.y, x.width, x.height, x.angle1, x.angle2});
-    xcb_poly_fill_arc(c_, d, gc, uint32_t(a.size()), a.data());
-    return sent();
-}
-
 Result<void> XcbConn::copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_x, int16_t src_y, int16_t dst_x,
                                 int16_t dst_y, uint16_t width, uint16_t height) {
     xcb_copy_area(c_, src, dst, gc, src_x, src_y, dst_x, dst_y, width, height);
@@ -794,6 +787,17 @@ Reply<Version> XcbConn::shape_query_version() {
 Result<void> XcbConn::shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) {
     if (auto f = extension_missing(SHAPE, "SHAPE")) return fail(Error(*f));
     xcb_shape_mask(c_, uint8_t(op), uint8_t(kind), dest, x, y, source);
+    return sent();
+}
+
+Result<void> XcbConn::shape_rectangles(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
+                                       std::span<const Rectangle> rects) {
+    if (auto f = extension_missing(SHAPE, "SHAPE")) return fail(Error(*f));
+    std::vector<xcb_rectangle_t> r;
+    r.reserve(rects.size());
+    for (auto& q : rects) r.push_back(xcb_rectangle_t{q.x, q.y, q.width, q.height});
+    xcb_shape_rectangles(c_, uint8_t(op), uint8_t(kind), XCB_CLIP_ORDERING_YX_BANDED, dest, x, y, uint32_t(r.size()),
+                         r.data());
     return sent();
 }
 

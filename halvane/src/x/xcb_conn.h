@@ -101,7 +101,6 @@ public:
     Result<void> change_gc(Gc gc, const GcValues& values) override;
     Result<void> free_gc(Gc gc) override;
     Result<void> poly_fill_rectangle(Drawable d, Gc gc, std::span<const Rectangle> rects) override;
-    Result<void> poly_fill_arc(Drawable d, Gc gc, std::span<const Arc> arcs) override;
     Result<void> copy_area(Drawable src, Drawable dst, Gc gc, int16_t src_x, int16_t src_y, int16_t dst_x,
                            int16_t dst_y, uint16_t width, uint16_t height) override;
     Result<void> put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x, int16_t dst_y,
@@ -117,6 +116,8 @@ public:
     Result<void> xkb_select_keyboard_changes() override;
     Reply<Version> shape_query_version() override;
     Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
+    Result<void> shape_rectangles(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,
+                                  std::span<const Rectangle> rects) override;
     Result<void> xtest_fake_input(FakeEvent type, uint8_t detail, Timestamp time, Window root, int16_t root_x,
                                   int16_t root_y) override;
 

@@ -54,6 +54,19 @@ protected:
         free(r);
         return on;
     }
+    // Whether the frame's bounding shape covers the frame pixel (x, y).
+    bool covers(xcb_window_t frame, int x, int y) {
+        auto* r = xcb_shape_get_rectangles_reply(
+            conn(), xcb_shape_get_rectangles(conn(), frame, XCB_SHAPE_SK_BOUNDING), nullptr);
+        bool in = false;
+        if (r) {
+            auto* rs = xcb_shape_get_rectangles_rectangles(r);
+            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+                in = in || (x >= rs[i].x && x < rs[i].x + rs[i].width && y >= rs[i].y && y < rs[i].y + rs[i].height);
+        }
+        free(r);
+        return in;
+    }
     void run_ok(const std::vector<std::string>& argv) {
         auto r = x->run(argv);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -152,6 +165,12 @@ TEST_F(StatesTest, FullscreenCoversTheScreenUndecoratedAndRestores) {
     Geometry before = frame_geometry(frame);
     auto extents = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
     ASSERT_TRUE(wait_until([&] { return shaped(frame); })) << "rounded corners to begin with";
+    // All four corners are cut and the edges between them are whole.
+    for (auto [cx, cy] : {std::pair{0, 0}, {before.width - 1, 0}, {0, before.height - 1}, {before.width - 1, before.height - 1}})
+        EXPECT_FALSE(covers(frame, cx, cy)) << cx << "," << cy;
+    EXPECT_TRUE(covers(frame, 0, before.height / 2));
+    EXPECT_TRUE(covers(frame, before.width / 2, 0));
+    EXPECT_TRUE(covers(frame, before.width - 1, before.height / 2));
     run_ok({"wmctrl", "-r", "fully", "-b", "add,fullscreen"});
     EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1080}; }))
         << frame_geometry(frame) << "\n" << x->log_text();

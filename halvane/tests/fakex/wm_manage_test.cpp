@@ -53,7 +53,7 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "ChangeProperty Append 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 [" + c + "]",
     }));
     // The frame is shaped before it is first mapped.
-    EXPECT_TRUE(in_order(fake->requests(), {"ShapeMask " + f, "MapWindow " + f}));
+    EXPECT_TRUE(in_order(fake->requests(), {"ShapeRectangles " + f, "MapWindow " + f}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + c), 4u);
     // Managing it again changes nothing.
     fake->clear_log();
@@ -250,14 +250,15 @@ TEST_F(WmManageTest, ConfigureRequests) {
     EXPECT_EQ(fake->requests(), std::vector<std::string>{"ConfigureWindow 0x777 x=5"});
 }
 
-TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
+TEST_F(WmManageTest, CornerShapeIsRebuiltOnlyWhenTheFrameSizeChanges) {
     wm->extensions.shape = true;
     x::Window w = managed();
     const Group* g = wm->group_of_window(w);
     x::Window frame = g->frame;
     EXPECT_EQ(g->shape_size, (std::pair<uint16_t, uint16_t>(404, 330)));
-    EXPECT_TRUE(in_order(fake->requests(), {"CreatePixmap", "CreateGC", "ChangeGC", "PolyFillRectangle", "ChangeGC",
-                                            "PolyFillRectangle", "PolyFillArc", "ShapeMask", "FreeGC", "FreePixmap"}));
+    // One request of rows, no mask drawn on the server.
+    EXPECT_EQ(count_prefix(fake->requests(), "ShapeRectangles " + hex(frame) + " op=0 kind=0 offset=0,0 {5,0 394x1}"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "CreatePixmap"), 0u);
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 404, 330, 0, false}));
     ASSERT_TRUE(wm->end_batch());
@@ -265,7 +266,7 @@ TEST_F(WmManageTest, CornerMaskIsRebuiltOnlyWhenTheFrameSizeChanges) {
     wm->groups.at(*wm->group_id_of(w)).width = 500;
     ASSERT_TRUE(wm->handle_event(x::ConfigureNotifyEvent{frame, frame, 0, 5, 5, 500, 330, 0, false}));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(count_prefix(fake->requests(), "ShapeMask"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ShapeRectangles"), 1u);
     // Maximized frames are square: the mask goes once.
     fake->clear_log();
     wm->groups.at(*wm->group_id_of(w)).maximized = Rect{};

@@ -151,26 +151,46 @@ TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
     for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, c.frame, in), c.want) << c.name;
 }
 
-TEST(CornerMask, RadiusAndCorners) {
+TEST(CornerShape, RadiusAndRows) {
     EXPECT_EQ(corner_radius(8, 10, 300), 5);
     EXPECT_EQ(corner_radius(8, 300, 1), 0);
     EXPECT_EQ(corner_radius(8, 300, 200), 8);
 
-    CornerMask m = corner_mask(300, 200, 8, true, false);
-    ASSERT_EQ(m.inside.size(), 2u);
-    EXPECT_EQ(m.inside[0], (MaskRect{8, 0, 284, 200}));
-    EXPECT_EQ(m.inside[1], (MaskRect{0, 8, 300, 184}));
-    ASSERT_EQ(m.arcs.size(), 2u);
-    EXPECT_EQ(m.arcs[0], (MaskArc{0, 0, 16, 16, 0, 23040}));
-    EXPECT_EQ(m.arcs[1], (MaskArc{284, 0, 16, 16, 0, 23040}));
-    ASSERT_EQ(m.squares.size(), 2u);
-    EXPECT_EQ(m.squares[0], (MaskRect{0, 192, 8, 8}));
-    EXPECT_EQ(m.squares[1], (MaskRect{292, 192, 8, 8}));
+    // Top corners rounded, bottom square: the inset rows of a circle of
+    // radius 8, then one rectangle down to the bottom edge.
+    EXPECT_EQ(corner_rows(300, 200, 8, true, false),
+              (std::vector<MaskRect>{{5, 0, 290, 1}, {3, 1, 294, 1}, {2, 2, 296, 1}, {1, 3, 298, 2}, {0, 5, 300, 195}}));
+    // Bottom only: the same rows upside down.
+    EXPECT_EQ(corner_rows(300, 200, 8, false, true),
+              (std::vector<MaskRect>{{0, 0, 300, 195}, {1, 195, 298, 2}, {2, 197, 296, 1}, {3, 198, 294, 1},
+                                     {5, 199, 290, 1}}));
+    // A radius too small to cut a pixel leaves the frame whole.
+    EXPECT_EQ(corner_rows(40, 30, 1, true, true), (std::vector<MaskRect>{{0, 0, 40, 30}}));
+}
 
-    CornerMask all = corner_mask(10, 300, 5, true, true);
-    EXPECT_EQ(all.arcs.size(), 4u);
-    EXPECT_TRUE(all.squares.empty());
-    EXPECT_EQ(all.inside[0], (MaskRect{5, 0, 0, 300}));
+TEST(CornerShape, RowsTileTheFrameSymmetricallyAndBanded) {
+    struct Case {
+        uint16_t w, h, radius;
+        bool top, bottom;
+    };
+    const Case cases[] = {{302, 229, 8, true, true}, {10, 300, 8, true, true}, {64, 64, 40, true, true},
+                          {3000, 18, 200, true, false}, {1, 1, 8, true, true}};
+    for (const Case& c : cases) {
+        uint16_t r = corner_radius(c.radius, c.w, c.h);
+        if (r == 0) continue;
+        auto rows = corner_rows(c.w, c.h, r, c.top, c.bottom);
+        int32_t y = 0;
+        for (const MaskRect& m : rows) {
+            EXPECT_EQ(m.y, y) << c.w << "x" << c.h << ": rows follow each other without gaps";
+            EXPECT_EQ(m.x + m.w + m.x, c.w) << "left and right corners match";
+            EXPECT_LE(m.x, r);
+            y += m.h;
+        }
+        EXPECT_EQ(y, c.h) << c.w << "x" << c.h;
+        if (c.top && c.bottom)
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i].x, rows[rows.size() - 1 - i].x) << "top and bottom corners mirror each other";
+    }
 }
 
 TEST(Decoration, MotifHintsThenWindowType) {

@@ -72,39 +72,10 @@ Result<std::optional<std::pair<uint16_t, uint16_t>>> shape_frame(Wm& wm, Window 
         return Shape{};
     }
     if (current == std::pair(w, h)) return current;
-    auto pix = conn.generate_id();
-    if (!pix) return fail(pix.error());
-    auto sent = [&]() -> Result<void> {
-        if (auto s = conn.create_pixmap(x::BITMAP_DEPTH, *pix, frame, w, h); !s) return s;
-        auto mask_gc = conn.generate_id();
-        if (!mask_gc) return fail(mask_gc.error());
-        if (auto s = conn.create_gc(*mask_gc, *pix, {}); !s) return s;
-        x::GcValues v;
-        v.foreground = 0;
-        if (auto s = conn.change_gc(*mask_gc, v); !s) return s;
-        const x::Rectangle outside{0, 0, w, h};
-        if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, std::span(&outside, 1)); !s) return s;
-        v.foreground = 1;
-        if (auto s = conn.change_gc(*mask_gc, v); !s) return s;
-        CornerMask m = corner_mask(w, h, r, corners.top, corners.bottom);
-        auto to_rects = [](const std::vector<MaskRect>& in) {
-            std::vector<x::Rectangle> out;
-            for (const auto& q : in) out.push_back({q.x, q.y, q.w, q.h});
-            return out;
-        };
-        if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, to_rects(m.inside)); !s) return s;
-        if (!m.arcs.empty()) {
-            std::vector<x::Arc> arcs;
-            for (const auto& a : m.arcs) arcs.push_back({a.x, a.y, a.w, a.h, a.angle1, a.angle2});
-            if (auto s = conn.poly_fill_arc(*pix, *mask_gc, arcs); !s) return s;
-        }
-        if (!m.squares.empty())
-            if (auto s = conn.poly_fill_rectangle(*pix, *mask_gc, to_rects(m.squares)); !s) return s;
-        if (auto s = conn.shape_mask(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, *pix); !s) return s;
-        if (auto s = conn.free_gc(*mask_gc); !s) return s;
-        return conn.free_pixmap(*pix);
-    }();
-    if (!sent) return fail(sent.error());
+    std::vector<x::Rectangle> rects;
+    for (const MaskRect& q : corner_rows(w, h, r, corners.top, corners.bottom)) rects.push_back({q.x, q.y, q.w, q.h});
+    if (auto s = conn.shape_rectangles(x::ShapeOp::Set, x::ShapeKind::Bounding, frame, 0, 0, rects); !s)
+        return fail(s.error());
     return Shape{std::pair(w, h)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "common/numeric.h"
 
@@ -137,28 +138,38 @@ uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {
     return std::min<uint16_t>(radius, std::min<uint16_t>(w / 2, h / 2));
 }
 
-CornerMask corner_mask(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom) {
-    CornerMask m;
-    uint16_t r2 = sat_mul<uint16_t>(r, 2);
-    auto s16 = [](uint16_t v) { return sat_cast<int16_t>(v); };
-    m.inside.push_back({s16(r), 0, sat_sub<uint16_t>(w, r2), h});
-    m.inside.push_back({0, s16(r), w, sat_sub<uint16_t>(h, r2)});
-    struct Corner {
-        int16_t ax, ay, sx, sy;
-        bool rounded;
-    };
-    const Corner corners[4] = {
-        {0, 0, 0, 0, round_top},
-        {s16(sat_sub<uint16_t>(w, r2)), 0, s16(sat_sub<uint16_t>(w, r)), 0, round_top},
-        {0, s16(sat_sub<uint16_t>(h, r2)), 0, s16(sat_sub<uint16_t>(h, r)), round_bottom},
-        {s16(sat_sub<uint16_t>(w, r2)), s16(sat_sub<uint16_t>(h, r2)), s16(sat_sub<uint16_t>(w, r)),
-         s16(sat_sub<uint16_t>(h, r)), round_bottom},
-    };
-    for (const Corner& c : corners) {
-        if (c.rounded) m.arcs.push_back({c.ax, c.ay, r2, r2, 0, 23040});
-        else m.squares.push_back({c.sx, c.sy, r, r});
+std::vector<MaskRect> corner_rows(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom) {
+    // inset[k]: the first pixel inside the circle on the k-th row from the
+    // outer edge, in doubled coordinates so the test stays in integers.
+    std::vector<uint16_t> inset(r);
+    const int64_t rr = int64_t(2) * r * (2 * r);
+    for (uint16_t k = 0; k < r; ++k) {
+        int64_t dy = 2 * int64_t(k) + 1 - 2 * int64_t(r);
+        double dx = std::sqrt(double(rr - dy * dy)) / 2.0;
+        auto i = int64_t(std::max(0.0, std::ceil(r - dx - 0.5)));
+        auto inside = [&](int64_t x) {
+            int64_t ex = 2 * x + 1 - 2 * int64_t(r);
+            return ex * ex + dy * dy <= rr;
+        };
+        while (i > 0 && inside(i - 1)) --i;
+        while (i < r && !inside(i)) ++i;
+        inset[k] = uint16_t(i);
     }
-    return m;
+    std::vector<MaskRect> out;
+    auto add = [&](uint16_t in, int32_t y, int32_t rows) {
+        if (rows <= 0 || 2 * in >= w) return;
+        if (!out.empty() && out.back().x == int16_t(in) && out.back().y + out.back().h == y)
+            out.back().h = uint16_t(out.back().h + rows);
+        else
+            out.push_back({int16_t(in), sat_cast<int16_t>(y), uint16_t(w - 2 * in), uint16_t(rows)});
+    };
+    int32_t top = round_top ? r : 0, bottom = round_bottom ? h - r : h;
+    if (round_top)
+        for (uint16_t k = 0; k < r; ++k) add(inset[k], k, 1);
+    add(0, top, bottom - top);
+    if (round_bottom)
+        for (uint16_t k = r; k-- > 0;) add(inset[k], h - 1 - k, 1);
+    return out;
 }
 
 config::Decor decide_decor(std::optional<std::span<const uint32_t>> motif, bool undecorated_type) {

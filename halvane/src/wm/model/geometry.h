@@ -128,27 +128,20 @@ struct MoveResizeRequest {
 // the unshaded height either way, which is what its ConfigureNotify tells it.
 ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& frame, const Insets& in);
 
-// Rounded-corner bounding mask of a W x H frame.
+// Rounded-corner bounding shape of a W x H frame.
 struct MaskRect {
     int16_t x = 0, y = 0;
     uint16_t w = 0, h = 0;
     friend bool operator==(const MaskRect&, const MaskRect&) = default;
 };
-struct MaskArc {
-    int16_t x = 0, y = 0;
-    uint16_t w = 0, h = 0;
-    int16_t angle1 = 0, angle2 = 0;
-    friend bool operator==(const MaskArc&, const MaskArc&) = default;
-};
-struct CornerMask {
-    std::vector<MaskRect> inside;   // the two rectangles filled with 1
-    std::vector<MaskArc> arcs;      // rounded corners
-    std::vector<MaskRect> squares;  // square corners
-};
 // The radius actually used: min(radius, W/2, H/2).
 uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h);
-// The mask for radius r (> 0) with the chosen corners rounded.
-CornerMask corner_mask(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom);
+// The shape for radius r (> 0) with the chosen corners rounded, as rows of
+// rectangles sorted top to bottom, one per band (so YX-banded for the server):
+// the server keeps rectangles as they are, where a bitmap would have to be
+// drawn and scanned into rectangles for every frame. A corner is the quarter of
+// a circle of radius r; a pixel is inside when its centre is.
+std::vector<MaskRect> corner_rows(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom);
 
 // Decoration of a new window from its _MOTIF_WM_HINTS (up to 5 values) and
 // whether its window type is one drawn without decoration.
