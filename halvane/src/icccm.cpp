@@ -185,14 +185,35 @@ std::optional<std::vector<uint32_t>> image_to_argb(std::span<const uint8_t> byte
     return out;
 }
 
+namespace {
+// The format an icon pixmap of this size and depth is read in; none when
+// it cannot be an icon.
+const x::PixmapFormat* icon_format(const x::Conn& conn, const x::Geometry& g) {
+    if (g.width < 1 || g.width > 1024 || g.height < 1 || g.height > 1024) return nullptr;
+    if (g.depth != 1 && g.depth != 24 && g.depth != 32) return nullptr;
+    const auto& formats = conn.setup().pixmap_formats;
+    auto f = std::find_if(formats.begin(), formats.end(), [&](const x::PixmapFormat& pf) { return pf.depth == g.depth; });
+    return f == formats.end() ? nullptr : &*f;
+}
+}  // namespace
+
+void read_ahead_icon_sizes(x::Conn& conn, HintsIconFields f) {
+    for (x::Pixmap p : {f.pixmap, f.mask})
+        if (p != 0) conn.read_ahead_geometry(p);
+}
+
+void read_ahead_icon_images(x::Conn& conn, HintsIconFields f) {
+    for (x::Pixmap p : {f.pixmap, f.mask})
+        if (p != 0)
+            if (auto g = conn.get_geometry(p); g && icon_format(conn, *g))
+                conn.read_ahead_image(p, 0, 0, g->width, g->height);
+}
+
 std::optional<PixmapImage> pixmap_image(x::Conn& conn, x::Pixmap pixmap) {
     auto g = conn.get_geometry(pixmap);
     if (!g) return std::nullopt;
-    if (g->width < 1 || g->width > 1024 || g->height < 1 || g->height > 1024) return std::nullopt;
-    if (g->depth != 1 && g->depth != 24 && g->depth != 32) return std::nullopt;
-    const auto& formats = conn.setup().pixmap_formats;
-    auto f = std::find_if(formats.begin(), formats.end(), [&](const x::PixmapFormat& pf) { return pf.depth == g->depth; });
-    if (f == formats.end()) return std::nullopt;
+    const x::PixmapFormat* f = icon_format(conn, *g);
+    if (!f) return std::nullopt;
     auto img = conn.get_image(pixmap, 0, 0, g->width, g->height);
     if (!img) return std::nullopt;
     auto px = image_to_argb(img->data, g->width, g->height, f->bits_per_pixel, f->scanline_pad,

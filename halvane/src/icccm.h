@@ -118,6 +118,10 @@ std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& hints, uint16_t wi
 // [width, height, ARGB pixels...].
 std::optional<std::vector<uint32_t>> hints_icon(x::Conn& conn, Window w);
 std::optional<PixmapImage> pixmap_image(x::Conn& conn, x::Pixmap pixmap);
+// The reads hints_icon makes of the pixmaps in `f`, sent ahead: their sizes
+// first, then, once those can be taken, their images.
+void read_ahead_icon_sizes(x::Conn& conn, HintsIconFields f);
+void read_ahead_icon_images(x::Conn& conn, HintsIconFields f);
 std::optional<std::vector<uint32_t>> image_to_argb(std::span<const uint8_t> bytes, uint16_t width, uint16_t height,
                                                    uint8_t bits_per_pixel, uint8_t scanline_pad,
                                                    bool image_byte_order_msb_first, bool bitmap_bit_order_msb_first);

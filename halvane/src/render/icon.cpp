@@ -8,6 +8,17 @@
 
 namespace halvane::render {
 
+namespace {
+bool record_fits(std::span<const uint32_t> list, size_t i) {
+    const size_t n = list.size();
+    if (i + 2 > n) return false;
+    uint32_t w = list[i], h = list[i + 1];
+    return w >= 1 && w <= 1024 && h >= 1 && h <= 1024 && size_t(w) * h <= n - i - 2;
+}
+}  // namespace
+
+bool net_wm_icon_has_record(std::span<const uint32_t> list) { return record_fits(list, 0); }
+
 std::optional<Icon> icon_from_net_wm_icon(uint16_t target, std::span<const uint32_t> list) {
     const size_t n = list.size();
     if (n < 2) return std::nullopt;
@@ -17,13 +28,10 @@ std::optional<Icon> icon_from_net_wm_icon(uint16_t target, std::span<const uint3
         uint32_t w, h;
     };
     std::vector<Record> records;
-    for (size_t i = 0; i + 2 <= n;) {
+    for (size_t i = 0; record_fits(list, i);) {
         uint32_t w = list[i], h = list[i + 1];
-        if (w < 1 || w > 1024 || h < 1 || h > 1024) break;
-        size_t pixels = size_t(w) * h;
-        if (pixels > n - i - 2) break;
         records.push_back({i + 2, w, h});
-        i += 2 + pixels;
+        i += 2 + size_t(w) * h;
     }
     if (records.empty()) return std::nullopt;
 

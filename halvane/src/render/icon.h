@@ -23,6 +23,9 @@ namespace render {
 // best suited to the target height and scales it to that height, keeping the
 // aspect ratio. Nothing when the list holds no usable record.
 std::optional<Icon> icon_from_net_wm_icon(uint16_t target, std::span<const uint32_t> list);
+// Whether the list starts with a usable record: when it does not, the icon
+// comes from WM_HINTS instead.
+bool net_wm_icon_has_record(std::span<const uint32_t> list);
 
 }  // namespace render
 }  // namespace halvane

@@ -30,6 +30,9 @@ struct Client {
     bool supports_take_focus = false;
     bool supports_ping = false;
     bool accepts_input = true;
+    // Its _NET_WM_WINDOW_TYPE names no kind kept out of automatic grouping;
+    // kept up to date by its PropertyNotify, so grouping reads nothing.
+    bool grouping_type = true;
 };
 
 // WM_CLASS parts: the class sanitized and cut to 128 characters, the instance

@@ -68,10 +68,31 @@ std::string get_wm_instance(x::Conn& conn, Window w) {
     return utf8::sanitize(split_wm_class(r->value).first);
 }
 
+namespace {
+constexpr uint32_t NET_WM_ICON_LENGTH = 0x40000;
+}  // namespace
+
+void Wm::send_icon_reads(Window w) {
+    conn->read_ahead_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, NET_WM_ICON_LENGTH);
+}
+
+void Wm::send_icon_pixmap_reads(std::span<const Window> windows) {
+    std::vector<icccm::HintsIconFields> wanted;
+    for (Window w : windows) {
+        auto f = icccm::hints_icon_fields(*conn, w);
+        if (f.pixmap == 0) continue;
+        auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, NET_WM_ICON_LENGTH);
+        if (r && r->format == x::format::CARD32 && render::net_wm_icon_has_record(r->values32())) continue;
+        icccm::read_ahead_icon_sizes(*conn, f);
+        wanted.push_back(f);
+    }
+    for (const auto& f : wanted) icccm::read_ahead_icon_images(*conn, f);
+}
+
 std::optional<Icon> Wm::read_net_wm_icon(Window w) {
     uint16_t th = config.titlebar.height;
     uint16_t target = std::max<uint16_t>(th >= 6 ? uint16_t(th - 6) : 0, 8);
-    auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, 0x40000);
+    auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, NET_WM_ICON_LENGTH);
     if (r && r->format == x::format::CARD32) {
         if (auto icon = render::icon_from_net_wm_icon(target, r->values32())) return icon;
     }
@@ -142,6 +163,12 @@ Result<void> hints_changed(Wm& wm, Window w) {
     return wm.update_urgency(group);
 }
 
+Result<void> type_changed(Wm& wm, Window w) {
+    bool normal = grouping_type(wm, w);
+    if (auto it = wm.clients.find(w); it != wm.clients.end()) it->second.grouping_type = normal;
+    return {};
+}
+
 struct PropertyReaction {
     x::Atom (*atom)(const x::Atoms&);
     bool managed_only;  // the change matters only on a managed client
@@ -156,6 +183,7 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
     {[](const x::Atoms& a) { return a.NET_WM_STRUT_PARTIAL; }, false, struts_changed},
     {[](const x::Atoms& a) { return a.NET_WM_STRUT; }, false, struts_changed},
     {[](const x::Atoms&) { return x::atom::WM_HINTS; }, true, hints_changed},
+    {[](const x::Atoms& a) { return a.NET_WM_WINDOW_TYPE; }, true, type_changed},
 };
 }  // namespace
 

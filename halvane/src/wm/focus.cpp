@@ -142,6 +142,8 @@ std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, s
 Result<void> Wm::focus_fallback() {
     if (focused)
         if (Group* g = group_of_window(*focused); g && visible(*this, *g)) return {};
+    // Nothing to pick: the stacking need not be asked for.
+    if (groups.empty()) return focus_none();
     // On the active set first: the top-most group not kept above, then any.
     auto tree = conn->query_tree(root);
     std::optional<Window> pick = top_group_on_set(tree, active_set, true);

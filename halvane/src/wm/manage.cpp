@@ -29,12 +29,15 @@ std::pair<int16_t, int16_t> Wm::place_new_window(uint16_t w, uint16_t h) {
 
 bool Wm::is_normal_window(Window w) {
     auto it = clients.find(w);
-    if (it == clients.end() || it->second.transient_for) return false;
-    auto types = get_property_u32_list(w, atoms.NET_WM_WINDOW_TYPE, 8);
-    return !lists(types, {atoms.NET_WM_WINDOW_TYPE_DESKTOP, atoms.NET_WM_WINDOW_TYPE_DOCK,
-                          atoms.NET_WM_WINDOW_TYPE_TOOLBAR, atoms.NET_WM_WINDOW_TYPE_UTILITY,
-                          atoms.NET_WM_WINDOW_TYPE_SPLASH, atoms.NET_WM_WINDOW_TYPE_DIALOG,
-                          atoms.NET_WM_WINDOW_TYPE_NOTIFICATION});
+    return it != clients.end() && !it->second.transient_for && it->second.grouping_type;
+}
+
+bool grouping_type(Wm& wm, Window w) {
+    const x::Atoms& a = wm.atoms;
+    auto types = wm.get_property_u32_list(w, a.NET_WM_WINDOW_TYPE, 8);
+    return !lists(types, {a.NET_WM_WINDOW_TYPE_DESKTOP, a.NET_WM_WINDOW_TYPE_DOCK, a.NET_WM_WINDOW_TYPE_TOOLBAR,
+                          a.NET_WM_WINDOW_TYPE_UTILITY, a.NET_WM_WINDOW_TYPE_SPLASH, a.NET_WM_WINDOW_TYPE_DIALOG,
+                          a.NET_WM_WINDOW_TYPE_NOTIFICATION});
 }
 
 namespace {
@@ -123,7 +126,7 @@ void Wm::send_manage_reads(Window w) {
     c.read_ahead_property(w, atoms.NET_WM_WINDOW_TYPE, x::atom::ANY, 0, 8);
     send_title_reads(w);
     c.read_ahead_property(w, x::atom::WM_CLASS, x::atom::STRING, 0, 2048);
-    c.read_ahead_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, 0x40000);
+    send_icon_reads(w);
     c.read_ahead_property(w, atoms.NET_WM_STATE, x::atom::ANY, 0, 16);
     send_strut_reads(w);
 }
@@ -227,6 +230,7 @@ Result<void> Wm::manage_window(Window w) {
     c.supports_take_focus = protocols.take_focus;
     c.supports_ping = protocols.ping;
     c.accepts_input = accepts_input;
+    c.grouping_type = grouping_type(*this, w);
     clients[w] = std::move(c);
     client_order.push_back(w);
 

@@ -43,14 +43,18 @@ x::Reply<x::Event> Wm::next_event() {
     read_ahead.pop_front();
     if (auto w = withdrawn_window(ev, root)) uncount(queued_withdrawals, *w);
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) uncount(queued_property_changes, std::pair{p->window, p->atom});
+    if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) uncount(queued_destroys, d->window);
     return ev;
 }
 
 void Wm::queue_event(x::Event ev) {
     if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) ++queued_property_changes[{p->window, p->atom}];
+    if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) ++queued_destroys[d->window];
     read_ahead.push_back(std::move(ev));
 }
+
+bool Wm::destroy_known(Window w) const { return destroyed.contains(w) || queued_destroys.contains(w); }
 
 bool Wm::property_change_queued(Window w, x::Atom property) const {
     return queued_property_changes.contains({w, property});
@@ -68,21 +72,42 @@ bool Wm::withdrawal_queued(Window w) {
 }
 
 void Wm::send_batch_reads(size_t count) {
+    std::vector<Window> new_windows;
+    // Unmaps of each window so far: those its count swallows end nothing.
+    std::unordered_map<Window, uint32_t> unmaps;
     for (size_t i = 0; i < count && i < read_ahead.size(); ++i) {
         const x::Event& ev = read_ahead[i];
         if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
-            if (!clients.contains(m->window)) send_manage_reads(m->window);
+            if (!clients.contains(m->window)) {
+                send_manage_reads(m->window);
+                new_windows.push_back(m->window);
+            }
+        } else if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev)) {
+            // Where a withdrawn window sits decides how it is handed back; a
+            // destroyed one is nowhere and needs no asking.
+            auto c = clients.find(u->window);
+            if (c == clients.end() || destroy_known(u->window)) continue;
+            if (u->event == root ? u->synthetic : ++unmaps[u->window] > c->second.ignore_unmaps)
+                conn->read_ahead_tree(u->window);
+        } else if (auto* r = std::get_if<x::ReparentNotifyEvent>(&ev)) {
+            if (const Group* g = group_of_window(r->window); g && r->parent != g->frame && !destroy_known(r->window))
+                conn->read_ahead_tree(r->window);
         } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
             bool managed = clients.contains(p->window);
             if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && managed)
                 send_title_reads(p->window);
             else if (p->atom == x::atom::WM_HINTS && managed)
                 icccm::read_ahead_hints(*conn, p->window);
+            else if (p->atom == atoms.NET_WM_ICON && managed)
+                send_icon_reads(p->window);
             else if ((p->atom == atoms.NET_WM_STRUT || p->atom == atoms.NET_WM_STRUT_PARTIAL) &&
                      !struts_ignored(*this, p->window))
                 send_strut_reads(p->window);
         }
     }
+    // Where new windows open may depend on the pointer: asked once for all.
+    if (!new_windows.empty() && config.placement != config::Placement::None) conn->read_ahead_pointer(root);
+    send_icon_pixmap_reads(new_windows);
 }
 
 Result<void> Wm::run_batch() {

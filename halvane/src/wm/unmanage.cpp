@@ -61,6 +61,13 @@ Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
 Result<void> Wm::unmanage(Window w, bool still_exists) {
     auto cit = clients.find(w);
     if (cit == clients.end()) return {};
+    // A client may have taken the window out of the frame itself (to embed
+    // it, or to tab it in a container of its own): then it stays where the
+    // client put it. Where it sits is asked before anything is sent, since the
+    // answer decides what is; the batch sent the question ahead. A window
+    // whose destruction is known or queued is nowhere: nothing to ask.
+    std::optional<x::Reply<x::TreeReply>> tree;
+    if (still_exists && !destroy_known(w)) tree = conn->query_tree(w);
     // The model changes first, so a request that fails to go out never leaves
     // a group naming a client that is gone.
     Client client = std::move(cit->second);
@@ -94,16 +101,11 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     }
     if (group_gone && had_focus) focused.reset();
 
-    if (still_exists) {
-        // A client may have taken the window out of the frame itself (to embed
-        // it, or to tab it in a container of its own): then it stays where the
-        // client put it. Asked before anything is sent, since the answer
-        // decides what is.
-        auto tree = conn->query_tree(w);
-        if (!tree && !tree.error().is_x_error()) return fail(Error(tree.error()));
-        if (!tree) {
+    if (tree) {
+        if (!*tree && !tree->error().is_x_error()) return fail(Error(tree->error()));
+        if (!*tree) {
             // Destroyed meanwhile: nothing left to hand back.
-        } else if (frame != 0 && tree->parent != frame) {
+        } else if (frame != 0 && (*tree)->parent != frame) {
             if (auto r = release_taken_window(*this, w, client.border_width); !r) return r;
         } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, fx, fy); !r) {
             return r;

@@ -140,6 +140,8 @@ struct Wm {
     // them are a client's withdrawal of each window.
     std::deque<x::Event> read_ahead;
     std::unordered_map<Window, uint32_t> queued_withdrawals;
+    // And how many are a window's DestroyNotify: such a window is nowhere.
+    std::unordered_map<Window, uint32_t> queued_destroys;
     // How many changes of each (window, property) are read ahead: only the
     // last is acted on, so a flood costs one read per batch.
     std::map<std::pair<Window, x::Atom>, uint32_t> queued_property_changes;
@@ -194,6 +196,8 @@ struct Wm {
     // Whether a client's withdrawal of `w` (the ICCCM synthetic unmap) is
     // already queued behind the event being handled.
     bool withdrawal_queued(Window w);
+    // Whether the window's DestroyNotify was seen or is queued.
+    bool destroy_known(Window w) const;
     bool property_change_queued(Window w, x::Atom property) const;
     Result<void> handle_event(const x::Event& ev);
     Result<void> handle_error(const x::ErrorEvent& ev);
@@ -222,6 +226,11 @@ struct Wm {
     // changed.
     void send_title_reads(Window w);
     Result<void> read_changed_titles();
+    // The read of read_net_wm_icon, sent ahead; and for new windows whose
+    // icon will come from a WM_HINTS pixmap, the pixmap reads, sent ahead in
+    // their two steps (this takes the windows' hints in: call it last).
+    void send_icon_reads(Window w);
+    void send_icon_pixmap_reads(std::span<const Window> windows);
 
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
     Result<void> manage_window(Window w);
@@ -597,6 +606,9 @@ bool struts_ignored(const Wm& wm, Window w);
 config::DesktopFacts facts_of(const Wm& wm);
 // Which group a frame window belongs to (clients.cpp).
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
+// Whether a window's _NET_WM_WINDOW_TYPE lets it take part in automatic
+// grouping, as read now (manage.cpp).
+bool grouping_type(Wm& wm, Window w);
 // A new frame window on the root (group/frame.cpp).
 Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
 // Sets a frame's rounded-corner shape for its size (none when `square` or

@@ -52,6 +52,15 @@ Reply<T> Conn::take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie)) {
     return *a.reply;
 }
 
+template <class T, class Key, class Send>
+Reply<T> Conn::ahead_or_ask(std::map<Key, Ahead<T>>& table, const Key& key, Send send,
+                            Reply<T> (Conn::*collect)(Cookie)) {
+    if (auto it = table.find(key); it != table.end()) return take(it->second, collect);
+    auto c = send();
+    if (!c) return std::unexpected(c.error());
+    return (this->*collect)(*c);
+}
+
 void Conn::read_ahead_property(Window w, Atom property, Atom type, uint32_t long_offset, uint32_t long_length) {
     PropertyKey k{w, property, type, long_offset, long_length};
     if (ahead_properties_.contains(k)) return;
@@ -67,6 +76,20 @@ void Conn::read_ahead_attributes(Window w) {
         ahead_attributes_.emplace(w, Ahead<WindowAttributesReply>{get_window_attributes_request(w), {}});
 }
 
+void Conn::read_ahead_tree(Window w) {
+    if (!ahead_trees_.contains(w)) ahead_trees_.emplace(w, Ahead<TreeReply>{query_tree_request(w), {}});
+}
+
+void Conn::read_ahead_pointer(Window w) {
+    if (!ahead_pointers_.contains(w)) ahead_pointers_.emplace(w, Ahead<PointerReply>{query_pointer_request(w), {}});
+}
+
+void Conn::read_ahead_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    ImageKey k{d, x, y, width, height};
+    if (!ahead_images_.contains(k))
+        ahead_images_.emplace(k, Ahead<ImageReply>{get_image_request(d, x, y, width, height), {}});
+}
+
 void Conn::end_read_ahead() {
     auto drop = [&](auto& table) {
         for (auto& [k, a] : table)
@@ -76,6 +99,9 @@ void Conn::end_read_ahead() {
     drop(ahead_properties_);
     drop(ahead_geometry_);
     drop(ahead_attributes_);
+    drop(ahead_trees_);
+    drop(ahead_pointers_);
+    drop(ahead_images_);
 }
 
 void Conn::forget_reads_of(Window w) {
@@ -95,6 +121,20 @@ void Conn::forget_reads_of(Window w) {
         drop(a->second);
         ahead_attributes_.erase(a);
     }
+    note_reparent(w);
+}
+
+void Conn::note_reparent(Window w) {
+    if (auto t = ahead_trees_.find(w); t != ahead_trees_.end()) {
+        if (!t->second.reply && t->second.cookie) discard_reply(*t->second.cookie);
+        ahead_trees_.erase(t);
+    }
+}
+
+void Conn::note_warp() {
+    for (auto& [w, a] : ahead_pointers_)
+        if (!a.reply && a.cookie) discard_reply(*a.cookie);
+    ahead_pointers_.clear();
 }
 
 void Conn::forget_read_ahead(Window w, Atom property) {
@@ -117,18 +157,25 @@ Reply<PropertyReply> Conn::get_property(Window w, Atom property, Atom type, uint
 }
 
 Reply<Geometry> Conn::get_geometry(Drawable d) {
-    if (auto it = ahead_geometry_.find(d); it != ahead_geometry_.end()) return take(it->second, &Conn::get_geometry_reply);
-    auto c = get_geometry_request(d);
-    if (!c) return std::unexpected(c.error());
-    return get_geometry_reply(*c);
+    return ahead_or_ask(ahead_geometry_, d, [&] { return get_geometry_request(d); }, &Conn::get_geometry_reply);
 }
 
 Reply<WindowAttributesReply> Conn::get_window_attributes(Window w) {
-    if (auto it = ahead_attributes_.find(w); it != ahead_attributes_.end())
-        return take(it->second, &Conn::get_window_attributes_reply);
-    auto c = get_window_attributes_request(w);
-    if (!c) return std::unexpected(c.error());
-    return get_window_attributes_reply(*c);
+    return ahead_or_ask(ahead_attributes_, w, [&] { return get_window_attributes_request(w); },
+                        &Conn::get_window_attributes_reply);
+}
+
+Reply<TreeReply> Conn::query_tree(Window w) {
+    return ahead_or_ask(ahead_trees_, w, [&] { return query_tree_request(w); }, &Conn::query_tree_reply);
+}
+
+Reply<PointerReply> Conn::query_pointer(Window w) {
+    return ahead_or_ask(ahead_pointers_, w, [&] { return query_pointer_request(w); }, &Conn::query_pointer_reply);
+}
+
+Reply<ImageReply> Conn::get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    return ahead_or_ask(ahead_images_, ImageKey{d, x, y, width, height},
+                        [&] { return get_image_request(d, x, y, width, height); }, &Conn::get_image_reply);
 }
 
 Result<Window> Conn::create_offscreen_window(Window parent, WindowClass window_class, Visual visual,

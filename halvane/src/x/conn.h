@@ -403,7 +403,9 @@ public:
     Reply<WindowAttributesReply> get_window_attributes(Window w);
     virtual Reply<Cookie> get_window_attributes_request(Window w) = 0;
     virtual Reply<WindowAttributesReply> get_window_attributes_reply(Cookie c) = 0;
-    virtual Reply<TreeReply> query_tree(Window w) = 0;
+    Reply<TreeReply> query_tree(Window w);
+    virtual Reply<Cookie> query_tree_request(Window w) = 0;
+    virtual Reply<TreeReply> query_tree_reply(Cookie c) = 0;
     virtual Result<void> kill_client(uint32_t resource) = 0;
 
     // Events sent to clients (always format 32 ClientMessage or a synthetic ConfigureNotify).
@@ -413,7 +415,9 @@ public:
 
     // Focus, pointer and keyboard.
     virtual Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) = 0;
-    virtual Reply<PointerReply> query_pointer(Window w) = 0;
+    Reply<PointerReply> query_pointer(Window w);
+    virtual Reply<Cookie> query_pointer_request(Window w) = 0;
+    virtual Reply<PointerReply> query_pointer_reply(Cookie c) = 0;
     virtual Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                                       uint16_t src_h, int16_t dst_x, int16_t dst_y) = 0;
     virtual Result<void> grab_key(bool owner_events, Window grab_window, uint16_t modifiers, Keycode key,
@@ -455,7 +459,9 @@ public:
     virtual Result<void> put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x,
                                    int16_t dst_y, uint8_t depth, std::span<const uint8_t> data) = 0;
     // ZPixmap download, plane mask all ones.
-    virtual Reply<ImageReply> get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) = 0;
+    Reply<ImageReply> get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height);
+    virtual Reply<Cookie> get_image_request(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) = 0;
+    virtual Reply<ImageReply> get_image_reply(Cookie c) = 0;
 
     // Extensions. A request of an extension the server lacks fails with Kind::NotSent.
     virtual Reply<Version> randr_query_version(uint32_t major, uint32_t minor) = 0;
@@ -494,6 +500,10 @@ public:
     void read_ahead_property(Window w, Atom property, Atom type, uint32_t long_offset, uint32_t long_length);
     void read_ahead_geometry(Window w);
     void read_ahead_attributes(Window w);
+    // Where a window sits; the manager's own reparent of it drops the reply.
+    void read_ahead_tree(Window w);
+    void read_ahead_pointer(Window w);
+    void read_ahead_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height);
     void end_read_ahead();
     // Drops what was read ahead of a window whose state the manager changed
     // (unmanaged, handed back), so a later read in the batch asks again.
@@ -512,6 +522,9 @@ protected:
     void note_request(uint32_t sequence);
     void note_wait(uint32_t sequence);
     void forget_read_ahead(Window w, Atom property);
+    // And on every reparent and pointer warp they send.
+    void note_reparent(Window w);
+    void note_warp();
     void note_image(uint32_t sequence) { last_image_ = sequence; }
 
 private:
@@ -528,9 +541,21 @@ private:
     };
     template <class T>
     Reply<T> take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie));
+    // The reply read ahead under `key`, else one asked for now.
+    template <class T, class Key, class Send>
+    Reply<T> ahead_or_ask(std::map<Key, Ahead<T>>& table, const Key& key, Send send, Reply<T> (Conn::*collect)(Cookie));
     std::map<PropertyKey, Ahead<PropertyReply>> ahead_properties_;
     std::map<Window, Ahead<Geometry>> ahead_geometry_;
     std::map<Window, Ahead<WindowAttributesReply>> ahead_attributes_;
+    std::map<Window, Ahead<TreeReply>> ahead_trees_;
+    std::map<Window, Ahead<PointerReply>> ahead_pointers_;
+    struct ImageKey {
+        Drawable d;
+        int16_t x, y;
+        uint16_t width, height;
+        auto operator<=>(const ImageKey&) const = default;
+    };
+    std::map<ImageKey, Ahead<ImageReply>> ahead_images_;
     uint32_t latest_request_ = 0;
     uint32_t wait_horizon_ = 0;
     uint64_t round_trips_ = 0;

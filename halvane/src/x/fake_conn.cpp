@@ -422,6 +422,7 @@ Reply<void> FakeConn::change_window_attributes_checked(Window w, const WindowAtt
 }
 
 Result<void> FakeConn::reparent_window(Window w, Window parent, int16_t x, int16_t y) {
+    note_reparent(w);
     auto r = send("ReparentWindow", fmt::format("ReparentWindow {} parent={} {},{}", hex(w), hex(parent), x, y));
     if (r)
         if (auto it = windows.find(w); it != windows.end()) {
@@ -433,6 +434,7 @@ Result<void> FakeConn::reparent_window(Window w, Window parent, int16_t x, int16
 }
 
 Reply<void> FakeConn::reparent_window_checked(Window w, Window parent, int16_t x, int16_t y) {
+    note_reparent(w);
     if (auto f = ask("ReparentWindow", fmt::format("ReparentWindow {} parent={} {},{}", hex(w), hex(parent), x, y)))
         return std::unexpected(*f);
     auto it = windows.find(w);
@@ -493,15 +495,19 @@ Reply<WindowAttributesReply> FakeConn::get_window_attributes_reply(Cookie c) {
     return collect<WindowAttributesReply>(c);
 }
 
-Reply<TreeReply> FakeConn::query_tree(Window w) {
-    if (auto f = ask("QueryTree", fmt::format("QueryTree {}", hex(w)))) return std::unexpected(*f);
+Reply<Cookie> FakeConn::query_tree_request(Window w) {
+    auto f = request("QueryTree", fmt::format("QueryTree {}", hex(w)));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    if (f) return pend("QueryTree", Reply<TreeReply>(std::unexpected(*f)));
     auto it = windows.find(w);
-    if (it == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
+    if (it == windows.end()) return pend("QueryTree", Reply<TreeReply>(std::unexpected(x_error(3, "BadWindow"))));
     TreeReply r{ROOT, it->second.parent, {}};
     for (auto& [id, win] : windows)
         if (win.parent == w && id != w) r.children.push_back(id);
-    return r;
+    return pend("QueryTree", Reply<TreeReply>(std::move(r)));
 }
+
+Reply<TreeReply> FakeConn::query_tree_reply(Cookie c) { return collect<TreeReply>(c); }
 
 Result<void> FakeConn::kill_client(uint32_t resource) {
     return send("KillClient", fmt::format("KillClient {}", hex(resource)));
@@ -524,13 +530,17 @@ Result<void> FakeConn::set_input_focus(InputFocus revert_to, Window focus, Times
     return send("SetInputFocus", fmt::format("SetInputFocus {} revert_to={} time={}", hex(focus), uint8_t(revert_to), time));
 }
 
-Reply<PointerReply> FakeConn::query_pointer(Window w) {
-    if (auto f = ask("QueryPointer", fmt::format("QueryPointer {}", hex(w)))) return std::unexpected(*f);
-    return pointer;
+Reply<Cookie> FakeConn::query_pointer_request(Window w) {
+    auto f = request("QueryPointer", fmt::format("QueryPointer {}", hex(w)));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("QueryPointer", f ? Reply<PointerReply>(std::unexpected(*f)) : Reply<PointerReply>(pointer));
 }
+
+Reply<PointerReply> FakeConn::query_pointer_reply(Cookie c) { return collect<PointerReply>(c); }
 
 Result<void> FakeConn::warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                                     uint16_t src_h, int16_t dst_x, int16_t dst_y) {
+    note_warp();
     return send("WarpPointer", fmt::format("WarpPointer src={} dst={} {},{} {}x{} to {},{}", hex(src), hex(dst), src_x,
                                            src_y, src_w, src_h, dst_x, dst_y));
 }
@@ -681,13 +691,16 @@ Result<void> FakeConn::put_image(Drawable d, Gc gc, uint16_t width, uint16_t hei
                                         height, dst_x, dst_y, depth, data.size()));
 }
 
-Reply<ImageReply> FakeConn::get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    if (auto f = ask("GetImage", fmt::format("GetImage {} {},{} {}x{}", hex(d), x, y, width, height)))
-        return std::unexpected(*f);
+Reply<Cookie> FakeConn::get_image_request(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    auto f = request("GetImage", fmt::format("GetImage {} {},{} {}x{}", hex(d), x, y, width, height));
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    if (f) return pend("GetImage", Reply<ImageReply>(std::unexpected(*f)));
     auto it = pixmaps.find(d);
-    if (it == pixmaps.end()) return std::unexpected(x_error(8, "BadMatch"));
-    return ImageReply{it->second.depth, 0, it->second.zpixmap};
+    if (it == pixmaps.end()) return pend("GetImage", Reply<ImageReply>(std::unexpected(x_error(8, "BadMatch"))));
+    return pend("GetImage", Reply<ImageReply>(ImageReply{it->second.depth, 0, it->second.zpixmap}));
 }
+
+Reply<ImageReply> FakeConn::get_image_reply(Cookie c) { return collect<ImageReply>(c); }
 
 Reply<Version> FakeConn::randr_query_version(uint32_t major, uint32_t minor) {
     if (auto f = ask("RRQueryVersion", fmt::format("RRQueryVersion {}.{}", major, minor))) return std::unexpected(*f);

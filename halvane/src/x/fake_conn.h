@@ -137,7 +137,8 @@ public:
     Reply<Geometry> get_geometry_reply(Cookie c) override;
     Reply<Cookie> get_window_attributes_request(Window w) override;
     Reply<WindowAttributesReply> get_window_attributes_reply(Cookie c) override;
-    Reply<TreeReply> query_tree(Window w) override;
+    Reply<Cookie> query_tree_request(Window w) override;
+    Reply<TreeReply> query_tree_reply(Cookie c) override;
     Result<void> kill_client(uint32_t resource) override;
 
     Result<void> send_client_message(Window destination, bool propagate, uint32_t event_mask,
@@ -145,7 +146,8 @@ public:
     Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) override;
 
     Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) override;
-    Reply<PointerReply> query_pointer(Window w) override;
+    Reply<Cookie> query_pointer_request(Window w) override;
+    Reply<PointerReply> query_pointer_reply(Cookie c) override;
     Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                               uint16_t src_h, int16_t dst_x, int16_t dst_y) override;
     Result<void> grab_key(bool owner_events, Window grab_window, uint16_t modifiers, Keycode key,
@@ -181,7 +183,8 @@ public:
                            int16_t dst_y, uint16_t width, uint16_t height) override;
     Result<void> put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x, int16_t dst_y,
                            uint8_t depth, std::span<const uint8_t> data) override;
-    Reply<ImageReply> get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) override;
+    Reply<Cookie> get_image_request(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) override;
+    Reply<ImageReply> get_image_reply(Cookie c) override;
 
     Reply<Version> randr_query_version(uint32_t major, uint32_t minor) override;
     Reply<std::vector<RandrMonitor>> randr_get_monitors(Window w, bool get_active) override;
@@ -226,7 +229,8 @@ private:
     std::map<Atom, std::string> atom_names_;
     std::map<uint32_t, Atom> pending_atoms_;
     // Replies of requests sent and not yet collected, answered as of sending.
-    using Answer = std::variant<Reply<PropertyReply>, Reply<Geometry>, Reply<WindowAttributesReply>>;
+    using Answer = std::variant<Reply<PropertyReply>, Reply<Geometry>, Reply<WindowAttributesReply>, Reply<TreeReply>,
+                                Reply<PointerReply>, Reply<ImageReply>>;
     struct Pending {
         std::string op;
         Answer answer;

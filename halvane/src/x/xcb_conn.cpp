@@ -124,6 +124,12 @@ Failure XcbConn::reply_failure(void* err) const {
     return Failure{Failure::Kind::Connection, 0, connection_error_text(xcb_connection_has_error(c_))};
 }
 
+Reply<Cookie> XcbConn::pending(unsigned sequence) {
+    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
+    note_request(sequence);
+    return Cookie{sequence};
+}
+
 Reply<void> XcbConn::checked(unsigned sequence) {
     if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
     note_request(sequence);
@@ -154,6 +160,15 @@ std::optional<Failure> XcbConn::extension_missing(int which, std::string_view na
     Freed<xcb_##request##_reply_t> reply_var{                                     \
         xcb_##request##_reply(c_, reply_var##_cookie, &reply_var##_err)};          \
     if (!reply_var) return std::unexpected(reply_failure(reply_var##_err));       \
+    std::free(reply_var##_err)
+
+// Expands to the reply half of a split request: await the cookie's reply.
+#define HALVANE_COLLECT(reply_var, request, cookie)                                      \
+    note_wait(cookie.sequence);                                                          \
+    xcb_generic_error_t* reply_var##_err = nullptr;                                      \
+    Freed<xcb_##request##_reply_t> reply_var{                                            \
+        xcb_##request##_reply(c_, xcb_##request##_cookie_t{cookie.sequence}, &reply_var##_err)}; \
+    if (!reply_var) return std::unexpected(reply_failure(reply_var##_err));              \
     std::free(reply_var##_err)
 
 Result<uint32_t> XcbConn::generate_id() {
@@ -295,18 +310,12 @@ Event XcbConn::convert(void* generic) {
 }
 
 Reply<Cookie> XcbConn::intern_atom_request(std::string_view name, bool only_if_exists) {
-    auto c = xcb_intern_atom(c_, only_if_exists, uint16_t(std::min<size_t>(name.size(), 0xffff)), name.data());
-    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
-    note_request(c.sequence);
-    return Cookie{c.sequence};
+    uint16_t length = uint16_t(std::min<size_t>(name.size(), 0xffff));
+    return pending(xcb_intern_atom(c_, only_if_exists, length, name.data()).sequence);
 }
 
 Reply<Atom> XcbConn::intern_atom_reply(Cookie c) {
-    note_wait(c.sequence);
-    xcb_generic_error_t* err = nullptr;
-    Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c_, xcb_intern_atom_cookie_t{c.sequence}, &err)};
-    if (!r) return std::unexpected(reply_failure(err));
-    std::free(err);
+    HALVANE_COLLECT(r, intern_atom, c);
     return r->atom;
 }
 
@@ -320,18 +329,11 @@ Reply<std::string> XcbConn::get_atom_name(Atom a) {
 
 Reply<Cookie> XcbConn::get_property_request(Window w, Atom property, Atom type, uint32_t long_offset,
                                             uint32_t long_length, bool del) {
-    auto c = xcb_get_property(c_, del, w, property, type, long_offset, long_length);
-    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
-    note_request(c.sequence);
-    return Cookie{c.sequence};
+    return pending(xcb_get_property(c_, del, w, property, type, long_offset, long_length).sequence);
 }
 
 Reply<PropertyReply> XcbConn::get_property_reply(Cookie c) {
-    note_wait(c.sequence);
-    xcb_generic_error_t* err = nullptr;
-    Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(c_, xcb_get_property_cookie_t{c.sequence}, &err)};
-    if (!r) return std::unexpected(reply_failure(err));
-    std::free(err);
+    HALVANE_COLLECT(r, get_property, c);
     PropertyReply out;
     out.type = r->type;
     out.format = r->format;
@@ -427,11 +429,13 @@ Reply<void> XcbConn::change_window_attributes_checked(Window w, const WindowAttr
 }
 
 Result<void> XcbConn::reparent_window(Window w, Window parent, int16_t x, int16_t y) {
+    note_reparent(w);
     xcb_reparent_window(c_, w, parent, x, y);
     return sent();
 }
 
 Reply<void> XcbConn::reparent_window_checked(Window w, Window parent, int16_t x, int16_t y) {
+    note_reparent(w);
     auto c = xcb_reparent_window_checked(c_, w, parent, x, y);
     return checked(c.sequence);
 }
@@ -452,41 +456,30 @@ Result<void> XcbConn::clear_area(bool exposures, Window w, int16_t x, int16_t y,
 }
 
 Reply<Cookie> XcbConn::get_geometry_request(Drawable d) {
-    auto c = xcb_get_geometry(c_, d);
-    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
-    note_request(c.sequence);
-    return Cookie{c.sequence};
+    return pending(xcb_get_geometry(c_, d).sequence);
 }
 
 Reply<Geometry> XcbConn::get_geometry_reply(Cookie c) {
-    note_wait(c.sequence);
-    xcb_generic_error_t* err = nullptr;
-    Freed<xcb_get_geometry_reply_t> r{xcb_get_geometry_reply(c_, xcb_get_geometry_cookie_t{c.sequence}, &err)};
-    if (!r) return std::unexpected(reply_failure(err));
-    std::free(err);
+    HALVANE_COLLECT(r, get_geometry, c);
     return Geometry{r->root, r->depth, r->x, r->y, r->width, r->height, r->border_width};
 }
 
 Reply<Cookie> XcbConn::get_window_attributes_request(Window w) {
-    auto c = xcb_get_window_attributes(c_, w);
-    if (xcb_connection_has_error(c_)) return std::unexpected(not_sent());
-    note_request(c.sequence);
-    return Cookie{c.sequence};
+    return pending(xcb_get_window_attributes(c_, w).sequence);
 }
 
 Reply<WindowAttributesReply> XcbConn::get_window_attributes_reply(Cookie c) {
-    note_wait(c.sequence);
-    xcb_generic_error_t* err = nullptr;
-    Freed<xcb_get_window_attributes_reply_t> r{
-        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes_cookie_t{c.sequence}, &err)};
-    if (!r) return std::unexpected(reply_failure(err));
-    std::free(err);
+    HALVANE_COLLECT(r, get_window_attributes, c);
     return WindowAttributesReply{r->override_redirect != 0, r->map_state, WindowClass(r->_class), r->visual,
                                  r->all_event_masks, r->your_event_mask};
 }
 
-Reply<TreeReply> XcbConn::query_tree(Window w) {
-    HALVANE_AWAIT(r, query_tree, w);
+Reply<Cookie> XcbConn::query_tree_request(Window w) {
+    return pending(xcb_query_tree(c_, w).sequence);
+}
+
+Reply<TreeReply> XcbConn::query_tree_reply(Cookie c) {
+    HALVANE_COLLECT(r, query_tree, c);
     TreeReply out{r->root, r->parent, {}};
     size_t n = clamp_len(r.p, sizeof(xcb_query_tree_reply_t), int64_t(xcb_query_tree_children_length(r.p)) * 4) / 4;
     const xcb_window_t* ch = xcb_query_tree_children(r.p);
@@ -535,13 +528,18 @@ Result<void> XcbConn::set_input_focus(InputFocus revert_to, Window focus, Timest
     return sent();
 }
 
-Reply<PointerReply> XcbConn::query_pointer(Window w) {
-    HALVANE_AWAIT(r, query_pointer, w);
+Reply<Cookie> XcbConn::query_pointer_request(Window w) {
+    return pending(xcb_query_pointer(c_, w).sequence);
+}
+
+Reply<PointerReply> XcbConn::query_pointer_reply(Cookie c) {
+    HALVANE_COLLECT(r, query_pointer, c);
     return PointerReply{r->root, r->child, r->root_x, r->root_y, r->win_x, r->win_y, r->mask, r->same_screen != 0};
 }
 
 Result<void> XcbConn::warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                                    uint16_t src_h, int16_t dst_x, int16_t dst_y) {
+    note_warp();
     xcb_warp_pointer(c_, src, dst, src_x, src_y, src_w, src_h, dst_x, dst_y);
     return sent();
 }
@@ -702,8 +700,12 @@ Result<void> XcbConn::put_image(Drawable d, Gc gc, uint16_t width, uint16_t heig
     return {};
 }
 
-Reply<ImageReply> XcbConn::get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    HALVANE_AWAIT(r, get_image, XCB_IMAGE_FORMAT_Z_PIXMAP, d, x, y, width, height, ~0u);
+Reply<Cookie> XcbConn::get_image_request(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    return pending(xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, d, x, y, width, height, ~0u).sequence);
+}
+
+Reply<ImageReply> XcbConn::get_image_reply(Cookie c) {
+    HALVANE_COLLECT(r, get_image, c);
     ImageReply out{r->depth, r->visual, {}};
     size_t n = clamp_len(r.p, sizeof(xcb_get_image_reply_t), xcb_get_image_data_length(r.p));
     const uint8_t* p = xcb_get_image_data(r.p);

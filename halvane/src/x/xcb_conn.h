@@ -61,7 +61,8 @@ public:
     Reply<Geometry> get_geometry_reply(Cookie c) override;
     Reply<Cookie> get_window_attributes_request(Window w) override;
     Reply<WindowAttributesReply> get_window_attributes_reply(Cookie c) override;
-    Reply<TreeReply> query_tree(Window w) override;
+    Reply<Cookie> query_tree_request(Window w) override;
+    Reply<TreeReply> query_tree_reply(Cookie c) override;
     Result<void> kill_client(uint32_t resource) override;
 
     Result<void> send_client_message(Window destination, bool propagate, uint32_t event_mask,
@@ -69,7 +70,8 @@ public:
     Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) override;
 
     Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) override;
-    Reply<PointerReply> query_pointer(Window w) override;
+    Reply<Cookie> query_pointer_request(Window w) override;
+    Reply<PointerReply> query_pointer_reply(Cookie c) override;
     Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
                               uint16_t src_h, int16_t dst_x, int16_t dst_y) override;
     Result<void> grab_key(bool owner_events, Window grab_window, uint16_t modifiers, Keycode key,
@@ -105,7 +107,8 @@ public:
                            int16_t dst_y, uint16_t width, uint16_t height) override;
     Result<void> put_image(Drawable d, Gc gc, uint16_t width, uint16_t height, int16_t dst_x, int16_t dst_y,
                            uint8_t depth, std::span<const uint8_t> data) override;
-    Reply<ImageReply> get_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) override;
+    Reply<Cookie> get_image_request(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) override;
+    Reply<ImageReply> get_image_reply(Cookie c) override;
 
     Reply<Version> randr_query_version(uint32_t major, uint32_t minor) override;
     Reply<std::vector<RandrMonitor>> randr_get_monitors(Window w, bool get_active) override;
@@ -128,6 +131,8 @@ private:
     Result<void> sent() const;
     Failure not_sent() const;
     Failure reply_failure(void* err) const;
+    // A request with a reply just sent: its cookie, or why it did not go out.
+    Reply<Cookie> pending(unsigned sequence);
     Reply<void> checked(unsigned sequence);
     std::optional<Failure> extension_missing(int which, std::string_view name);
     Event convert(void* generic);

@@ -436,5 +436,103 @@ TEST_F(FakeWmTest, ABatchOfNewWindowsWaitsOnTheServerOnce) {
     EXPECT_EQ(count_prefix(fake->requests(), "Flush"), 1u);
 }
 
+// Windows that go in one batch: a destroyed one (its unmap and its
+// destruction both queued) is asked nothing, so destroying many waits on
+// nothing; withdrawn ones are each asked where they sit, all before the
+// first answer is taken, and one its client took away stays there.
+TEST_F(FakeWmTest, WindowsGoingInABatchWaitOnNoReplyEach) {
+    std::vector<x::Window> windows;
+    for (int16_t i = 0; i < 4; ++i) windows.push_back(managed({0, 24, int16_t(100 + 40 * i), 50, 300, 200, 0}));
+    for (x::Window w : windows) {
+        x::Window frame = frame_of(w);
+        fake->events.push_back(x::UnmapNotifyEvent{frame, w, false});
+        fake->events.push_back(x::DestroyNotifyEvent{frame, w});
+        fake->windows.erase(w);
+    }
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_TRUE(wm->clients.empty());
+    EXPECT_TRUE(wm->groups.empty());
+    EXPECT_EQ(fake->round_trips() - before, 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 0u);
+
+    windows.clear();
+    for (int16_t i = 0; i < 4; ++i) windows.push_back(managed({0, 24, int16_t(100 + 40 * i), 50, 300, 200, 0}));
+    x::Window container = fake->add_window();
+    ASSERT_TRUE(fake->reparent_window(windows[1], container, 0, 0));
+    for (x::Window w : windows) fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+    fake->clear_log();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_TRUE(wm->clients.empty());
+    std::vector<std::string> trace = fake->trace();
+    auto first_await = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.starts_with("await "); });
+    EXPECT_EQ(count_prefix({trace.begin(), first_await}, "QueryTree"), windows.size());
+    EXPECT_EQ(count_prefix(trace, "QueryTree"), windows.size());
+    for (x::Window w : windows)
+        EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow " + hex(w) + " parent=0x100"), w == windows[1] ? 0u : 1u);
+    EXPECT_EQ(fake->windows.at(windows[1]).parent, container);
+}
+
+// Windows that open under the pointer: one batch asks for it once, with the
+// batch's other reads.
+TEST_F(FakeWmTest, ABatchOfPlacedWindowsAsksForThePointerOnce) {
+    fake->pointer.root_x = 2000;  // the fallback monitor holds any point
+    for (int i = 0; i < 3; ++i)
+        fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, fake->add_window({0, 24, 0, 0, 300, 200, 0})});
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->clients.size(), 3u);
+    EXPECT_EQ(count_prefix(fake->requests(), "QueryPointer"), 1u);
+    EXPECT_EQ(fake->round_trips() - before, 1u);
+}
+
+// Icons drawn from WM_HINTS pixmaps: the pixmaps' sizes, then their images,
+// are asked for the whole batch at once, so it waits three times however many
+// windows it holds; a window with a usable _NET_WM_ICON has its pixmap read
+// not at all.
+TEST_F(FakeWmTest, ABatchReadsTheHintsIconPixmapsOfAllItsWindowsTogether) {
+    const x::Atoms& a = wm->atoms;
+    std::vector<x::Window> windows;
+    std::vector<x::Pixmap> pixmaps;
+    for (int16_t i = 0; i < 4; ++i) {
+        x::Window w = fake->add_window({0, 24, int16_t(100 + 40 * i), 50, 300, 200, 0});
+        x::Pixmap icon = fake->add_pixmap(2, 1, 24, std::vector<uint8_t>(8, 0x80));
+        x::Pixmap mask = fake->add_pixmap(2, 1, 1, {0x3, 0, 0, 0});
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1 | 4 | 32, 1, 0, icon, 0, 0, 0, mask, 0});
+        fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+        windows.push_back(w);
+        pixmaps.push_back(icon);
+    }
+    fake->set_property32(windows[3], a.NET_WM_ICON, x::atom::CARDINAL, {1, 1, 0xFF00FF00});
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(fake->round_trips() - before, 3u);
+    for (x::Window w : windows) EXPECT_TRUE(wm->clients.at(w).icon.has_value()) << hex(w);
+    EXPECT_EQ(count_prefix(fake->requests(), "GetImage"), 6u) << "an icon and its mask for each of three windows";
+    EXPECT_EQ(count_prefix(fake->requests(), "GetGeometry " + hex(pixmaps[3])), 0u);
+}
+
+// Automatic grouping looks at the other clients' types as kept in their
+// records, which follow a type that changes after the window was managed.
+TEST_F(FakeWmTest, AutoGroupingReadsNoOtherWindowsType) {
+    const x::Atoms& a = wm->atoms;
+    wm->config.auto_group = config::AutoGroup::All;
+    x::Window dialog = managed();
+    fake->set_property32(dialog, a.NET_WM_WINDOW_TYPE, x::atom::ATOM, {a.NET_WM_WINDOW_TYPE_DIALOG});
+    fake->events.push_back(x::PropertyNotifyEvent{dialog, a.NET_WM_WINDOW_TYPE, 0, 0});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_FALSE(wm->is_normal_window(dialog));
+    x::Window first = managed({0, 24, 300, 50, 400, 300, 0});
+    EXPECT_NE(wm->group_id_of(first), wm->group_id_of(dialog)) << "a dialog takes no tabs";
+    fake->clear_log();
+    x::Window second = managed({0, 24, 600, 50, 400, 300, 0});
+    EXPECT_EQ(wm->group_id_of(second), wm->group_id_of(first));
+    for (x::Window other : {dialog, first})
+        EXPECT_EQ(count_prefix(fake->requests(), "GetProperty " + hex(other) + " _NET_WM_WINDOW_TYPE"), 0u);
+}
+
 }  // namespace
 }  // namespace halvane::wm
