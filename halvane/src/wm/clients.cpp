@@ -80,7 +80,8 @@ void Wm::send_icon_pixmap_reads(std::span<const Window> windows) {
     std::vector<icccm::HintsIconFields> wanted;
     for (Window w : windows) {
         auto f = icccm::hints_icon_fields(*conn, w);
-        if (f.pixmap == 0) continue;
+        // A dock application goes to a slit, which draws no icon.
+        if (f.pixmap == 0 || icccm::dock_app_hints(*conn, w).starts_withdrawn) continue;
         auto r = conn->get_property(w, atoms.NET_WM_ICON, x::atom::CARDINAL, 0, NET_WM_ICON_LENGTH);
         if (r && r->format == x::format::CARD32 && render::net_wm_icon_has_record(r->values32())) continue;
         icccm::read_ahead_icon_sizes(*conn, f);
