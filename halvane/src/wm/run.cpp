@@ -100,6 +100,8 @@ void Wm::send_batch_reads(size_t count) {
                 icccm::read_ahead_hints(*conn, p->window);
             else if (p->atom == atoms.NET_WM_ICON && managed)
                 send_icon_reads(p->window);
+            else if (p->atom == atoms.NET_WM_WINDOW_TYPE && managed)
+                conn->read_ahead_property(p->window, atoms.NET_WM_WINDOW_TYPE, x::atom::ANY, 0, 8);
             else if ((p->atom == atoms.NET_WM_STRUT || p->atom == atoms.NET_WM_STRUT_PARTIAL) &&
                      !struts_ignored(*this, p->window))
                 send_strut_reads(p->window);

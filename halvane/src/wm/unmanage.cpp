@@ -182,7 +182,8 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
     // other parent means a client took it away, unless the event is older
     // than the window's current management: the server says which.
     const Group* g = group_of_window(ev.window);
-    if (!g || ev.parent == g->frame) return {};
+    // A window whose destruction is queued is unmanaged by it.
+    if (!g || ev.parent == g->frame || destroy_known(ev.window)) return {};
     Window frame = g->frame;
     auto tree = conn->query_tree(ev.window);
     if (!tree) return tree.error().is_x_error() ? Result<void>{} : fail(Error(tree.error()));
