@@ -21,6 +21,9 @@ constexpr std::string_view TARGET = "halvane::wm";
 // Long enough to take a burst of new windows in one go, short enough that
 // a flood of events still reaches the screen several times a second.
 constexpr size_t BATCH_LIMIT = 512;
+// Events taken from the last read of the socket above which another read is
+// likely to find more.
+constexpr size_t BUSY_READ = 16;
 
 // The window a client withdraws with the synthetic unmap ICCCM asks for, which
 // tells the manager even when the window was not mapped.
@@ -62,10 +65,18 @@ bool Wm::property_change_queued(Window w, x::Atom property) const {
 
 bool Wm::withdrawal_queued(Window w) {
     // Whatever the server has sent so far; a broken connection shows at the
-    // next wait.
+    // next wait. Most batches are an event or two that came in one read, and
+    // another read would find nothing: the socket is read again only while
+    // reads keep bringing many events, as in a storm of new windows.
+    size_t since_read = 0;
     for (;;) {
-        auto ev = conn->poll_for_event();
+        auto ev = conn->poll_for_queued_event();
+        if (ev && !*ev && since_read >= BUSY_READ) {
+            ev = conn->poll_for_event();
+            since_read = 0;
+        }
         if (!ev || !*ev) break;
+        ++since_read;
         queue_event(std::move(**ev));
     }
     return queued_withdrawals.contains(w);

@@ -352,6 +352,9 @@ public:
     virtual Reply<Event> wait_for_event() = 0;
     // The next queued event without blocking, if any.
     virtual Reply<std::optional<Event>> poll_for_event() = 0;
+    // The same from what has already been read off the connection, without
+    // another read of the socket (which usually finds nothing).
+    virtual Reply<std::optional<Event>> poll_for_queued_event() { return poll_for_event(); }
 
     // Atoms. intern_atom_request/intern_atom_reply split the round trip so a
     // whole table can be sent before the first reply is read.

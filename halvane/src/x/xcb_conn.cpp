@@ -191,8 +191,12 @@ Reply<Event> XcbConn::wait_for_event() {
     return ev;
 }
 
-Reply<std::optional<Event>> XcbConn::poll_for_event() {
-    xcb_generic_event_t* e = xcb_poll_for_event(c_);
+Reply<std::optional<Event>> XcbConn::poll_for_event() { return polled(xcb_poll_for_event(c_)); }
+
+Reply<std::optional<Event>> XcbConn::poll_for_queued_event() { return polled(xcb_poll_for_queued_event(c_)); }
+
+Reply<std::optional<Event>> XcbConn::polled(void* generic) {
+    auto* e = static_cast<xcb_generic_event_t*>(generic);
     if (!e) {
         if (xcb_connection_has_error(c_)) return std::unexpected(reply_failure(nullptr));
         return std::optional<Event>{};

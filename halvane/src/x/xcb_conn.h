@@ -28,6 +28,7 @@ public:
     Result<void> flush() override;
     Reply<Event> wait_for_event() override;
     Reply<std::optional<Event>> poll_for_event() override;
+    Reply<std::optional<Event>> poll_for_queued_event() override;
 
     Reply<Cookie> intern_atom_request(std::string_view name, bool only_if_exists) override;
     Reply<Atom> intern_atom_reply(Cookie c) override;
@@ -136,6 +137,8 @@ private:
     Reply<void> checked(unsigned sequence);
     std::optional<Failure> extension_missing(int which, std::string_view name);
     Event convert(void* generic);
+    // An event from xcb (or none) as a reply; frees it.
+    Reply<std::optional<Event>> polled(void* generic);
 
     xcb_connection_t* c_ = nullptr;
     int screen_ = 0;
