@@ -201,7 +201,6 @@ Result<void> Wm::manage_window(Window w) {
     // once, not again when the shape follows the map.
     auto shape = shape_frame(*this, *frame, fs.w, fs.h, false, std::nullopt);
     if (!shape) return fail(shape.error());
-    if (auto r = grab_window_buttons(*frame); !r) return r;
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     for (uint16_t mods : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
         if (auto r = conn->grab_button(true, w, x::mask::BUTTON_PRESS, x::GrabMode::Sync, x::GrabMode::Async, x::NONE,

@@ -25,6 +25,7 @@ Result<void> Wm::reconfigure() {
     if (auto r = write_client_list(); !r) return r;
     if (auto r = reconfigure_slits(); !r) return r;
     if (auto r = rebuild_key_bindings(); !r) return r;
+    if (auto r = grab_mouse_bindings(); !r) return r;
 
     // Frames: new corners, new border colours, new title bars.
     std::optional<GroupId> focused_group;

@@ -129,6 +129,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = create_banner_window(); !r) return r;
     if (auto r = create_size_readout(); !r) return r;
     if (auto r = grab_keys(); !r) return r;
+    if (auto r = grab_mouse_bindings(); !r) return r;
     if (extensions.xkb)
         if (auto r = c.xkb_select_keyboard_changes(); !r) return r;
     if (auto r = c.flush(); !r) return r;

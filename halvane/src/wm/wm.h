@@ -434,7 +434,7 @@ struct Wm {
     Result<void> rebuild_key_bindings();
     // A changed keyboard mapping is read again and the keys bound again.
     Result<void> handle_mapping_notify(const x::MappingNotifyEvent& ev);
-    Result<void> grab_window_buttons(Window w);
+    Result<void> grab_mouse_bindings();
 
     // ---- Key dispatch, chords and the universal argument
     // (input/key_dispatch.cpp; the key machine in model/key_machine.h).

@@ -274,6 +274,41 @@ TEST_F(MouseTest, SuperDragMovesFromAnywhereInTheWindow) {
         << x->log_text();
 }
 
+// The modifier bindings are grabbed on the root: a Super click over a window
+// that is not a frame still reaches that window, and the pointer is not held.
+TEST_F(MouseTest, ASuperClickOutsideAnyFrameReachesTheWindowUnderIt) {
+    start_wm();
+    auto [a, frame] = framed_xterm("super-elsewhere", {"-geometry", "40x10+600+400"});
+    ASSERT_NE(frame, 0u);
+    xcb_connection_t* c = conn();
+    xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root(), 100, 100, 200, 150, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    ASSERT_TRUE(wait_until([&] { return viewable(c, w); }));
+    std::vector<uint16_t> presses;  // the state of each press the window got
+    auto pressed = [&](size_t count) {
+        return wait_until([&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                    presses.push_back(reinterpret_cast<xcb_button_press_event_t*>(e)->state);
+                free(e);
+            }
+            return presses.size() >= count;
+        });
+    };
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "150", "150", "keydown", "super", "click", "1", "keyup", "super"}).status, 0);
+    ASSERT_TRUE(pressed(1)) << x->log_text();
+    EXPECT_TRUE(presses[0] & XCB_MOD_MASK_4);
+    ASSERT_EQ(x->run({"xdotool", "click", "1"}).status, 0);
+    ASSERT_TRUE(pressed(2)) << "the pointer was left frozen";
+    EXPECT_FALSE(presses[1] & XCB_MOD_MASK_4);
+    EXPECT_EQ(active_window(), a) << "the focus stayed where it was";
+}
+
 TEST_F(MouseTest, AClientsMoveResizeRequestMovesTheFrameUntilRelease) {
     start_wm();
     // A client of the test's own that starts a move on its own press, as

@@ -1,6 +1,7 @@
 // Pointer requests against the recording fake: the modifier bindings grabbed
-// on a new frame and nothing plain, every press ending with the replay, and
-// a burst of motion during a move costing one configure.
+// once on the root and nothing plain, every press ending with the replay but a
+// binding's over a frame, and a burst of motion during a move costing one
+// configure.
 #include <gtest/gtest.h>
 
 #include "support/fake_wm.h"
@@ -31,19 +32,51 @@ protected:
     }
 };
 
-TEST_F(WmPointerTest, OnlyModifierBindingsAreGrabbedOnTheFrame) {
-    x::Window w = managed();
-    const std::string f = hex(frame_of(w));
+TEST_F(WmPointerTest, OnlyModifierBindingsAreGrabbedOnceOnTheRoot) {
+    ASSERT_TRUE(wm->grab_mouse_bindings());
+    const std::string r = hex(wm->root);
     // The built-in window bindings: Super with buttons 1, 2 and 3, each with
-    // and without Caps Lock and Num Lock.
-    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + f), 12u);
+    // and without Caps Lock and Num Lock; the old set goes first.
+    EXPECT_EQ(fake->requests().front(), "UngrabButton " + r + " button=0 modifiers=0x8000");
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + r), 12u);
     for (const char* b : {"1", "2", "3"})
         for (const char* m : {"0x40", "0x42", "0x50", "0x52"})
-            EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + f + " button=" + b + " modifiers=" + m +
-                                                         " owner_events=false mask=0x4c pointer=Async keyboard=Async"),
+            EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + r + " button=" + b + " modifiers=" + m +
+                                                         " owner_events=false mask=0x4c pointer=Sync keyboard=Async"),
                       1u)
                 << b << " " << m;
-    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + hex(wm->root)), 0u);
+    // A new frame grabs nothing of its own.
+    fake->clear_log();
+    x::Window w = managed();
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + hex(frame_of(w))), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabButton "), 4u) << "only the client's click to focus";
+}
+
+TEST_F(WmPointerTest, ABindingPressThroughTheRootIsOursOverAFrameAndReplayedElsewhere) {
+    x::Window a = managed();
+    x::Window b = managed();
+    const Group& ga = group_of(a);
+    ASSERT_NE(ga.frame, frame_of(b));
+    ASSERT_EQ(wm->focused, std::optional<x::Window>(b));
+    // Super+button 1 over a's frame: the move starts and the pointer goes on
+    // with the grab kept.
+    fake->clear_log();
+    x::InputEvent ev = input(x::InputEvent::Kind::ButtonPress, wm->root, int16_t(ga.x + 30), int16_t(ga.y + 60), 1,
+                             x::modmask::MOD4 | x::modmask::MOD2);
+    ev.child = ga.frame;
+    ASSERT_TRUE(wm->handle_button_press(ev));
+    EXPECT_EQ(wm->focused, std::optional<x::Window>(a));
+    ASSERT_TRUE(wm->drag);
+    EXPECT_EQ(wm->drag->kind, Drag::Kind::Move);
+    EXPECT_EQ(fake->requests().back(), "AllowEvents mode=0 time=0");
+    wm->drag.reset();
+    // Over anything else (here an unmanaged window) the press goes on to it.
+    fake->clear_log();
+    ev.child = 0x9999;
+    ASSERT_TRUE(wm->handle_button_press(ev));
+    EXPECT_EQ(wm->focused, std::optional<x::Window>(a));
+    EXPECT_FALSE(wm->drag);
+    EXPECT_EQ(fake->requests().back(), "AllowEvents mode=2 time=0");
 }
 
 TEST_F(WmPointerTest, APressWhileTheBannerShowsOnlyHidesItAndIsReplayed) {

@@ -48,7 +48,6 @@ Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t 
     Size fs = frame_for_client(cw, ch, in);
     auto frame = create_frame_window(*this, x, y, fs.w, fs.h, true);
     if (!frame) return fail(frame.error());
-    if (auto r = grab_window_buttons(*frame); !r) return fail(r.error());
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return fail(r.error());
     GroupId id = new_group(*this, w, *frame, desktop, decor, x, y, fs.w, fs.h);
     // Shaped before it is mapped, as a new window's frame is.

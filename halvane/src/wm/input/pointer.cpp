@@ -109,11 +109,14 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
 }  // namespace
 
 // Click-to-focus grabs the pointer synchronously; replaying the press hands it
-// to the client and lets the pointer go again, whatever happened before.
+// to the client and lets the pointer go again, whatever happened before. A
+// modifier binding's press over a frame, through the root's grab, is ours: the
+// pointer is let go with the grab kept for the drag it may start.
 Result<void> Wm::handle_button_press(const x::InputEvent& ev) {
+    const bool binding = ev.event == root && (ev.state & KEY_MOD_MASK) != 0 && group_of_frame(*this, ev.child);
     auto r = press_road(*this, ev);
-    auto replayed = conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
-    return r ? replayed : r;
+    auto allowed = conn->allow_events(binding ? x::Allow::AsyncPointer : x::Allow::ReplayPointer, x::CURRENT_TIME);
+    return r ? allowed : r;
 }
 
 Result<void> Wm::execute_mouse_action(const config::MouseAction& action, std::optional<Window> w, int16_t x,
@@ -242,14 +245,18 @@ TabRects Wm::tab_bar_hit_rects(Window w) const {
 }
 
 // Only window bindings with a modifier: a plain button belongs to the client
-// (button 1 reaches us through the click-to-focus grab and is replayed).
-Result<void> Wm::grab_window_buttons(Window w) {
+// (button 1 reaches us through the click-to-focus grab and is replayed). They
+// are grabbed once, on the root, and the pointer waits for our answer: a press
+// over a frame is the binding's, any other goes on to the window under it.
+// Grabbed on every frame instead, they cost the server a few kilobytes each.
+Result<void> Wm::grab_mouse_bindings() {
     constexpr uint16_t MASK = x::mask::BUTTON_PRESS | x::mask::BUTTON_RELEASE | x::mask::POINTER_MOTION;
+    if (auto r = conn->ungrab_button(x::button::ANY, root, x::modmask::ANY); !r) return r;
     for (const config::ButtonGrab& g : config.mouse_grabs()) {
         if (g.button < 1 || g.button > 5) continue;
         for (uint16_t extra :
              {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
-            if (auto r = conn->grab_button(false, w, MASK, x::GrabMode::Async, x::GrabMode::Async, x::NONE, x::NONE,
+            if (auto r = conn->grab_button(false, root, MASK, x::GrabMode::Sync, x::GrabMode::Async, x::NONE, x::NONE,
                                            g.button, uint16_t(g.mods | extra));
                 !r)
                 return r;
