@@ -41,6 +41,22 @@ TEST_F(PagerTest, StripAtBottomLeftSwitchesOnClick) {
     EXPECT_TRUE(current_desktop_is(0));
 }
 
+// A press while the warnings banner shows only hides it, with Super held too
+// (that press comes through the manager's grab on the root first).
+TEST_F(PagerTest, ASuperClickOnTheStripWhileTheBannerShowsOnlyHidesTheBanner) {
+    start_wm("border-width = \"wide\"\n");
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner"));
+    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
+    auto r = x->run({"xdotool", "mousemove", "40", "1070", "keydown", "super", "click", "1", "keyup", "super"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Nothing to wait for when nothing happens: give a switch time to show.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{0});
+    // The next click is the strip's.
+    ASSERT_EQ(x->run({"xdotool", "click", "1"}).status, 0);
+    EXPECT_TRUE(current_desktop_is(1)) << x->log_text();
+}
+
 TEST_F(PagerTest, NoStripWithPagerOff) {
     start_wm("pager = false\n");
     ASSERT_TRUE(x->wait_for_log("halvane", "setup complete"));

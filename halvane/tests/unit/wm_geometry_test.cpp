@@ -164,6 +164,8 @@ TEST(CornerShape, RadiusAndRows) {
     EXPECT_EQ(corner_rows(300, 200, 8, false, true),
               (std::vector<MaskRect>{{0, 0, 300, 195}, {1, 195, 298, 2}, {2, 197, 296, 1}, {3, 198, 294, 1},
                                      {5, 199, 290, 1}}));
+    // A frame too tall for rows in 16 bits keeps its bottom corners square.
+    EXPECT_EQ(corner_rows(100, 33000, 8, true, true).back(), (MaskRect{0, 5, 100, 32995}));
     // A radius too small to cut a pixel leaves the frame whole.
     EXPECT_EQ(corner_rows(40, 30, 1, true, true), (std::vector<MaskRect>{{0, 0, 40, 30}}));
 }

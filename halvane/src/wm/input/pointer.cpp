@@ -113,7 +113,13 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
 // modifier binding's press over a frame, through the root's grab, is ours: the
 // pointer is let go with the grab kept for the drag it may start.
 Result<void> Wm::handle_button_press(const x::InputEvent& ev) {
-    const bool binding = ev.event == root && (ev.state & KEY_MOD_MASK) != 0 && group_of_frame(*this, ev.child);
+    const bool via_root = ev.event == root && (ev.state & KEY_MOD_MASK) != 0;
+    const bool binding = via_root && group_of_frame(*this, ev.child);
+    // Over another window the press is that window's: it is handled where the
+    // replay takes it, not twice. The banner and an open menu select no press
+    // of their own, so theirs come back to the root and stay on the road.
+    if (via_root && !binding && ev.child != 0 && ev.child != banner_window && !menu)
+        return conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
     auto r = press_road(*this, ev);
     auto allowed = conn->allow_events(binding ? x::Allow::AsyncPointer : x::Allow::ReplayPointer, x::CURRENT_TIME);
     return r ? allowed : r;

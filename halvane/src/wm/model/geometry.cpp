@@ -139,6 +139,9 @@ uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {
 }
 
 std::vector<MaskRect> corner_rows(uint16_t w, uint16_t h, uint16_t r, bool round_top, bool round_bottom) {
+    // Rows below the 16-bit y range cannot be sent: such a frame keeps square
+    // bottom corners rather than get a shape the server refuses.
+    if (h > uint32_t(INT16_MAX) + 1) round_bottom = false;
     // inset[k]: the first pixel inside the circle on the k-th row from the
     // outer edge, in doubled coordinates so the test stays in integers.
     std::vector<uint16_t> inset(r);
