@@ -1,5 +1,6 @@
 #pragma once
 // One managed client window, keyed by its window id in Wm.clients.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct Client {
     // Its _NET_WM_WINDOW_TYPE names no kind kept out of automatic grouping;
     // kept up to date by its PropertyNotify, so grouping reads nothing.
     bool grouping_type = true;
+    // When its title was last read: a client retitling itself many times a
+    // second is read and painted at most once a title interval.
+    std::chrono::steady_clock::time_point title_read_at{};
 };
 
 // WM_CLASS parts: the class sanitized and cut to 128 characters, the instance

@@ -188,11 +188,31 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
 };
 }  // namespace
 
+bool Wm::title_waits(Window w) const {
+    auto it = clients.find(w);
+    return it != clients.end() && clock() - it->second.title_read_at < title_interval;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Wm::next_title_due() const {
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (Window w : titles_to_read)
+        if (auto it = clients.find(w); it != clients.end()) {
+            auto at = it->second.title_read_at + title_interval;
+            if (!due || at < *due) due = at;
+        }
+    return due;
+}
+
 Result<void> Wm::read_changed_titles() {
     std::set<Window> marked;
     marked.swap(titles_to_read);
     for (Window w : marked) {
         if (!clients.contains(w)) continue;
+        if (title_waits(w)) {
+            titles_to_read.insert(w);
+            continue;
+        }
+        clients.at(w).title_read_at = clock();
         std::string title = window_title(w);
         auto it = clients.find(w);
         if (it == clients.end() || it->second.title == title) continue;

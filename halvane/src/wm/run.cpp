@@ -105,8 +105,9 @@ void Wm::send_batch_reads(size_t count) {
                 conn->read_ahead_tree(r->window);
         } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
             bool managed = clients.contains(p->window);
-            if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && managed)
-                send_title_reads(p->window);
+            if ((p->atom == atoms.NET_WM_NAME || p->atom == x::atom::WM_NAME) && managed) {
+                if (!title_waits(p->window)) send_title_reads(p->window);
+            }
             else if (p->atom == x::atom::WM_HINTS && managed)
                 icccm::read_ahead_hints(*conn, p->window);
             else if (p->atom == atoms.NET_WM_ICON && managed)
@@ -125,9 +126,16 @@ void Wm::send_batch_reads(size_t count) {
 
 Result<void> Wm::run_batch() {
     if (read_ahead.empty()) {
-        auto ev = conn->wait_for_event();
-        if (!ev) return fail(Error(ev.error()));
-        queue_event(std::move(*ev));
+        if (auto due = next_title_due()) {
+            // A batch of no events when the time comes paints the titles.
+            auto ev = conn->wait_for_event_until(*due);
+            if (!ev) return fail(Error(ev.error()));
+            if (*ev) queue_event(std::move(**ev));
+        } else {
+            auto ev = conn->wait_for_event();
+            if (!ev) return fail(Error(ev.error()));
+            queue_event(std::move(*ev));
+        }
     }
     withdrawal_queued(0);  // takes in what else has arrived
     // Events that arrive while the batch runs wait for the next one: the

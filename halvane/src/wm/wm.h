@@ -23,6 +23,8 @@
 // files are free functions at the end; a file's own helpers stay in its file.
 // Files marked "(to come)" are where the open work lands.
 #include <array>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -149,6 +151,12 @@ struct Wm {
     // bars to paint, clients whose title may have changed, the client lists.
     std::set<GroupId> frames_to_paint;
     std::set<Window> titles_to_read;
+    // A title read this soon after the last one waits for the interval's
+    // end; the loop wakes for it (the clock is a setting for tests).
+    std::chrono::milliseconds title_interval{10};
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    bool title_waits(Window w) const;
+    std::optional<std::chrono::steady_clock::time_point> next_title_due() const;
     bool client_list_stale = false;
     uint64_t batch_paints = 0;
     // Managed clients in mapping order, and the client list as last written.

@@ -11,6 +11,7 @@
 //   from a connection that broke while waiting.
 // - The *_checked variants wait for the outcome of a request without reply.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -355,6 +356,11 @@ public:
     // The same from what has already been read off the connection, without
     // another read of the socket (which usually finds nothing).
     virtual Reply<std::optional<Event>> poll_for_queued_event() { return poll_for_event(); }
+    // Blocks for the next event until the deadline; none when it passes.
+    virtual Reply<std::optional<Event>> wait_for_event_until(std::chrono::steady_clock::time_point deadline) {
+        (void)deadline;
+        return poll_for_event();
+    }
 
     // Atoms. intern_atom_request/intern_atom_reply split the round trip so a
     // whole table can be sent before the first reply is read.

@@ -1,8 +1,11 @@
 #include "x/xcb_conn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -194,6 +197,19 @@ Reply<Event> XcbConn::wait_for_event() {
 Reply<std::optional<Event>> XcbConn::poll_for_event() { return polled(xcb_poll_for_event(c_)); }
 
 Reply<std::optional<Event>> XcbConn::poll_for_queued_event() { return polled(xcb_poll_for_queued_event(c_)); }
+
+Reply<std::optional<Event>> XcbConn::wait_for_event_until(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto got = poll_for_event();
+        if (!got || *got) return got;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::optional<Event>{};
+        pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+        int n = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 60'000)));
+        if (n < 0 && errno != EINTR) return std::unexpected(reply_failure(nullptr));
+        if (n == 0) return std::optional<Event>{};
+    }
+}
 
 Reply<std::optional<Event>> XcbConn::polled(void* generic) {
     auto* e = static_cast<xcb_generic_event_t*>(generic);

@@ -299,6 +299,44 @@ TEST_F(WmManageTest, AnExposeOlderThanTheLastPaintRepaintsNothing) {
     }
 }
 
+// A client retitling itself without pause is read and painted once per title
+// interval: the changes in between cost neither a read nor a paint, and the
+// loop wakes at the interval's end for the last of them.
+TEST_F(WmManageTest, RetitlesWithinTheIntervalWaitForItsEnd) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    wm->clock = [&] { return now; };
+    wm->title_interval = 10ms;
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    const x::Atom name = fake->atom("_NET_WM_NAME");
+    auto retitle = [&](std::string_view title) {
+        fake->set_property8(w, name, fake->atom("UTF8_STRING"), title);
+        fake->events.push_back(x::PropertyNotifyEvent{w, name, 0, 0});
+        ASSERT_TRUE(wm->run_batch());
+    };
+    fake->clear_log();
+    retitle("one");  // the first change is read at once
+    EXPECT_EQ(wm->clients.at(w).title, "one");
+    EXPECT_EQ(count_prefix(fake->requests(), "PutImage " + hex(frame)), 1u);
+    fake->clear_log();
+    now += 3ms;
+    retitle("two");
+    now += 3ms;
+    retitle("three");
+    EXPECT_EQ(count_prefix(fake->requests(), "GetProperty"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "PutImage"), 0u);
+    EXPECT_EQ(wm->clients.at(w).title, "one");
+    ASSERT_TRUE(wm->next_title_due());
+    EXPECT_EQ(*wm->next_title_due(), std::chrono::steady_clock::time_point{} + 1h + 10ms);
+    // The interval ends: a batch with no event reads and paints the last.
+    now += 5ms;
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->clients.at(w).title, "three");
+    EXPECT_EQ(count_prefix(fake->requests(), "PutImage " + hex(frame)), 1u);
+    EXPECT_FALSE(wm->next_title_due());
+}
+
 TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     x::Window w = managed();
     x::Window frame = frame_of(w);

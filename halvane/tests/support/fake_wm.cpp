@@ -23,6 +23,8 @@ void FakeWmTest::SetUp() {
     ASSERT_TRUE(created) << created.error().message;
     wm = std::move(*created);
     wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
+    // Titles are read as soon as they change unless a test says otherwise.
+    wm->title_interval = std::chrono::milliseconds(0);
     fake->clear_log();
 }
 
