@@ -14,16 +14,6 @@
 namespace halvane::e2e {
 namespace {
 
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (!r) return std::nullopt;
-    xcb_window_t p = r->parent;
-    free(r);
-    return p;
-}
-
 std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w) {
     auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
     if (!r) return std::nullopt;

@@ -14,8 +14,6 @@
 namespace halvane::e2e {
 namespace {
 
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
 struct Shown {
     xcb_window_t window = 0;
     int x = 0, y = 0, width = 0, height = 0;
@@ -38,14 +36,6 @@ std::vector<Shown> shown_popups(xcb_connection_t* c) {
     }
     free(tree);
     return out;
-}
-
-std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (!r) return std::nullopt;
-    xcb_window_t p = r->parent;
-    free(r);
-    return p;
 }
 
 class MenuTest : public XvfbTest {
