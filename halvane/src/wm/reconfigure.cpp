@@ -11,6 +11,8 @@ namespace halvane::wm {
 
 Result<void> Wm::reconfigure() {
     if (auto r = refresh_monitors(); !r) return r;
+    const uint32_t old_desktop_color = config.desktop_color;
+    const std::vector<std::string> old_backgrounds = config.desktops.backgrounds;
     config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
@@ -43,8 +45,11 @@ Result<void> Wm::reconfigure() {
         if (auto w = active_window_of_group(id))
             if (auto r = redraw_group_frame(*w); !r) return r;
     }
-    // A background image in force stays; the plain root takes the new colour.
-    if (!background_key)
+    // A background image in force stays; the plain root takes the new colour
+    // only when the background settings changed, so a wallpaper another
+    // program set survives a reload.
+    if (!background_key &&
+        (config.desktop_color != old_desktop_color || config.desktops.backgrounds != old_backgrounds))
         if (auto r = reset_root_background(); !r) return r;
 
     if (config.warnings) {

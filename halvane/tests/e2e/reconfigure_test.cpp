@@ -1,7 +1,8 @@
 // Reconfigure with real clients: an edited config.toml and a new theme link
 // repaint every frame, the root and the title bars in place, in the same
 // process; a config.toml with an error shows the warnings banner while the
-// other files still apply; turning the pager off and on again.
+// other files still apply; turning the pager off and on again; a wallpaper
+// another program set survives a reload that leaves the background alone.
 #include <string>
 
 #include "support/wm_fixture.h"
@@ -101,6 +102,26 @@ TEST_F(ReconfigureTest, PagerOffAndOnAgain) {
     write_file(x->config_dir() / "config.toml", "pager = true\n");
     reload();
     EXPECT_TRUE(wait_until([&] { return pager_strips() == 1; }, 10s));
+}
+
+TEST_F(ReconfigureTest, WallpaperOfAnotherProgramSurvivesAReload) {
+    start("desktop-color = \"#203040\"\n");
+    ASSERT_TRUE(pixel_is(root(), 1500, 600, 0x203040)) << x->log_text();
+    // A solid picture in the plain format every image loader reads.
+    const fs::path picture = x->root() / "wall.ppm";
+    std::string ppm = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i) ppm += "\xc0\x80\x40";
+    write_file(picture, ppm);
+    auto r = x->run({"feh", "--no-fehbg", "--bg-fill", picture.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(pixel_is(root(), 1500, 600, 0xc08040));
+
+    reload();
+    EXPECT_TRUE(pixel_is(root(), 1500, 600, 0xc08040)) << x->log_text();
+    // A changed desktop colour is a changed background: it is painted.
+    write_file(x->config_dir() / "config.toml", "desktop-color = \"#405060\"\n");
+    reload();
+    EXPECT_TRUE(pixel_is(root(), 1500, 600, 0x405060)) << x->log_text();
 }
 
 }  // namespace
