@@ -31,15 +31,15 @@ size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionRep
         const auto tag = line_tag(line);
         if (!tag) continue;
         if (*tag == "exec") {
-            auto label = delimited_text(line, '(', ')');
-            auto command = delimited_text(line, '{', '}');
+            auto label = escaped_field(line, '(', ')');
+            auto command = escaped_field(line, '{', '}');
             if (!label || !command || command->empty()) continue;
             std::string full;
             for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);
             full += *label;
-            config.menu_entries.push_back(MenuEntry{std::move(full), std::string(*command)});
+            config.menu_entries.push_back(MenuEntry{std::move(full), std::move(*command)});
         } else if (*tag == "submenu") {
-            trail.emplace_back(delimited_text(line, '(', ')').value_or(""));
+            trail.emplace_back(escaped_field(line, '(', ')').value_or(""));
         } else if (*tag == "end") {
             if (!trail.empty()) trail.pop_back();
         } else if (*tag != "begin" && *tag != "nop" && *tag != "separator" && *tag != "encoding") {

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/utf8.h"
@@ -76,6 +77,30 @@ std::optional<std::string_view> delimited_text(std::string_view line, char open,
     const size_t b = line.find(close, a + 1);
     if (b == std::string_view::npos) return std::nullopt;
     return utf8::trim(line.substr(a + 1, b - a - 1));
+}
+
+std::optional<std::string> escaped_field(std::string_view line, char open, char close) {
+    size_t i = 0;
+    for (; i < line.size() && line[i] != open; ++i)
+        if (line[i] == '\\') ++i;
+    if (i >= line.size()) return std::nullopt;
+    // Leading white space is never escaped (an escape starts with "\\").
+    const std::string_view rest = utf8::trim_start(line.substr(i + 1));
+    std::string out;
+    size_t kept = 0;  // the end of the last escaped character: trimming stops there
+    for (size_t j = 0; j < rest.size(); ++j) {
+        if (rest[j] == close) {
+            out.resize(std::max(kept, utf8::trim_end(out).size()));
+            return out;
+        }
+        if (rest[j] == '\\' && j + 1 < rest.size()) {
+            out += rest[++j];
+            kept = out.size();
+        } else {
+            out += rest[j];
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {

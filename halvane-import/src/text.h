@@ -21,6 +21,10 @@ std::string_view after_first_word(std::string_view text);
 
 // The trimmed text between the first `open` and the first `close` after it.
 std::optional<std::string_view> delimited_text(std::string_view line, char open, char close);
+// The same for a field of the menu file, where a backslash escapes the
+// character after it: `(Xclock (analog\))` is "Xclock (analog)", "\\" one
+// backslash. Escaped delimiters neither open nor close the field.
+std::optional<std::string> escaped_field(std::string_view line, char open, char close);
 
 // At most one leading "+", then ASCII digits only, at most `max`.
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);

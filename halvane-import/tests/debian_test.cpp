@@ -70,6 +70,14 @@ TEST_P(DebianTest, ConvertsAndLoadsCleanly) {
     EXPECT_EQ(config.key_bindings.size() + key_skips, binding_lines(read_file(ETC / "keys")));
     EXPECT_GT(config.key_bindings.size(), 0u);
     EXPECT_GT(config.menu_entries.size(), 0u);
+    // The menu escapes parentheses inside labels (x11-apps puts this one there).
+    ASSERT_NE(read_file(ETC / "fluxbox-menu").find(R"([exec] (Xclock (analog\)) {xclock -analog})"), std::string::npos);
+    EXPECT_EQ(std::count_if(config.menu_entries.begin(), config.menu_entries.end(),
+                            [](const MenuEntry& e) {
+                                return e.label.ends_with(" › Xclock (analog)") && e.command == "xclock -analog";
+                            }),
+              1);
+    for (const MenuEntry& e : config.menu_entries) EXPECT_EQ(e.label.find('\\'), std::string::npos) << e.label;
 
     const fs::path out = home / ".config/halvane";
     if (GetParam().empty()) {

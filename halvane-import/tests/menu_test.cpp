@@ -56,6 +56,15 @@ TEST(ImportMenu, Lines) {
         {"  x [exec] (A) {a}", {}},
         {"[submenu] (S)\n[begin] (B)\n[end]\n[exec] (A) {a}", {{"A", "a"}}},
         {"[end]\n[end]\n[exec] (A) { a  b }", {{"A", "a  b"}}},
+        // A backslash escapes the next character in labels and commands.
+        {R"([exec] (Xclock (analog\)) {xclock -analog})", {{"Xclock (analog)", "xclock -analog"}}},
+        {R"([exec] (a\\b) {echo \{x\} \\})", {{R"(a\b)", R"(echo {x} \)"}}},
+        {R"([exec] {run \(x\)} (Label))", {{"Label", "run (x)"}}},
+        {R"([exec] (\ padded\ ) {a})", {{" padded ", "a"}}},
+        {R"([exec] (open\) {a})", {}},
+        {R"([submenu] (Games \(old\)))"
+         "\n[exec] (A) {a}",
+         {{"Games (old) › A", "a"}}},
     };
     for (const auto& [text, want] : cases) {
         auto f = flatten(text);
