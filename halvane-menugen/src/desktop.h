@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace halvane::menugen {
@@ -20,6 +21,8 @@ struct DesktopEntry {
     std::vector<std::string> categories;
     std::string icon;          // as written
     bool terminal = false;
+    std::string try_exec;      // TryExec as written: the program must be installed
+
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
 
@@ -29,14 +32,26 @@ namespace desktop {
 
 namespace fs = std::filesystem;
 
+// The name OnlyShowIn and NotShowIn use for the desktop the menu is made
+// for, matched without regard to ASCII case.
+inline constexpr std::string_view DESKTOP_NAME = "Halvane";
+
 // ---- pure -----------------------------------------------------------------
 
 // %f, %F, %u, %U, %d, %D, %n, %N, %i, %c, %k, %v and %m as whole words.
 bool is_field_code(std::string_view word);
 
-// The entry of a desktop file's text, or nothing when it is not a shown
-// application with a name and a safe command.
+// The entry of a desktop file's text, or nothing when it is not an
+// application with a name and a safe command shown on this desktop. Its
+// TryExec is left to the caller.
 std::optional<DesktopEntry> parse_entry_text(std::string_view text);
+
+// An Exec value made into the command the menu runs through the shell:
+// field codes dropped; arguments quoted by the desktop-entry rules unquoted,
+// judged by is_safe_exec as the plain words, and written back with the
+// shell's double quotes where they need them. Nothing when it is unsafe,
+// empty or has an unterminated quote.
+std::optional<std::string> clean_command(std::string_view exec);
 
 // Whether a cleaned command may go into the menu. A text check on the
 // command line, not a sandbox: it refuses chaining, substitution, redirection
@@ -45,6 +60,11 @@ std::optional<DesktopEntry> parse_entry_text(std::string_view text);
 bool is_safe_exec(std::string_view command);
 // The words from the program word on.
 bool is_destructive(std::span<const std::string_view> words);
+// The index of the program word: the first word, or after "env" the first
+// word without "="; nothing when there is none.
+std::optional<size_t> program_word(std::span<const std::string_view> words);
+// An absolute path without "..", or a name without "/".
+bool is_clean_program(std::string_view word);
 
 // Same name (ASCII case aside) and byte-equal command.
 bool same_entry(const DesktopEntry& a, const DesktopEntry& b);
@@ -69,6 +89,7 @@ std::vector<fs::path> application_dirs(std::span<const fs::path> extra_dirs);
 // but never into a directory that is its own ancestor.
 void collect_files(const fs::path& dir, std::vector<fs::path>& out);
 
+// The entry of a file, also refused when its TryExec program is not installed.
 std::optional<DesktopEntry> parse_entry(const fs::path& file);
 
 // The whole scan: the non-empty buckets in menu order. Progress lines go to
@@ -77,6 +98,17 @@ std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* ver
 
 // The path of a PNG for an Icon value, or nothing.
 std::optional<fs::path> resolve_icon(std::string_view icon);
+
+// The icon look-ups of one run: entries share icon names, so each name is
+// looked up once, and the hicolor directories are found once.
+class IconCache {
+public:
+    std::optional<fs::path> resolve(std::string_view icon);
+
+private:
+    std::optional<std::vector<fs::path>> hicolor_;  // the bases' hicolor directories that exist
+    std::unordered_map<std::string, std::optional<fs::path>> found_;
+};
 
 }  // namespace desktop
 }  // namespace halvane::menugen

@@ -20,6 +20,8 @@ std::vector<std::string> components(const fs::path& p);
 bool same_path(const fs::path& a, const fs::path& b);
 // Component by component, each compared byte by byte.
 bool path_less(const fs::path& a, const fs::path& b);
+// Sorts by path_less, splitting each path once rather than in every comparison.
+void sort_paths(std::vector<fs::path>& paths);
 
 // The text after the last "." of a file name; none when the name has no dot
 // or its only dot leads (".desktop").
@@ -28,5 +30,11 @@ std::optional<std::string_view> extension(std::string_view file_name);
 // Whether the path is a regular file, or a directory, after following links.
 bool regular_file_at(const fs::path& p);
 bool directory_at(const fs::path& p);
+
+// Whether some directory of PATH holds a regular file of that name.
+bool find_in_path(std::string_view name);
+// Whether the program of a TryExec is installed: an executable regular file
+// at that absolute path, else under that name in some directory of PATH.
+bool program_installed(std::string_view program);
 
 }  // namespace halvane::menugen

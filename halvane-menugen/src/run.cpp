@@ -40,20 +40,6 @@ int flushed(std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-bool find_in_path(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    const std::string_view dirs = path;
-    size_t start = 0;
-    while (true) {
-        const size_t colon = dirs.find(':', start);
-        const fs::path dir{std::string(dirs.substr(start, colon - start))};
-        if (regular_file_at(dir / std::string(name))) return true;
-        if (colon == std::string_view::npos) return false;
-        start = colon + 1;
-    }
-}
-
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     const auto parsed = parse_args(args);
     if (!parsed) {
@@ -78,8 +64,9 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     const auto buckets = desktop::scan(o.extra_dirs, verbose);
     size_t applications = 0;
     for (const Bucket& b : buckets) applications += b.entries.size();
+    desktop::IconCache icon_cache;
     emit::IconLookup icons;
-    if (o.icons) icons = desktop::resolve_icon;
+    if (o.icons) icons = [&icon_cache](std::string_view name) { return icon_cache.resolve(name); };
     const std::string doc = emit::menu_toml(buckets, terminal, editor.command, editor.program, o.descriptions, icons);
 
     if (!o.output || o.dry_run) {

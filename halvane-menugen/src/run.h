@@ -10,7 +10,4 @@ namespace halvane::menugen {
 // go to `out`; errors and verbose lines to `err`. Returns 0 or 1.
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// Whether some directory of PATH holds a regular file of that name.
-bool find_in_path(std::string_view name);
-
 }  // namespace halvane::menugen

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -51,12 +50,6 @@ void walk(const fs::path& dir, std::vector<DirId>& ancestors, std::vector<fs::pa
         }
     }
     ::closedir(d);
-}
-
-std::optional<fs::path> real_path(const fs::path& p) {
-    char buf[PATH_MAX];
-    if (!::realpath(p.c_str(), buf)) return std::nullopt;
-    return fs::path(buf);
 }
 
 }  // namespace
@@ -117,7 +110,9 @@ std::optional<DesktopEntry> parse_entry(const fs::path& file) {
     constexpr uint64_t MAX_ENTRY = 4 << 20;
     const auto text = read_regular_file(file.native(), MAX_ENTRY);
     if (!text) return std::nullopt;
-    return parse_entry_text(*text);
+    auto entry = parse_entry_text(*text);
+    if (entry && !entry->try_exec.empty() && !program_installed(entry->try_exec)) return std::nullopt;
+    return entry;
 }
 
 std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* verbose) {
@@ -131,10 +126,11 @@ std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* ver
         if (verbose) *verbose << "  scanning: " << path_text(dir) << '\n';
         std::vector<fs::path> files;
         collect_files(dir, files);
-        std::sort(files.begin(), files.end(), path_less);
+        sort_paths(files);
         for (const fs::path& f : files) {
-            const auto real = real_path(f);
-            if (!real || !regular_file_at(*real)) {
+            // Following the links in one look-up: it fails where resolving
+            // the canonical path would (dangling, looping, vanished).
+            if (!regular_file_at(f)) {
                 if (verbose) *verbose << "  REJECT (broken/odd link): " << path_text(f) << '\n';
                 continue;
             }
@@ -148,38 +144,46 @@ std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* ver
     return buckets;
 }
 
-std::optional<fs::path> resolve_icon(std::string_view icon) {
+std::optional<fs::path> resolve_icon(std::string_view icon) { return IconCache().resolve(icon); }
+
+std::optional<fs::path> IconCache::resolve(std::string_view icon) {
+    const auto [it, fresh] = found_.try_emplace(std::string(icon));
+    if (!fresh) return it->second;
     // A name with a NUL would stand for a different path than it shows.
-    if (icon.empty() || icon.find('\0') != std::string_view::npos) return std::nullopt;
+    if (icon.empty() || icon.find('\0') != std::string_view::npos) return it->second;
     if (icon.starts_with('/')) {
         const fs::path p{std::string(icon)};
         const std::string file_name = p.filename().native();
         const auto ext = extension(file_name);
-        if (icon.find("..") != std::string_view::npos || !ext || !utf8::eq_ignore_ascii_case(*ext, "png") ||
-            !regular_file_at(p))
-            return std::nullopt;
-        return p;
+        if (icon.find("..") == std::string_view::npos && ext && utf8::eq_ignore_ascii_case(*ext, "png") &&
+            regular_file_at(p))
+            it->second = p;
+        return it->second;
     }
     // A relative name stays a file name inside the icon directories.
-    if (icon.find('/') != std::string_view::npos || icon == "." || icon == "..") return std::nullopt;
+    if (icon.find('/') != std::string_view::npos || icon == "." || icon == "..") return it->second;
+    if (!hicolor_) {
+        std::vector<fs::path> bases{data_home() / "icons", home_dir() / ".icons"};
+        for (const fs::path& d : data_dirs()) bases.push_back(d / "icons");
+        hicolor_.emplace();
+        for (const fs::path& base : bases) {
+            // A base listed twice cannot find what it did not find the first time.
+            const fs::path dir = base / "hicolor";
+            if (directory_at(dir) &&
+                std::none_of(hicolor_->begin(), hicolor_->end(), [&](const fs::path& d) { return same_path(d, dir); }))
+                hicolor_->push_back(dir);
+        }
+    }
     static constexpr std::string_view SIZES[] = {"48x48",   "32x32",   "24x24",   "64x64",  "22x22",
                                                  "16x16",   "96x96",   "128x128", "256x256"};
     const std::string file = std::string(icon) + ".png";
-    std::vector<fs::path> bases{data_home() / "icons", home_dir() / ".icons"};
-    for (const fs::path& d : data_dirs()) bases.push_back(d / "icons");
-    for (const fs::path& base : bases) {
-        const fs::path hicolor = base / "hicolor";
-        if (!directory_at(hicolor)) continue;
-        for (std::string_view size : SIZES) {
-            fs::path candidate = hicolor / size / "apps" / file;
-            if (regular_file_at(candidate)) return candidate;
-        }
-    }
-    for (const char* pixmaps : {"/usr/share/pixmaps", "/usr/local/share/pixmaps"}) {
-        fs::path candidate = fs::path(pixmaps) / file;
-        if (regular_file_at(candidate)) return candidate;
-    }
-    return std::nullopt;
+    for (const fs::path& hicolor : *hicolor_)
+        for (std::string_view size : SIZES)
+            if (fs::path candidate = hicolor / size / "apps" / file; regular_file_at(candidate))
+                return it->second = candidate;
+    for (const char* pixmaps : {"/usr/share/pixmaps", "/usr/local/share/pixmaps"})
+        if (fs::path candidate = fs::path(pixmaps) / file; regular_file_at(candidate)) return it->second = candidate;
+    return it->second;
 }
 
 }  // namespace halvane::menugen::desktop

@@ -4,7 +4,7 @@
 
 #include "cli.h"
 #include "menugen_support.h"
-#include "run.h"
+#include "paths.h"
 
 using namespace halvane::menugen;
 

@@ -68,3 +68,44 @@ TEST(MenugenEntry, Refusals) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->name, "B");  // a repeated key replaces, and a last line without "\n" counts
 }
+
+TEST(MenugenEntry, ShownOnThisDesktopOnly) {
+    const std::pair<std::string, bool> cases[] = {
+        {"OnlyShowIn=MATE;\n", false},
+        {"OnlyShowIn=GNOME;Unity;\n", false},
+        {"OnlyShowIn=\n", false},  // present: shown nowhere it does not name
+        {"OnlyShowIn=GNOME;Halvane;\n", true},
+        {"OnlyShowIn=halvane\n", true},
+        {"NotShowIn=Halvane;\n", false},
+        {"NotShowIn=KDE;XFCE;\n", true},
+        {"OnlyShowIn=Halvane;\nNotShowIn=HALVANE;\n", false},
+        {"[Desktop Action x]\nOnlyShowIn=MATE;\n", true},  // another group's key
+    };
+    for (const auto& [body, shown] : cases) EXPECT_EQ(parse("Exec=app\n" + body).has_value(), shown) << body;
+    EXPECT_EQ(parse("Exec=app\nTryExec=/opt/app/bin/app\n")->try_exec, "/opt/app/bin/app");
+}
+
+// Exec values as the desktop-entry rules quote them, written back for the
+// shell; the filter judges the unquoted words.
+TEST(MenugenEntry, QuotedExecArguments) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"("/usr/bin/xterm" -e top)", "/usr/bin/xterm -e top"},
+        {R"("/opt/My Apps/run  me" --x %U)", R"("/opt/My Apps/run  me" --x)"},
+        {R"(env WINEPREFIX="/home/u/.wine" wine x.exe)", "env WINEPREFIX=/home/u/.wine wine x.exe"},
+        {R"(sh -c "echo \"hi\"")", R"(sh -c "echo \"hi\"")"},
+        {R"(app "a\\\\b" "cost \\$5")", R"(app "a\\b" "cost \$5")"},
+        {R"(app "" "%f" x"y z")", R"(app "" %f "xy z")"},
+        {"app   --file=%f 'a  b'", "app --file=%f 'a b'"},  // unquoted words as written
+        {R"(app "never closed)", std::nullopt},
+        {R"("/opt/My Apps/../x")", std::nullopt},  // the whole program word
+        {R"("./run")", std::nullopt},
+        {R"(xterm -e "rm -rf ~")", std::nullopt},  // the words inside the quotes
+        {R"(app "a|b")", std::nullopt},
+        {R"(app "\\`id\\`")", std::nullopt},  // escaped for the quotes, still a backquote
+        {"app \"$(id)\"", std::nullopt},
+        {R"(env "A=1")", std::nullopt},
+        {R"("" %U)", std::nullopt},
+    };
+    for (const auto& [exec, command] : cases) EXPECT_EQ(desktop::clean_command(exec), command) << exec;
+    EXPECT_EQ(parse(R"(Exec="/usr/bin/xterm" -e top %u)" "\n")->exec, "/usr/bin/xterm -e top");
+}

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <map>
 
 #include "cli.h"
 #include "config/config.h"
@@ -134,6 +136,51 @@ TEST_F(ProgramTest, OutputLoadsWithoutWarnings) {
     ASSERT_EQ(c.menu[3].submenu.size(), 1u);
     EXPECT_EQ(c.menu[3].submenu[0], (MenuItem{"Vim — edit text files", "xterm -e vim", {},
                                               (FIXTURE / "icons/hicolor/48x48/apps/gvim.png").string()}));
+}
+
+// Entries for other desktops, for a program that is not installed, and with
+// quoted program paths, as installed packages write them; the menu is read
+// back by the loader and its quoted command run through the shell.
+TEST_F(ProgramTest, DesktopEntryRulesOnATree) {
+    const fs::path apps = root / "share/applications";
+    const fs::path tools = root / "My Tools";
+    write_bytes(tools / "run me", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
+    fs::permissions(tools / "run me", fs::perms::owner_all);
+    const std::pair<const char*, std::string> files[] = {
+        // As mate-screensaver installs its demos: shown in MATE only.
+        {"screensavers/popsquares.desktop",
+         "[Desktop Entry]\nName=Pop art squares\nComment=A grid of squares that change colors\n"
+         "Exec=popsquares -root\nTryExec=popsquares\nStartupNotify=false\nTerminal=false\nType=Application\n"
+         "Categories=Screensaver;\nOnlyShowIn=MATE;\n"},
+        {"gnome-only.desktop", "[Desktop Entry]\nType=Application\nName=Gnome Only\nExec=xterm\nOnlyShowIn=GNOME;\n"},
+        {"not-here.desktop", "[Desktop Entry]\nType=Application\nName=Not Here\nExec=xterm\nNotShowIn=Halvane;\n"},
+        {"here.desktop", "[Desktop Entry]\nType=Application\nName=Here\nExec=xterm -T here\nOnlyShowIn=Halvane;GNOME;\n"},
+        {"absent.desktop", "[Desktop Entry]\nType=Application\nName=Absent\nExec=absent-tool\nTryExec=absent-tool\n"},
+        {"installed.desktop",
+         "[Desktop Entry]\nType=Application\nName=Installed\nExec=xterm -T installed\nTryExec=xterm\n"},
+        {"top.desktop", "[Desktop Entry]\nType=Application\nName=Top\nExec=\"/usr/bin/xterm\" -e top\n"},
+        {"spaced.desktop", "[Desktop Entry]\nType=Application\nName=Spaced\nExec=\"" + (tools / "run me").string() +
+                               "\" --flag \"two  words\" %F\n"},
+    };
+    for (const auto& [name, text] : files) write_bytes(apps / name, text);
+
+    const fs::path dir = root / "config/halvane";
+    const Outcome r = run({"-t", "xterm", "-e", "vim", "-o", (dir / "menu.toml").string()},
+                          {"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin", "XDG_DATA_DIRS=" + (root / "share").string()},
+                          root);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Config c = Config::load(dir, std::nullopt);
+    EXPECT_EQ(c.warnings, std::nullopt);
+    std::map<std::string, std::string> items;  // label -> command
+    for (const MenuItem& category : c.menu)
+        for (const MenuItem& item : category.submenu) items[item.label] = item.command;
+    const std::string spaced = "\"" + (tools / "run me").string() + "\" --flag \"two  words\"";
+    EXPECT_EQ(items, (std::map<std::string, std::string>{{"Here", "xterm -T here"},
+                                                         {"Installed", "xterm -T installed"},
+                                                         {"Spaced", spaced},
+                                                         {"Top", "/usr/bin/xterm -e top"}}));
+    ASSERT_EQ(std::system(spaced.c_str()), 0);  // as the window manager runs it: sh -c
+    EXPECT_EQ(read_bytes(tools / "ran"), "--flag two  words\n");
 }
 
 TEST_F(ProgramTest, TwoRunsInOneSecondKeepTwoBackups) {

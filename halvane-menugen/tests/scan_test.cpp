@@ -98,6 +98,25 @@ TEST_F(ScanTest, EarlierDirectoriesShadowLaterOnes) {
     EXPECT_EQ(menu(), (Lines{"Other: KdeSub UserApp"}));
 }
 
+TEST_F(ScanTest, TryExecNeedsAnInstalledProgram) {
+    const fs::path bin = root / "bin";
+    write_bytes(bin / "tool", "");
+    fs::permissions(bin / "tool", fs::perms::owner_all);
+    write_bytes(bin / "plain", "");  // not executable
+    fs::create_directory(bin / "dir");
+    EnvVar path("PATH", "/nonexistent:" + bin.string());
+    write_app(sys1() / "a.desktop", "OnPath", "TryExec=tool\n");
+    write_app(sys1() / "b.desktop", "Absolute", "TryExec=" + (bin / "tool").string() + "\n");
+    write_app(sys1() / "c.desktop", "Missing", "TryExec=no-such-tool\n");
+    write_app(sys1() / "d.desktop", "NotExecutable", "TryExec=plain\n");
+    write_app(sys1() / "e.desktop", "ADirectory", "TryExec=" + (bin / "dir").string() + "\n");
+    write_app(sys1() / "f.desktop", "RelativePath", "TryExec=bin/tool\n");
+    write_app(sys1() / "g.desktop", "NoTryExec");
+    // A refused copy still shadows its namesake further on.
+    write_app(sys2() / "c.desktop", "Shadowed");
+    EXPECT_EQ(menu(), (Lines{"Other: Absolute NoTryExec OnPath"}));
+}
+
 TEST_F(ScanTest, BrokenLinksAreRejectedAndClaimNothing) {
     fs::create_directories(user_apps());
     fs::create_symlink(root / "nowhere.desktop", user_apps() / "x.desktop");
@@ -172,4 +191,21 @@ TEST_F(ScanTest, IconLookup) {
     for (const char* name : {"", "named.png", "missing", "../secret", "sub/x", ".", ".."})
         EXPECT_EQ(found(name), "-") << name;
     EXPECT_EQ(found(std::string_view("sized\0", 6)), "-");
+}
+
+// Within one run a name is looked up once: what the first look-up found
+// stands, and the directories are not searched again.
+TEST_F(ScanTest, IconLookupsAreCachedPerRun) {
+    const fs::path icons = root / "sys1/icons/hicolor";
+    write_bytes(icons / "48x48/apps/app.png", "");
+    desktop::IconCache cache;
+    EXPECT_EQ(cache.resolve("app"), icons / "48x48/apps/app.png");
+    EXPECT_EQ(cache.resolve("late"), std::nullopt);
+    fs::remove(icons / "48x48/apps/app.png");
+    write_bytes(icons / "32x32/apps/late.png", "");
+    EXPECT_EQ(cache.resolve("app"), icons / "48x48/apps/app.png");
+    EXPECT_EQ(cache.resolve("late"), std::nullopt);
+    // A new run looks again.
+    EXPECT_EQ(desktop::IconCache().resolve("late"), icons / "32x32/apps/late.png");
+    EXPECT_EQ(desktop::resolve_icon("app"), std::nullopt);
 }
