@@ -18,7 +18,7 @@ const std::string_view USAGE =
     "    halvane-import [--dry-run] [--force] [--in <fluxbox-dir>] [--out <halvane-dir>]\n"
     "\n"
     "OPTIONS:\n"
-    "    -n, --dry-run   Print the converted config.toml + slitlist and report; write nothing\n"
+    "    -n, --dry-run   Print the converted files and the report; write nothing\n"
     "    -f, --force     Overwrite existing files in the destination\n"
     "    --in <dir>      Source Fluxbox config dir (default: ~/.fluxbox)\n"
     "    --out <dir>     Destination Halvane config dir (default: ~/.config/halvane)\n"
@@ -85,26 +85,28 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
     }
 
     auto [config, report] = convert_dir(o.input);
-    const std::string config_text = emit::config_toml(config);
     const auto theme = emit::theme_toml(config);
-    const std::string slitlist = emit::slitlist_text(config);
+    // In the order they are written; empty texts are not written.
+    std::vector<Output> outputs{{"config.toml", emit::config_toml(config)},
+                                {"keys.toml", emit::keys_toml(config)},
+                                {"menu.toml", emit::menu_toml(config)}};
+    if (theme) outputs.push_back({fs::path("themes") / (theme->first + ".toml"), theme->second});
+    outputs.push_back({"slitlist", emit::slitlist_text(config)});
+    std::erase_if(outputs, [](const Output& f) { return f.text.empty(); });
 
     if (o.dry_run) {
+        std::string names;
+        for (const Output& f : outputs) names += (names.empty() ? "" : ", ") + shown(f.path);
         out << "# === DRY RUN — nothing written ===\n"
             << "# source: " << shown(o.input) << '\n'
-            << "# dest:   " << shown(o.output) << " (config.toml, slitlist)\n"
-            << '\n'
-            << "# ---------- config.toml ----------\n"
-            << config_text;
-        if (theme) out << "\n# ---------- themes/" << theme->first << ".toml ----------\n" << theme->second;
-        if (!slitlist.empty()) out << "\n# ---------- slitlist ----------\n" << slitlist;
+            << "# dest:   " << shown(o.output) << " (" << names << ")\n"
+            << '\n';
+        for (size_t i = 0; i < outputs.size(); ++i)
+            out << (i ? "\n" : "") << "# ---------- " << shown(outputs[i].path) << " ----------\n" << outputs[i].text;
         out << '\n' << report_text(config, report);
         return 0;
     }
-
-    std::vector<Output> outputs{{o.output / "config.toml", config_text}};
-    if (theme) outputs.push_back({o.output / "themes" / (theme->first + ".toml"), theme->second});
-    if (!slitlist.empty()) outputs.push_back({o.output / "slitlist", slitlist});
+    for (Output& f : outputs) f.path = o.output / f.path;
 
     // Refuse before anything is written, so that a run never stops half-way
     // with some files replaced and others not.

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the three files the importer writes: config.toml, the theme
-// file and slitlist. Built from the converted data alone.
+// The texts of the files the importer writes: config.toml, keys.toml,
+// menu.toml, the theme file and slitlist. Built from the converted data alone.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +13,15 @@
 namespace halvane::import::emit {
 
 extern const std::string_view CONFIG_HEADER;
+extern const std::string_view KEYS_HEADER;
+extern const std::string_view MENU_HEADER;
 
 std::string config_toml(const ImportedConfig& config);
+// The bindings and the root menu go to files of their own: the window
+// manager reads those after config.toml, so they are the ones in force. Each
+// text is empty when there is nothing to write.
+std::string keys_toml(const ImportedConfig& config);
+std::string menu_toml(const ImportedConfig& config);
 // (theme name, text), when a style was converted.
 std::optional<std::pair<std::string, std::string>> theme_toml(const ImportedConfig& config);
 std::string slitlist_text(const ImportedConfig& config);

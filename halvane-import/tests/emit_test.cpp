@@ -67,6 +67,8 @@ TEST(ImportEmit, ConfigWithThemeFile) {
     EXPECT_EQ(theme->first, "my-style");
     expect_golden(theme->second, "golden/theme.toml");
     expect_golden(emit::slitlist_text(c), "golden/slitlist");
+    expect_golden(emit::keys_toml(c), "golden/keys.toml");
+    expect_golden(emit::menu_toml(c), "golden/menu.toml");
 }
 
 TEST(ImportEmit, ConfigWithInlineTheme) {
@@ -80,6 +82,17 @@ TEST(ImportEmit, SmallCases) {
     ImportedConfig c;
     EXPECT_EQ(emit::config_toml(c), header);
     EXPECT_EQ(emit::slitlist_text(c), "");
+    EXPECT_EQ(emit::keys_toml(c), "");
+    EXPECT_EQ(emit::menu_toml(c), "");
+    // Bindings and the menu are not config.toml's: a later file would hide them.
+    c.key_bindings = {{"F1", "close"}};
+    c.menu_entries = {{"xterm", "xterm"}};
+    EXPECT_EQ(emit::config_toml(c), header);
+    EXPECT_EQ(emit::keys_toml(c), std::string(emit::KEYS_HEADER) +
+                                      "\n# Keybindings converted from ~/.fluxbox/keys.\n"
+                                      "[keys]\n"
+                                      "F1 = \"close\"\n");
+    c = {};
 
     // No root key: the section comment's own empty line follows the header's.
     c.theme.left = std::vector<std::string>{};
@@ -119,6 +132,8 @@ TEST(ImportEmit, LoaderReadsEverything) {
         write_file(dir / "config.toml", emit::config_toml(c));
         if (auto theme = emit::theme_toml(c)) write_file(dir / "themes" / (theme->first + ".toml"), theme->second);
         write_file(dir / "slitlist", emit::slitlist_text(c));
+        write_file(dir / "keys.toml", emit::keys_toml(c));
+        write_file(dir / "menu.toml", emit::menu_toml(c));
         EXPECT_EQ(load_problems(dir.path()), std::vector<std::string>{});
 
         const auto loaded = halvane::config::Config::load(dir.path(), std::nullopt);
@@ -129,5 +144,9 @@ TEST(ImportEmit, LoaderReadsEverything) {
         EXPECT_EQ(loaded.slitlist, (std::vector<std::string>{"wmclock", "wmnet"}));
         EXPECT_EQ(loaded.window_rules.size(), 2u);
         EXPECT_EQ(loaded.desktops.names[1], "Two \"2\"");
+        EXPECT_EQ(loaded.keys, (std::vector<std::pair<std::string, std::string>>{{"F1", "desktop:1"},
+                                                                                {"Super+Return", "close"}}));
+        ASSERT_EQ(loaded.menu.size(), 2u);
+        EXPECT_EQ(loaded.menu[1].label, "Apps › Fire\\fox");
     }
 }

@@ -2,6 +2,8 @@
 // XPM button images, keys, menu, apps, slitlist) converted end to end.
 #include <gtest/gtest.h>
 
+#include "config/files.h"
+#include "convert.h"
 #include "support.h"
 
 using namespace halvane::import;
@@ -35,18 +37,43 @@ TEST_F(FixtureTest, ConvertsToTheGoldenFiles) {
     EXPECT_EQ(r.err, "");
     const fs::path out = home / ".config/halvane";
     EXPECT_EQ(portable(r.out), "wrote @HOME@/.config/halvane/config.toml\n"
+                               "wrote @HOME@/.config/halvane/keys.toml\n"
+                               "wrote @HOME@/.config/halvane/menu.toml\n"
                                "wrote @HOME@/.config/halvane/themes/night-owl.toml\n"
                                "wrote @HOME@/.config/halvane/slitlist\n"
                                "\n" +
                                    read_file(data_dir() / "expected/report.txt"));
     const auto files = tree(out);
-    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.size(), 5u);
     expect_golden(portable(files.at("config.toml")), "expected/config.toml");
+    expect_golden(portable(files.at("keys.toml")), "expected/keys.toml");
+    expect_golden(portable(files.at("menu.toml")), "expected/menu.toml");
     expect_golden(portable(files.at("themes/night-owl.toml")), "expected/themes/night-owl.toml");
     expect_golden(portable(files.at("slitlist")), "expected/slitlist");
     expect_golden(portable(r.out.substr(r.out.find("\n\n") + 2)), "expected/report.txt");
 
     EXPECT_EQ(load_problems(out), std::vector<std::string>{});
+}
+
+// The first start after an import seeds only what is missing: the imported
+// bindings and root menu are the ones in force, not the starter set's.
+TEST_F(FixtureTest, ImportedKeysAndMenuAreInForceAfterAFreshStart) {
+    ASSERT_EQ(run({}, env()).status, 0);
+    const fs::path out = home / ".config/halvane";
+    halvane::config::seed_starter_set(out, halvane::GENERAL_PROFILE);
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto [imported, report] = convert_dir(home / ".fluxbox");
+    ::unsetenv("HOME");
+    const auto loaded = halvane::config::Config::load(out, std::nullopt);
+
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const KeyBinding& b : imported.key_bindings) keys.emplace_back(b.combo, b.action);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(loaded.keys, keys);
+    std::vector<std::string> labels, want;
+    for (const auto& item : loaded.menu) labels.push_back(item.label);
+    for (const MenuEntry& e : imported.menu_entries) want.push_back(e.label);
+    EXPECT_EQ(labels, want);
 }
 
 TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
@@ -55,10 +82,13 @@ TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
     const fs::path expected = data_dir() / "expected";
     EXPECT_EQ(portable(r.out), "# === DRY RUN — nothing written ===\n"
                                "# source: @HOME@/.fluxbox\n"
-                               "# dest:   @HOME@/dest (config.toml, slitlist)\n"
+                               "# dest:   @HOME@/dest (config.toml, keys.toml, menu.toml, themes/night-owl.toml, "
+                               "slitlist)\n"
                                "\n"
                                "# ---------- config.toml ----------\n" +
-                                   read_file(expected / "config.toml") +
+                                   read_file(expected / "config.toml") + "\n# ---------- keys.toml ----------\n" +
+                                   read_file(expected / "keys.toml") + "\n# ---------- menu.toml ----------\n" +
+                                   read_file(expected / "menu.toml") +
                                    "\n# ---------- themes/night-owl.toml ----------\n" +
                                    read_file(expected / "themes/night-owl.toml") +
                                    "\n# ---------- slitlist ----------\n" + read_file(expected / "slitlist") + "\n" +

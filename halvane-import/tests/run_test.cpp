@@ -89,7 +89,7 @@ TEST(ImportRun, DefaultsAndMissingInput) {
     // The last --in and --out win.
     const RunResult last = run({"--out", "a", "--in", "/nonexistent", "-n", "--in", home / ".fluxbox", "--out", "b"}, {});
     EXPECT_EQ(last.status, 0);
-    EXPECT_NE(last.out.find("# dest:   b (config.toml, slitlist)\n"), std::string::npos);
+    EXPECT_NE(last.out.find("# dest:   b (config.toml)\n"), std::string::npos);
 }
 
 TEST(ImportRun, DryRunOnAnEmptyDirectory) {
@@ -99,7 +99,7 @@ TEST(ImportRun, DryRunOnAnEmptyDirectory) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "# === DRY RUN — nothing written ===\n"
                      "# source: " + in.path().string() + "\n"
-                     "# dest:   " + (out / "dest").string() + " (config.toml, slitlist)\n"
+                     "# dest:   " + (out / "dest").string() + " (config.toml)\n"
                      "\n"
                      "# ---------- config.toml ----------\n" +
                          std::string(emit::CONFIG_HEADER) + "\n" + EMPTY_REPORT);
