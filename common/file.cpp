@@ -5,17 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 
 namespace halvane {
 
-namespace {
-
-FileError system_error(int err) {
+FileError file_error(int err) {
     std::error_code code(err, std::generic_category());
     return FileError{code, code.message()};
+}
+
+namespace {
+
+FileError not_regular() {
+    return FileError{std::make_error_code(std::errc::invalid_argument), "not a regular file"};
 }
 
 std::string size_text(uint64_t bytes) {
@@ -28,16 +33,16 @@ std::string size_text(uint64_t bytes) {
 std::expected<std::string, FileError> read_regular_file(const std::string& path, uint64_t max_size) {
     // O_NONBLOCK: a FIFO with no writer would otherwise hold the open forever.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(system_error(errno));
+    if (fd < 0) return std::unexpected(file_error(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(system_error(errno));
-    if (S_ISDIR(st.st_mode)) return std::unexpected(system_error(EISDIR));
+    if (::fstat(fd, &st) != 0) return std::unexpected(file_error(errno));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(file_error(EISDIR));
     if (!S_ISREG(st.st_mode))
-        return std::unexpected(FileError{std::make_error_code(std::errc::invalid_argument), "not a regular file"});
+        return std::unexpected(not_regular());
     auto too_large = [&] {
         return std::unexpected(FileError{std::make_error_code(std::errc::file_too_large),
                                          "file is larger than " + size_text(max_size)});
@@ -50,7 +55,7 @@ std::expected<std::string, FileError> read_regular_file(const std::string& path,
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(system_error(errno));
+            return std::unexpected(file_error(errno));
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
@@ -103,23 +108,82 @@ int copy_to_new_file(const std::filesystem::path& from, const std::filesystem::p
     return err;
 }
 
-int replace_file(const std::filesystem::path& target, std::string_view text, std::optional<mode_t> mode) {
-    const std::filesystem::path dir = target.parent_path();
+namespace {
+
+// What lies at `path` without following a link there: 0 for nothing.
+std::expected<mode_t, FileError> kind_at(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return st.st_mode;
+    if (errno == ENOENT) return 0;
+    return std::unexpected(file_error(errno));
+}
+
+// Renames only while a regular file or nothing is at `to`. With nothing
+// there, a name that turns up meanwhile is not replaced.
+int rename_over_regular(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (int tries = 0; tries < 10; ++tries) {
+        auto kind = kind_at(to);
+        if (!kind) return kind.error().code.value();
+        if (*kind != 0 && !S_ISREG(*kind)) return -1;
+        if (*kind != 0) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        // A file system without the flag: the check above must do.
+        if (errno == EINVAL || errno == ENOSYS)
+            return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
+std::expected<WriteTarget, FileError> write_target(const std::filesystem::path& path) {
+    // One link at a time rather than through realpath(): a dangling link
+    // names the file to create.
+    std::filesystem::path target = path;
+    for (int hops = 0;; ++hops) {
+        auto kind = kind_at(target);
+        if (!kind) return std::unexpected(kind.error());
+        if (*kind == 0) return WriteTarget{target, std::nullopt};
+        if (S_ISREG(*kind)) return WriteTarget{target, *kind & 07777};
+        if (S_ISDIR(*kind)) return std::unexpected(file_error(EISDIR));
+        if (!S_ISLNK(*kind)) return std::unexpected(not_regular());
+        if (hops == 40) return std::unexpected(file_error(ELOOP));
+        std::error_code ec;
+        std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec) return std::unexpected(file_error(ec.value()));
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+}
+
+std::expected<void, FileError> replace_file(const std::filesystem::path& path, std::string_view text) {
+    auto target = write_target(path);
+    if (!target) return std::unexpected(std::move(target.error()));
+    const std::filesystem::path& file = target->path;
     std::filesystem::path temp;
     int fd = -1;
     for (unsigned i = 0; i < 100 && fd < 0; ++i) {
-        temp = dir / fmt::format(".{}.{}.{}.tmp", target.filename().native(), ::getpid(), i);
+        temp = file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().native(), ::getpid(), i);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0 && errno != EEXIST) return std::unexpected(file_error(errno));
     }
-    if (fd < 0) return EEXIST;
-    Fd file(fd);
-    int err = write_all(file.get(), text);
-    if (!err && mode && ::fchmod(file.get(), *mode) != 0) err = errno;
-    if (!err) err = file.close();
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (fd < 0) return std::unexpected(file_error(EEXIST));
+    Fd out(fd);
+    int err = write_all(out.get(), text);
+    if (!err && target->mode && ::fchmod(out.get(), *target->mode) != 0) err = errno;
+    // A full disk may only show here, and must not cost the old file.
+    if (!err && ::fsync(out.get()) != 0) err = errno;
+    if (!err) err = out.close();
+    if (!err) err = rename_over_regular(temp, file);
     if (err) ::unlink(temp.c_str());
-    return err;
+    if (err < 0) return std::unexpected(not_regular());
+    if (err) return std::unexpected(file_error(err));
+    return {};
+}
+
+std::string os_error_text(const FileError& e) {
+    // A system error carries the system's own text; a refusal its own words.
+    return e.message == e.code.message() ? os_error_text(e.code.value()) : e.message;
 }
 
 }  // namespace halvane

@@ -1,7 +1,9 @@
 #pragma once
 // Reading a whole file that names anything: a FIFO, a device or a huge file
-// must cost neither a hang nor the process's memory. And the companion
-// programs' writes: backups that never overwrite, files replaced whole.
+// must cost neither a hang nor the process's memory. And writing one that the
+// user may have linked anywhere: every program replaces its files through the
+// one writer here, which never puts a file in place of a device, a FIFO or a
+// directory; backups that never overwrite.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,6 +25,9 @@ struct FileError {
     std::error_code code;
     std::string message;  // the system's text for `code`, unless given
 };
+
+// The error of a failed system call, with the system's text.
+FileError file_error(int err);
 
 // The bytes of a regular file of at most `max_size` bytes. The open never
 // blocks; a directory fails with is_a_directory, any other non-regular file
@@ -61,10 +66,28 @@ int write_all(int fd, std::string_view data);
 // must not exist (EEXIST otherwise). 0 or the errno; a partial copy is removed.
 int copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Replaces `target` with `text` through a temporary file beside it and a
-// rename: readers see the old file or the new one, and a failure leaves the
-// old one whole. The new file gets `mode`, else 0666 less the umask. 0 or the
-// errno.
-int replace_file(const std::filesystem::path& target, std::string_view text, std::optional<mode_t> mode);
+// Where a write to `path` lands, and what is there now.
+struct WriteTarget {
+    std::filesystem::path path;  // `path`, or the end of its chain of symbolic links
+    std::optional<mode_t> mode;  // the permission bits of the regular file there; none: nothing yet
+};
+
+// Follows the links at `path` to a regular file or to nothing yet. Anything
+// else is refused: a directory with is_a_directory, a device, FIFO or socket
+// with "not a regular file", a link loop with too_many_symbolic_link_levels.
+std::expected<WriteTarget, FileError> write_target(const std::filesystem::path& path);
+
+// Puts `text` in place of the file at write_target(path): written to a
+// temporary file beside it that no one else holds (created exclusively),
+// given the old file's permission bits (a new file 0666 less the umask), and
+// renamed over it only while a regular file or nothing is there. Readers see
+// the old file or the new one; a failure leaves the old one whole and no
+// temporary file behind. A link stays a link.
+std::expected<void, FileError> replace_file(const std::filesystem::path& path, std::string_view text);
+
+// A failure as the companion programs print it: the system's text and number
+// ("Is a directory (os error 21)"), or the message of a refusal ("not a
+// regular file").
+std::string os_error_text(const FileError& e);
 
 }  // namespace halvane

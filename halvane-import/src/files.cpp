@@ -66,7 +66,7 @@ fs::path backup_path(const fs::path& path, uint64_t seconds) {
 
 bool write_file_checked(const fs::path& path, std::string_view text, bool force, std::ostream& out,
                         std::ostream& err) {
-    auto cannot_write = [&](int e) {
+    auto cannot_write = [&](const FileError& e) {
         err << PREFIX << fmt::format("cannot write {}: {}", shown(path), os_error_text(e)) << '\n';
         return true;
     };
@@ -79,35 +79,31 @@ bool write_file_checked(const fs::path& path, std::string_view text, bool force,
 
     if (!force) {
         Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0) return errno == EEXIST ? already_exists() : cannot_write(errno);
+        if (fd.get() < 0) return errno == EEXIST ? already_exists() : cannot_write(file_error(errno));
         int e = write_all(fd.get(), text);
         if (!e) e = fd.close();
         if (e) {
             // Ours alone: a half-written file would only mislead.
             ::unlink(path.c_str());
-            return cannot_write(e);
+            return cannot_write(file_error(e));
         }
         return false;
     }
 
-    struct stat st{};
-    std::optional<mode_t> mode;
-    fs::path target = path;
-    if (::stat(path.c_str(), &st) == 0) {
+    // What the path leads to is checked before anything is copied: a device or
+    // a FIFO is neither read for a backup nor replaced.
+    auto target = write_target(path);
+    if (!target) return cannot_write(target.error());
+    if (target->mode) {
         const std::time_t now = std::time(nullptr);
         const fs::path backup = backup_path(path, now > 0 ? uint64_t(now) : 0);
-        if (int e = copy_to_new_file(path, backup)) {
+        if (int e = copy_to_new_file(target->path, backup)) {
             err << PREFIX << fmt::format("cannot back up {}: {}", shown(path), os_error_text(e)) << '\n';
             return true;
         }
         out << fmt::format("backed up {} as {}", shown(path), shown(backup)) << '\n';
-        mode = st.st_mode & 07777;
-        // A link keeps pointing where it did: the file it names is replaced.
-        std::error_code ec;
-        fs::path resolved = fs::canonical(path, ec);
-        if (!ec) target = resolved;
     }
-    if (int e = replace_file(target, text, mode)) return cannot_write(e);
+    if (auto r = replace_file(path, text); !r) return cannot_write(r.error());
     return false;
 }
 

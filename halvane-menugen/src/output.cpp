@@ -125,20 +125,7 @@ Result<void> prune_backups(const fs::path& path, uint64_t keep, std::ostream* ve
 }
 
 Result<void> write_file(const fs::path& path, std::string_view text) {
-    // Follow a chain of links so the links stay and their target is replaced.
-    fs::path target = path;
-    for (int hops = 0;; ++hops) {
-        struct stat st;
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        if (hops == 40) return os_fail(ELOOP);
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec) return os_fail(ec.value());
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    std::optional<mode_t> mode;
-    if (struct stat st; ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-    if (const int err = replace_file(target, text, mode)) return os_fail(err);
+    if (auto r = replace_file(path, text); !r) return fail("{}", os_error_text(r.error()));
     return {};
 }
 

@@ -27,8 +27,8 @@ Result<std::vector<fs::path>> list_backups(const fs::path& dir, std::string_view
 Result<void> prune_backups(const fs::path& path, uint64_t keep, std::ostream* verbose);
 
 // Replaces the file at `path` (or at the end of its chain of links) with
-// `text` through a temporary file and a rename, keeping an existing file's
-// permission bits; a new file gets 0666 before the umask.
+// `text` (replace_file of common/file.h); the error is the OS error text, or
+// "not a regular file" for a device, a FIFO or a socket.
 Result<void> write_file(const fs::path& path, std::string_view text);
 
 }  // namespace halvane::menugen

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads and writes with the error texts the configuration logs.
+// Whole-file reads with the error texts the configuration logs; files are
+// written with replace_file of common/file.h.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -28,14 +29,6 @@ inline constexpr uint64_t MAX_READ_SIZE = uint64_t{4} << 20;
 // MAX_READ_SIZE, a path holding a NUL, and content that is not valid UTF-8.
 // Never blocks on what it opens.
 IoResult<std::string> read_text(const std::filesystem::path& path);
-
-// Creates or truncates the file and writes the text.
-IoResult<void> write_file(const std::filesystem::path& path, std::string_view text);
-
-// Writes the text to a temporary file beside `path` and renames it over
-// `path`, so a failure at any point leaves the old file whole. A symbolic
-// link at `path` is followed: its target is replaced, the link stays.
-IoResult<void> replace_file(const std::filesystem::path& path, std::string_view text);
 
 // A path as log text: bytes that are not UTF-8 become U+FFFD.
 std::string display(const std::filesystem::path& path);

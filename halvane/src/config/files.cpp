@@ -138,7 +138,7 @@ void refresh_reference_files(const fs::path& dir, const Profile& profile) {
         }
         auto current = read_text(target);
         if (!current || *current != text) {
-            if (auto r = write_file(target, text); !r)
+            if (auto r = replace_file(target, text); !r)
                 log::warn(TARGET, "could not write {}: {}", display(target), r.error().message);
         }
         wanted.push_back(std::move(target));

@@ -56,6 +56,36 @@ TEST_F(HostileStart, FilesThatAreNotFilesAreRefusedWithAWarning) {
     EXPECT_LT(err.size(), 64u << 10) << "the long line was echoed";
 }
 
+// A user who points last-version (or a reference file) at a FIFO or a device
+// to silence it: the start refuses to write there, and the FIFO stays a FIFO.
+TEST_F(HostileStart, LinkedStateFilesThatAreNotFilesStayWhatTheyAre) {
+    const fs::path state = x->log_path().parent_path();
+    const fs::path fifo = x->root() / "silence";
+    fs::create_directories(state);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, state / "last-version");
+    const fs::path reference = x->config_dir() / "defaults/keys.toml";
+    fs::create_directories(reference.parent_path());
+    ASSERT_EQ(mkfifo(reference.c_str(), 0600), 0);
+
+    Child& wm = x->start_wm();
+    ASSERT_TRUE(managing(*x)) << wm.err() << x->log_text();
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(reference.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(state / "last-version"));
+    const std::string log = x->log_text();
+    EXPECT_NE(log.find(" WARN halvane::config: could not record version in " + (state / "last-version").string() +
+                       ": not a regular file\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" WARN halvane::config: could not write " + reference.string() + ": not a regular file\n"),
+              std::string::npos)
+        << log;
+}
+
 // A quota or a full disk: SIGXFSZ must not end the window manager, and a
 // starter file that could not be written whole must not be left behind, or
 // later starts would take it for the user's own.
