@@ -1,5 +1,5 @@
 # Embeds the starter sets and the reference texts of halvane/starter-files/
-# into halvane_lib as a generated source file.
+# into the window manager's library as a generated source file.
 #
 # Included from halvane/CMakeLists.txt, it adds the generating command; run
 # with `cmake -P` (from that command) it writes the source file. The file
@@ -92,4 +92,4 @@ add_custom_command(
   DEPENDS ${_starter_inputs}
   COMMENT "Embedding the starter files"
   VERBATIM)
-target_sources(halvane_lib PRIVATE ${_starter_out})
+target_sources(halvane_objs PRIVATE ${_starter_out})
