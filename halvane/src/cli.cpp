@@ -215,6 +215,16 @@ void fill_standard_descriptors() {
     }
 }
 
+// An error that ends the program before its event loop: the log line, and
+// the same words on standard error, so that a session started by hand, or a
+// display manager's session log, shows why nothing came up. When the log
+// line itself went to standard error it is not said twice.
+void fail_start(const Profile& p, bool logging_to_stderr, const std::string& message) {
+    const bool shown = logging_to_stderr && log::enabled(log::Level::Error, TARGET);
+    log::error(TARGET, "{}", message);
+    if (!shown) write_stderr(fmt::format("{}: {}\n", p.name, message));
+}
+
 int run_checked(const Profile& profile, int argc, char** argv) {
     fill_standard_descriptors();
     cli::set_profile(profile);
@@ -241,7 +251,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
         std::fputs(help_text(p).c_str(), stdout);
         return 0;
     case CommandLine::Kind::Unknown:
-        log::error(TARGET, "unknown argument {} (try --help)", cl.unknown);
+        fail_start(p, !log_path, fmt::format("unknown argument {} (try --help)", cl.unknown));
         return 2;
     case CommandLine::Kind::Run:
         break;
@@ -264,13 +274,13 @@ int run_checked(const Profile& profile, int argc, char** argv) {
     {
         auto created = wm::Wm::create();
         if (!created) {
-            log::error(TARGET, "failed to connect to X server: {}", created.error().message);
+            fail_start(p, !log_path, fmt::format("failed to connect to X server: {}", created.error().message));
             return 1;
         }
         std::unique_ptr<wm::Wm> state = std::move(*created);
         state->notice = std::move(notice);
         if (auto r = state->setup(cl.replace); !r) {
-            log::error(TARGET, "failed to initialize WM: {}", r.error().message);
+            fail_start(p, !log_path, fmt::format("failed to initialize WM: {}", r.error().message));
             return 1;
         }
         log::info(TARGET, "setup complete");

@@ -37,7 +37,10 @@ TEST_F(LogStart, FileInStateDirIsCreatedWithMode0666AndAppended) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
     EXPECT_EQ(stat(log.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0777u);
-    EXPECT_EQ(r1.err, "");  // nothing on the terminal when the file is used
+    // With the file in use the terminal gets only the error that ends the
+    // start, not the log lines.
+    EXPECT_TRUE(r1.err.starts_with("halvane: failed to connect to X server: ")) << r1.err;
+    EXPECT_EQ(count_of(r1.err, "halvane"), 1u) << r1.err;
 
     ASSERT_EQ(start(e).status, 1);
     std::string text = read_file(log);
@@ -71,7 +74,15 @@ TEST_F(LogStart, FallsBackToStderr) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting; logging to stderr only\n"), std::string::npos)
             << r.err;
+        // The log line is the terminal line: the error is not said twice.
+        EXPECT_EQ(count_of(r.err, "failed to connect to X server"), 1u) << r.err;
+        EXPECT_EQ(r.err.find("halvane: failed"), std::string::npos) << r.err;
     }
+    // A filter that keeps errors out of the log does not keep them off the terminal.
+    env_set(no_base, "HALVANE_LOG", "off");
+    auto r = start(no_base);
+    EXPECT_TRUE(r.err.starts_with("halvane: failed to connect to X server: ")) << r.err;
+    EXPECT_EQ(count_of(r.err, "halvane"), 1u) << r.err;
 }
 
 TEST_F(LogStart, FilterVariablesAndBadDirectives) {

@@ -114,6 +114,10 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
                                  "take over"),
               std::string::npos)
         << x->log_text();
+    // The sanitizers may add their own report after the line.
+    EXPECT_TRUE(refused.err().starts_with("halvane: failed to initialize WM: another window manager owns WM_S0; "
+                                          "pass --replace to take over\n"))
+        << refused.err();
     EXPECT_TRUE(first.running());
     EXPECT_EQ(selection_owner(c.get(), "WM_S0"), first_owner);
 
@@ -130,13 +134,13 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     EXPECT_NE(second_owner, first_owner);
 }
 
-TEST_F(StartupTest, UnknownArgumentEndsWithStatus2AndOnlyALogLine) {
+TEST_F(StartupTest, UnknownArgumentEndsWithStatus2InTheLogAndOnTheTerminal) {
     auto& wm = x->start_wm({"--replace", "--bogus"});
     EXPECT_EQ(wm.wait(30s), 2);
     EXPECT_NE(x->log_text().find("ERROR halvane::cli: unknown argument --bogus (try --help)"), std::string::npos)
         << x->log_text();
     EXPECT_EQ(wm.out(), "");
-    EXPECT_EQ(wm.err(), "");
+    EXPECT_EQ(wm.err(), "halvane: unknown argument --bogus (try --help)\n");
 }
 
 TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript) {
@@ -225,7 +229,8 @@ TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
 }
 
 // Without a display the first-start work has still run, unless this is a
-// restarted image (the marker counts even when empty).
+// restarted image (the marker counts even when empty). The failure is in the
+// log and on the terminal.
 TEST(StartupWithoutDisplay, FirstStartWorkRunsBeforeTheConnection) {
     for (bool restarted : {false, true}) {
         TempDir dir;
@@ -234,8 +239,11 @@ TEST(StartupWithoutDisplay, FirstStartWorkRunsBeforeTheConnection) {
         for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* v = getenv(n)) env_set(env, n, v);
         if (restarted) env_set(env, "HALVANE_RESTART", "");
+        else env_set(env, "DISPLAY", ":99999");
         auto r = run({HALVANE_BIN}, env, dir.path());
         EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.starts_with("halvane: failed to connect to X server: ")) << r.err;
+        EXPECT_EQ(count_of(r.err, "halvane"), 1u) << r.err;
         std::string log = read_file(home / ".local/state/halvane/halvane.log");
         EXPECT_NE(log.find("ERROR halvane::cli: failed to connect to X server: "), std::string::npos) << log;
         EXPECT_EQ(fs::exists(home / ".config/halvane/config.toml"), !restarted);
