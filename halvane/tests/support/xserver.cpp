@@ -237,8 +237,6 @@ RunResult run(const std::vector<std::string>& argv, const Env& env, const fs::pa
 
 // ---- XServer ----
 
-namespace {
-
 Env base_env() {
     Env env;
     const char* path = std::getenv("PATH");
@@ -248,6 +246,8 @@ Env base_env() {
         if (const char* v = std::getenv(name)) env_set(env, name, v);
     return env;
 }
+
+namespace {
 
 // Starts a server that writes its display number to fd 3 once it accepts
 // connections (-displayfd), so no display number is ever guessed.

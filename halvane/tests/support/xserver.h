@@ -53,6 +53,9 @@ void write_file(const fs::path& p, std::string_view contents);  // creates paren
 // How many times needle occurs in text, overlaps counted.
 size_t count_of(std::string_view text, std::string_view needle);
 
+// PATH, LANG and the sanitizer options of the test run: what every child gets.
+Env base_env();
+
 // Env helpers: set replaces an existing entry, unset removes it.
 void env_set(Env& env, std::string_view name, std::string_view value);
 void env_unset(Env& env, std::string_view name);
