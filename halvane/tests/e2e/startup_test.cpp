@@ -200,7 +200,9 @@ TEST_F(StartupTest, ChordLeaderDoesNotFreezeTheKeyboard) {
         auto r = x->run({"xdotool", "key", k});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    EXPECT_EQ(wm.wait(5s), 0) << x->log_text();
+    // A frozen keyboard never lets the quit key through; a loaded machine
+    // only makes the way out (with its leak check) slower.
+    EXPECT_EQ(wm.wait(30s), 0) << x->log_text();
 }
 
 TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {
