@@ -12,13 +12,31 @@
 //                        reports the manager's CPU share meanwhile
 // --flood N              sends N retitles at once and reports how long the
 //                        manager stays busy and its memory before and after
+// --desktops N           maps N windows, turns show-desktop on and off with
+//                        all of them, moves every second one to the second
+//                        desktop, then switches there and back by
+//                        _NET_CURRENT_DESKTOP (as wmctrl -s sends it) and, with
+//                        --keys, by the two key combinations (to the second
+//                        desktop, back to the first; e.g. super+F2 super+F1).
+//                        Each operation is done when every window's map
+//                        state (its own and its frame's) is as it should be;
+//                        reports the median of --rounds rounds, the time until
+//                        _NET_CURRENT_DESKTOP changed, and the CPU the manager
+//                        and the server spent until both were quiet again.
+// --startup COMMAND ...  starts a window manager and measures until its
+//                        supporting-WM check window is announced; it is left
+//                        running (its output to --log FILE) and its pid printed.
 //
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
+//               [--desktops N [--rounds R] [--keys COMBO COMBO]]
+//   map_windows [--log FILE] --startup COMMAND [ARG ...]
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -28,8 +46,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace {
 
@@ -84,7 +104,7 @@ std::optional<ProcUsage> proc_usage(pid_t pid) {
 
 struct Atoms {
     xcb_atom_t client_list, check, pid, net_wm_name, utf8, icon_name, protocols, delete_window, take_focus, ping,
-        window_type, type_normal;
+        window_type, type_normal, current_desktop, showing_desktop, wm_desktop;
 };
 
 // What a typical toolkit client sets before mapping.
@@ -129,10 +149,10 @@ bool pump(xcb_connection_t* c, OnEvent on_event, Done done, std::chrono::seconds
     return true;
 }
 
-int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, std::optional<pid_t> pid,
-            std::optional<pid_t> server) {
+// Creates n windows staggered across the screen, with what a typical client
+// sets, unmapped.
+std::vector<xcb_window_t> create_windows(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n) {
     std::vector<xcb_window_t> wins(n);
-    std::unordered_set<xcb_window_t> ours;
     // Staggered so frames overlap as real ones do: frames stacked at 0,0 hide
     // most of the server's clipping cost.
     int span_x = std::max(1, int(s->width_in_pixels) - 300), span_y = std::max(1, int(s->height_in_pixels) - 200);
@@ -144,14 +164,16 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, x, y, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         set_typical_properties(c, atoms, w, i);
-        ours.insert(w);
     }
-    auto before = pid ? proc_usage(*pid) : std::nullopt;
-    auto server_before = server ? proc_usage(*server) : std::nullopt;
-    auto start = Clock::now();
+    return wins;
+}
+
+// Maps the windows at once and waits until every one is framed (reparented
+// away from the root) and listed in _NET_CLIENT_LIST.
+bool map_and_wait(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, const std::vector<xcb_window_t>& wins) {
+    std::unordered_set<xcb_window_t> ours(wins.begin(), wins.end());
     for (auto w : wins) xcb_map_window(c, w);
     xcb_flush(c);
-
     std::unordered_set<xcb_window_t> framed;
     size_t listed = 0;
     bool list_dirty = false;
@@ -160,7 +182,9 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
         for (uint32_t w : get_u32(c, s->root, atoms.client_list, 1u << 20)) k += ours.count(w);
         return k;
     };
-    auto on_event = [&](xcb_generic_event_t* ev) {
+    // Reading the list only once every window is framed keeps the bench's own
+    // round trips out of the window manager's way.
+    bool ok = pump(c, [&](xcb_generic_event_t* ev) {
         uint8_t type = ev->response_type & 0x7f;
         if (type == XCB_REPARENT_NOTIFY) {
             auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
@@ -169,34 +193,47 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
             if (p->window == s->root && p->atom == atoms.client_list) list_dirty = true;
         }
-    };
-    // Reading the list only once every window is framed keeps the bench's own
-    // round trips out of the window manager's way.
-    bool ok = pump(c, on_event, [&] {
-        if (framed.size() < n) return false;
+    }, [&] {
+        if (framed.size() < wins.size()) return false;
         if (list_dirty || listed == 0) {
             list_dirty = false;
             listed = count_listed();
         }
-        return listed == n;
+        return listed == wins.size();
     }, std::chrono::seconds(120));
+    if (!ok)
+        std::fprintf(stderr, "map_windows: %zu windows: only %zu framed, %zu listed before the time limit\n",
+                     wins.size(), framed.size(), listed);
+    return ok;
+}
+
+int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, std::optional<pid_t> pid,
+            std::optional<pid_t> server) {
+    std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
+    auto before = pid ? proc_usage(*pid) : std::nullopt;
+    auto server_before = server ? proc_usage(*server) : std::nullopt;
+    auto start = Clock::now();
+    bool ok = map_and_wait(c, s, atoms, wins);
     double map_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!ok) {
-        std::fprintf(stderr, "map_windows: %u windows: only %zu framed, %zu listed before the time limit\n", n,
-                     framed.size(), listed);
-        return 1;
-    }
+    if (!ok) return 1;
     auto mid = pid ? proc_usage(*pid) : std::nullopt;
     auto server_mid = server ? proc_usage(*server) : std::nullopt;
 
     auto destroy_start = Clock::now();
     for (auto w : wins) xcb_destroy_window(c, w);
     xcb_flush(c);
-    list_dirty = true;
-    ok = pump(c, on_event, [&] {
+    std::unordered_set<xcb_window_t> ours(wins.begin(), wins.end());
+    bool list_dirty = true;
+    ok = pump(c, [&](xcb_generic_event_t* ev) {
+        if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (p->window == s->root && p->atom == atoms.client_list) list_dirty = true;
+    }, [&] {
         if (!list_dirty) return false;
         list_dirty = false;
-        return count_listed() == 0;
+        size_t k = 0;
+        for (uint32_t w : get_u32(c, s->root, atoms.client_list, 1u << 20)) k += ours.count(w);
+        return k == 0;
     }, std::chrono::seconds(120));
     double destroy_ms = std::chrono::duration<double, std::milli>(Clock::now() - destroy_start).count();
     auto after = pid ? proc_usage(*pid) : std::nullopt;
@@ -205,8 +242,10 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
                 destroy_ms, ok ? "" : " (destroy timed out)");
     if (before && mid && after) {
         ProcUsage b = *before, m = *mid, a = *after;
-        std::printf(" wm_cpu_map_ms=%.0f wm_cpu_destroy_ms=%.0f wm_rss_kb=%ld wm_peak_rss_kb=%ld", m.cpu_ms - b.cpu_ms,
-                    a.cpu_ms - m.cpu_ms, m.rss_kb, a.peak_rss_kb);
+        // Memory per window: what the resident set grew by while they came.
+        std::printf(" wm_cpu_map_ms=%.0f wm_cpu_destroy_ms=%.0f wm_rss_kb=%ld wm_peak_rss_kb=%ld wm_kib_per_window=%.2f",
+                    m.cpu_ms - b.cpu_ms, a.cpu_ms - m.cpu_ms, m.rss_kb, a.peak_rss_kb,
+                    double(m.rss_kb - b.rss_kb) / n);
     }
     if (server_before && server_mid) std::printf(" server_cpu_map_ms=%.0f", server_mid->cpu_ms - server_before->cpu_ms);
     std::printf("\n");
@@ -295,22 +334,375 @@ int run_flood(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, pi
     return 0;
 }
 
+// ---- Desktop switching and show-desktop.
+
+// Key symbols of the names a combination such as "super+F2" or
+// "ctrl+alt+2" uses.
+std::optional<uint32_t> keysym_of(std::string name) {
+    for (auto& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "super" || name == "mod4") return 0xffeb;
+    if (name == "ctrl" || name == "control") return 0xffe3;
+    if (name == "alt" || name == "mod1") return 0xffe9;
+    if (name == "shift") return 0xffe1;
+    if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12) return 0xffbe + uint32_t(n - 1);
+    }
+    if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) return uint32_t(name[0]);
+    return std::nullopt;
+}
+
+// The key codes of a combination, modifiers first; empty when a key has no
+// code on this server.
+std::vector<xcb_keycode_t> keycodes_of(xcb_connection_t* c, const std::string& combo) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+    if (!map) return {};
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    std::vector<xcb_keycode_t> out;
+    std::istringstream parts(combo);
+    for (std::string part; std::getline(parts, part, '+');) {
+        auto sym = keysym_of(part);
+        std::optional<xcb_keycode_t> code;
+        for (int k = 0; sym && !code && k < count; ++k)
+            for (int j = 0; j < map->keysyms_per_keycode; ++j)
+                if (syms[k * map->keysyms_per_keycode + j] == *sym) {
+                    code = xcb_keycode_t(setup->min_keycode + k);
+                    break;
+                }
+        if (!code) {
+            free(map);
+            std::fprintf(stderr, "map_windows: no key code for \"%s\" in %s\n", part.c_str(), combo.c_str());
+            return {};
+        }
+        out.push_back(*code);
+    }
+    free(map);
+    return out;
+}
+
+void press_combo(xcb_connection_t* c, const std::vector<xcb_keycode_t>& codes) {
+    for (auto k : codes) xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void client_message(xcb_connection_t* c, const xcb_screen_t* s, xcb_window_t w, xcb_atom_t type,
+                    std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = type;
+    size_t i = 0;
+    for (uint32_t v : data) ev.data.data32[i++] = v;
+    xcb_send_event(c, 0, s->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// What the user sees of each window, followed through map and unmap events:
+// a window is on screen while it and the child of the root holding it (its
+// frame) are mapped, whatever else a manager does to hide it.
+class Visibility {
+public:
+    Visibility(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, std::vector<xcb_window_t> wins)
+        : c_(c), s_(s), atoms_(atoms), wins_(std::move(wins)) {
+        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, s->root, XCB_CW_EVENT_MASK, &mask);
+        // Walk each window up to the root, one level for all at a time.
+        std::vector<xcb_window_t> at = wins_;
+        std::vector<size_t> open(wins_.size());
+        for (size_t i = 0; i < open.size(); ++i) open[i] = i;
+        while (!open.empty()) {
+            std::vector<xcb_query_tree_cookie_t> ck;
+            for (size_t i : open) ck.push_back(xcb_query_tree(c, at[i]));
+            std::vector<size_t> next;
+            for (size_t k = 0; k < open.size(); ++k) {
+                auto* r = xcb_query_tree_reply(c, ck[k], nullptr);
+                if (r && r->parent != s->root && r->parent != XCB_NONE) {
+                    at[open[k]] = r->parent;
+                    next.push_back(open[k]);
+                }
+                free(r);
+            }
+            open = std::move(next);
+        }
+        for (size_t i = 0; i < wins_.size(); ++i) {
+            top_[wins_[i]] = at[i];
+            under_[at[i]].push_back(wins_[i]);
+        }
+        refresh();
+    }
+
+    // Asks the server where every window stands; true when the events told
+    // the same.
+    bool refresh() {
+        std::vector<xcb_get_window_attributes_cookie_t> ck;
+        for (auto w : wins_) ck.push_back(xcb_get_window_attributes(c_, w));
+        std::vector<xcb_get_window_attributes_cookie_t> tk;
+        std::vector<xcb_window_t> tops;
+        for (auto& [t, ws] : under_) {
+            tops.push_back(t);
+            tk.push_back(xcb_get_window_attributes(c_, t));
+        }
+        bool agreed = true;
+        for (size_t i = 0; i < wins_.size(); ++i) {
+            auto* r = xcb_get_window_attributes_reply(c_, ck[i], nullptr);
+            bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+            if (viewable != shown(wins_[i])) agreed = false;
+            mapped_[wins_[i]] = r && r->map_state != XCB_MAP_STATE_UNMAPPED;
+            free(r);
+        }
+        for (size_t i = 0; i < tops.size(); ++i) {
+            auto* r = xcb_get_window_attributes_reply(c_, tk[i], nullptr);
+            mapped_[tops[i]] = r && r->map_state != XCB_MAP_STATE_UNMAPPED;
+            free(r);
+        }
+        return agreed;
+    }
+
+    bool shown(xcb_window_t w) const { return at(w) && at(top_.at(w)); }
+
+    struct Outcome {
+        bool ok = false;
+        double done_ms = 0;       // every window as wanted
+        double publish_ms = -1;   // _NET_CURRENT_DESKTOP changed, if it did
+    };
+
+    // Sends the request and waits until shown(w) == want(w) for every window
+    // and, when asked, _NET_CURRENT_DESKTOP changed.
+    template <class Want>
+    Outcome measure(const std::function<void()>& send, Want want, bool publishes = false) {
+        // What the last operation left queued belongs to it.
+        while (auto* ev = xcb_poll_for_event(c_)) free(ev);
+        size_t wrong = 0;
+        for (auto w : wins_) wrong += shown(w) != want(w);
+        Outcome out;
+        out.done_ms = -1;
+        auto start = Clock::now();
+        send();
+        xcb_flush(c_);
+        auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+        auto set = [&](xcb_window_t win, bool mapped) {
+            auto it = mapped_.find(win);
+            if (it == mapped_.end() || it->second == mapped) return;
+            std::vector<std::pair<xcb_window_t, bool>> before;
+            auto affected = [&]() -> std::vector<xcb_window_t> {
+                if (auto u = under_.find(win); u != under_.end()) return u->second;
+                if (top_.count(win)) return {win};
+                return {};
+            }();
+            for (auto w : affected) wrong -= shown(w) != want(w);
+            it->second = mapped;
+            for (auto w : affected) wrong += shown(w) != want(w);
+        };
+        out.ok = pump(c_, [&](xcb_generic_event_t* ev) {
+            uint8_t type = ev->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY) set(reinterpret_cast<xcb_map_notify_event_t*>(ev)->window, true);
+            else if (type == XCB_UNMAP_NOTIFY) set(reinterpret_cast<xcb_unmap_notify_event_t*>(ev)->window, false);
+            else if (type == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == s_->root && p->atom == atoms_.current_desktop && out.publish_ms < 0)
+                    out.publish_ms = since();
+            }
+        }, [&] {
+            if (wrong == 0 && out.done_ms < 0) out.done_ms = since();
+            return wrong == 0 && (!publishes || out.publish_ms >= 0);
+        }, std::chrono::seconds(60));
+        return out;
+    }
+
+    const std::vector<xcb_window_t>& windows() const { return wins_; }
+
+private:
+    bool at(xcb_window_t w) const {
+        auto it = mapped_.find(w);
+        return it != mapped_.end() && it->second;
+    }
+    xcb_connection_t* c_;
+    const xcb_screen_t* s_;
+    const Atoms& atoms_;
+    std::vector<xcb_window_t> wins_;
+    std::unordered_map<xcb_window_t, xcb_window_t> top_;
+    std::unordered_map<xcb_window_t, std::vector<xcb_window_t>> under_;
+    std::unordered_map<xcb_window_t, bool> mapped_;
+};
+
+// Waits until neither process has used CPU for a while, so one operation's
+// cost is not counted in the next: the manager may still paint after the
+// last window showed.
+void settle(std::optional<pid_t> a, std::optional<pid_t> b) {
+    auto cpu = [&] {
+        double t = 0;
+        for (auto p : {a, b})
+            if (p)
+                if (auto u = proc_usage(*p)) t += u->cpu_ms;
+        return t;
+    };
+    double last = cpu();
+    auto quiet_since = Clock::now(), start = Clock::now();
+    while (Clock::now() - quiet_since < std::chrono::milliseconds(150) && Clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        double now = cpu();
+        if (now != last) quiet_since = Clock::now();
+        last = now;
+    }
+}
+
+struct Samples {
+    std::vector<double> ms, publish_ms, server_cpu_ms, wm_cpu_ms;
+};
+
+// N windows: show-desktop on and off with all of them, then half moved to
+// the second desktop and switched to and back, by _NET_CURRENT_DESKTOP and by
+// the keys of each combination given.
+int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rounds,
+                 std::optional<pid_t> pid, std::optional<pid_t> server, const std::vector<std::string>& keys) {
+    std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
+    if (!map_and_wait(c, s, atoms, wins)) return 1;
+    settle(pid, server);
+    Visibility vis(c, s, atoms, wins);
+    std::unordered_set<xcb_window_t> second;
+    for (size_t i = 1; i < wins.size(); i += 2) second.insert(wins[i]);
+    int status = 0;
+    std::vector<std::pair<std::string, Samples>> rows;
+    auto sample = [&](const std::string& op, const std::function<void()>& send, auto want) {
+        auto b = pid ? proc_usage(*pid) : std::nullopt;
+        auto sb = server ? proc_usage(*server) : std::nullopt;
+        auto out = vis.measure(send, want, op.rfind("switch", 0) == 0);
+        settle(pid, server);
+        auto a = pid ? proc_usage(*pid) : std::nullopt;
+        auto sa = server ? proc_usage(*server) : std::nullopt;
+        if (!out.ok || !vis.refresh()) {
+            std::fprintf(stderr, "map_windows: %s: %s\n", op.c_str(),
+                         out.ok ? "the windows' map states disagree with their events" : "not done within 60 s");
+            status = 1;
+            return false;
+        }
+        auto it = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.first == op; });
+        if (it == rows.end()) it = rows.insert(rows.end(), {op, {}});
+        it->second.ms.push_back(out.done_ms);
+        if (out.publish_ms >= 0) it->second.publish_ms.push_back(out.publish_ms);
+        if (a && b) it->second.wm_cpu_ms.push_back(a->cpu_ms - b->cpu_ms);
+        if (sa && sb) it->second.server_cpu_ms.push_back(sa->cpu_ms - sb->cpu_ms);
+        return true;
+    };
+    auto all = [](bool v) { return [v](xcb_window_t) { return v; }; };
+    auto on_desktop = [&](uint32_t d) { return [&second, d](xcb_window_t w) { return second.count(w) == (d == 1); }; };
+
+    for (uint32_t r = 0; r < rounds && status == 0; ++r) {
+        sample("showdesk-on", [&] { client_message(c, s, s->root, atoms.showing_desktop, {1}); }, all(false)) &&
+            sample("showdesk-off", [&] { client_message(c, s, s->root, atoms.showing_desktop, {0}); }, all(true));
+    }
+    if (status) return status;
+    // Half of them to the second desktop; not measured.
+    auto moved = vis.measure([&] {
+        for (auto w : second) client_message(c, s, w, atoms.wm_desktop, {1, 2});
+    }, on_desktop(0));
+    settle(pid, server);
+    if (!moved.ok || !vis.refresh()) {
+        std::fprintf(stderr, "map_windows: moving windows to the second desktop failed\n");
+        return 1;
+    }
+    for (uint32_t r = 0; r < rounds && status == 0; ++r)
+        for (uint32_t d : {1u, 0u})
+            if (!sample("switch-msg", [&] { client_message(c, s, s->root, atoms.current_desktop, {d, XCB_CURRENT_TIME}); },
+                        on_desktop(d)))
+                break;
+    if (keys.size() == 2 && status == 0) {
+        auto to_second = keycodes_of(c, keys[0]), to_first = keycodes_of(c, keys[1]);
+        if (to_second.empty() || to_first.empty()) return 1;
+        for (uint32_t r = 0; r < rounds && status == 0; ++r)
+            for (uint32_t d : {1u, 0u})
+                if (!sample("switch-key", [&] { press_combo(c, d == 1 ? to_second : to_first); }, on_desktop(d)))
+                    break;
+    }
+    for (auto& [op, smp] : rows) {
+        std::printf("op=%s windows=%u rounds=%zu ms=%.1f", op.c_str(), n, smp.ms.size(), median(smp.ms));
+        if (!smp.publish_ms.empty()) std::printf(" publish_ms=%.1f", median(smp.publish_ms));
+        if (!smp.server_cpu_ms.empty()) std::printf(" server_cpu_ms=%.0f", median(smp.server_cpu_ms));
+        if (!smp.wm_cpu_ms.empty()) std::printf(" wm_cpu_ms=%.0f", median(smp.wm_cpu_ms));
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    for (auto w : wins) xcb_destroy_window(c, w);
+    xcb_flush(c);
+    return status;
+}
+
+// ---- Start-up.
+
+// Starts the command and measures until its supporting-WM check window is
+// announced on the root; leaves it running and prints its process id.
+int run_startup(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, char** argv, const char* log) {
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, s->root, XCB_CW_EVENT_MASK, &mask);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child < 0) return std::perror("map_windows: fork"), 1;
+    if (child == 0) {
+        int fd = open(log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        setsid();
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    bool seen = false;
+    bool ok = pump(c, [&](xcb_generic_event_t* ev) {
+        if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (p->window == s->root && p->atom == atoms.check && p->state == XCB_PROPERTY_NEW_VALUE) seen = true;
+    }, [&] { return seen; }, std::chrono::seconds(30));
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!ok) {
+        std::fprintf(stderr, "map_windows: %s announced no check window\n", argv[0]);
+        return 1;
+    }
+    std::printf("startup ms=%.1f pid=%d\n", ms, int(child));
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid, server;
-    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0;
+    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3;
+    std::vector<std::string> keys;
+    char** startup = nullptr;
+    const char* startup_log = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--pid" && i + 1 < argc) pid = pid_t(std::atoi(argv[++i]));
+        else if (a == "--desktops" && i + 1 < argc) desktops = uint32_t(std::max(2, std::atoi(argv[++i])));
+        else if (a == "--rounds" && i + 1 < argc) rounds = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--keys" && i + 2 < argc) keys = {argv[i + 1], argv[i + 2]}, i += 2;
+        else if (a == "--log" && i + 1 < argc) startup_log = argv[++i];
+        else if (a == "--startup" && i + 1 < argc) {
+            startup = argv + i + 1;
+            break;
+        }
         else if (a == "--server-pid" && i + 1 < argc) server = pid_t(std::atoi(argv[++i]));
         else if (a == "--churn" && i + 2 < argc) {
             churn_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
             churn_seconds = uint32_t(std::max(1, std::atoi(argv[++i])));
         } else if (a == "--flood" && i + 1 < argc) flood = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--help" || a == "-h") {
-            std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n");
+            std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
+                        "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2]]\n"
+                        "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
         else {
@@ -318,7 +710,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (counts.empty() && !churn_rate && !flood) counts = {100, 1000};
+    if (counts.empty() && !churn_rate && !flood && !desktops && !startup) counts = {100, 1000};
 
     int screen_no = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
@@ -334,7 +726,14 @@ int main(int argc, char** argv) {
                 intern(c, "UTF8_STRING"),        intern(c, "_NET_WM_ICON_NAME"),
                 intern(c, "WM_PROTOCOLS"),       intern(c, "WM_DELETE_WINDOW"),
                 intern(c, "WM_TAKE_FOCUS"),      intern(c, "_NET_WM_PING"),
-                intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL")};
+                intern(c, "_NET_WM_WINDOW_TYPE"), intern(c, "_NET_WM_WINDOW_TYPE_NORMAL"),
+                intern(c, "_NET_CURRENT_DESKTOP"), intern(c, "_NET_SHOWING_DESKTOP"),
+                intern(c, "_NET_WM_DESKTOP")};
+    if (startup) {
+        int status = run_startup(c, s, atoms, startup, startup_log);
+        xcb_disconnect(c);
+        return status;
+    }
     if (!pid) {
         auto check = get_u32(c, s->root, atoms.check, 1);
         if (!check.empty()) {
@@ -355,6 +754,7 @@ int main(int argc, char** argv) {
         if (churn_rate) status |= run_churn(c, s, atoms, *pid, churn_rate, churn_seconds);
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
+    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys);
     xcb_disconnect(c);
     return status;
 }
