@@ -23,12 +23,14 @@
 //                        reports the median of --rounds rounds, the time until
 //                        _NET_CURRENT_DESKTOP changed, and the CPU the manager
 //                        and the server spent until both were quiet again.
+//                        --around CMD runs CMD with the operation's name and
+//                        "begin" or "end" around each (to toggle a profiler).
 // --startup COMMAND ...  starts a window manager and measures until its
 //                        supporting-WM check window is announced; it is left
 //                        running (its output to --log FILE) and its pid printed.
 //
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
-//               [--desktops N [--rounds R] [--keys COMBO COMBO]]
+//               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
 #include <cctype>
 #include <chrono>
@@ -564,7 +566,8 @@ struct Samples {
 // the second desktop and switched to and back, by _NET_CURRENT_DESKTOP and by
 // the keys of each combination given.
 int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rounds,
-                 std::optional<pid_t> pid, std::optional<pid_t> server, const std::vector<std::string>& keys) {
+                 std::optional<pid_t> pid, std::optional<pid_t> server, const std::vector<std::string>& keys,
+                 const char* around) {
     std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
     if (!map_and_wait(c, s, atoms, wins)) return 1;
     settle(pid, server);
@@ -574,12 +577,14 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
     int status = 0;
     std::vector<std::pair<std::string, Samples>> rows;
     auto sample = [&](const std::string& op, const std::function<void()>& send, auto want) {
+        if (around) std::system((std::string(around) + " " + op + " begin").c_str());
         auto b = pid ? proc_usage(*pid) : std::nullopt;
         auto sb = server ? proc_usage(*server) : std::nullopt;
         auto out = vis.measure(send, want, op.rfind("switch", 0) == 0);
         settle(pid, server);
         auto a = pid ? proc_usage(*pid) : std::nullopt;
         auto sa = server ? proc_usage(*server) : std::nullopt;
+        if (around) std::system((std::string(around) + " " + op + " end").c_str());
         if (!out.ok || !vis.refresh()) {
             std::fprintf(stderr, "map_windows: %s: %s\n", op.c_str(),
                          out.ok ? "the windows' map states disagree with their events" : "not done within 60 s");
@@ -683,6 +688,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> keys;
     char** startup = nullptr;
     const char* startup_log = nullptr;
+    const char* around = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--pid" && i + 1 < argc) pid = pid_t(std::atoi(argv[++i]));
@@ -690,6 +696,7 @@ int main(int argc, char** argv) {
         else if (a == "--rounds" && i + 1 < argc) rounds = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--keys" && i + 2 < argc) keys = {argv[i + 1], argv[i + 2]}, i += 2;
         else if (a == "--log" && i + 1 < argc) startup_log = argv[++i];
+        else if (a == "--around" && i + 1 < argc) around = argv[++i];
         else if (a == "--startup" && i + 1 < argc) {
             startup = argv + i + 1;
             break;
@@ -701,7 +708,7 @@ int main(int argc, char** argv) {
         } else if (a == "--flood" && i + 1 < argc) flood = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--help" || a == "-h") {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
-                        "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2]]\n"
+                        "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
@@ -754,7 +761,7 @@ int main(int argc, char** argv) {
         if (churn_rate) status |= run_churn(c, s, atoms, *pid, churn_rate, churn_seconds);
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
-    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys);
+    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
     xcb_disconnect(c);
     return status;
 }
