@@ -139,13 +139,13 @@ std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, s
     return std::nullopt;
 }
 
-Result<void> Wm::focus_fallback() {
+Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
     if (focused)
         if (Group* g = group_of_window(*focused); g && visible(*this, *g)) return {};
     // Nothing to pick: the stacking need not be asked for.
     if (groups.empty()) return focus_none();
     // On the active set first: the top-most group not kept above, then any.
-    auto tree = conn->query_tree(root);
+    auto tree = stacking ? *stacking : conn->query_tree(root);
     std::optional<Window> pick = top_group_on_set(tree, active_set, true);
     if (!pick) pick = top_group_on_set(tree, active_set, false);
     if (!pick)
@@ -153,7 +153,7 @@ Result<void> Wm::focus_fallback() {
             if (visible(*this, g) && set_of_group(id) == active_set && (pick = g.active_window())) break;
     // Then on any set.
     if (!pick) {
-        tree = conn->query_tree(root);
+        if (!stacking) tree = conn->query_tree(root);
         for (bool skip_above : {true, false}) {
             if (!tree || pick) break;
             for (auto it = tree->children.rbegin(); it != tree->children.rend() && !pick; ++it) {

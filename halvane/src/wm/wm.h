@@ -52,6 +52,7 @@
 #include "wm/model/destroyed.h"
 #include "wm/model/geometry.h"
 #include "wm/model/monitors.h"
+#include "wm/model/stacking.h"
 #include "wm/model/states.h"
 #include "wm/model/struts.h"
 #include "wm/slits/slits.h"
@@ -281,7 +282,9 @@ struct Wm {
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
-    Result<void> focus_fallback();
+    // `stacking`: the root's QueryTree when the caller has one since the
+    // stacking last changed (maps and unmaps do not change it).
+    Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);
     // The window of the top-most group shown on set s in a QueryTree of the root.
     std::optional<Window> top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const;
     Result<void> set_demands_attention(GroupId id, bool on);
@@ -299,6 +302,8 @@ struct Wm {
     // maximize toggle and fullscreen transition table in model/states.h).
     Result<void> iconify_group(Window w);
     Result<void> deiconify_group(GroupId id);
+    // WM_STATE Iconic or Normal on every member, then its _NET_WM_STATE.
+    Result<void> publish_iconic(GroupId id, bool iconic);
     Result<void> set_show_desktop(bool on);
     // Show-desktop's candidates: each group on screen with its active window.
     std::vector<std::pair<GroupId, Window>> shown_group_tabs() const;
@@ -407,8 +412,13 @@ struct Wm {
     Result<void> move_group_to_desktop(Window w, uint32_t d);
     Result<void> toggle_sticky(Window w);
     Result<void> apply_desktop_visibility();
-    std::vector<std::pair<Window, bool>> frame_visibility() const;
-    Result<void> focus_after_switch(size_t set);
+    std::vector<FrameShown> frame_visibility() const;
+    // Maps and unmaps the frames in the order that costs the server least
+    // (model/stacking.h), from the root's children as QueryTree gave them.
+    Result<void> show_and_hide_frames(std::span<const FrameShown> frames, const x::Reply<x::TreeReply>& tree);
+    // `tree`: the root's QueryTree when the caller has one (maps and unmaps
+    // leave it valid), else it is asked for when needed.
+    Result<void> focus_after_switch(size_t set, const x::Reply<x::TreeReply>* tree = nullptr);
 
     // ---- Monitor targets, moving groups between monitors, monitor changes
     // (workspace/monitors.cpp; rules in model/monitors.h).

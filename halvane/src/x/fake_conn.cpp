@@ -57,6 +57,7 @@ Window FakeConn::add_window(Geometry g, Window parent) {
     w.parent = parent;
     g.root = ROOT;
     w.geometry = g;
+    w.stack = ++stack_top_;
     windows.emplace(id, std::move(w));
     return id;
 }
@@ -363,6 +364,7 @@ Result<void> FakeConn::create_window(const CreateWindowArgs& a) {
         w.parent = a.parent;
         w.geometry = Geometry{ROOT, a.depth ? a.depth : uint8_t(24), a.x, a.y, a.width, a.height, a.border_width};
         w.attributes = a.attributes;
+        w.stack = ++stack_top_;
         windows[a.id] = std::move(w);
     }
     return r;
@@ -406,6 +408,10 @@ Result<void> FakeConn::configure_window(Window w, const WindowChanges& c) {
             if (c.width) g.width = uint16_t(*c.width);
             if (c.height) g.height = uint16_t(*c.height);
             if (c.border_width) g.border_width = uint16_t(*c.border_width);
+            if (c.stack_mode && !c.sibling) {
+                if (*c.stack_mode == stack_mode::ABOVE) it->second.stack = ++stack_top_;
+                if (*c.stack_mode == stack_mode::BELOW) it->second.stack = --stack_bottom_;
+            }
         }
     return r;
 }
@@ -429,6 +435,7 @@ Result<void> FakeConn::reparent_window(Window w, Window parent, int16_t x, int16
             it->second.parent = parent;
             it->second.geometry.x = x;
             it->second.geometry.y = y;
+            it->second.stack = ++stack_top_;
         }
     return r;
 }
@@ -442,6 +449,7 @@ Reply<void> FakeConn::reparent_window_checked(Window w, Window parent, int16_t x
     it->second.parent = parent;
     it->second.geometry.x = x;
     it->second.geometry.y = y;
+    it->second.stack = ++stack_top_;
     return {};
 }
 
@@ -504,6 +512,8 @@ Reply<Cookie> FakeConn::query_tree_request(Window w) {
     TreeReply r{ROOT, it->second.parent, {}};
     for (auto& [id, win] : windows)
         if (win.parent == w && id != w) r.children.push_back(id);
+    std::stable_sort(r.children.begin(), r.children.end(),
+                     [&](Window a, Window b) { return windows.at(a).stack < windows.at(b).stack; });
     return pend("QueryTree", Reply<TreeReply>(std::move(r)));
 }
 

@@ -34,6 +34,10 @@ public:
         Window parent = ROOT;
         Geometry geometry;
         bool mapped = false;
+        // Place among its siblings, lowest at the bottom: a new or reparented
+        // window goes on top; ConfigureWindow Above or Below without a sibling
+        // moves it to the top or the bottom.
+        int64_t stack = 0;
         WindowAttributes attributes;
         std::map<Atom, Property> properties;
     };
@@ -224,6 +228,7 @@ private:
 
     Setup setup_;
     uint32_t next_id_ = FIRST_ID;
+    int64_t stack_top_ = 0, stack_bottom_ = 0;
     uint32_t next_sequence_ = 1;
     std::map<std::string, Atom, std::less<>> atoms_;
     std::map<Atom, std::string> atom_names_;

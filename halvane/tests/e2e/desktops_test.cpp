@@ -2,6 +2,7 @@
 // between them, sticky windows stay on every desktop; and, under Xorg with two
 // dummy outputs, a second output's desktops switch on their own, fold into the
 // primary set when the output goes and unfold when it returns.
+#include <algorithm>
 #include <string>
 
 #include "support/wm_fixture.h"
@@ -66,6 +67,60 @@ TEST_F(DesktopsTest, SwitchingShowsTheOtherDesktopAndFocusesItsWindow) {
     wmctrl({"-s", "0"});
     EXPECT_TRUE(state_is(frame_a, "IsViewable"));
     EXPECT_TRUE(desktop_is(a, 0));
+}
+
+TEST_F(DesktopsTest, OverlappingWindowsSwitchByMessageAndKeyKeepingTheirStacking) {
+    start_wm();
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> w;  // client, frame
+    for (int i = 0; i < 4; ++i)
+        w.push_back(framed_xterm("overlap-" + std::to_string(i),
+                                 {"-geometry", "40x10+" + std::to_string(60 * i) + "+" + std::to_string(40 * i)}));
+    ASSERT_NE(w[3].second, 0u);
+    wmctrl({"-r", "overlap-1", "-t", "1"});
+    wmctrl({"-r", "overlap-3", "-t", "1"});
+    ASSERT_TRUE(desktop_is(w[3].first, 1));
+    wmctrl({"-a", "overlap-0"});  // raised over overlap-2
+    ASSERT_TRUE(wait_until([&] { return active_window() == w[0].first; })) << x->log_text();
+    auto frames_from_top = [&] {
+        std::vector<xcb_window_t> out;
+        for (xcb_window_t c : stacking_from_top(*x))
+            for (auto& [client, frame] : w)
+                if (c == frame) out.push_back(frame);
+        return out;
+    };
+    const std::vector<xcb_window_t> stack = frames_from_top();
+    ASSERT_EQ(stack, (std::vector<xcb_window_t>{w[0].second, w[3].second, w[2].second, w[1].second}));
+    // A title-bar pixel of the raised frame, to see it painted again.
+    auto title_pixel = [&] { return pixel_at(conn(), w[0].second, 40, 6); };
+    const auto painted = title_pixel();
+    ASSERT_TRUE(painted);
+    auto shown_are = [&](std::vector<size_t> shown) {
+        return wait_until([&] {
+            for (size_t i = 0; i < w.size(); ++i) {
+                bool want = std::find(shown.begin(), shown.end(), i) != shown.end();
+                if (viewable(conn(), w[i].second) != want) return false;
+            }
+            return true;
+        });
+    };
+
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1})) << x->log_text();
+    EXPECT_TRUE(shown_are({1, 3}));
+    EXPECT_TRUE(wait_until([&] { return active_window() == w[3].first; })) << "the new desktop's top window";
+
+    auto r = x->run({"xdotool", "key", "super+F1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {0})) << x->log_text();
+    EXPECT_TRUE(shown_are({0, 2}));
+    EXPECT_TRUE(wait_until([&] { return active_window() == w[0].first; }));
+    EXPECT_TRUE(wait_until([&] { return title_pixel() == painted; })) << "the title bar is painted again";
+
+    wmctrl({"-k", "on"});
+    EXPECT_TRUE(shown_are({}));
+    wmctrl({"-k", "off"});
+    EXPECT_TRUE(shown_are({0, 2}));
+    EXPECT_EQ(frames_from_top(), stack) << "hiding and showing leaves the stacking as it was";
 }
 
 TEST_F(DesktopsTest, StickyWindowStaysOnEveryDesktop) {

@@ -41,12 +41,13 @@ TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
     ASSERT_TRUE(wm->switch_desktop(1));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
-        "UnmapWindow " + fa,
-        "MapWindow " + fb,
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [1]",
         "QueryTree 0x100",
+        "UnmapWindow " + fa,
+        "MapWindow " + fb,
         "SetInputFocus " + hex(b),
     }));
+    EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 1u) << "one stacking order serves frames and focus";
     EXPECT_TRUE(logged("switched to desktop 1 (set 0)"));
     EXPECT_FALSE(mapped(frame_of(a)));
     EXPECT_TRUE(mapped(frame_of(b)));
@@ -72,6 +73,31 @@ TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
     }));
     EXPECT_FALSE(wm->focused);
+}
+
+TEST_F(DesktopsTest, SwitchHidesFromTheBottomUpThenShowsFromTheTopDown) {
+    // Six groups, alternately on desktops 0 and 1, then restacked so the
+    // stack differs from the order they were made in.
+    std::vector<x::Window> w;
+    for (int16_t i = 0; i < 6; ++i) w.push_back(managed({0, 24, int16_t(40 * i + 20), 50, 400, 300, 0}));
+    for (size_t i = 1; i < w.size(); i += 2) ASSERT_TRUE(wm->move_group_to_desktop(w[i], 1));
+    for (size_t i : {4u, 1u, 0u}) ASSERT_TRUE(wm->raise_group(w[i]));
+    ASSERT_TRUE(wm->end_batch());
+    // Bottom to top now: 2 3 5 4 1 0.
+    fake->clear_log();
+    ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->end_batch());
+    auto f = [&](size_t i) { return hex(frame_of(w[i])); };
+    std::vector<std::string> frames;
+    for (const auto& line : fake->requests())
+        if (line.starts_with("MapWindow") || line.starts_with("UnmapWindow") ||
+            line.starts_with("ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP"))
+            frames.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+    EXPECT_EQ(frames, (std::vector<std::string>{"ChangeProperty Replace", "UnmapWindow " + f(2),
+                                                "UnmapWindow " + f(4), "UnmapWindow " + f(0), "MapWindow " + f(1),
+                                                "MapWindow " + f(5), "MapWindow " + f(3)}))
+        << "published first; the old desktop hidden bottom up, the new one shown top down, one request a frame";
+    EXPECT_EQ(wm->focused, w[1]) << "the top group of the new desktop";
 }
 
 TEST_F(DesktopsTest, CyclingPassesOverHiddenDesktops) {

@@ -43,3 +43,17 @@ TEST(Stacking, RestackPushesKeepBelowDownThenLiftsKeepAbove) {
     const LayeredFrame plain[] = {{0x10, {}}, {0x20, {}}};
     EXPECT_TRUE(restack_plan(plain).empty());
 }
+
+TEST(Stacking, FramesAreHiddenFromTheBottomUpThenShownFromTheTopDown) {
+    // Stack bottom to top: 1 2 3 4 5 6; 9 is no child the server listed.
+    const uint32_t stack[] = {1, 2, 3, 4, 5, 6};
+    const FrameShown frames[] = {{9, true}, {6, false}, {1, true}, {4, false}, {3, true},
+                                 {2, false}, {5, true}, {8, false}};
+    EXPECT_EQ(visibility_order(frames, stack), (std::vector<FrameShown>{
+                                                   {2, false}, {4, false}, {6, false}, {8, false},
+                                                   {5, true}, {3, true}, {1, true}, {9, true}}));
+    // Without a stacking order the given order stands, hides first.
+    EXPECT_EQ(visibility_order(frames, {}), (std::vector<FrameShown>{
+                                                {6, false}, {4, false}, {2, false}, {8, false},
+                                                {9, true}, {1, true}, {3, true}, {5, true}}));
+}

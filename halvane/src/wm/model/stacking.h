@@ -37,4 +37,18 @@ struct Restack {
 // lifted to the top, each in the order given; other frames are not touched.
 std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames);
 
+struct FrameShown {
+    uint32_t frame = 0;
+    bool shown = false;
+    friend bool operator==(const FrameShown&, const FrameShown&) = default;
+};
+
+// The order to hide and show many frames in at once that costs the X server
+// least: every frame to hide from the bottom of the stack up, each uncovering
+// only frames already hidden, then every frame to show from the top down,
+// each clipped once by those above it and painted only where it shows.
+// `bottom_to_top` is the root's children as the server lists them; frames it
+// does not name keep their given order after those it does.
+std::vector<FrameShown> visibility_order(std::span<const FrameShown> frames, std::span<const uint32_t> bottom_to_top);
+
 }  // namespace halvane::wm

@@ -86,17 +86,22 @@ Result<void> Wm::switch_desktop(uint64_t d) {
     if (*refused) return {};
     size_t s = set_of_desktop(d);
     if (s >= set_desktops.size()) return {};
-    if (set_desktops[s] == d) {
-        if (s == active_set) return {};
-        active_set = s;
-    } else {
-        set_desktops[s] = d;
-        active_set = s;
-        if (auto r = apply_desktop_visibility(); !r) return r;
-    }
+    bool frames_change = set_desktops[s] != d;
+    if (!frames_change && s == active_set) return {};
+    set_desktops[s] = d;
+    active_set = s;
+    // Pagers and panels learn of the switch before the server is busy with
+    // the frames.
     if (auto r = publish_current_desktop(); !r) return r;
+    // The stacking order serves the frames' order and the focus alike: maps
+    // and unmaps do not change it.
+    std::optional<x::Reply<x::TreeReply>> tree;
+    if (frames_change) {
+        tree = conn->query_tree(root);
+        if (auto r = show_and_hide_frames(frame_visibility(), *tree); !r) return r;
+    }
     (void)apply_root_background(uint32_t(d));
-    if (auto r = focus_after_switch(s); !r) return r;
+    if (auto r = focus_after_switch(s, tree ? &*tree : nullptr); !r) return r;
     if (auto r = redraw_pager(); !r) return r;
     if (auto r = write_client_list(); !r) return r;
     log::info(TARGET, "switched to desktop {} (set {})", d, s);
@@ -169,28 +174,33 @@ Result<void> Wm::toggle_sticky(Window w) {
     return move_group_to_desktop(w, d);
 }
 
-std::vector<std::pair<Window, bool>> Wm::frame_visibility() const {
-    std::vector<std::pair<Window, bool>> out;
+std::vector<FrameShown> Wm::frame_visibility() const {
+    std::vector<FrameShown> out;
     out.reserve(groups.size());
     for (const auto& [id, g] : groups)
-        out.emplace_back(g.frame, !g.iconified && desktop_is_shown(g.desktop) && lock_permits_group(id));
+        out.push_back({g.frame, !g.iconified && desktop_is_shown(g.desktop) && lock_permits_group(id)});
     return out;
 }
 
-Result<void> Wm::apply_desktop_visibility() {
-    for (auto [frame, shown] : frame_visibility())
+Result<void> Wm::apply_desktop_visibility() { return show_and_hide_frames(frame_visibility(), conn->query_tree(root)); }
+
+Result<void> Wm::show_and_hide_frames(std::span<const FrameShown> frames, const x::Reply<x::TreeReply>& tree) {
+    std::span<const Window> stack;
+    if (tree) stack = tree->children;
+    for (auto [frame, shown] : visibility_order(frames, stack))
         if (auto r = shown ? conn->map_window(frame) : conn->unmap_window(frame); !r) return r;
     return {};
 }
 
-Result<void> Wm::focus_after_switch(size_t set) {
+Result<void> Wm::focus_after_switch(size_t set, const x::Reply<x::TreeReply>* tree) {
     if (focused)
         if (auto id = group_id_of(*focused))
             if (auto it = groups.find(*id); it != groups.end() && !it->second.iconified && group_shown_on_set(*id, set))
                 return {};
-    auto tree = conn->query_tree(root);
-    std::optional<Window> pick = top_group_on_set(tree, set, true);
-    if (!pick) pick = top_group_on_set(tree, set, false);
+    std::optional<x::Reply<x::TreeReply>> own;
+    if (!tree) tree = &own.emplace(conn->query_tree(root));
+    std::optional<Window> pick = top_group_on_set(*tree, set, true);
+    if (!pick) pick = top_group_on_set(*tree, set, false);
     if (!pick)
         for (const auto& [id, g] : groups)
             if (!g.iconified && group_shown_on_set(id, set))
