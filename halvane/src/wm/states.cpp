@@ -38,9 +38,7 @@ Result<void> Wm::iconify_group(Window w) {
     g->iconified = true;
     // The members stay mapped inside the unmapped frame: no client unmaps.
     if (auto r = conn->unmap_window(g->frame); !r) return r;
-    for (Window m : std::vector<Window>(g->windows))
-        if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::ICONIC_STATE); !r) return r;
-    if (auto r = write_net_wm_state(id); !r) return r;
+    if (auto r = publish_iconic(id, true); !r) return r;
     if (auto r = focus_fallback(); !r) return r;
     log::debug(TARGET, "group {} iconified", id);
     return {};
@@ -53,13 +51,20 @@ Result<void> Wm::deiconify_group(GroupId id) {
     g.iconified = false;
     Window frame = g.frame;
     bool shown = group_is_shown(g);
-    for (Window m : std::vector<Window>(g.windows))
-        if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
-    if (auto r = write_net_wm_state(id); !r) return r;
+    if (auto r = publish_iconic(id, false); !r) return r;
     if (shown && lock_permits_group(id))
         if (auto r = conn->map_window(frame); !r) return r;
     log::debug(TARGET, "group {} deiconified", id);
     return {};
+}
+
+Result<void> Wm::publish_iconic(GroupId id, bool iconic) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    for (Window m : std::vector<Window>(it->second.windows))
+        if (auto r = icccm::set_wm_state(*conn, atoms, m, iconic ? icccm::ICONIC_STATE : icccm::NORMAL_STATE); !r)
+            return r;
+    return write_net_wm_state(id);
 }
 
 std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
@@ -70,23 +75,46 @@ std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
     return out;
 }
 
+// Every group changes as one batch: its frames hidden or shown together in
+// the order that costs the server least, then the states published, and the
+// focus settled once rather than after each group.
 Result<void> Wm::set_show_desktop(bool on) {
     if (on == showing_desktop) return {};
     auto refused = lock_refuses("show-desktop");
     if (!refused) return fail(refused.error());
     if (*refused) return {};
     showing_desktop = on;
+    std::vector<GroupId> changed;
+    std::vector<FrameShown> frames;
     if (on) {
-        auto tabs = shown_group_tabs();
         show_desktop_groups.clear();
-        for (const auto& [id, w] : tabs) show_desktop_groups.push_back(id);
-        for (const auto& [id, w] : tabs)
-            if (auto r = iconify_group(w); !r) return r;
+        for (const auto& [id, w] : shown_group_tabs()) {
+            Group& g = groups.at(id);
+            g.iconified = true;
+            show_desktop_groups.push_back(id);
+            frames.push_back({g.frame, false});
+        }
+        changed = show_desktop_groups;
     } else {
-        std::vector<GroupId> remembered = std::exchange(show_desktop_groups, {});
-        for (GroupId id : remembered)
-            if (auto r = deiconify_group(id); !r) return r;
+        for (GroupId id : std::exchange(show_desktop_groups, {})) {
+            auto it = groups.find(id);
+            if (it == groups.end() || !it->second.iconified) continue;
+            it->second.iconified = false;
+            changed.push_back(id);
+            if (group_is_shown(it->second) && lock_permits_group(id)) frames.push_back({it->second.frame, true});
+        }
     }
+    std::optional<x::Reply<x::TreeReply>> tree;
+    if (!frames.empty()) {
+        tree = conn->query_tree(root);
+        if (auto r = show_and_hide_frames(frames, *tree); !r) return r;
+    }
+    for (GroupId id : changed) {
+        if (auto r = publish_iconic(id, on); !r) return r;
+        log::debug(TARGET, "group {} {}", id, on ? "iconified" : "deiconified");
+    }
+    if (on)
+        if (auto r = focus_fallback(tree ? &*tree : nullptr); !r) return r;
     const uint32_t v = on ? 1 : 0;
     return conn->change_property32(x::PropMode::Replace, root, atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
                                    std::span(&v, 1));

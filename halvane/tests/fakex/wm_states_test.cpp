@@ -107,11 +107,28 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
     x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
     x::Window c = managed({0, 24, 300, 500, 400, 300, 0});
     ASSERT_TRUE(wm->iconify_group(b));  // the user's own: stays iconified
+    // c goes below a: the stack is c a, bottom to top.
+    x::WindowChanges below;
+    below.stack_mode = x::stack_mode::BELOW;
+    ASSERT_TRUE(fake->configure_window(frame_of(c), below));
+    fake->clear_log();
     ASSERT_TRUE(wm->set_show_desktop(true));
     EXPECT_TRUE(wm->showing_desktop);
     EXPECT_TRUE(group_of(a).iconified && group_of(c).iconified);
     EXPECT_EQ(wm->show_desktop_groups, (std::vector<GroupId>{*wm->group_id_of(a), *wm->group_id_of(c)}));
-    EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [1]"}));
+    // Hidden together from the bottom up before any state is written; the
+    // focus settles once, on the one stacking order.
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "QueryTree 0x100",
+        "UnmapWindow " + hex(frame_of(c)),
+        "UnmapWindow " + hex(frame_of(a)),
+        "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [3, 0]",
+        "ChangeProperty Replace " + hex(c) + " WM_STATE WM_STATE 32 [3, 0]",
+        "SetInputFocus 0x100",
+        "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [1]",
+    }));
+    EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 1u);
 
     fake->clear_log();
     ASSERT_TRUE(wm->set_show_desktop(true));
@@ -122,11 +139,14 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
     EXPECT_FALSE(group_of(c).iconified);
     EXPECT_TRUE(group_of(b).iconified);
     EXPECT_TRUE(wm->show_desktop_groups.empty());
+    // Shown together from the top down, before the states are written.
     EXPECT_TRUE(in_order(fake->requests(), {
         "MapWindow " + hex(frame_of(a)),
         "MapWindow " + hex(frame_of(c)),
+        "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [1, 0]",
         "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [0]",
     }));
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 2u);
 }
 
 TEST_F(WmStatesTest, MaximizeFillsTheWorkAreaRefitsAndRestoresTheFirstGeometry) {
