@@ -15,7 +15,7 @@ std::vector<uint8_t> Renderer::paint_banner(std::string_view text, uint16_t widt
     Canvas& c = *canvas;
     fill_rect(c, {0, 0, c.width, c.height}, background);
     const uint16_t tw = std::max<uint16_t>(sat_sub<uint16_t>(width, 12), 11);
-    impl_->draw_text(c, {6, 0, tw, height}, text, style.font, style.font_size, 0,
+    impl().draw_text(c, {6, 0, tw, height}, text, style.font, style.font_size, 0,
                      contrast_text_colour(style, background));
     return to_bgrx(std::move(c.rgba));
 }

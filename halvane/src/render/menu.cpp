@@ -29,7 +29,7 @@ std::vector<uint8_t> Renderer::paint_menu(std::span<const MenuRowImage> rows, st
         if (lit_row) fill_rect(c, {0, y, width, rh}, style.bg_focused);
         if (rows[i].icon)
             if (const Image* img = load_image(*rows[i].icon)) draw_image(c, *img, {2, sat_add<uint16_t>(y, 2), side, side});
-        impl_->draw_text(c, {col, y, sat_sub<uint16_t>(width, col), rh}, rows[i].label, style.font, style.font_size,
+        impl().draw_text(c, {col, y, sat_sub<uint16_t>(width, col), rh}, rows[i].label, style.font, style.font_size,
                          rows[i].flags, lit_row ? lit : normal);
     }
     return to_bgrx(std::move(c.rgba));

@@ -24,7 +24,7 @@ PagerImage Renderer::paint_pager(std::span<const std::string> labels, size_t cur
         const HitRect cell{sat_cast<uint16_t>(sat_mul<uint64_t>(i, cell_width)), 0, cell_width, height};
         const bool is_current = i == current;
         fill_rect(c, cell, is_current ? style.bg_focused : other_bg);
-        impl_->draw_text(c, cell, labels[i], style.font, style.font_size, 0, is_current ? current_fg : other_fg);
+        impl().draw_text(c, cell, labels[i], style.font, style.font_size, 0, is_current ? current_fg : other_fg);
         out.cells.push_back(cell);
     }
     out.pixels = to_bgrx(std::move(c.rgba));

@@ -583,35 +583,40 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 Renderer::~Renderer() = default;
 
-Renderer Renderer::create() { return Renderer(std::make_unique<Impl>()); }
+Renderer Renderer::create() { return Renderer(nullptr); }
 
-const FontDb& Renderer::fonts() const { return impl_->db; }
+Renderer::Impl& Renderer::impl() const {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    return *impl_;
+}
+
+const FontDb& Renderer::fonts() const { return impl().db; }
 
 uint16_t Renderer::measure_text(std::string_view text, const Titlebar& style, TextFlags flags) {
     uint16_t width = 0;
     if (!text.empty()) {
-        PangoFontDescription* desc = impl_->font_desc(style.font, style.font_size, flags);
-        if (desc != impl_->current_desc) {
-            pango_layout_set_font_description(impl_->layout, desc);
-            impl_->current_desc = desc;
+        PangoFontDescription* desc = impl().font_desc(style.font, style.font_size, flags);
+        if (desc != impl().current_desc) {
+            pango_layout_set_font_description(impl().layout, desc);
+            impl().current_desc = desc;
         }
-        width = sat_cast<uint16_t>(std::ceil(Impl::shape(impl_->layout, text)));
+        width = sat_cast<uint16_t>(std::ceil(Impl::shape(impl().layout, text)));
     }
     return sat_add<uint16_t>(width, uint16_t(flags & 0xFFFF));
 }
 
 void Renderer::draw_text(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style, TextFlags flags) {
-    impl_->draw_text(canvas, box, text, style.font, style.font_size, flags, style.fg);
+    impl().draw_text(canvas, box, text, style.font, style.font_size, flags, style.fg);
 }
 
 void Renderer::draw_text_in(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style,
                             TextFlags flags, uint32_t colour) {
-    impl_->draw_text(canvas, box, text, style.font, style.font_size, flags, colour);
+    impl().draw_text(canvas, box, text, style.font, style.font_size, flags, colour);
 }
 
 const Image* Renderer::load_image(const std::string& path) {
-    auto it = impl_->images.find(path);
-    if (it == impl_->images.end()) it = impl_->images.emplace(path, decode_png_file(path)).first;
+    auto it = impl().images.find(path);
+    if (it == impl().images.end()) it = impl().images.emplace(path, decode_png_file(path)).first;
     return it->second ? &*it->second : nullptr;
 }
 

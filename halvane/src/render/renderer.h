@@ -153,7 +153,9 @@ struct PagerImage {
 
 class Renderer {
 public:
-    // Loads the installed fonts once; never fails.
+    // Loads the installed fonts once, at the first measure or paint (the
+    // font configuration takes longer to read than the rest of a start-up);
+    // never fails.
     static Renderer create();
     Renderer(Renderer&&) noexcept;
     Renderer& operator=(Renderer&&) noexcept;
@@ -188,7 +190,8 @@ public:
 
 private:
     explicit Renderer(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    Impl& impl() const;
+    mutable std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace halvane::render

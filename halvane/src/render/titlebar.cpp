@@ -107,12 +107,12 @@ TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const s
     const uint32_t bar_top = focused ? style.bg_focused : style.bg;
     const uint32_t bar_bottom = focused ? style.bg_focused_to.value_or(style.bg_focused) : style.bg_to.value_or(style.bg);
     Impl::BarKey key{w, h, bar_top, bar_bottom};
-    if (auto it = impl_->bar_backgrounds.find(key); it != impl_->bar_backgrounds.end()) {
+    if (auto it = impl().bar_backgrounds.find(key); it != impl().bar_backgrounds.end()) {
         c.rgba = it->second;
     } else {
         fill_gradient(c, {0, 0, w, h}, bar_top, bar_bottom);
-        if (impl_->bar_backgrounds.size() >= Impl::kMaxBarBackgrounds) impl_->bar_backgrounds.clear();
-        impl_->bar_backgrounds.emplace(key, c.rgba);
+        if (impl().bar_backgrounds.size() >= Impl::kMaxBarBackgrounds) impl().bar_backgrounds.clear();
+        impl().bar_backgrounds.emplace(key, c.rgba);
     }
 
     // Buttons: squares of side max(h - 6, 8), 3 pixels apart.
@@ -194,7 +194,7 @@ TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const s
 
         if (m < n) {
             const uint32_t colour = (focused && is_active) ? style.fg : fg_other;
-            impl_->draw_text(c, title_box, titles[m], style.font, style.font_size, 0, colour);
+            impl().draw_text(c, title_box, titles[m], style.font, style.font_size, 0, colour);
         }
     }
 

@@ -82,16 +82,13 @@ Result<void> Wm::setup(bool replace) {
     redirect.event_mask = ROOT_EVENT_MASK;
     if (auto r = take_redirect(*this, *previous, redirect); !r) return r;
 
-    cursors = Cursors::load(c, static_cast<int>(screen_index));
-    x::WindowAttributes look;
-    look.background_pixel = config.desktop_color;
-    look.cursor = cursors.left_ptr;
-    if (auto r = c.change_window_attributes(root, look); !r) return r;
-    if (auto r = c.clear_area(false, root, 0, 0, 0, 0); !r) return r;
-
     log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
                extensions.xkb, atoms.NET_SUPPORTED);
 
+    // Announced before the root is painted: the first paint of a whole
+    // screen can keep the server busy for a long while (a virtual frame
+    // buffer touches its memory for the first time), and sessions wait for
+    // the check window before they start their programs.
     auto check = ewmh::setup_check_window(c, atoms, root, root_visual);
     if (!check) return fail(check.error());
     check_window = *check;
@@ -103,6 +100,14 @@ Result<void> Wm::setup(bool replace) {
     // Empty until a window is managed, but present: pagers and panels take
     // an absent list for a manager without EWMH support.
     if (auto r = ewmh::set_client_lists(c, atoms, root, {}); !r) return r;
+    if (auto r = c.flush(); !r) return r;
+
+    cursors = Cursors::load(c, static_cast<int>(screen_index));
+    x::WindowAttributes look;
+    look.background_pixel = config.desktop_color;
+    look.cursor = cursors.left_ptr;
+    if (auto r = c.change_window_attributes(root, look); !r) return r;
+    if (auto r = c.clear_area(false, root, 0, 0, 0, 0); !r) return r;
 
     auto gc_id = c.generate_id();
     if (!gc_id) return fail(gc_id.error());

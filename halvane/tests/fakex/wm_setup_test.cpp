@@ -77,9 +77,7 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "Flush",
         // only now the root changes
         "ChangeWindowAttributes 0x100 event_mask=0x1a0004",
-        "LoadThemeCursors",
-        "ChangeWindowAttributes 0x100 background_pixel=0x2e3440",
-        "ClearArea 0x100 0,0 0x0 exposures=false",
+        // announced and sent before the root is painted
         "ChangeProperty Replace 0x100 _NET_SUPPORTING_WM_CHECK",
         "ChangeProperty Replace 0x100 _NET_SUPPORTED",
         "ChangeProperty Replace 0x100 _NET_NUMBER_OF_DESKTOPS CARDINAL 32 [4]",
@@ -87,6 +85,10 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES",
         "ChangeProperty Replace 0x100 _NET_CLIENT_LIST WINDOW 32 []",
         "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 []",
+        "Flush",
+        "LoadThemeCursors",
+        "ChangeWindowAttributes 0x100 background_pixel=0x2e3440",
+        "ClearArea 0x100 0,0 0x0 exposures=false",
         "CreateGC",
         "RRGetMonitors",
         // The first monitor list makes the primary set's pager strip.
