@@ -49,6 +49,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -142,9 +143,16 @@ template <class OnEvent, class Done>
 bool pump(xcb_connection_t* c, OnEvent on_event, Done done, std::chrono::seconds limit) {
     auto deadline = Clock::now() + limit;
     while (!done()) {
-        if (Clock::now() > deadline) return false;
-        xcb_generic_event_t* ev = xcb_wait_for_event(c);
-        if (!ev) return false;
+        auto now = Clock::now();
+        if (now > deadline) return false;
+        xcb_generic_event_t* ev = xcb_poll_for_event(c);
+        if (!ev) {
+            if (xcb_connection_has_error(c)) return false;
+            // Waits for the socket, not for ever: a manager that died sends nothing.
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&p, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+            continue;
+        }
         on_event(ev);
         free(ev);
     }
