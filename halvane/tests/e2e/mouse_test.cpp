@@ -132,7 +132,8 @@ TEST_F(MouseTest, AMoveReleasedAtTheScreensOuterEdgeGoesToTheNextDesktop) {
         << x->log_text();
     EXPECT_TRUE(
         wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1}; }));
-    EXPECT_TRUE(viewable(conn(), a)) << "the window came along to the desktop shown";
+    // The new desktop is published before its frames are shown.
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a); })) << "the window came along to the desktop shown";
 }
 
 TEST_F(MouseTest, DroppingOntoAnotherGroupMergesIt) {
