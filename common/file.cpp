@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fmt/format.h>
+
+#include "common/utf8.h"
 
 namespace halvane {
 
@@ -106,6 +109,26 @@ int copy_to_new_file(const std::filesystem::path& from, const std::filesystem::p
     if (!err) err = out.close();
     if (err) ::unlink(to.c_str());
     return err;
+}
+
+uint64_t epoch_seconds() {
+    const std::time_t now = std::time(nullptr);
+    return now > 0 ? static_cast<uint64_t>(now) : 0;
+}
+
+std::expected<std::filesystem::path, FileError> copy_to_backup(const std::filesystem::path& path, uint64_t seconds) {
+    const std::string name = utf8::sanitize(path.filename().native());
+    // Created exclusively: a name taken meanwhile, or by a dangling link, is
+    // passed over rather than written through.
+    for (uint64_t k = 0; k < 10000; ++k) {
+        std::filesystem::path backup = path.parent_path() / (k == 0 ? fmt::format("{}.{}.bak", name, seconds)
+                                                                    : fmt::format("{}.{}-{}.bak", name, seconds, k));
+        const int err = copy_to_new_file(path, backup);
+        if (err == EEXIST) continue;
+        if (err) return std::unexpected(file_error(err));
+        return backup;
+    }
+    return std::unexpected(file_error(EEXIST));
 }
 
 namespace {

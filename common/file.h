@@ -66,6 +66,16 @@ int write_all(int fd, std::string_view data);
 // must not exist (EEXIST otherwise). 0 or the errno; a partial copy is removed.
 int copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whole seconds since the epoch, 0 before it: the stamp in a backup's name.
+uint64_t epoch_seconds();
+
+// Copies the file at `path` (links followed; contents and permission bits) to
+// a backup beside it that nothing holds yet: "<name>.<seconds>.bak", else
+// "<name>.<seconds>-<k>.bak" with the first free k. A backup is never
+// overwritten, so every earlier copy of the user's file stays. The caller
+// has made sure a regular file is there (write_target). Returns the backup.
+std::expected<std::filesystem::path, FileError> copy_to_backup(const std::filesystem::path& path, uint64_t seconds);
+
 // Where a write to `path` lands, and what is there now.
 struct WriteTarget {
     std::filesystem::path path;  // `path`, or the end of its chain of symbolic links

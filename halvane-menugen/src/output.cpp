@@ -66,19 +66,10 @@ int compare_number(std::string_view a, std::string_view b) {
 }  // namespace
 
 Result<fs::path> make_backup(const fs::path& path, uint64_t seconds, std::ostream* verbose) {
-    const std::string name = name_of(path);
-    // Never overwrite a backup: a second run in the same second would
-    // otherwise replace the copy of the original with a copy of its output.
-    for (uint64_t k = 0; k < 10000; ++k) {
-        const fs::path backup = path.parent_path() / (k == 0 ? fmt::format("{}.{}.bak", name, seconds)
-                                                             : fmt::format("{}.{}-{}.bak", name, seconds, k));
-        const int err = copy_to_new_file(path, backup);
-        if (err == EEXIST) continue;
-        if (err) return os_fail(err);
-        if (verbose) *verbose << "  backed up: " << path_text(path) << " -> " << path_text(backup) << '\n';
-        return backup;
-    }
-    return os_fail(EEXIST);
+    auto backup = copy_to_backup(path, seconds);
+    if (!backup) return fail("{}", os_error_text(backup.error()));
+    if (verbose) *verbose << "  backed up: " << path_text(path) << " -> " << path_text(*backup) << '\n';
+    return std::move(*backup);
 }
 
 Result<std::vector<fs::path>> list_backups(const fs::path& dir, std::string_view name) {

@@ -14,9 +14,8 @@ namespace halvane::menugen {
 
 namespace fs = std::filesystem;
 
-// Copies `path` (contents and permission bits) to "<name>.<seconds>.bak"
-// beside it, or "<name>.<seconds>-<k>.bak" with the first free k when that
-// name is taken, and returns the backup's path. Errors are the OS error text.
+// copy_to_backup of common/file.h, told on `verbose`. Errors are the OS
+// error text.
 Result<fs::path> make_backup(const fs::path& path, uint64_t seconds, std::ostream* verbose);
 
 // The backups of `name` in `dir` that pruning may remove: regular files named

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "categories.h"
 #include "cli.h"
@@ -23,11 +22,6 @@ std::optional<std::string> text_var(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !utf8::valid(v)) return std::nullopt;
     return std::string(v);
-}
-
-uint64_t now_seconds() {
-    const std::time_t t = std::time(nullptr);
-    return t > 0 ? static_cast<uint64_t>(t) : 0;
 }
 
 // A failed write to standard output (a closed pipe) ends the run with 1.
@@ -78,7 +72,7 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     const std::string shown = path_text(path);
     const bool backed_up = o.backup && regular_file_at(path);
     if (backed_up) {
-        if (auto b = make_backup(path, now_seconds(), verbose); !b) {
+        if (auto b = make_backup(path, epoch_seconds(), verbose); !b) {
             err << PREFIX << "backup of " << shown << ": " << b.error().message << '\n';
             return 1;
         }

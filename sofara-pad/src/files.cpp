@@ -19,7 +19,7 @@ namespace {
 constexpr size_t CONFIG_LIMIT = 4 << 20;
 
 // Replaces the file at `target` (or at the end of its links) with `text`, an
-// existing one kept as <target>.bak first.
+// existing one first kept as a numbered backup beside `target`.
 Result<void> replace_config(const fs::path& target, std::string_view text) {
     std::error_code ec;
     if (target.has_parent_path()) {
@@ -29,12 +29,9 @@ Result<void> replace_config(const fs::path& target, std::string_view text) {
     // Refused before the backup: a FIFO or a device is neither copied nor replaced.
     auto where = write_target(target);
     if (!where) return fail("{}", where.error().message);
-    if (where->mode) {
-        fs::path bak = target;
-        bak += ".bak";
-        fs::copy_file(where->path, bak, fs::copy_options::overwrite_existing, ec);
-        if (ec) return fail("cannot keep the old file as {}: {}", bak.string(), ec.message());
-    }
+    if (where->mode)
+        if (auto kept = copy_to_backup(target, epoch_seconds()); !kept)
+            return fail("cannot keep a backup of it: {}", kept.error().message);
     if (auto r = replace_file(target, text); !r) return fail("{}", r.error().message);
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "sofara-pad/src/config.h"
@@ -217,7 +218,9 @@ TEST(PadWriteConfig, CreatesDirectoriesAndWrites) {
     EXPECT_FALSE(std::filesystem::exists(target + ".bak"));
 }
 
-TEST(PadWriteConfig, KeepsTheOldFileAsBackup) {
+// Every run keeps a numbered backup of its own: after two runs the user's own
+// settings are still there, and a .bak of the user's is not touched.
+TEST(PadWriteConfig, KeepsEveryOldFileAsANumberedBackup) {
     TempDir dir;
     auto target = (dir / "config.toml").string();
     pad_test::write(target, "pointer-speed = 600\n# my notes\n");
@@ -226,15 +229,25 @@ TEST(PadWriteConfig, KeepsTheOldFileAsBackup) {
     c.buttons = {{"south", "space"}};
     std::ostringstream err;
     EXPECT_EQ(write_config(std::nullopt, target, c, err), 0);
-    EXPECT_EQ(pad_test::read(target + ".bak"), "pointer-speed = 600\n# my notes\n");
+    EXPECT_EQ(write_config(std::nullopt, target, c, err), 0);
     // Only the bindings come from the loaded configuration.
     std::string text = pad_test::read(target);
     EXPECT_NE(text.find("pointer-speed      = 1200"), std::string::npos);
     EXPECT_NE(text.find("south   = \"space\"\n# east  =\n"), std::string::npos);
-    // Nothing else is left behind.
-    size_t files = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 2u);
+    std::vector<std::string> backups;  // contents, oldest first
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != "config.toml" && e.path().filename() != "config.toml.bak")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const auto& n : names) backups.push_back(pad_test::read(dir / n));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with("config.toml.") && names[0].ends_with(".bak")) << names[0];
+    EXPECT_EQ(backups[0], "pointer-speed = 600\n# my notes\n");
+    EXPECT_EQ(backups[1], config_text(c));
+    EXPECT_EQ(pad_test::read(target + ".bak"), "an older backup\n");
 }
 
 TEST(PadWriteConfig, FailuresLeaveEverythingAsItWas) {

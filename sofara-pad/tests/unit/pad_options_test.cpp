@@ -106,7 +106,11 @@ TEST_F(PadMain, WriteConfigOverBrokenFileReportsThenWritesDefaults) {
     EXPECT_NE(r.err.find("TOML parse error at line 1, column 14\n"), std::string::npos) << r.err;
     EXPECT_TRUE(r.err.ends_with("\n; using defaults\nsofara-pad: wrote " + config_file() + "\n")) << r.err;
     EXPECT_EQ(pad_test::read(config_file()), config_text(Config{}));
-    EXPECT_EQ(pad_test::read(config_file() + ".bak"), "left-stick = \"Arrows\"\n");
+    // The broken file is kept as a numbered backup beside it.
+    std::vector<std::string> kept;
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(config_file()).parent_path()))
+        if (e.path().extension() == ".bak") kept.push_back(pad_test::read(e.path()));
+    EXPECT_EQ(kept, std::vector<std::string>{"left-stick = \"Arrows\"\n"});
 }
 
 TEST_F(PadMain, BrokenConfigIsReportedBeforeTheList) {
