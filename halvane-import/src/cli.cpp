@@ -30,11 +30,6 @@ constexpr std::string_view PREFIX = "halvane-import: ";
 
 std::string shown(const fs::path& p) { return display(p.native()); }
 
-struct Output {
-    fs::path path;
-    std::string text;
-};
-
 }  // namespace
 
 fs::path home_dir(const Env& env) {
@@ -107,28 +102,7 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         return 0;
     }
     for (Output& f : outputs) f.path = o.output / f.path;
-
-    // Refuse before anything is written, so that a run never stops half-way
-    // with some files replaced and others not.
-    if (!o.force)
-        for (const Output& f : outputs)
-            if (path_exists(f.path)) {
-                err << PREFIX
-                    << fmt::format("{} already exists — pass --force to overwrite (or --dry-run to preview)",
-                                   shown(f.path))
-                    << '\n';
-                return 1;
-            }
-
-    for (const Output& f : outputs) {
-        const fs::path dir = f.path.parent_path();
-        if (auto made = dir.empty() ? Result<void>{} : create_dirs(dir); !made) {
-            err << PREFIX << fmt::format("cannot create {}: {}", shown(dir), made.error().message) << '\n';
-            return 1;
-        }
-        if (write_file_checked(f.path, f.text, o.force, out, err)) return 1;
-        out << "wrote " << shown(f.path) << '\n';
-    }
+    if (write_outputs(o.output, outputs, o.force, out, err)) return 1;
     out << '\n' << report_text(config, report);
     return 0;
 }

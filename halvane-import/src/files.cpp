@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -48,62 +49,157 @@ std::optional<std::string> read_text(const fs::path& path) {
     return text;
 }
 
-bool path_exists(const fs::path& path) {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0;
-}
+namespace {
 
-fs::path backup_path(const fs::path& path, uint64_t seconds) {
-    const std::string name = path.filename().native();
-    fs::path candidate = path.parent_path() / fmt::format("{}.{}.bak", name, seconds);
-    // Anything by that name, a dangling link too, is taken. The copy is made
-    // exclusively anyway, so a name taken meanwhile fails instead of clobbering.
-    struct stat st{};
-    for (uint64_t n = 1; ::lstat(candidate.c_str(), &st) == 0; ++n)
-        candidate = path.parent_path() / fmt::format("{}.{}.{}.bak", name, seconds, n);
-    return candidate;
-}
+// What the run has done so far, to be taken back if a later step fails.
+struct Step {
+    enum class Kind { MadeDirectory, Created, BackedUp } kind;
+    fs::path path;         // the directory or file made, or the file backed up (links followed)
+    fs::path backup = {};  // BackedUp: the copy of the old file
+    bool replaced = false; // BackedUp: the file now holds the new text
+};
 
-bool write_file_checked(const fs::path& path, std::string_view text, bool force, std::ostream& out,
-                        std::ostream& err) {
-    auto cannot_write = [&](const FileError& e) {
-        err << PREFIX << fmt::format("cannot write {}: {}", shown(path), os_error_text(e)) << '\n';
-        return true;
-    };
-    auto already_exists = [&] {
-        err << PREFIX
-            << fmt::format("{} already exists — pass --force to overwrite (or --dry-run to preview)", shown(path))
-            << '\n';
-        return true;
-    };
-
-    if (!force) {
-        Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0) return errno == EEXIST ? already_exists() : cannot_write(file_error(errno));
-        int e = write_all(fd.get(), text);
-        if (!e) e = fd.close();
-        if (e) {
-            // Ours alone: a half-written file would only mislead.
-            ::unlink(path.c_str());
-            return cannot_write(file_error(e));
+// The missing directories `dir` needs, outermost first, once the way to them
+// is checked: the nearest one that exists must be a directory we may write in.
+std::expected<std::vector<fs::path>, int> missing_directories(const fs::path& dir) {
+    std::vector<fs::path> missing;
+    fs::path p = dir;
+    for (;;) {
+        struct stat st{};
+        const fs::path probe = p.empty() ? fs::path(".") : p;
+        if (::stat(probe.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::unexpected(ENOTDIR);
+            if (!missing.empty() && ::access(probe.c_str(), W_OK | X_OK) != 0) return std::unexpected(errno);
+            break;
         }
-        return false;
+        if (errno != ENOENT) return std::unexpected(errno);
+        missing.push_back(p);
+        if (!p.has_relative_path()) break;
+        p = p.parent_path();
     }
+    std::reverse(missing.begin(), missing.end());
+    return missing;
+}
 
-    // What the path leads to is checked before anything is copied: a device or
-    // a FIFO is neither read for a backup nor replaced.
-    auto target = write_target(path);
-    if (!target) return cannot_write(target.error());
-    if (target->mode) {
-        const std::time_t now = std::time(nullptr);
-        const fs::path backup = backup_path(path, now > 0 ? uint64_t(now) : 0);
-        if (int e = copy_to_new_file(target->path, backup)) {
-            err << PREFIX << fmt::format("cannot back up {}: {}", shown(path), os_error_text(e)) << '\n';
+// Takes back the steps in reverse order; false when one of them could not be.
+bool undo(const std::vector<Step>& done, std::ostream& err) {
+    bool whole = true;
+    auto failed = [&](std::string_view what, const fs::path& p, int e) {
+        err << PREFIX << fmt::format("cannot {} {}: {}", what, shown(p), os_error_text(e)) << '\n';
+        whole = false;
+    };
+    for (auto step = done.rbegin(); step != done.rend(); ++step) {
+        switch (step->kind) {
+        case Step::Kind::MadeDirectory:
+            if (::rmdir(step->path.c_str()) != 0) failed("remove", step->path, errno);
+            break;
+        case Step::Kind::Created:
+            if (::unlink(step->path.c_str()) != 0) failed("remove", step->path, errno);
+            break;
+        case Step::Kind::BackedUp:
+            if (!step->replaced) {
+                if (::unlink(step->backup.c_str()) != 0) failed("remove", step->backup, errno);
+            } else if (::rename(step->backup.c_str(), step->path.c_str()) != 0) {
+                // The backup is beside the link, the file perhaps on another file system.
+                auto old = read_regular_file(step->backup.native(), UINT64_MAX);
+                if (!old) failed("restore", step->path, old.error().code.value());
+                else if (auto r = replace_file(step->path, *old); !r) failed("restore", step->path, r.error().code.value());
+                else ::unlink(step->backup.c_str());
+            }
+            break;
+        }
+    }
+    return whole;
+}
+
+}  // namespace
+
+bool write_outputs(const fs::path& dest, std::span<const Output> outputs, bool force, std::ostream& out,
+                   std::ostream& err) {
+    auto cannot = [&](std::string_view what, const fs::path& p, std::string_view error) {
+        err << PREFIX << fmt::format("cannot {} {}: {}", what, shown(p), error) << '\n';
+        return true;
+    };
+
+    // Everything is checked before the first write.
+    std::vector<fs::path> to_make;
+    for (const Output& f : outputs) {
+        const fs::path dir = f.path.parent_path();
+        auto missing = missing_directories(dir);
+        if (!missing) return cannot("create", dir, os_error_text(missing.error()));
+        for (fs::path& d : *missing)
+            if (std::find(to_make.begin(), to_make.end(), d) == to_make.end()) to_make.push_back(std::move(d));
+    }
+    for (const Output& f : outputs) {
+        struct stat st{};
+        if (!force && ::lstat(f.path.c_str(), &st) == 0) {
+            // A dangling link counts too: its file would appear elsewhere.
+            err << PREFIX
+                << fmt::format("{} already exists — pass --force to overwrite (or --dry-run to preview)", shown(f.path))
+                << '\n';
             return true;
         }
-        out << fmt::format("backed up {} as {}", shown(path), shown(backup)) << '\n';
+        auto target = write_target(f.path);
+        if (!target) return cannot("write", f.path, os_error_text(target.error()));
+        const fs::path dir = target->path.parent_path().empty() ? fs::path(".") : target->path.parent_path();
+        if (::stat(dir.c_str(), &st) == 0 && ::access(dir.c_str(), W_OK | X_OK) != 0)
+            return cannot("write", f.path, os_error_text(errno));
     }
-    if (auto r = replace_file(path, text); !r) return cannot_write(r.error());
+
+    std::vector<Step> done;
+    std::string told;  // the lines for standard output, once all is written
+    auto fail_and_undo = [&] {
+        if (undo(done, err)) err << PREFIX << fmt::format("{} is left as it was", shown(dest)) << '\n';
+        return true;
+    };
+    for (const fs::path& d : to_make) {
+        if (::mkdir(d.c_str(), 0777) != 0) {
+            cannot("create", d, os_error_text(errno));
+            return fail_and_undo();
+        }
+        done.push_back({Step::Kind::MadeDirectory, d});
+    }
+    for (const Output& f : outputs) {
+        if (!force) {
+            // Created exclusively: a file that appeared since the check stays.
+            Fd fd(::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd.get() < 0) {
+                cannot("write", f.path, os_error_text(errno));
+                return fail_and_undo();
+            }
+            done.push_back({Step::Kind::Created, f.path});
+            int e = write_all(fd.get(), f.text);
+            if (!e) e = fd.close();
+            if (e) {
+                cannot("write", f.path, os_error_text(e));
+                return fail_and_undo();
+            }
+            told += fmt::format("wrote {}\n", shown(f.path));
+            continue;
+        }
+        auto target = write_target(f.path);
+        if (!target) {
+            cannot("write", f.path, os_error_text(target.error()));
+            return fail_and_undo();
+        }
+        if (target->mode) {
+            auto backup = copy_to_backup(f.path, epoch_seconds());
+            if (!backup) {
+                cannot("back up", f.path, os_error_text(backup.error()));
+                return fail_and_undo();
+            }
+            done.push_back({Step::Kind::BackedUp, target->path, *backup});
+            told += fmt::format("backed up {} as {}\n", shown(f.path), shown(*backup));
+        }
+        if (auto r = replace_file(f.path, f.text); !r) {
+            cannot("write", f.path, os_error_text(r.error()));
+            return fail_and_undo();
+        }
+        if (target->mode) done.back().replaced = true;
+        else done.push_back({Step::Kind::Created, target->path});
+        told += fmt::format("wrote {}\n", shown(f.path));
+    }
+    out << told;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,18 +18,20 @@ namespace halvane::import {
 // regular file or not valid UTF-8.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
-// Whether the path exists, symbolic links followed.
-bool path_exists(const std::filesystem::path& path);
+// One file of a run: where it goes and its text.
+struct Output {
+    std::filesystem::path path;
+    std::string text;
+};
 
-// A backup name beside `path` that no file holds yet: "<name>.<seconds>.bak",
-// then "<name>.<seconds>.1.bak" and so on.
-std::filesystem::path backup_path(const std::filesystem::path& path, uint64_t seconds);
-
-// Without force: creates the file exclusively, so nothing that exists (or
-// appears meanwhile) is overwritten. With force: copies an existing file to
-// its backup, then replaces it through a temporary file and a rename. Prints
-// its own messages; returns whether it failed.
-bool write_file_checked(const std::filesystem::path& path, std::string_view text, bool force, std::ostream& out,
-                        std::ostream& err);
+// Writes every output into `dest`, or none. Each target and each directory to
+// create is checked first: without force nothing may be at a target, not even
+// a dangling link; with force a regular file there (through links or not) is
+// replaced after a backup, anything else refused. A failure part way takes
+// back what the run did: new files and directories are removed, replaced files
+// come back from their backups. Prints its messages, and on success the
+// "backed up" and "wrote" lines; returns whether it failed.
+bool write_outputs(const std::filesystem::path& dest, std::span<const Output> outputs, bool force,
+                   std::ostream& out, std::ostream& err);
 
 }  // namespace halvane::import

@@ -1,7 +1,10 @@
 // The program as a user runs it: arguments, statuses, dry run, and writing
 // into a destination that may already hold files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <regex>
 
@@ -31,6 +34,15 @@ void small_input(const fs::path& in) {
     write_file(in / "init", "session.screen0.workspaces: 2\nsession.styleFile: " + (in / "style.cfg").string() + "\n");
     write_file(in / "style.cfg", "window.borderWidth: 3\n");
     write_file(in / "slitlist", "wmclock\n");
+}
+
+// All five outputs, the root menu larger than the others.
+void full_input(const fs::path& in) {
+    small_input(in);
+    write_file(in / "keys", "Mod4 Return :Exec xterm\nMod4 q :Close\n");
+    std::string menu = "[begin] (Fluxbox)\n";
+    for (int i = 0; i < 100; ++i) menu += fmt::format("[exec] (A program with a long name, number {}) {{program-{}}}\n", i, i);
+    write_file(in / "menu", menu + "[end]\n");
 }
 
 }  // namespace
@@ -163,7 +175,7 @@ TEST(ImportRun, ForceKeepsBackupsAndReplacesThroughRenames) {
     // Two runs in a row: each kept its own backup of every file.
     const auto now = tree(out.path());
     std::map<std::string, std::vector<std::string>> backups;  // file -> backup contents
-    const std::regex name(R"((.+?)\.(\d+)(\.\d+)?\.bak)");
+    const std::regex name(R"((.+?)\.(\d+)(-\d+)?\.bak)");
     for (const auto& [path, text] : now) {
         std::smatch m;
         if (std::regex_match(path, m, name)) backups[m[1]].push_back(text);
@@ -196,7 +208,9 @@ TEST(ImportRun, ForceWritesThroughALink) {
     EXPECT_EQ(read_file(out / "dotfiles/config.toml"), std::string(emit::CONFIG_HEADER));
 }
 
-TEST(ImportRun, WriteFailures) {
+// Every target, and every directory to create, is checked before the first
+// write: a destination that cannot take all the files is left as it was.
+TEST(ImportRun, ChecksEveryTargetBeforeTheFirstWrite) {
     TempDir in, out;
     write_file(out / "file", "");
     RunResult r = run({"--in", in.path(), "--out", out / "file/sub"}, {});
@@ -205,22 +219,91 @@ TEST(ImportRun, WriteFailures) {
                          ": Not a directory (os error 20)\n");
     EXPECT_EQ(r.out, "");
 
-    // The themes directory is a file: config.toml was written, the rest is not.
-    small_input(in.path());
-    write_file(out / "dest/themes", "");
-    r = run({"--in", in.path(), "--out", out / "dest"}, {});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "wrote " + (out / "dest/config.toml").string() + "\n");
-    EXPECT_NE(r.err.find("halvane-import: cannot create " + (out / "dest/themes").string() + ": "),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(out / "dest/slitlist"));
+    full_input(in.path());
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& dest);
+        bool force;
+        std::string error;  // after "halvane-import: ", with DEST for the destination
+    };
+    const Case cases[] = {
+        {"themes is a file", [](const fs::path& d) { write_file(d / "themes", "mine\n"); }, false,
+         "cannot create DEST/themes: Not a directory (os error 20)"},
+        {"themes is a file, forced", [](const fs::path& d) { write_file(d / "themes", "mine\n"); }, true,
+         "cannot create DEST/themes: Not a directory (os error 20)"},
+        {"the last target is a dangling link", [](const fs::path& d) {
+             fs::create_directories(d);
+             fs::create_symlink(d / "gone", d / "slitlist");
+         }, false, "DEST/slitlist already exists — pass --force to overwrite (or --dry-run to preview)"},
+        {"menu.toml is a directory", [](const fs::path& d) { write_file(d / "menu.toml/inside", "mine\n"); }, true,
+         "cannot write DEST/menu.toml: Is a directory (os error 21)"},
+        {"slitlist is a FIFO", [](const fs::path& d) {
+             fs::create_directories(d);
+             ::mkfifo((d / "slitlist").c_str(), 0644);
+         }, true, "cannot write DEST/slitlist: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir scratch;
+        const fs::path dest = scratch / "dest";
+        c.prepare(dest);
+        write_file(dest / "config.toml.keep", "");  // something of the user's
+        const auto before = tree(dest);
+        std::vector<std::string> args{"--in", in.path(), "--out", dest};
+        if (c.force) args.push_back("--force");
+        r = run(args, {});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        std::string error = "halvane-import: " + c.error + "\n";
+        error.replace(error.find("DEST"), 4, dest.string());
+        EXPECT_EQ(r.err, error);
+        EXPECT_EQ(tree(dest), before);
+        EXPECT_FALSE(fs::exists(dest / "themes/style.toml"));
+    }
 }
 
-TEST(ImportRun, BackupNamesNeverRepeat) {
-    TempDir dir;
-    const fs::path file = dir / "config.toml";
-    EXPECT_EQ(backup_path(file, 100), dir / "config.toml.100.bak");
-    write_file(dir / "config.toml.100.bak", "");
-    fs::create_symlink(dir / "gone", dir / "config.toml.100.1.bak");
-    EXPECT_EQ(backup_path(file, 100), dir / "config.toml.100.2.bak");
+// A write that fails part way, here at a file-size limit as on a full disk,
+// takes back what the run wrote: new files and directories go, replaced
+// files come back from their backups.
+TEST(ImportRun, AFailedWriteUndoesTheRun) {
+    TempDir in, out;
+    full_input(in.path());
+    const fs::path dest = out / "a/dest";
+    auto limited_run = [&](std::vector<std::string> args) {
+        struct rlimit saved {};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 4096;  // config.toml and keys.toml fit, menu.toml does not
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const RunResult r = run(args, {});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, old_handler);
+        return r;
+    };
+
+    RunResult r = limited_run({"--in", in.path(), "--out", dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "halvane-import: cannot write " + (dest / "menu.toml").string() +
+                         ": File too large (os error 27)\nhalvane-import: " + dest.string() +
+                         " is left as it was\n");
+    EXPECT_FALSE(fs::exists(out / "a"));
+
+    // Over an earlier import, with a file of the user's linked in.
+    ASSERT_EQ(run({"--in", in.path(), "--out", dest}, {}).status, 0);
+    write_file(dest / "config.toml", "edited\n");
+    ::chmod((dest / "config.toml").c_str(), 0600);
+    write_file(out / "dotfiles/keys.toml", "[keys]\n");
+    fs::remove(dest / "keys.toml");
+    fs::create_symlink(out / "dotfiles/keys.toml", dest / "keys.toml");
+    const auto before = tree(out.path());
+    r = limited_run({"--force", "--in", in.path(), "--out", dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("File too large (os error 27)\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(dest.string() + " is left as it was\n")) << r.err;
+    EXPECT_EQ(tree(out.path()), before);
+    EXPECT_TRUE(fs::is_symlink(dest / "keys.toml"));
+    EXPECT_EQ(fs::status(dest / "config.toml").permissions(), fs::perms(0600));
 }
