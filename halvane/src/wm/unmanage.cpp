@@ -68,6 +68,11 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     // whose destruction is known or queued is nowhere: nothing to ask.
     std::optional<x::Reply<x::TreeReply>> tree;
     if (still_exists && !destroy_known(w)) tree = conn->query_tree(w);
+    // A drag of the window ends with it: nothing else would end it while the
+    // pointer stays grabbed. A held title-bar button of its frame lets go.
+    const bool dragged = drag && drag->window == w;
+    if (dragged && drag->kind == Drag::Kind::TitlebarButton)
+        if (Group* g = group_of_window(w)) g->pressed.reset();
     // The model changes first, so a request that fails to go out never leaves
     // a group naming a client that is gone.
     Client client = std::move(cit->second);
@@ -100,6 +105,8 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         group_gone = true;
     }
     if (group_gone && had_focus) focused.reset();
+    if (dragged)
+        if (auto r = end_drag(); !r) return r;
 
     if (tree) {
         if (!*tree && !tree->error().is_x_error()) return fail(Error(tree->error()));

@@ -499,6 +499,10 @@ struct Wm {
     Result<void> handle_button_release(const x::InputEvent& ev);
     // Stores the drag and gives the pointer grab the drag's cursor.
     Result<void> change_active_pointer_grab(const Drag& d);
+    // Ends a drag before its release (a menu opens, its window goes): the
+    // pointer is let go and the frame settles, but nothing acts on the place
+    // the pointer is at, so a release that comes later finds no drag.
+    Result<void> end_drag();
     // A resize drag from these edges; nothing without an edge or a group.
     Result<void> begin_drag(Window w, int16_t x, int16_t y, ResizeEdges edges);
     // The resize grip or border under a point of the window's frame.
@@ -539,8 +543,9 @@ struct Wm {
 
     // ---- Opening, closing and drawing the menu; its keys and pointer
     // (menu/menu.cpp). Opening does nothing when there are no rows, a menu is
-    // open or the lock refuses; a menu that opens first resets the key machine,
-    // so a chord or argument pending then does not outlive it.
+    // open or the lock refuses; a menu that opens first resets the key machine
+    // and ends a drag, so neither a pending chord or argument nor a drag
+    // outlives it.
     Result<void> open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styles, int16_t x, int16_t y);
     // The menu that was open, if any.
     Result<std::optional<Menu>> close_menu();

@@ -48,6 +48,8 @@ inline constexpr uint32_t NO_EVENT = 0, KEY_PRESS = 0x1, KEY_RELEASE = 0x2, BUTT
 namespace modmask {
 inline constexpr uint16_t SHIFT = 0x1, LOCK = 0x2, CONTROL = 0x4, MOD1 = 0x8, MOD2 = 0x10,
                           MOD3 = 0x20, MOD4 = 0x40, MOD5 = 0x80, ANY = 0x8000;
+// Buttons 1 to 5 held, in the state of an event or of QueryPointer.
+inline constexpr uint16_t BUTTONS = 0x1F00;
 }
 
 // Pointer buttons of grabs and button events.

@@ -29,19 +29,6 @@ protected:
     }
     bool appears(const fs::path& p) { return wait_until([&] { return fs::exists(p); }, 10s); }
     std::string touch(const fs::path& p) { return "spawn:touch " + p.string(); }
-    // Whether another client can take the keyboard: the window manager holds
-    // no grab of it.
-    bool keyboard_free() {
-        auto* r = xcb_grab_keyboard_reply(c.get(),
-                                          xcb_grab_keyboard(c.get(), 0, root_of(c.get()), XCB_CURRENT_TIME,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                          nullptr);
-        bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        free(r);
-        xcb_ungrab_keyboard(c.get(), XCB_CURRENT_TIME);
-        xcb_flush(c.get());
-        return ok;
-    }
 };
 
 TEST_F(KeysTest, BoundKeyRunsAlsoWithCapsLockAndNumLock) {
@@ -102,13 +89,13 @@ TEST_F(KeysTest, CancelledChordLeavesTheKeyboardWorking) {
     start("\"Super+Return\" = \"" + touch(file) + "\"\n");
     key({"super+x", "g"});
     EXPECT_TRUE(x->wait_for_log("halvane", "chord cancelled")) << x->log_text();
-    EXPECT_TRUE(keyboard_free());
+    EXPECT_TRUE(keyboard_free(c.get()));
     key({"super+Return"});
     EXPECT_TRUE(appears(file)) << x->log_text();
     // An argument that ends in an unbound key gives the keyboard back too.
     key({"super+u", "q"});
     EXPECT_TRUE(x->wait_for_log("halvane", "argument cancelled")) << x->log_text();
-    EXPECT_TRUE(keyboard_free());
+    EXPECT_TRUE(keyboard_free(c.get()));
 }
 
 TEST_F(KeysTest, NextWindowCyclesTheFocus) {

@@ -14,30 +14,6 @@
 namespace halvane::e2e {
 namespace {
 
-struct Shown {
-    xcb_window_t window = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The override-redirect children of the root that are on screen.
-std::vector<Shown> shown_popups(xcb_connection_t* c) {
-    std::vector<Shown> out;
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
-    if (!tree) return out;
-    auto* kids = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        if (!popup) continue;
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
-        if (g) out.push_back({kids[i], g->x, g->y, g->width, g->height});
-        free(g);
-    }
-    free(tree);
-    return out;
-}
-
 class MenuTest : public XvfbTest {
 protected:
     void start() {
@@ -52,15 +28,15 @@ protected:
         wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
         before = ids(shown_popups(c.get()));
     }
-    static std::set<xcb_window_t> ids(const std::vector<Shown>& v) {
+    static std::set<xcb_window_t> ids(const std::vector<Popup>& v) {
         std::set<xcb_window_t> s;
         for (const auto& p : v) s.insert(p.window);
         return s;
     }
     // The popup that appeared since start(), once it is on screen (with this
     // height, when given: a submenu reuses the window of its parent).
-    std::optional<Shown> wait_for_menu(std::optional<int> height = std::nullopt) {
-        std::optional<Shown> found;
+    std::optional<Popup> wait_for_menu(std::optional<int> height = std::nullopt) {
+        std::optional<Popup> found;
         wait_until([&] {
             for (const auto& p : shown_popups(c.get()))
                 if (!before.contains(p.window) && (!height || p.height == *height)) found = p;

@@ -3,6 +3,7 @@
 // readout, the double click that shades, the close button acting on release,
 // tab drags that tear off, modifier drags inside a window, and a client's own
 // _NET_WM_MOVERESIZE. Built-in style: border 2, title bar 20, grips 8.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -59,21 +60,84 @@ protected:
     // frame: the size readout.
     std::optional<xcb_window_t> readout_over(xcb_window_t frame) {
         const Box f = box(frame);
-        std::optional<xcb_window_t> found;
-        auto* tree = xcb_query_tree_reply(conn(), xcb_query_tree(conn(), root()), nullptr);
-        if (!tree) return found;
-        xcb_window_t* kids = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-            auto* a = xcb_get_window_attributes_reply(conn(), xcb_get_window_attributes(conn(), kids[i]), nullptr);
-            if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) {
-                const Box r = box(kids[i]);
-                if (std::abs(r.x + r.w / 2 - (f.x + f.w / 2)) <= 1 && std::abs(r.y + r.h / 2 - (f.y + f.h / 2)) <= 1)
-                    found = kids[i];
+        for (const Popup& p : shown_popups(conn()))
+            if (std::abs(p.x + p.width / 2 - (f.x + f.w / 2)) <= 1 && std::abs(p.y + p.height / 2 - (f.y + f.h / 2)) <= 1)
+                return p.window;
+        return std::nullopt;
+    }
+    // The centre of the close button: the right-most, a square of the bar's
+    // height less 6, centred in the bar's height, 3 px from the bar's right end.
+    std::pair<int, int> close_button(xcb_window_t client, xcb_window_t frame) {
+        const Box f = box(frame);
+        auto extents = property_u32(conn(), client, "_NET_FRAME_EXTENTS");
+        EXPECT_EQ(extents.size(), 4u);
+        if (extents.size() != 4) return {0, 0};
+        const int border = int(extents[0]), bar = int(extents[2]) - border;
+        const int side = std::max(bar - 6, 8);
+        return {f.right() - border - 3 - side / 2, f.y + border + (bar - side) / 2 + side / 2};
+    }
+    // A window of a client of the test's own that takes its own presses, as
+    // toolkits with drawn title bars do; framed.
+    std::pair<xcb_window_t, xcb_window_t> own_window(xcb_connection_t* cc, const std::string& name, int px, int py) {
+        xcb_window_t w = xcb_generate_id(cc);
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+        xcb_create_window(cc, XCB_COPY_FROM_PARENT, w, root(), int16_t(px), int16_t(py), 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(cc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
+                            name.data());
+        xcb_map_window(cc, w);
+        xcb_flush(cc);
+        auto framed_w = framed(name);
+        EXPECT_EQ(framed_w.first, w);
+        return framed_w;
+    }
+    // The next press the client sees, waited for.
+    std::optional<xcb_button_press_event_t> next_press(xcb_connection_t* cc) {
+        std::optional<xcb_button_press_event_t> press;
+        wait_until([&] {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(cc)) {
+                if (!press && (ev->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                    press = *reinterpret_cast<xcb_button_press_event_t*>(ev);
+                free(ev);
             }
-            free(a);
+            return press.has_value();
+        }, 10s);
+        return press;
+    }
+    void send_to_root(xcb_connection_t* cc, xcb_window_t w, std::string_view type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = w;
+        msg.type = intern_atom(cc, type);
+        std::copy(data.begin(), data.end(), msg.data.data32);
+        xcb_send_event(cc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&msg));
+    }
+    // The client asks for a pointer move or resize by the first button, as
+    // a normal application.
+    void send_moveresize(xcb_connection_t* cc, xcb_window_t w, uint32_t px, uint32_t py, uint32_t direction) {
+        send_to_root(cc, w, "_NET_WM_MOVERESIZE", {px, py, direction, 1, 1});
+    }
+    // Returns once the window manager has handled what this client sent
+    // before: it answers a frame-extents request in its turn.
+    void handled_by_wm(xcb_connection_t* cc) {
+        if (!marker) {
+            marker = xcb_generate_id(cc);
+            xcb_create_window(cc, XCB_COPY_FROM_PARENT, marker, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              XCB_COPY_FROM_PARENT, 0, nullptr);
         }
-        free(tree);
-        return found;
+        xcb_delete_property(cc, marker, intern_atom(cc, "_NET_FRAME_EXTENTS"));
+        send_to_root(cc, marker, "_NET_REQUEST_FRAME_EXTENTS", {});
+        xcb_flush(cc);
+        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), marker, "_NET_FRAME_EXTENTS").size() == 4; }, 10s));
+    }
+    xcb_window_t marker = 0;
+    // Whether a menu is on screen over the point (menus open at the pointer).
+    bool menu_at(int px, int py) {
+        for (const Popup& p : shown_popups(conn()))
+            if (px >= p.x && px < p.x + p.width && py >= p.y && py < p.y + p.height) return true;
+        return false;
     }
 };
 
@@ -215,14 +279,7 @@ TEST_F(MouseTest, TheCloseButtonActsOnlyWhenReleasedOverIt) {
     start_wm();
     auto [a, frame] = framed_xterm("close-me", {"-geometry", "40x10+200+200"});
     ASSERT_NE(frame, 0u);
-    const Box f = box(frame);
-    // The close button is the right-most: a square of the bar's height less
-    // 6, centred in the bar's height, 3 px from the bar's right end.
-    auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
-    ASSERT_EQ(extents.size(), 4u);
-    const int border = int(extents[0]), bar = int(extents[2]) - border;
-    const int side = std::max(bar - 6, 8);
-    const int cx = f.right() - border - 3 - side / 2, cy = f.y + border + (bar - side) / 2 + side / 2;
+    const auto [cx, cy] = close_button(a, frame);
     drag({cx, cy}, {{cx - 80, cy + 40}});
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(exists(conn(), a)) << "released off the button: nothing happens";
@@ -230,6 +287,62 @@ TEST_F(MouseTest, TheCloseButtonActsOnlyWhenReleasedOverIt) {
     drag({cx, cy}, {{cx - 80, cy + 40}, {cx + 1, cy}});
     EXPECT_TRUE(wait_until([&] { return !exists(conn(), a); }, 10s)) << "released back over it: closed\n"
                                                                      << x->log_text();
+}
+
+// A key that opens a menu in the middle of a drag ends the drag: the release
+// the menu swallows acts nowhere later, and a middle-button drag on another
+// window's title bar afterwards (which lowers it) moves nothing.
+TEST_F(MouseTest, AMenuOpenedByAKeyMidDragEndsTheDrag) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"root-menu\"\n\"Super+w\" = \"window-list\"\n");
+    start_wm();
+    auto [a, frame_a] = framed_xterm("stays-put", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("cut-short", {"-geometry", "40x10+700+400"});
+    ASSERT_NE(frame_b, 0u);
+    for (const char* key : {"super+m", "super+w"}) {
+        std::this_thread::sleep_for(300ms);  // not a double click
+        const Box fb = box(frame_b);
+        const int px = fb.x + 100, py = fb.y + 60;
+        ASSERT_EQ(x->run({"xdotool", "mousemove", n(fb.x + 60), n(fb.y + 10), "mousedown", "1", "sleep", "0.05",
+                          "mousemove", n(fb.x + 80), n(fb.y + 30), "sleep", "0.05", "mousemove", n(px), n(py),
+                          "sleep", "0.1", "key", key})
+                      .status,
+                  0);
+        ASSERT_TRUE(wait_until([&] { return menu_at(px, py); })) << key << "\n" << x->log_text();
+        ASSERT_EQ(x->run({"xdotool", "mouseup", "1", "sleep", "0.1", "key", "Escape"}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return !menu_at(px, py) && pointer_free(conn()) && keyboard_free(conn()); }))
+            << key;
+        const Box moved = box(frame_b), fa = box(frame_a);
+        EXPECT_EQ(moved.x, fb.x + 40) << key;
+        drag({fa.x + 60, fa.y + 10}, {{fa.x + 160, fa.y + 200}, {fa.x + 300, fa.y + 350}}, {}, {}, "2");
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(box(frame_b).x, moved.x) << key << "\n" << x->log_text();
+        EXPECT_EQ(box(frame_b).y, moved.y) << key;
+        EXPECT_EQ(box(frame_a).x, fa.x) << key;
+        EXPECT_EQ(box(frame_a).y, fa.y) << key;
+        EXPECT_TRUE(wait_until([&] { return pointer_free(conn()); })) << key;
+    }
+}
+
+// A held close button cut short by a menu: the release the menu swallowed
+// never closes the window later, when a middle click lands on the same spot
+// of another frame.
+TEST_F(MouseTest, AHeldCloseButtonCutShortByAMenuNeverActsLater) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"root-menu\"\n");
+    start_wm();
+    auto [a, frame_a] = framed_xterm("clicked-later", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("held-close", {"-geometry", "40x10+700+400"});
+    ASSERT_NE(frame_b, 0u);
+    const auto [bx, by] = close_button(b, frame_b);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(bx), n(by), "mousedown", "1", "sleep", "0.1", "key", "super+m"}).status,
+              0);
+    ASSERT_TRUE(wait_until([&] { return menu_at(bx, by); })) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "1", "sleep", "0.1", "key", "Escape"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return !menu_at(bx, by) && pointer_free(conn()); }));
+    const auto [ax, ay] = close_button(a, frame_a);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(ax), n(ay), "click", "2"}).status, 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(exists(conn(), b)) << x->log_text();
+    EXPECT_TRUE(exists(conn(), a));
 }
 
 TEST_F(MouseTest, DraggingATabOutOfTheBarMakesANewFrame) {
@@ -312,52 +425,22 @@ TEST_F(MouseTest, ASuperClickOutsideAnyFrameReachesTheWindowUnderIt) {
 
 TEST_F(MouseTest, AClientsMoveResizeRequestMovesTheFrameUntilRelease) {
     start_wm();
-    // A client of the test's own that starts a move on its own press, as
-    // toolkits with drawn title bars do.
     XcbPtr client = x->connect();
     ASSERT_TRUE(client);
     xcb_connection_t* cc = client.get();
-    xcb_window_t w = xcb_generate_id(cc);
-    const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
-    xcb_create_window(cc, XCB_COPY_FROM_PARENT, w, root(), 300, 300, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    const std::string name = "moveresize-client";
-    xcb_change_property(cc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
-                        name.data());
-    xcb_map_window(cc, w);
-    xcb_flush(cc);
-    auto [client_w, frame] = framed(name);
-    ASSERT_EQ(client_w, w);
+    auto [w, frame] = own_window(cc, "moveresize-client", 300, 300);
+    ASSERT_NE(frame, 0u);
     const Box f0 = box(frame);
 
     ASSERT_EQ(x->run({"xdotool", "mousemove", "--window", n(w), "150", "100", "mousedown", "1"}).status, 0);
-    xcb_button_press_event_t press{};
-    ASSERT_TRUE(wait_until([&] {
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(cc)) {
-            bool got = (ev->response_type & 0x7f) == XCB_BUTTON_PRESS;
-            if (got) press = *reinterpret_cast<xcb_button_press_event_t*>(ev);
-            free(ev);
-            if (got) return true;
-        }
-        return false;
-    }, 10s)) << "the client never saw its press";
+    auto press = next_press(cc);
+    ASSERT_TRUE(press) << "the client never saw its press";
     xcb_ungrab_pointer(cc, XCB_CURRENT_TIME);
-    xcb_client_message_event_t msg{};
-    msg.response_type = XCB_CLIENT_MESSAGE;
-    msg.format = 32;
-    msg.window = w;
-    msg.type = intern_atom(cc, "_NET_WM_MOVERESIZE");
-    msg.data.data32[0] = uint32_t(press.root_x);
-    msg.data.data32[1] = uint32_t(press.root_y);
-    msg.data.data32[2] = 8;  // move
-    msg.data.data32[3] = 1;
-    msg.data.data32[4] = 1;
-    xcb_send_event(cc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&msg));
+    send_moveresize(cc, w, uint32_t(press->root_x), uint32_t(press->root_y), 8);  // move
     xcb_flush(cc);
 
     // The frame follows the pointer while the button is held...
-    const int px = press.root_x, py = press.root_y;
+    const int px = press->root_x, py = press->root_y;
     ASSERT_EQ(x->run({"xdotool", "sleep", "0.2", "mousemove", n(px + 60), n(py + 40), "sleep", "0.05", "mousemove",
                       n(px + 120), n(py + 70)})
                   .status,
@@ -370,6 +453,70 @@ TEST_F(MouseTest, AClientsMoveResizeRequestMovesTheFrameUntilRelease) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(box(frame).x, f0.x + 120);
     EXPECT_EQ(box(frame).y, f0.y + 70);
+}
+
+// A _NET_WM_MOVERESIZE holds the pointer only while a button is held and its
+// window lives. A client that sends it after a quick click has seen its
+// button go up already; a direction that names no drag, or a window that is
+// destroyed, must not leave the pointer grabbed either, and the click after
+// it reaches the client.
+TEST_F(MouseTest, AMoveResizeRequestNeverLeavesThePointerGrabbed) {
+    start_wm();
+    XcbPtr client = x->connect();
+    ASSERT_TRUE(client);
+    xcb_connection_t* cc = client.get();
+    enum class Destroy { No, RightAfter, DuringTheDrag };
+    struct Case {
+        const char* name;
+        uint32_t direction;
+        bool held;    // the button still down when the message comes
+        bool absurd;  // coordinates far off any screen
+        Destroy destroy;
+    };
+    const Case cases[] = {
+        {"a move after a quick click", 8, false, false, Destroy::No},
+        {"a keyboard move after a quick click", 10, false, false, Destroy::No},
+        {"a resize from far off screen after a quick click", 4, false, true, Destroy::No},
+        {"direction 99", 99, true, false, Destroy::No},
+        {"direction 0xFFFFFFFF", 0xFFFFFFFF, true, false, Destroy::No},
+        {"the window destroyed right after the message", 8, true, false, Destroy::RightAfter},
+        {"the window destroyed during the drag", 8, true, false, Destroy::DuringTheDrag},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        auto [w, frame] = own_window(cc, "moveresize-" + n(i), 100 + 60 * i, 100 + 40 * i);
+        ++i;
+        ASSERT_NE(frame, 0u) << c.name;
+        const Box f0 = box(frame);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", "--window", n(w), "150", "100", "mousedown", "1"}).status, 0);
+        auto press = next_press(cc);
+        ASSERT_TRUE(press) << c.name;
+        xcb_ungrab_pointer(cc, XCB_CURRENT_TIME);
+        xcb_flush(cc);
+        if (!c.held) ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}).status, 0);
+        send_moveresize(cc, w, c.absurd ? 0x7ffffff0u : uint32_t(press->root_x),
+                        c.absurd ? 0xffff8000u : uint32_t(press->root_y), c.direction);
+        if (c.destroy == Destroy::RightAfter) xcb_destroy_window(cc, w);
+        handled_by_wm(cc);
+        if (c.destroy == Destroy::DuringTheDrag) {
+            EXPECT_FALSE(pointer_free(conn())) << c.name << ": the drag holds the pointer while the button is down";
+            xcb_destroy_window(cc, w);
+            handled_by_wm(cc);
+        }
+        EXPECT_TRUE(pointer_free(conn())) << c.name << "\n" << x->log_text();
+        if (c.held) ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}).status, 0);
+        if (c.destroy != Destroy::No) continue;
+        // Nothing follows the pointer, and the next click is the client's.
+        ASSERT_EQ(x->run({"xdotool", "mousemove", n(f0.x + 300), n(f0.y + 250), "sleep", "0.1", "mousemove", "--window",
+                          n(w), "100", "60", "click", "1"})
+                      .status,
+                  0);
+        EXPECT_TRUE(next_press(cc).has_value()) << c.name << ": the click after it was swallowed";
+        EXPECT_EQ(box(frame).x, f0.x) << c.name;
+        EXPECT_EQ(box(frame).y, f0.y) << c.name;
+        xcb_destroy_window(cc, w);
+        xcb_flush(cc);
+    }
 }
 
 }  // namespace

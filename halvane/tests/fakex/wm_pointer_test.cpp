@@ -121,5 +121,88 @@ TEST_F(WmPointerTest, ABurstOfMotionMovesTheFrameOnce) {
     EXPECT_EQ(fake->round_trips(), waits) << "no reply awaited while dragging";
 }
 
+// A menu that opens ends the drag in progress before it takes the pointer: a
+// held title-bar button lets go unpressed, and the release the menu swallows
+// finds no drag afterwards.
+TEST_F(WmPointerTest, AMenuOpeningEndsTheDragBeforeItTakesThePointer) {
+    x::Window w = managed();
+    wm->menu_window = 0x6000;
+    for (Drag::Kind kind : {Drag::Kind::Move, Drag::Kind::TitlebarButton}) {
+        Drag d;
+        d.kind = kind;
+        d.window = w;
+        d.start_rect = Rect{group_of(w).x, group_of(w).y, group_of(w).width, group_of(w).height};
+        wm->drag = d;
+        if (kind == Drag::Kind::TitlebarButton) group_of(w).pressed = config::ButtonKind::Close;
+        fake->clear_log();
+        ASSERT_TRUE(wm->open_root_menu(10, 10));
+        ASSERT_TRUE(wm->menu);
+        EXPECT_FALSE(wm->drag);
+        EXPECT_FALSE(group_of(w).pressed);
+        EXPECT_TRUE(halvane::testing::in_order(fake->requests(), {"UngrabPointer", "GrabPointer"}));
+        ASSERT_TRUE(wm->close_menu());
+        fake->clear_log();
+        ASSERT_TRUE(wm->handle_button_release(input(x::InputEvent::Kind::ButtonRelease, group_of(w).frame, 10, 10)));
+        EXPECT_EQ(fake->requests(), (std::vector<std::string>{"UngrabPointer time=0"}));
+    }
+}
+
+// _NET_WM_MOVERESIZE: the pointer is taken first, then asked whether a button
+// is still down and the window still there; only then does a drag start.
+TEST_F(WmPointerTest, AMoveResizeRequestStartsADragOnlyWithAButtonHeld) {
+    struct Case {
+        const char* name;
+        uint32_t direction;
+        uint16_t mask;           // QueryPointer's button state
+        bool gone;               // QueryPointer answers BadWindow
+        uint8_t grab;            // GrabPointer's status
+        bool menu;               // a menu holds the pointer
+        std::vector<std::string> want;  // the requests' names in order
+        bool drag;
+    };
+    const Case cases[] = {
+        {"button 1 held", 8, 0x100, false, x::grab_status::SUCCESS, false, {"GrabPointer", "QueryPointer"}, true},
+        {"no button held", 8, 0, false, x::grab_status::SUCCESS, false, {"GrabPointer", "QueryPointer", "UngrabPointer"},
+         false},
+        {"the window gone", 4, 0x100, true, x::grab_status::SUCCESS, false,
+         {"GrabPointer", "QueryPointer", "UngrabPointer"}, false},
+        {"the pointer held by another client", 8, 0x100, false, x::grab_status::ALREADY_GRABBED, false,
+         {"GrabPointer"}, false},
+        {"direction 99", 99, 0x100, false, x::grab_status::SUCCESS, false, {}, false},
+        {"a menu open", 8, 0x100, false, x::grab_status::SUCCESS, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        x::Window w = managed();
+        wm->drag.reset();
+        fake->clear_failures();
+        fake->pointer.mask = c.mask;
+        fake->pointer_grab_status = c.grab;
+        if (c.gone) fake->fail("QueryPointer", x::FakeConn::x_error(3));
+        if (c.menu) wm->menu = Menu{};
+        fake->clear_log();
+        ASSERT_TRUE(wm->start_moveresize(w, 100, 100, c.direction)) << c.name;
+        wm->menu.reset();
+        EXPECT_EQ(wm->drag.has_value(), c.drag) << c.name;
+        std::vector<std::string> pointer_requests;
+        for (const std::string& r : fake->requests())
+            for (const char* name : {"GrabPointer", "QueryPointer", "UngrabPointer"})
+                if (r.starts_with(std::string(name) + " ")) pointer_requests.push_back(name);
+        EXPECT_EQ(pointer_requests, c.want) << c.name;
+    }
+}
+
+// A drag ends with its window: the pointer is let go, a later release finds
+// nothing to end.
+TEST_F(WmPointerTest, ADragEndsWhenItsWindowIsDestroyed) {
+    x::Window w = managed();
+    fake->pointer.mask = 0x100;
+    ASSERT_TRUE(wm->start_moveresize(w, 100, 100, 8));
+    ASSERT_TRUE(wm->drag);
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_destroy_notify(x::DestroyNotifyEvent{wm->root, w}));
+    EXPECT_FALSE(wm->drag);
+    EXPECT_EQ(count_prefix(fake->requests(), "UngrabPointer"), 1u);
+}
+
 }  // namespace
 }  // namespace halvane::wm

@@ -66,6 +66,44 @@ std::vector<xcb_window_t> stacking_from_top(const XSession& x) {
     return out;
 }
 
+std::vector<Popup> shown_popups(xcb_connection_t* c) {
+    std::vector<Popup> out;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
+    if (!tree) return out;
+    auto* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (!popup) continue;
+        if (auto g = geometry_of(c, kids[i])) out.push_back({kids[i], g->x, g->y, g->width, g->height});
+    }
+    free(tree);
+    return out;
+}
+
+bool pointer_free(xcb_connection_t* c) {
+    auto* r = xcb_grab_pointer_reply(c,
+                                     xcb_grab_pointer(c, 0, root_of(c), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                     nullptr);
+    bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return ok;
+}
+
+bool keyboard_free(xcb_connection_t* c) {
+    auto* r = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root_of(c), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return ok;
+}
+
 Child& WmTest::start_wm(std::string_view config_toml) {
     if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
     Child& wm = x->start_wm();

@@ -25,6 +25,20 @@ std::optional<uint32_t> pixel_at(xcb_connection_t* c, xcb_window_t w, int16_t x,
 // Children of the root from the top of the stack down, as xwininfo lists them.
 std::vector<xcb_window_t> stacking_from_top(const XSession& x);
 
+// An override-redirect child of the root on screen (a menu, the banner, the
+// size readout, a pager strip), with its place and size.
+struct Popup {
+    xcb_window_t window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<Popup> shown_popups(xcb_connection_t* c);
+
+// Whether another client can take the pointer, or the keyboard, right now: a
+// grab attempt that succeeds (and is given back at once). Nobody, the window
+// manager least of all, holds it.
+bool pointer_free(xcb_connection_t* c);
+bool keyboard_free(xcb_connection_t* c);
+
 class WmTest : public XvfbTest {
 protected:
     // Writes config.toml (when given), starts halvane and waits for the check window.

@@ -266,8 +266,7 @@ TEST(MoveResize, Directions) {
         {K::Move, {}},           {K::Resize, both(B, R)}, {K::Move, {}},  {K::Cancel, {}},
     };
     for (uint32_t d = 0; d < 12; ++d) EXPECT_EQ(moveresize_start(d), want[d]) << "direction " << d;
-    EXPECT_EQ(moveresize_start(12), (MoveResizeStart{K::Resize, {}}));
-    EXPECT_EQ(moveresize_start(0xFFFFFFFF), (MoveResizeStart{K::Resize, {}}));
+    for (uint32_t d : {12u, 99u, 0xFFFFFFFFu}) EXPECT_EQ(moveresize_start(d), (MoveResizeStart{K::None, {}})) << d;
 }
 
 }  // namespace

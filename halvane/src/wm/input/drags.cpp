@@ -172,11 +172,32 @@ Result<void> held_button_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     return wm.redraw_group_frame(d.window);
 }
 
+// What a drag leaves behind however it ends, short of what its release point
+// adds: the frame repainted (a held button no longer pressed), a moved group
+// on the desktop of the monitor set it now lies on.
+Result<void> settle(Wm& wm, const Drag& d) {
+    switch (d.kind) {
+    case Drag::Kind::Move: {
+        auto gid = wm.group_id_of(d.window);
+        if (!gid) return {};
+        if (auto r = wm.redraw_group_frame(d.window); !r) return r;
+        return wm.adopt_set_desktop(*gid);
+    }
+    case Drag::Kind::TitlebarButton:
+        if (Group* g = wm.group_of_window(d.window)) g->pressed.reset();
+        return wm.redraw_group_frame(d.window);
+    case Drag::Kind::Resize:
+    case Drag::Kind::Tab: return wm.redraw_group_frame(d.window);
+    case Drag::Kind::Group: return {};
+    }
+    return {};
+}
+
 Result<void> end_move(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     auto areas = monitor_areas(wm);
     Rect m = monitor_at(areas, ev.root_x, ev.root_y);
     if (auto forward = edge_carry_direction(areas, m, ev.root_x, ev.root_y)) {
-        auto moved = wm.drag_to_adjacent_desktop(d.window, *forward);
+        auto moved = wm.drag_to_adjacent_desktop(d.window, ev.root_x, ev.root_y, *forward);
         if (!moved) return fail(moved.error());
         if (*moved) return {};
     }
@@ -251,25 +272,40 @@ Result<bool> Wm::tab_drag_snapshot(Window w, int16_t x, int16_t y, const TabRect
 }
 
 Result<void> Wm::start_moveresize(Window w, int16_t x, int16_t y, uint32_t direction) {
+    using K = input::MoveResizeStart::Kind;
     const input::MoveResizeStart start = input::moveresize_start(direction);
-    if (start.kind == input::MoveResizeStart::Kind::Cancel) {
-        drag.reset();
+    if (start.kind == K::Cancel) {
+        if (drag) return end_drag();
+        return menu ? Result<void>{} : conn->ungrab_pointer(x::CURRENT_TIME);
+    }
+    // No drag for a direction that names none, a window that is going, or
+    // while a menu holds the pointer: nothing would end it.
+    const Group* g = group_of_window(w);
+    if (start.kind == K::None || !g || menu || destroy_known(w)) return {};
+    const Rect start_rect = frame_rect(*g);
+    auto grabbed = conn->grab_pointer(false, root, DRAG_EVENT_MASK, x::GrabMode::Async, x::GrabMode::Async, x::NONE,
+                                      x::NONE, x::CURRENT_TIME);
+    if (!grabbed && !grabbed.error().is_x_error()) return fail(Error(grabbed.error()));
+    if (!grabbed || *grabbed != x::grab_status::SUCCESS) {
+        log::debug(TARGET, "_NET_WM_MOVERESIZE of 0x{:x}: the pointer is held elsewhere; no drag", w);
+        return {};
+    }
+    // Asked once the grab holds, so a release after the answer comes to us:
+    // the client may have seen its button go up already (a quick click), and
+    // its window may be gone.
+    auto pointer = conn->query_pointer(w);
+    if (!pointer && !pointer.error().is_x_error()) return fail(Error(pointer.error()));
+    if (!pointer || (pointer->mask & x::modmask::BUTTONS) == 0) {
+        log::debug(TARGET, "_NET_WM_MOVERESIZE of 0x{:x}: no button held or the window is gone; no drag", w);
         return conn->ungrab_pointer(x::CURRENT_TIME);
     }
-    const Group* g = group_of_window(w);
-    if (!g) return {};
     Drag d;
-    d.kind = start.kind == input::MoveResizeStart::Kind::Move ? Drag::Kind::Move : Drag::Kind::Resize;
+    d.kind = start.kind == K::Move ? Drag::Kind::Move : Drag::Kind::Resize;
     d.edges = start.edges;
     d.window = w;
     d.start_x = x;
     d.start_y = y;
-    d.start_rect = frame_rect(*g);
-    // Whether the grab took is not looked at: without it no motion comes,
-    // and the next release ends the drag all the same.
-    auto grabbed = conn->grab_pointer(false, root, DRAG_EVENT_MASK, x::GrabMode::Async, x::GrabMode::Async, x::NONE,
-                                      x::NONE, x::CURRENT_TIME);
-    if (!grabbed && !grabbed.error().is_x_error()) return fail(Error(grabbed.error()));
+    d.start_rect = start_rect;
     if (auto r = raise_group(w); !r) return r;
     return change_active_pointer_grab(d);
 }
@@ -310,11 +346,22 @@ Result<void> Wm::handle_button_release(const x::InputEvent& ev) {
         if (Group* g = group_of_window(d.window)) g->pressed.reset();
         if (d.button_rect.contains(ev.event_x, ev.event_y))
             keep(titlebar_button_action(d.window, d.button, ev.root_x, ev.root_y));
-        keep(redraw_group_frame(d.window));
+        keep(settle(*this, d));
         break;
     case Drag::Kind::Resize:
-    case Drag::Kind::Tab: keep(redraw_group_frame(d.window)); break;
+    case Drag::Kind::Tab: keep(settle(*this, d)); break;
     }
+    return out;
+}
+
+Result<void> Wm::end_drag() {
+    std::optional<Drag> ended = std::exchange(drag, std::nullopt);
+    if (!ended) return {};
+    log::debug(TARGET, "drag of 0x{:x} ended before its release", ended->window);
+    // The pointer goes back, unless an open menu holds it now.
+    Result<void> out = menu ? Result<void>{} : conn->ungrab_pointer(x::CURRENT_TIME);
+    for (Result<void> r : {hide_size_readout(), settle(*this, *ended)})
+        if (!r && out) out = std::move(r);
     return out;
 }
 

@@ -37,6 +37,9 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     // A chord or argument pending now ends here, or the key after the menu
     // would be taken for its continuation.
     if (auto r = reset_key_machine(); !r) return r;
+    // So does a drag: the menu takes the pointer, and the release it swallows
+    // must not act later through a drag left behind.
+    if (auto r = end_drag(); !r) return r;
 
     styles.resize(rows.size());
     const config::Titlebar style = config::menu_style(config);

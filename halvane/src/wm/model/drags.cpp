@@ -171,7 +171,7 @@ MoveResizeStart moveresize_start(uint32_t direction) {
     case 10: return {K::Move, {}};
     case 9: return resize(false, true, false, true);
     case 11: return {K::Cancel, {}};
-    default: return {K::Resize, {}};
+    default: return {K::None, {}};
     }
 }
 

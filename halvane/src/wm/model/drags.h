@@ -87,10 +87,10 @@ bool is_double_click(std::optional<std::pair<uint32_t, uint32_t>> last, uint32_t
 
 // What a _NET_WM_MOVERESIZE direction starts: 0 to 7 resize from the edges
 // clockwise from the top-left corner, 8 and 10 move, 9 resizes from the
-// bottom-right corner, 11 cancels, anything above holds the pointer with no
-// edge.
+// bottom-right corner, 11 cancels; anything above names no drag and starts
+// none.
 struct MoveResizeStart {
-    enum class Kind : uint8_t { Move, Resize, Cancel } kind = Kind::Move;
+    enum class Kind : uint8_t { Move, Resize, Cancel, None } kind = Kind::Move;
     ResizeEdges edges;
     friend bool operator==(const MoveResizeStart&, const MoveResizeStart&) = default;
 };
