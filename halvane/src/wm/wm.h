@@ -427,7 +427,9 @@ struct Wm {
     Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to);
     Result<void> adopt_set_desktop(GroupId id);
     Result<void> warp_pointer_to_group(GroupId id);
-    Result<bool> drag_to_adjacent_desktop(Window w, bool forward);
+    // A window dragged to the outer edge at (px, py) goes to the next or
+    // previous desktop of the monitor set there; true when it went.
+    Result<bool> drag_to_adjacent_desktop(Window w, int16_t px, int16_t py, bool forward);
     Result<void> refresh_monitors();
     Result<void> refresh_monitor_sets(const std::vector<monitor::Monitor>& previous);
     Result<void> handle_randr(const x::RandrEvent& ev);

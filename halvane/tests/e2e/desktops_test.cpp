@@ -167,6 +167,16 @@ protected:
             xrandr({"--output", "DUMMY1", "--off"});
         xrandr({"-q"});
     }
+    // Two desktops on DUMMY0 and two of DUMMY1's own.
+    static constexpr std::string_view TWO_SETS =
+        "[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n";
+    // DUMMY1 given a 1920x1080 mode and turned on to the right of DUMMY0.
+    void add_second_output() {
+        xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
+                "+hsync", "+vsync"});
+        xrandr({"--addmode", "DUMMY1", "second"});
+        second_output(true);
+    }
     size_t log_count(std::string_view text) {
         std::string log = x->log_text();
         size_t n = 0;
@@ -180,7 +190,7 @@ protected:
 };
 
 TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
-    start_wm("[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n");
+    start_wm(TWO_SETS);
     const std::string unfolded = "[[workspaces.monitor]] DUMMY1: output present; desktops 3-4 now independent";
     EXPECT_TRUE(x->wait_for_log("halvane",
                                 "[[workspaces.monitor]] DUMMY1: output not present; its desktops fold into the primary"))
@@ -188,10 +198,7 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080}));
     EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {2})) << "the folded desktops hold nothing yet";
 
-    xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125", "+hsync",
-            "+vsync"});
-    xrandr({"--addmode", "DUMMY1", "second"});
-    second_output(true);
+    add_second_output();
     EXPECT_TRUE(x->wait_for_log("halvane", unfolded)) << x->log_text();
     EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080}));
     EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {4}));
@@ -254,6 +261,37 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
         return area.size() >= 4 && std::vector<uint32_t>(area.begin(), area.begin() + 4) ==
                                        std::vector<uint32_t>{0, 0, 3840, 1080};
     }));
+}
+
+// A window on DUMMY1 held near the left end of its title bar and dragged to
+// the screen's outer right edge hangs off it; it goes to the next desktop of
+// DUMMY1's own set and stays there, and DUMMY0 keeps showing what it showed.
+TEST_F(TwoOutputsTest, AnEdgeDragOnTheSecondOutputStaysOnIt) {
+    start_wm(TWO_SETS);
+    add_second_output();
+    ASSERT_TRUE(x->wait_for_log("halvane", "[[workspaces.monitor]] DUMMY1: output present; desktops 3-4 now independent"))
+        << x->log_text();
+    auto [a, frame_a] = framed_xterm("left-stays", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("right-walker", {"-geometry", "40x10+2600+300"});
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(desktop_is(b, 2)) << x->log_text();
+    auto g = geometry_of(conn(), frame_b);
+    ASSERT_TRUE(g);
+    // Held 40 px into the bar, past the tab's icon and short of the frame's
+    // middle, which ends up beyond the edge.
+    const int gx = g->x, gy = g->y;
+    ASSERT_GT(g->width, 6 * 40);
+    auto r = x->run({"xdotool", "mousemove", std::to_string(gx + 40), std::to_string(gy + 10), "mousedown", "1",
+                     "sleep", "0.05", "mousemove", std::to_string(gx + 200), std::to_string(gy + 10), "sleep", "0.05",
+                     "mousemove", "3839", std::to_string(gy + 10), "sleep", "0.1", "mouseup", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(desktop_is(b, 3)) << x->log_text();
+    EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {3}));
+    EXPECT_TRUE(wait_until([&] { return x_of(frame_b) == 1920; })) << "enters DUMMY1 at its left edge, not at "
+                                                                    << x_of(frame_b);
+    EXPECT_TRUE(state_is(frame_b, "IsViewable"));
+    EXPECT_TRUE(desktop_is(a, 0));
+    EXPECT_EQ(map_state(frame_a), "IsViewable") << "DUMMY0 still shows its desktop";
 }
 
 }  // namespace

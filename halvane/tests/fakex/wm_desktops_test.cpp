@@ -364,21 +364,33 @@ TEST_F(MonitorSetsTest, TheTrailingFoldedDesktopsLeaveTheCountWhileEmpty) {
 TEST_F(MonitorSetsTest, DraggingPastTheOuterEdgeCarriesTheWindowToTheNextDesktop) {
     x::Window b = on_hdmi();
     fake->clear_log();
-    auto carried = wm->drag_to_adjacent_desktop(b, true);
+    auto carried = wm->drag_to_adjacent_desktop(b, 3839, 100, true);
     ASSERT_TRUE(carried);
     EXPECT_TRUE(*carried);
     EXPECT_EQ(group_of(b).x, 1920) << "enters at the left edge";
     EXPECT_EQ(group_of(b).desktop, 5u);
     EXPECT_EQ(wm->set_desktops[1], 5u);
     EXPECT_TRUE(mapped(frame_of(b)));
-    carried = wm->drag_to_adjacent_desktop(b, false);
+    carried = wm->drag_to_adjacent_desktop(b, 1920, 100, false);
     ASSERT_TRUE(carried);
     EXPECT_EQ(group_of(b).x, 3840 - 404) << "enters at the right edge";
     EXPECT_EQ(group_of(b).desktop, 4u);
 
+    // Held near its left end, the frame hangs off the outer edge, its middle
+    // on no monitor: the pointer's monitor decides.
+    group_of(b).x = 3800;
+    carried = wm->drag_to_adjacent_desktop(b, 3839, 100, true);
+    ASSERT_TRUE(carried);
+    EXPECT_TRUE(*carried);
+    EXPECT_EQ(group_of(b).x, 1920) << "stays on its monitor";
+    EXPECT_EQ(group_of(b).desktop, 5u);
+    EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5})) << "the primary set stays where it was";
+    ASSERT_TRUE(wm->drag_to_adjacent_desktop(b, 1920, 100, false));
+    EXPECT_EQ(group_of(b).desktop, 4u);
+
     // A set with one visible desktop has nowhere to go.
     wm->config.desktops.hidden = {5};
-    carried = wm->drag_to_adjacent_desktop(b, true);
+    carried = wm->drag_to_adjacent_desktop(b, 3839, 100, true);
     ASSERT_TRUE(carried);
     EXPECT_FALSE(*carried);
 }

@@ -206,8 +206,7 @@ Result<void> end_move(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (ev.state & wm.config.mod_mask)
         if (auto target = wm.titlebar_group_at(ev.root_x, ev.root_y, *gid))
             if (auto into = wm.active_window_of_group(*target)) return wm.merge_window_into(d.window, *into);
-    if (auto r = wm.redraw_group_frame(d.window); !r) return r;
-    return wm.adopt_set_desktop(*gid);
+    return settle(wm, d);
 }
 
 }  // namespace

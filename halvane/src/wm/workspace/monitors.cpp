@@ -96,13 +96,12 @@ Result<void> Wm::warp_pointer_to_group(GroupId id) {
     return conn->warp_pointer(x::NONE, root, 0, 0, 0, 0, cx, cy);
 }
 
-Result<bool> Wm::drag_to_adjacent_desktop(Window w, bool forward) {
+Result<bool> Wm::drag_to_adjacent_desktop(Window w, int16_t px, int16_t py, bool forward) {
     auto id = group_id_of(w);
     if (!id || !groups.contains(*id)) return false;
     Group& g = groups.at(*id);
-    // The middle of the top edge decides: that is where the window is held.
-    auto [px, unused] = rect_centre(Rect{g.x, g.y, g.width, g.height});
-    int16_t py = g.y;
+    // The pointer decides, which is on the monitor: the frame dragged to the
+    // outer edge may hang off it (its middle too, when held near its left end).
     size_t s = monitor_set_at(px, py);
     uint64_t current = s < set_desktops.size() ? set_desktops[s] : 0;
     auto d = next_visible_desktop(desktops_of_set(s), current, forward);
