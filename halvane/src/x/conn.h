@@ -445,6 +445,9 @@ public:
     virtual Reply<uint8_t> grab_keyboard(bool owner_events, Window grab_window, Timestamp time,
                                          GrabMode pointer_mode, GrabMode keyboard_mode) = 0;
     virtual Result<void> ungrab_keyboard(Timestamp time) = 0;
+    // While the server is grabbed, no other client's request is carried out.
+    virtual Result<void> grab_server() = 0;
+    virtual Result<void> ungrab_server() = 0;
     virtual Result<void> allow_events(Allow mode, Timestamp time) = 0;
     virtual Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) = 0;
     virtual Reply<ModifierMapping> get_modifier_mapping() = 0;

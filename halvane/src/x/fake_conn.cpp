@@ -615,6 +615,10 @@ Result<void> FakeConn::ungrab_keyboard(Timestamp time) {
     return send("UngrabKeyboard", fmt::format("UngrabKeyboard time={}", time));
 }
 
+Result<void> FakeConn::grab_server() { return send("GrabServer", "GrabServer"); }
+
+Result<void> FakeConn::ungrab_server() { return send("UngrabServer", "UngrabServer"); }
+
 Result<void> FakeConn::allow_events(Allow mode, Timestamp time) {
     return send("AllowEvents", fmt::format("AllowEvents mode={} time={}", uint8_t(mode), time));
 }

@@ -617,6 +617,16 @@ Result<void> XcbConn::ungrab_keyboard(Timestamp time) {
     return sent();
 }
 
+Result<void> XcbConn::grab_server() {
+    xcb_grab_server(c_);
+    return sent();
+}
+
+Result<void> XcbConn::ungrab_server() {
+    xcb_ungrab_server(c_);
+    return sent();
+}
+
 Result<void> XcbConn::allow_events(Allow mode, Timestamp time) {
     xcb_allow_events(c_, uint8_t(mode), time);
     return sent();

@@ -91,6 +91,8 @@ public:
     Reply<uint8_t> grab_keyboard(bool owner_events, Window grab_window, Timestamp time, GrabMode pointer_mode,
                                  GrabMode keyboard_mode) override;
     Result<void> ungrab_keyboard(Timestamp time) override;
+    Result<void> grab_server() override;
+    Result<void> ungrab_server() override;
     Result<void> allow_events(Allow mode, Timestamp time) override;
     Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) override;
     Reply<ModifierMapping> get_modifier_mapping() override;

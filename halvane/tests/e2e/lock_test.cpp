@@ -28,6 +28,17 @@ protected:
         auto r = x->run({"xdotool", "key", std::string(combo)});
         EXPECT_EQ(r.status, 0) << r.err;
     }
+    // An xev window with this name, framed and focused; the file its keyboard
+    // events go to (line-buffered, so it holds every event as it comes), or
+    // an empty path when it never got the focus.
+    fs::path focused_xev(const std::string& name) {
+        const fs::path events = x->root() / (name + ".xev");
+        x->start({"sh", "-c", "exec stdbuf -oL xev -event keyboard -name " + name + " > " + events.string()});
+        auto [target, frame] = framed(name);
+        const bool focused = frame && wait_until([&] { return active_window() == target; }, 10s);
+        EXPECT_TRUE(focused) << x->log_text();
+        return focused ? events : fs::path();
+    }
     // The map state xwininfo reports for a window: IsViewable, IsUnMapped...
     std::string map_state(xcb_window_t w) {
         std::string out = x->output({"xwininfo", "-id", std::to_string(w)});
@@ -184,12 +195,8 @@ std::vector<uint8_t> modifiers_down(xcb_connection_t* c) {
 
 TEST_F(LockTest, SendDeliversControlCToTheFocusedWindow) {
     start("\"Super+c\" = \"send:Control+c\"\n");
-    fs::path events = x->root() / "xev.out";
-    // Line-buffered, so the file holds every event as it comes.
-    x->start({"sh", "-c", "exec stdbuf -oL xev -event keyboard -name send-target > " + events.string()});
-    auto [target, frame] = framed("send-target");
-    ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == target; }, 10s)) << x->log_text();
+    const fs::path events = focused_xev("send-target");
+    ASSERT_FALSE(events.empty());
 
     // Held as a hand holds it until the combination went out: Super (the
     // binding's modifier) is lifted around it and given back.
@@ -209,6 +216,31 @@ TEST_F(LockTest, SendDeliversControlCToTheFocusedWindow) {
     static const std::regex plain_x("KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x0, keycode \\d+ \\(keysym 0x78, x\\)");
     EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), plain_x); }, 10s))
         << read_file(events);
+}
+
+// Typed at full speed, the binding's own modifiers go up while the sequence
+// runs: whatever the order, the keyboard ends as the user left it, with no
+// modifier down, and each Tab reaches xev with Shift alone.
+TEST_F(LockTest, SendAtFullSpeedLeavesNoModifierDown) {
+    start("\"Control+Alt+t\" = \"send:Shift+Tab\"\n");
+    const fs::path events = focused_xev("send-fast");
+    ASSERT_FALSE(events.empty());
+    static const std::regex tab_press("KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state (0x[0-9a-f]+), keycode \\d+ "
+                                      "\\(keysym 0x(ff09|fe20), ");
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(x->run({"xdotool", "key", "--delay", "0", "--repeat", "20", "ctrl+alt+t"}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }, 3s))
+            << "round " << round << ": modifiers still down: " << modifiers_down(c.get()).size() << "\n"
+            << x->log_text();
+    }
+    const std::string seen = read_file(events);
+    size_t tabs = 0;
+    for (std::sregex_iterator it(seen.begin(), seen.end(), tab_press), end; it != end; ++it) {
+        ++tabs;
+        EXPECT_EQ((*it)[1].str(), "0x1") << "a Tab with more than Shift";
+    }
+    EXPECT_GT(tabs, 0u) << seen;
+    EXPECT_TRUE(keyboard_free(c.get()));
 }
 
 }  // namespace

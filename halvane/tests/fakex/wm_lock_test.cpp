@@ -220,8 +220,13 @@ TEST_F(SendKeysTest, ControlCWhileSuperIsHeld) {
     EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
                                                        ev(KEY_PRESS, C), ev(KEY_RELEASE, C),
                                                        ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
-    EXPECT_TRUE(halvane::testing::in_order(fake->trace(), {"QueryKeymap", "GetModifierMapping", "FakeInput",
-                                                           "Flush"}));
+    // The server is held from the reading of the keyboard to the last key
+    // event, so no other client's key goes in between.
+    EXPECT_TRUE(halvane::testing::in_order(fake->trace(), {"GrabServer", "QueryKeymap", "GetModifierMapping",
+                                                           "FakeInput", "UngrabServer", "Flush"}));
+    const auto requests = fake->requests();
+    EXPECT_EQ(count_prefix(requests, "GrabServer"), 1u);
+    EXPECT_EQ(requests[requests.size() - 2], "UngrabServer") << "right after the last key event";
 }
 
 TEST_F(SendKeysTest, AKeyWithoutAKeyCodeSendsNothing) {
@@ -234,6 +239,9 @@ TEST_F(SendKeysTest, FailedQueriesSendNoKeyEvent) {
     fake->fail("GetModifierMapping", x::FakeConn::x_error(2));
     EXPECT_FALSE(wm->send_keys(keys::CONTROL, 'c'));
     EXPECT_EQ(count_prefix(fake->requests(), "FakeInput"), 0u);
+    const auto requests = fake->requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2], "UngrabServer") << "the server is let go all the same";
 }
 
 // A sequence that stops part-way lets go of what it pressed and gives the
