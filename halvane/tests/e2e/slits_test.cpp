@@ -237,5 +237,32 @@ TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesIt
     EXPECT_FALSE(wait_until([&] { return input_focus(conn) != term; }, 500ms));
 }
 
+// A reconfigure (or a new keyboard mapping) binds every key afresh: while a
+// dock application has the keyboard, Tab, Shift+Tab and Escape stay with the
+// slit, and Escape still gives the keyboard back.
+TEST_F(SlitsTest, ReconfigureDuringSlitFocusKeepsTheSlitKeys) {
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+s\" = \"focus-slit:next\"\n\"Super+r\" = \"reconfigure\"\n");
+    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("DockApp\nWMClock\n", true);
+    ASSERT_TRUE(slit);
+    xcb_connection_t* conn = c.get();
+    auto [term, frame] = framed_xterm("gets-the-keyboard-back");
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }, 10s));
+
+    auto key = [&](const char* k) { ASSERT_EQ(x->run({"xdotool", "key", k}).status, 0); };
+    key("super+s");
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << x->log_text();
+    key("super+r");
+    ASSERT_TRUE(x->wait_for_log("halvane", "config reloaded")) << x->log_text();
+    key("Tab");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s)) << "Tab after the reload";
+    key("shift+Tab");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << "Shift+Tab after the reload";
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }, 10s))
+        << x->log_text();
+    EXPECT_TRUE(keyboard_free(conn));
+}
+
 }  // namespace
 }  // namespace halvane::e2e

@@ -52,7 +52,12 @@ Result<void> Wm::rebuild_key_bindings() {
     // back, or every later key would be swallowed.
     if (auto r = reset_key_machine(); !r) return r;
     if (auto r = conn->ungrab_key(x::ANY_KEY, root, x::modmask::ANY); !r) return r;
-    return grab_keys();
+    if (auto r = grab_keys(); !r) return r;
+    // That release took the slit-focus keys too: while a dock application has
+    // the keyboard, Tab, Shift+Tab and Escape must still come here, or nothing
+    // gives the keyboard back.
+    if (slit_focus.on) return grab_slit_focus_keys(true);
+    return {};
 }
 
 Result<void> Wm::handle_mapping_notify(const x::MappingNotifyEvent& ev) {
