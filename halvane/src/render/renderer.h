@@ -183,6 +183,7 @@ public:
                                     uint16_t width, uint16_t row_height, const Titlebar& style);
     PagerImage paint_pager(std::span<const std::string> labels, size_t current, uint16_t cell_width, uint16_t height,
                            const Titlebar& style);
+    // Each line of the text in a row of its own, the rows sharing the height.
     std::vector<uint8_t> paint_banner(std::string_view text, uint16_t width, uint16_t height, uint32_t background,
                                       const Titlebar& style);
 

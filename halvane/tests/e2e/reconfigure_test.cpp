@@ -1,8 +1,13 @@
 // Reconfigure with real clients: an edited config.toml and a new theme link
 // repaint every frame, the root and the title bars in place, in the same
 // process; a config.toml with an error shows the warnings banner while the
-// other files still apply; turning the pager off and on again; a wallpaper
-// another program set survives a reload that leaves the background alone.
+// other files still apply, a parse error's lines from the first; turning the
+// pager off and on again; a wallpaper another program set survives a reload
+// that leaves the background alone.
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/wm_fixture.h"
@@ -91,6 +96,64 @@ TEST_F(ReconfigureTest, ErrorInConfigShowsBannerAndOtherFilesApply) {
     auto r = x->run({"xdotool", "key", "super+t"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(wait_until([&] { return fs::exists(mark); }, 10s)) << x->log_text();
+}
+
+// A parse error spans several lines (the problem, the source line, the caret,
+// the reason). The banner shows them from the first, a row each: the first
+// row holds the first line, naming the file, which is the longest by far.
+TEST_F(ReconfigureTest, AParseErrorShowsInTheBannerFromItsFirstLine) {
+    start("");
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nheight = = 3\n");
+    reload();
+    const std::string marker = "showing banner: ⚠ Halvane: config.toml not loaded";
+    ASSERT_TRUE(x->wait_for_log("halvane", marker)) << x->log_text();
+    // The message's lines, as logged: up to the next log line, blank ones at
+    // the end left out.
+    const std::string log = x->log_text();
+    std::istringstream logged(log.substr(log.find(marker)));
+    std::vector<std::string> lines;
+    static const std::regex log_line("^\\d{4}-\\d\\d-\\d\\dT");
+    for (std::string line; std::getline(logged, line);) {
+        if (!lines.empty() && std::regex_search(line, log_line)) break;
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_GE(lines.size(), 4u) << log;
+    const int rows = int(lines.size());
+    std::optional<Popup> banner;
+    ASSERT_TRUE(wait_until([&] {
+        for (const Popup& p : shown_popups(conn()))
+            if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
+        return banner.has_value();
+    }, 10s)) << x->log_text();
+    const fs::path shot = x->root() / "banner-lines.png";
+    ASSERT_TRUE(x->screenshot(shot));
+    if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
+        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+
+    // "TOML parse error at line 2, column 10", "  |", "2 | height = = 3",
+    // "  |          ^" and the reason: a row of 26 pixels each.
+    ASSERT_EQ(banner->height, rows * 26) << log;
+    auto* img = xcb_get_image_reply(conn(),
+                                    xcb_get_image(conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, banner->window, 0, 0,
+                                                  uint16_t(banner->width), uint16_t(banner->height), ~0u),
+                                    nullptr);
+    ASSERT_TRUE(img);
+    ASSERT_EQ(xcb_get_image_data_length(img), banner->width * banner->height * 4);
+    const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+    // The right-most text pixel of each row, -1 for none.
+    std::vector<int> reach;
+    for (int row = 0; row < rows; ++row) {
+        int right = -1;
+        for (int y = row * 26; y < row * 26 + 26; ++y)
+            for (int x0 = 0; x0 < banner->width; ++x0)
+                if ((px[y * banner->width + x0] & 0xFFFFFF) != 0x802020) right = std::max(right, x0);
+        reach.push_back(right);
+    }
+    free(img);
+    for (int row = 0; row < rows; ++row) EXPECT_GE(reach[size_t(row)], 0) << "row " << row << " is empty";
+    EXPECT_GT(reach[0], banner->width / 2) << "the first row holds the long first line";
+    for (int row = 1; row < rows; ++row) EXPECT_LT(reach[size_t(row)], reach[0]) << "row " << row;
 }
 
 TEST_F(ReconfigureTest, PagerOffAndOnAgain) {

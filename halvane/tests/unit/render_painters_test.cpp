@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -195,4 +196,17 @@ TEST_F(PaintersTest, BannerBoxAndTextColour) {
     EXPECT_GE(f.first_ink(0, 30, 0x802020), 11);
 
     EXPECT_EQ(renderer->paint_banner("x", 0, 0, 0x802020, style).size(), 4u);
+}
+
+// Each line of a notice gets a row of its own, from the top, painted as a
+// banner of that one line would be.
+TEST_F(PaintersTest, BannerLinesEachInARow) {
+    Titlebar style;
+    const auto two = renderer->paint_banner("TOML parse error at line 3\n^ here", 300, 52, 0x802020, style);
+    const auto first = renderer->paint_banner("TOML parse error at line 3", 300, 26, 0x802020, style);
+    const auto second = renderer->paint_banner("^ here", 300, 26, 0x802020, style);
+    ASSERT_EQ(two.size(), 300u * 52 * 4);
+    ASSERT_EQ(first.size(), 300u * 26 * 4);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), two.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), two.begin() + first.size()));
 }

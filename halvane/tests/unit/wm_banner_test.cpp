@@ -23,8 +23,30 @@ TEST(Banner, WidthFollowsTheTextWithinTheMonitor) {
         {"very long text", screen, std::string(500, 'x'), {4, 4, 1016, 26}},
         {"narrow monitor", {0, 0, 60, 100}, std::string(40, 'x'), {-10, 4, 80, 26}},
         {"second monitor", {1024, 100, 800, 600}, "", {1384, 104, 80, 26}},
+        // A row per line, as wide as the longest (20 × 11 × 0.6 + 24).
+        {"three lines", screen, "short\n" + std::string(20, 'x') + "\nend", {434, 4, 156, 78}},
+        {"a line feed at the end", screen, "a single line of text\n", {431, 4, 162, 26}},
+        // (100 - 8) / 26: three rows fit; the longest line is the fourth.
+        {"more lines than fit", {0, 0, 1024, 100}, "a\nb\nc\n" + std::string(100, 'x'), {472, 4, 80, 78}},
     };
     for (const auto& c : cases) EXPECT_EQ(banner_rect(c.monitor, c.text, 11.0f), c.want) << c.name;
+}
+
+TEST(Banner, ShowsTheFirstLinesThatFit) {
+    struct Case {
+        std::string_view text;
+        size_t rows;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"", 1, ""},
+        {"one", 3, "one"},
+        {"first\nsecond\nthird\n", 2, "first\nsecond"},
+        {"first\nsecond\n\n", 5, "first\nsecond"},
+        {"first\r\nsecond", 1, "first\r"},
+        {"first\nsecond", 0, "first"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_lines(c.text, c.rows), c.want) << c.text << " in " << c.rows;
 }
 
 TEST(Banner, ReadoutIsCentredOnTheFrame) {

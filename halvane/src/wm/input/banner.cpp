@@ -76,7 +76,11 @@ Result<bool> Wm::hide_banner() {
 
 Result<void> Wm::draw_banner() {
     if (!banner_text) return {};
-    return paint_label(*this, banner_window, *banner_text, banner::BACKGROUND, config.titlebar);
+    // As many lines as the window has rows, from the first.
+    auto geo = conn->get_geometry(banner_window);
+    if (!geo) return fail(Error(geo.error()));
+    return paint_label(*this, banner_window, banner::shown_lines(*banner_text, geo->height / banner::HEIGHT),
+                       banner::BACKGROUND, config.titlebar, Size{geo->width, geo->height});
 }
 
 Result<void> Wm::show_size_readout(Window w, const Rect& frame) {

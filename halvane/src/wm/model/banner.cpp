@@ -10,13 +10,32 @@
 
 namespace halvane::wm::banner {
 
+std::string_view shown_lines(std::string_view text, size_t rows) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    rows = std::max<size_t>(rows, 1);
+    for (size_t row = 0, at = 0;; ++row) {
+        const size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) return text;
+        if (row + 1 == rows) return text.substr(0, nl);
+        at = nl + 1;
+    }
+}
+
 Rect banner_rect(const Rect& monitor, std::string_view text, float font_size) {
-    const auto n = static_cast<float>(utf8::count(text));
-    const uint32_t text_width = sat_cast<uint16_t>(n * font_size * 0.6f);
+    const size_t fit = std::max<size_t>(monitor.h > 8 ? (monitor.h - 8u) / HEIGHT : 0u, 1);
+    const std::string_view shown = shown_lines(text, fit);
+    size_t longest = 0, rows = 0;
+    for (size_t at = 0; at <= shown.size(); ++rows) {
+        size_t end = std::min(shown.find('\n', at), shown.size());
+        longest = std::max(longest, utf8::count(shown.substr(at, end - at)));
+        at = end + 1;
+    }
+    const uint32_t text_width = sat_cast<uint16_t>(static_cast<float>(longest) * font_size * 0.6f);
     const uint32_t widest = std::max<uint32_t>(80, monitor.w > 8 ? monitor.w - 8u : 0u);
     const auto width = static_cast<uint16_t>(std::clamp<uint32_t>(text_width + 24, 80, widest));
     const int32_t x = monitor.x + (int32_t(monitor.w) - int32_t(width)) / 2;
-    return Rect{Rect::clamp_coord(x), Rect::clamp_coord(int32_t(monitor.y) + 4), width, HEIGHT};
+    return Rect{Rect::clamp_coord(x), Rect::clamp_coord(int32_t(monitor.y) + 4), width,
+                sat_cast<uint16_t>(rows * HEIGHT)};
 }
 
 Rect readout_rect(const Rect& frame, std::string_view label, float font_size) {

@@ -14,8 +14,13 @@ namespace halvane::wm::banner {
 inline constexpr uint32_t BACKGROUND = 0x802020;
 inline constexpr uint16_t HEIGHT = 26;
 
-// Centred 4 px below the top of the monitor, as wide as the text roughly needs,
-// at least 80 px and at most the monitor's width less 8 px.
+// The part of a notice the banner shows: its lines from the first, without
+// the blank ones at its end, at most `rows` of them (at least one).
+std::string_view shown_lines(std::string_view text, size_t rows);
+
+// Centred 4 px below the top of the monitor, one row of HEIGHT per line shown
+// (as many as fit on the monitor, from the first), as wide as the longest of
+// them roughly needs, at least 80 px and at most the monitor's width less 8 px.
 Rect banner_rect(const Rect& monitor, std::string_view text, float font_size);
 
 // Centred on the frame, sized to the label.
