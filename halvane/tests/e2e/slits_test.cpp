@@ -264,5 +264,46 @@ TEST_F(SlitsTest, ReconfigureDuringSlitFocusKeepsTheSlitKeys) {
     EXPECT_TRUE(keyboard_free(conn));
 }
 
+// The general starter slitlist's examples name classes that match: a new user
+// who uncomments them gets wmclock (class WMClock) before wmcpuload (class
+// DockApp), whichever starts first.
+TEST_F(SlitsTest, TheStarterSlitlistExamplesOrderTheDockApplications) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n");
+    start_wm("[[slit]]\nedge = \"bottom\"\n");
+    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    // Every comment line that holds one word alone is an example.
+    const fs::path file = x->config_dir() / "slitlist";
+    std::istringstream seeded(read_file(file));
+    std::string edited;
+    int examples = 0;
+    for (std::string line; std::getline(seeded, line);) {
+        if (line.starts_with("# ") && line.find(' ', 2) == std::string::npos && line.size() > 2) {
+            line = line.substr(2);
+            ++examples;
+        }
+        edited += line + "\n";
+    }
+    ASSERT_EQ(examples, 2) << read_file(file);
+    write_file(file, edited);
+    ASSERT_EQ(x->run({"xdotool", "key", "super+r"}).status, 0);
+    ASSERT_TRUE(x->wait_for_log("halvane", "config reloaded")) << x->log_text();
+
+    auto [cpu_proc, cpu] = dockapp("wmcpuload");
+    auto [clock_proc, clock] = dockapp("wmclock");
+    ASSERT_TRUE(cpu && clock);
+    const xcb_window_t slit = parent_of(conn(), clock).value_or(0);
+    std::vector<TreeEntry> kids;
+    EXPECT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        return kids.size() == 2 && kids[0].x != kids[1].x;
+    }, 10s));
+    auto x_of = [&](uint32_t id) {
+        auto k = std::find_if(kids.begin(), kids.end(), [&](const TreeEntry& e) { return e.id == id; });
+        return k == kids.end() ? -1 : k->x;
+    };
+    EXPECT_EQ(x_of(clock), 0) << edited << x->output({"xwininfo", "-root", "-tree"});
+    EXPECT_GT(x_of(cpu), 0);
+}
+
 }  // namespace
 }  // namespace halvane::e2e
