@@ -13,21 +13,6 @@ namespace {
 
 const fs::path ETC = "/etc/X11/fluxbox";
 
-// The override-redirect children of the root that are on screen: menus.
-std::set<xcb_window_t> popups(xcb_connection_t* c) {
-    std::set<xcb_window_t> out;
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_of(c)), nullptr);
-    if (!tree) return out;
-    auto* kids = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) out.insert(kids[i]);
-        free(a);
-    }
-    free(tree);
-    return out;
-}
-
 class ImportSessionTest : public WmTest {
 protected:
     void xdotool(std::vector<std::string> args) {
@@ -62,11 +47,12 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     xdotool({"key", "super+Return"});
     EXPECT_NE(framed("imported key").second, 0u) << x->log_text();
 
-    const auto before = popups(c.get());
+    std::set<xcb_window_t> before;
+    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
     xdotool({"mousemove", "300", "300", "click", "3"});
     ASSERT_TRUE(wait_until([&] {
-        for (xcb_window_t w : popups(c.get()))
-            if (!before.contains(w)) return true;
+        for (const Popup& p : shown_popups(c.get()))
+            if (!before.contains(p.window)) return true;
         return false;
     }, 10s)) << x->log_text();
     ASSERT_TRUE(x->screenshot(x->root() / "imported-root-menu.png"));

@@ -292,6 +292,7 @@ TEST_F(TwoOutputsTest, AnEdgeDragOnTheSecondOutputStaysOnIt) {
     EXPECT_TRUE(state_is(frame_b, "IsViewable"));
     EXPECT_TRUE(desktop_is(a, 0));
     EXPECT_EQ(map_state(frame_a), "IsViewable") << "DUMMY0 still shows its desktop";
+    EXPECT_TRUE(pointer_free(conn())) << "the drag let the pointer go";
 }
 
 }  // namespace
