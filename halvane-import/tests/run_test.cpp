@@ -1,13 +1,17 @@
 // The program as a user runs it: arguments, statuses, dry run, and writing
 // into a destination that may already hold files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <regex>
 
+#include "common/testing.h"
 #include "emit.h"
 #include "files.h"
 #include "support.h"
@@ -306,4 +310,95 @@ TEST(ImportRun, AFailedWriteUndoesTheRun) {
     EXPECT_EQ(tree(out.path()), before);
     EXPECT_TRUE(fs::is_symlink(dest / "keys.toml"));
     EXPECT_EQ(fs::status(dest / "config.toml").permissions(), fs::perms(0600));
+}
+
+namespace {
+
+// Everything under root, links not followed: each path with its kind, mode,
+// and contents or link target; directories too.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat st{};
+        ::lstat(it->path().c_str(), &st);
+        std::string& entry = out[fs::relative(it->path(), root).generic_string()];
+        entry = fmt::format("{:o} ", st.st_mode);
+        if (S_ISLNK(st.st_mode)) entry += fs::read_symlink(it->path()).string();
+        else if (S_ISREG(st.st_mode)) entry += read_file(it->path());
+    }
+    return out;
+}
+
+// Fills the file system of `dir` up, then frees `pages` pages of it again.
+void leave_free(const fs::path& dir, size_t pages) {
+    halvane::Fd fd(::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_GE(fd.get(), 0);
+    const std::string block(4096, 'x');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd.get(), block.data(), block.size())) > 0;) size += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd.get(), std::max<off_t>(0, size - off_t(pages * 4096))), 0);
+}
+
+}  // namespace
+
+// On a disk that fills up part way through the run, and in a read-only
+// directory: the destination is left exactly as it was, and the next run
+// does not refuse.
+TEST(ImportRun, AFullOrReadOnlyDiskLeavesTheDestinationAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir in, scratch;
+    full_input(in.path());
+
+    // A fresh import that does not fit: config.toml and keys.toml do, menu.toml not.
+    halvane::testing::Mount disk(scratch / "disk", "size=16k");
+    ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+    const fs::path dest = scratch / "disk/halvane";
+    RunResult r = run({"--in", in.path(), "--out", dest}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "halvane-import: cannot write " + (dest / "menu.toml").string() +
+                         ": No space left on device (os error 28)\nhalvane-import: " + dest.string() +
+                         " is left as it was\n");
+    EXPECT_EQ(snapshot(scratch / "disk"), (std::map<std::string, std::string>{}));
+    ASSERT_TRUE(disk.remount("size=1m"));
+    r = run({"--in", in.path(), "--out", dest}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // Over an earlier import, with every amount of room from none to plenty:
+    // each run either writes everything or leaves all as it was.
+    size_t part_way = 0, written = 0;
+    for (size_t pages = 0; pages <= 16; ++pages) {
+        SCOPED_TRACE(fmt::format("{} pages free", pages));
+        const fs::path dir = scratch / fmt::format("disk-{}", pages);
+        halvane::testing::Mount small(dir, "size=1m");
+        ASSERT_TRUE(small.mounted()) << std::strerror(errno);
+        ASSERT_EQ(run({"--in", in.path(), "--out", dir / "halvane"}, {}).status, 0);
+        write_file(dir / "halvane/config.toml", "edited\n");
+        ::chmod((dir / "halvane/config.toml").c_str(), 0600);
+        const auto before = snapshot(dir / "halvane");
+        leave_free(dir, pages);
+        r = run({"--force", "--in", in.path(), "--out", dir / "halvane"}, {});
+        if (r.status == 0) {
+            ++written;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.ends_with(" is left as it was\n")) << r.err;
+        EXPECT_EQ(snapshot(dir / "halvane"), before);
+        if (r.err.find("config.toml:") == std::string::npos) ++part_way;
+    }
+    EXPECT_GT(part_way, 0u);
+    EXPECT_GT(written, 0u);
+
+    // A themes directory that cannot be written stops the run before config.toml.
+    const fs::path fresh = scratch / "fresh";
+    halvane::testing::Mount themes(fresh / "themes", "size=64k,mode=755");
+    ASSERT_TRUE(themes.mounted() && themes.remount_read_only()) << std::strerror(errno);
+    r = run({"--in", in.path(), "--out", fresh}, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "halvane-import: cannot write " + (fresh / "themes/style.toml").string() +
+                         ": Read-only file system (os error 30)\n");
+    EXPECT_EQ(snapshot(fresh), (std::map<std::string, std::string>{{"themes", "40755 "}}));
 }

@@ -4,7 +4,6 @@
 // to nothing yet); a device, a FIFO or a directory is refused with a message
 // naming the path and stays what it was; a failed write leaves the old file
 // whole and no temporary file behind.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "common/testing.h"
 #include "support/xserver.h"
 
 namespace halvane::e2e {
@@ -57,25 +57,7 @@ const Writer WRITERS[] = {
 
 bool root_user() { return ::geteuid() == 0; }
 
-// A small file system of its own, unmounted on destruction.
-class Mount {
-public:
-    Mount(const fs::path& dir, const char* options) : dir_(dir) {
-        fs::create_directories(dir);
-        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
-    }
-    ~Mount() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool remount_read_only() {
-        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path dir_;
-    bool mounted_ = false;
-};
+using halvane::testing::Mount;
 
 void write_mode(const fs::path& p, std::string_view text, mode_t mode) {
     write_file(p, text);

@@ -250,6 +250,50 @@ TEST(PadWriteConfig, KeepsEveryOldFileAsANumberedBackup) {
     EXPECT_EQ(pad_test::read(target + ".bak"), "an older backup\n");
 }
 
+// A configuration linked in from elsewhere, readable by its owner only: three
+// runs write through the link, keep the mode, and leave three backups beside
+// the link, each run's own, none written over.
+TEST(PadWriteConfig, WritesThroughALinkKeepingTheModeAndEveryBackup) {
+    TempDir dir;
+    const auto dotfile = dir / "dotfiles/pad.toml";
+    pad_test::write(dotfile, "# mine\n");
+    ::chmod(dotfile.c_str(), 0600);
+    const auto target = dir / "sofara-pad/config.toml";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink("../dotfiles/pad.toml", target);
+
+    std::vector<std::string> expected_backups{"# mine\n"};
+    for (const char* key : {"a", "b", "c"}) {
+        SCOPED_TRACE(key);
+        Config c;
+        c.buttons = {{"south", key}};
+        std::ostringstream err;
+        ASSERT_EQ(write_config(std::nullopt, target.string(), c, err), 0) << err.str();
+        ASSERT_TRUE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(std::filesystem::read_symlink(target), "../dotfiles/pad.toml");
+        EXPECT_EQ(pad_test::read(dotfile), config_text(c));
+        EXPECT_EQ(std::filesystem::status(dotfile).permissions(), std::filesystem::perms(0600));
+
+        std::vector<std::string> backups;
+        for (auto& e : std::filesystem::directory_iterator(target.parent_path())) {
+            if (e.path() == target) continue;
+            EXPECT_EQ(std::filesystem::symlink_status(e.path()).type(), std::filesystem::file_type::regular)
+                << e.path();
+            EXPECT_EQ(std::filesystem::status(e.path()).permissions(), std::filesystem::perms(0600)) << e.path();
+            backups.push_back(pad_test::read(e.path()));
+        }
+        std::sort(backups.begin(), backups.end());
+        auto want = expected_backups;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(backups, want);
+        expected_backups.push_back(config_text(c));
+    }
+    // Nothing but the file itself where the link points.
+    size_t beside_dotfile = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir / "dotfiles")) ++beside_dotfile;
+    EXPECT_EQ(beside_dotfile, 1u);
+}
+
 TEST(PadWriteConfig, FailuresLeaveEverythingAsItWas) {
     TempDir dir;
     pad_test::write(dir / "plain-file", "x");
@@ -263,6 +307,7 @@ TEST(PadWriteConfig, FailuresLeaveEverythingAsItWas) {
     std::filesystem::create_directories(dir / "taken/inside");
     std::ostringstream err2;
     EXPECT_EQ(write_config((dir / "taken").string(), std::nullopt, Config{}, err2), 1);
+    EXPECT_EQ(err2.str(), "sofara-pad: cannot write " + (dir / "taken").string() + ": Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken/inside"));
     size_t files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
