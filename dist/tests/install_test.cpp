@@ -84,7 +84,14 @@ TEST_F(InstallTest, EveryFileIsInPlaceAndValid) {
         EXPECT_EQ(entry_value(text, "Exec"), edition) << text;
         EXPECT_EQ(entry_value(text, "TryExec"), edition) << text;
     }
-    EXPECT_NE(read_file(prefix() / "share/man/man1/halvane.1").find("\n.SH UNIVERSAL ARGUMENT\n"), std::string::npos);
+    // The window manager's page has a section for each thing its own texts
+    // and a user starting it by hand look for.
+    const std::string halvane_page = read_file(prefix() / "share/man/man1/halvane.1");
+    for (const char* section : {"OPTIONS", "STARTING A SESSION", "FILES AND DIRECTORIES", "CONFIGURATION",
+                                "UNIVERSAL ARGUMENT", "THE STARTUP SCRIPT", "LOGGING", "ENVIRONMENT", "SIGNALS",
+                                "EXIT STATUS"})
+        EXPECT_NE(halvane_page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
+    EXPECT_NE(halvane_page.find("\n.B HALVANE_LOG\n"), std::string::npos);
 }
 
 // Errors that end the start before the screen is taken reach the terminal.
