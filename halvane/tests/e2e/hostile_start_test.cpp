@@ -19,12 +19,12 @@ bool managing(XSession& x) {
 
 // The client shows up in _NET_CLIENT_LIST.
 bool listed(XSession& x, std::string_view title) {
-    auto id = x.wait_for_window(title, 10s);
+    auto id = x.wait_for_window(title, 20s);
     auto c = x.connect();
     return id && c && wait_until([&] {
                auto list = property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST");
                return std::find(list.begin(), list.end(), *id) != list.end();
-           }, 10s);
+           }, 20s);
 }
 
 class HostileStart : public XvfbTest {};

@@ -92,7 +92,12 @@ protected:
                 auto hints = property_u32(c.get(), id, "WM_HINTS");
                 if (hints.size() >= 5 && (hints[0] & 8) && hints[4] != 0) icon = hints[4];
             }
-            return icon != 0 && parent_of(c.get(), icon) != root_of(c.get());
+            if (icon == 0) return false;
+            // The application may first put its icon window into a window of
+            // its own; swallowed means a window of another client holds it.
+            const uint32_t own = ~xcb_get_setup(c.get())->resource_id_mask;
+            auto parent = parent_of(c.get(), icon);
+            return parent && *parent != root_of(c.get()) && ((*parent ^ icon) & own) != 0;
         }, 10s, 50ms);
         EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
         return {&child, icon};
