@@ -122,9 +122,10 @@ Result<void> set_wm_desktop(x::Conn& conn, const x::Atoms& atoms, Window w, uint
     return put32(conn, w, atoms.NET_WM_DESKTOP, x::atom::CARDINAL, v);
 }
 
-Result<void> set_client_lists(x::Conn& conn, const x::Atoms& atoms, Window root, std::span<const Window> windows) {
+Result<void> set_client_lists(x::Conn& conn, const x::Atoms& atoms, Window root, std::span<const Window> windows,
+                              std::span<const Window> stacking) {
     if (auto r = put32(conn, root, atoms.NET_CLIENT_LIST, x::atom::WINDOW, windows); !r) return r;
-    return put32(conn, root, atoms.NET_CLIENT_LIST_STACKING, x::atom::WINDOW, windows);
+    return put32(conn, root, atoms.NET_CLIENT_LIST_STACKING, x::atom::WINDOW, stacking);
 }
 
 Result<void> set_active_window(x::Conn& conn, const x::Atoms& atoms, Window root, std::optional<Window> w) {

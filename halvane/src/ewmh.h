@@ -35,7 +35,9 @@ Result<void> set_desktop_geometry(x::Conn& conn, const x::Atoms& atoms, Window r
                                   uint32_t height);
 Result<void> set_workarea(x::Conn& conn, const x::Atoms& atoms, Window root, const Rect& area, uint32_t count);
 Result<void> set_wm_desktop(x::Conn& conn, const x::Atoms& atoms, Window w, uint32_t desktop);
-Result<void> set_client_lists(x::Conn& conn, const x::Atoms& atoms, Window root, std::span<const Window> windows);
+// _NET_CLIENT_LIST in mapping order, _NET_CLIENT_LIST_STACKING bottom to top.
+Result<void> set_client_lists(x::Conn& conn, const x::Atoms& atoms, Window root, std::span<const Window> windows,
+                              std::span<const Window> stacking);
 Result<void> set_active_window(x::Conn& conn, const x::Atoms& atoms, Window root, std::optional<Window> w);
 
 }  // namespace halvane::ewmh

@@ -21,6 +21,9 @@ struct Client {
     std::optional<x::Window> transient_for;
     std::optional<icccm::SizeHints> size_hints;
     GroupId group = 0;
+    // Its visual when it has an alpha channel (32 bits deep where the root is
+    // not): its frame gets the same, so the alpha reaches a compositor.
+    std::optional<x::Visual> argb_visual;
     // The client's own X border: 0 while framed, given back when it leaves.
     uint16_t border_width = 0;
     // UnmapNotify events the manager caused itself and the dispatcher swallows.
@@ -34,6 +37,14 @@ struct Client {
     // Its _NET_WM_WINDOW_TYPE names no kind kept out of automatic grouping;
     // kept up to date by its PropertyNotify, so grouping reads nothing.
     bool grouping_type = true;
+    // Not a panel, a desktop window or a notification: those never take the
+    // focus, so a click on a panel leaves the active window where it was.
+    bool takes_focus = true;
+    // Typed DESKTOP: its frame stays below every other frame.
+    bool desktop_type = false;
+    // Its _NET_WM_STATE asked for a modal dialog when it was managed: the
+    // window it is transient for hands the focus on to it.
+    bool modal = false;
     // When its title was last read: a client retitling itself many times a
     // second is read and painted at most once a title interval.
     std::chrono::steady_clock::time_point title_read_at{};

@@ -2,7 +2,6 @@
 // the rules of model/clientlist.h.
 #include <algorithm>
 
-#include "ewmh.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -30,34 +29,48 @@ Result<void> Wm::write_client_list() {
     return {};
 }
 
+namespace {
+// One root list, written only when it changed: new windows at its end are
+// appended, which spares the server and every pager a copy of the whole list.
+Result<void> publish_list(x::Conn& conn, Window root, x::Atom atom, std::vector<Window> list,
+                          std::vector<Window>& published) {
+    if (list == published) return {};
+    bool grew = list.size() > published.size() && std::equal(published.begin(), published.end(), list.begin());
+    if (grew) {
+        std::span<const Window> added(list.begin() + std::ptrdiff_t(published.size()), list.end());
+        if (auto r = conn.change_property32(x::PropMode::Append, root, atom, x::atom::WINDOW, added); !r) return r;
+    } else if (auto r = conn.change_property32(x::PropMode::Replace, root, atom, x::atom::WINDOW, list); !r) {
+        return r;
+    }
+    published = std::move(list);
+    return {};
+}
+}  // namespace
+
 Result<void> Wm::publish_client_lists() {
     if (!client_list_stale) return {};
     client_list_stale = false;
     std::vector<DesktopRange> blocks;
     ListingFacts f = listing_facts(*this, blocks);
+    auto listed = [&](const Client& c) {
+        std::optional<uint32_t> desktop;
+        if (auto g = groups.find(c.group); g != groups.end()) desktop = g->second.desktop;
+        return wm::listed_in_client_list(desktop, f);
+    };
     std::vector<Window> list;
     list.reserve(client_order.size());
-    for (Window w : client_order) {
-        auto c = clients.find(w);
-        if (c == clients.end()) continue;
-        std::optional<uint32_t> desktop;
-        if (auto g = groups.find(c->second.group); g != groups.end()) desktop = g->second.desktop;
-        if (wm::listed_in_client_list(desktop, f)) list.push_back(w);
-    }
-    if (list == published_clients) return {};
-    // New windows go at the end: appending them spares the server and every
-    // pager a copy of the whole list.
-    bool grew = list.size() > published_clients.size() &&
-                std::equal(published_clients.begin(), published_clients.end(), list.begin());
-    if (grew) {
-        std::span<const Window> added(list.begin() + std::ptrdiff_t(published_clients.size()), list.end());
-        for (x::Atom a : {atoms.NET_CLIENT_LIST, atoms.NET_CLIENT_LIST_STACKING})
-            if (auto r = conn->change_property32(x::PropMode::Append, root, a, x::atom::WINDOW, added); !r) return r;
-    } else if (auto r = ewmh::set_client_lists(*conn, atoms, root, list); !r) {
-        return r;
-    }
-    published_clients = std::move(list);
-    return {};
+    for (Window w : client_order)
+        if (auto c = clients.find(w); c != clients.end() && listed(c->second)) list.push_back(w);
+    // Bottom to top: the frames as stacked, a group's tabs in their order.
+    std::vector<Window> stack;
+    stack.reserve(list.size());
+    for (Window frame : stacking.bottom_to_top())
+        if (auto fg = frames.find(frame); fg != frames.end())
+            if (auto g = groups.find(fg->second); g != groups.end())
+                for (Window m : g->second.windows)
+                    if (auto c = clients.find(m); c != clients.end() && listed(c->second)) stack.push_back(m);
+    if (auto r = publish_list(*conn, root, atoms.NET_CLIENT_LIST, std::move(list), published_clients); !r) return r;
+    return publish_list(*conn, root, atoms.NET_CLIENT_LIST_STACKING, std::move(stack), published_stacking);
 }
 
 Result<void> Wm::write_net_wm_state(GroupId id) const {

@@ -166,7 +166,12 @@ Result<void> hints_changed(Wm& wm, Window w) {
 
 Result<void> type_changed(Wm& wm, Window w) {
     bool normal = grouping_type(wm, w);
-    if (auto it = wm.clients.find(w); it != wm.clients.end()) it->second.grouping_type = normal;
+    TypeRoles roles = type_roles(wm, w);
+    if (auto it = wm.clients.find(w); it != wm.clients.end()) {
+        it->second.grouping_type = normal;
+        it->second.takes_focus = roles.takes_focus;
+        it->second.desktop_type = roles.desktop;
+    }
     return {};
 }
 

@@ -48,6 +48,8 @@ void Wm::groups_on_monitor(std::vector<GroupId>& ids, const Rect& target) const 
 Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
     CyclePress press;
     press.candidates = groups_in_stacking_order(config.cycle_minimized);
+    // Panels and desktop windows take no focus: cycling passes them by.
+    std::erase_if(press.candidates, [&](GroupId id) { return !takes_focus(groups.at(id).active_window()); });
     press.forward = forward;
     press.on_monitor = on_monitor;
     if (focused && clients.contains(*focused))

@@ -11,17 +11,39 @@
 namespace halvane::wm {
 
 // The frame's colour is its background: border and title-bar gaps show it.
-Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour) {
+Result<void> paint_frame(x::Conn& conn, const Group& g, uint32_t colour) {
     x::WindowAttributes a;
-    a.background_pixel = colour;
-    if (auto r = conn.change_window_attributes(frame, a); !r) return r;
-    return conn.clear_area(false, frame, 0, 0, 0, 0);
+    a.background_pixel = frame_pixel(g, colour);
+    if (auto r = conn.change_window_attributes(g.frame, a); !r) return r;
+    return conn.clear_area(false, g.frame, 0, 0, 0, 0);
 }
 
 namespace {
 // A group shows when it is not minimized and its desktop is shown.
 bool visible(const Wm& wm, const Group& g) {
     return !g.iconified && (g.desktop == STICKY || wm.desktop_is_shown(g.desktop));
+}
+
+// The modal dialog on screen that a window's focus goes to: one transient for
+// it, or the dialog's own modal dialog, as deep as the chain goes (a chain
+// that loops back ends where it began).
+std::optional<Window> open_modal_dialog(const Wm& wm, Window w) {
+    std::optional<Window> found;
+    std::set<Window> seen{w};
+    for (Window at = w;;) {
+        auto t = wm.transients.find(at);
+        if (t == wm.transients.end()) return found;
+        std::optional<Window> next;
+        for (Window d : t->second) {
+            auto c = wm.clients.find(d);
+            if (c == wm.clients.end() || !c->second.modal || seen.contains(d)) continue;
+            auto g = wm.groups.find(c->second.group);
+            if (g != wm.groups.end() && visible(wm, g->second)) next = d;
+        }
+        if (!next) return found;
+        seen.insert(*next);
+        found = at = *next;
+    }
 }
 }  // namespace
 
@@ -34,6 +56,12 @@ size_t Wm::set_of_group(GroupId id) const {
     return monitor_set_at(cx, cy);
 }
 
+bool Wm::takes_focus(std::optional<Window> w) const {
+    if (!w) return false;
+    auto it = clients.find(*w);
+    return it == clients.end() || it->second.takes_focus;
+}
+
 Result<void> Wm::focus_window(Window w) {
     // 1. Under the lock only the locked group (and its dialogs) takes focus.
     if (lock && !lock_permits_client(w)) {
@@ -42,6 +70,11 @@ Result<void> Wm::focus_window(Window w) {
             if (auto shown = it->second.active_window(); shown && *shown != w) return focus_window(*shown);
         return {};
     }
+    // A panel, a desktop window or a notification is never focused: clicked,
+    // new or asked for, the focus stays where it was.
+    if (!takes_focus(w)) return {};
+    // A window with a modal dialog open hands the focus on to the dialog.
+    if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // 2. Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
@@ -53,7 +86,7 @@ Result<void> Wm::focus_window(Window w) {
     std::optional<Window> before = focused;
     if (before)
         if (Group* g = group_of_window(*before))
-            if (auto r = paint_frame(*conn, g->frame, config.border_color); !r) return r;
+            if (auto r = paint_frame(*conn, *g, config.border_color); !r) return r;
     // 5.
     auto cit = clients.find(w);
     if (cit == clients.end()) return {};
@@ -63,7 +96,7 @@ Result<void> Wm::focus_window(Window w) {
     const Group& g = git->second;
     const Client& c = cit->second;
     // 6, 7. A shaded group has no client to type into: its frame takes the keys.
-    if (auto r = paint_frame(*conn, g.frame, config.border_color_focused); !r) return r;
+    if (auto r = paint_frame(*conn, g, config.border_color_focused); !r) return r;
     if (g.shaded) {
         if (auto r = conn->set_input_focus(x::InputFocus::Parent, g.frame, x::CURRENT_TIME); !r) return r;
     } else {
@@ -117,7 +150,7 @@ Result<void> Wm::focus_none() {
     focused.reset();
     if (before)
         if (Group* g = group_of_window(*before)) {
-            if (auto r = paint_frame(*conn, g->frame, config.border_color); !r) return r;
+            if (auto r = paint_frame(*conn, *g, config.border_color); !r) return r;
             if (auto r = redraw_group_frame(*before); !r) return r;
         }
     if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
@@ -134,7 +167,7 @@ std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, s
         const Group& grp = g->second;
         if (grp.iconified || (grp.desktop != STICKY && !desktop_is_shown(grp.desktop))) continue;
         if (set_of_group(f->second) != s || (skip_keep_above && grp.above)) continue;
-        if (auto w = grp.active_window()) return w;
+        if (auto w = grp.active_window(); takes_focus(w)) return w;
     }
     return std::nullopt;
 }
@@ -150,7 +183,9 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
     if (!pick) pick = top_group_on_set(tree, active_set, false);
     if (!pick)
         for (const auto& [id, g] : groups)
-            if (visible(*this, g) && set_of_group(id) == active_set && (pick = g.active_window())) break;
+            if (visible(*this, g) && set_of_group(id) == active_set && takes_focus(g.active_window()) &&
+                (pick = g.active_window()))
+                break;
     // Then on any set.
     if (!pick) {
         if (!stacking) tree = conn->query_tree(root);
@@ -160,13 +195,14 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
                 auto f = frames.find(*it);
                 if (f == frames.end()) continue;
                 const Group& g = groups.at(f->second);
-                if (visible(*this, g) && !(skip_above && g.above)) pick = g.active_window();
+                if (visible(*this, g) && !(skip_above && g.above) && takes_focus(g.active_window()))
+                    pick = g.active_window();
             }
         }
     }
     if (!pick)
         for (const auto& [id, g] : groups)
-            if (visible(*this, g) && (pick = g.active_window())) break;
+            if (visible(*this, g) && takes_focus(g.active_window()) && (pick = g.active_window())) break;
     if (pick) return focus_window(*pick);
     return focus_none();
 }

@@ -40,6 +40,16 @@ bool grouping_type(Wm& wm, Window w) {
                           a.NET_WM_WINDOW_TYPE_NOTIFICATION});
 }
 
+TypeRoles type_roles(Wm& wm, Window w) {
+    const x::Atoms& a = wm.atoms;
+    auto types = wm.get_property_u32_list(w, a.NET_WM_WINDOW_TYPE, 8);
+    return TypeRoles{
+        .takes_focus = !lists(types, {a.NET_WM_WINDOW_TYPE_DOCK, a.NET_WM_WINDOW_TYPE_DESKTOP,
+                                      a.NET_WM_WINDOW_TYPE_NOTIFICATION}),
+        .desktop = lists(types, {a.NET_WM_WINDOW_TYPE_DESKTOP}),
+    };
+}
+
 namespace {
 // Decoration of a new window from its Motif hints and window type.
 config::Decor new_window_decor(Wm& wm, Window w) {
@@ -195,7 +205,10 @@ Result<void> Wm::manage_window(Window w) {
     std::pair<int16_t, int16_t> pos{0, 0};
     if (keeps_own_position(geom->x, geom->y, hints && hints->position)) pos = {geom->x, geom->y};
     else pos = place_new_window(fs.w, fs.h);
-    auto frame = create_frame_window(*this, pos.first, pos.second, fs.w, fs.h, false);
+    // A client with an alpha channel gets a frame with one.
+    std::optional<x::Visual> argb;
+    if (geom->depth == 32 && depth != 32) argb = kind->visual;
+    auto frame = create_frame_window(*this, pos.first, pos.second, fs.w, fs.h, false, argb);
     if (!frame) return fail(frame.error());
     // Shaped before it is first mapped: the server clips the windows below
     // once, not again when the shape follows the map.
@@ -225,19 +238,29 @@ Result<void> Wm::manage_window(Window w) {
     c.transient_for = transient_for;
     c.size_hints = hints;
     c.border_width = geom->border_width;
+    c.argb_visual = argb;
     c.supports_delete = protocols.delete_window;
     c.supports_take_focus = protocols.take_focus;
     c.supports_ping = protocols.ping;
     c.accepts_input = accepts_input;
     c.grouping_type = grouping_type(*this, w);
+    TypeRoles roles = type_roles(*this, w);
+    c.takes_focus = roles.takes_focus;
+    c.desktop_type = roles.desktop;
+    c.modal = lists(get_property_u32_list(w, atoms.NET_WM_STATE, 16), {atoms.NET_WM_STATE_MODAL});
     clients[w] = std::move(c);
     client_order.push_back(w);
+    if (transient_for) transients[*transient_for].push_back(w);
 
     auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
     size_t set = monitor_set_at(cx, cy);
     uint32_t desktop = set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
     groups[id].shape_size = *shape;
+    groups[id].argb = argb.has_value();
+    // The new frame opened on top: the layers are put back over and under it
+    // (a dialog of a window kept above goes up with it).
+    if (auto r = restack_layers(); !r) return r;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;

@@ -41,7 +41,7 @@ Result<void> Wm::reconfigure() {
         auto it = groups.find(id);
         if (it == groups.end()) continue;
         const uint32_t colour = id == focused_group ? config.border_color_focused : config.border_color;
-        if (auto r = paint_frame(*conn, it->second.frame, colour); !r) return r;
+        if (auto r = paint_frame(*conn, it->second, colour); !r) return r;
         if (auto w = active_window_of_group(id))
             if (auto r = redraw_group_frame(*w); !r) return r;
     }

@@ -99,7 +99,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
     // Empty until a window is managed, but present: pagers and panels take
     // an absent list for a manager without EWMH support.
-    if (auto r = ewmh::set_client_lists(c, atoms, root, {}); !r) return r;
+    if (auto r = ewmh::set_client_lists(c, atoms, root, {}, {}); !r) return r;
     if (auto r = c.flush(); !r) return r;
 
     cursors = Cursors::load(c, static_cast<int>(screen_index));

@@ -9,10 +9,12 @@ namespace halvane::wm {
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 
-Result<void> restack(x::Conn& conn, Window frame, uint8_t mode) {
-    x::WindowChanges ch;
-    ch.stack_mode = mode;
-    return conn.configure_window(frame, ch);
+// A desktop window's group: its shown window is typed DESKTOP.
+bool is_desktop_group(const Wm& wm, const Group& g) {
+    auto w = g.active_window();
+    if (!w) return false;
+    auto c = wm.clients.find(*w);
+    return c != wm.clients.end() && c->second.desktop_type;
 }
 
 // Keep-above and keep-below are twins: one flag on, the other off.
@@ -33,21 +35,46 @@ Result<void> set_layer_of(Wm& wm, Window w, Layer layer, bool on) {
 }
 }  // namespace
 
+Result<void> Wm::restack_frame(Window frame, StackMode mode) {
+    stacking.apply(frame, mode);
+    client_list_stale = true;
+    x::WindowChanges ch;
+    ch.stack_mode = mode == StackMode::Above ? x::stack_mode::ABOVE : x::stack_mode::BELOW;
+    return conn->configure_window(frame, ch);
+}
+
+std::vector<uint32_t> Wm::transient_frames(Window frame) const {
+    std::vector<uint32_t> out;
+    auto f = frames.find(frame);
+    if (f == frames.end()) return out;
+    auto g = groups.find(f->second);
+    if (g == groups.end()) return out;
+    for (Window m : g->second.windows) {
+        auto t = transients.find(m);
+        if (t == transients.end()) continue;
+        for (Window d : t->second)
+            if (auto c = clients.find(d); c != clients.end())
+                if (auto dg = groups.find(c->second.group); dg != groups.end() && dg->second.frame != frame)
+                    out.push_back(dg->second.frame);
+    }
+    return out;
+}
+
 Result<void> Wm::raise_group(Window w) {
     if (Group* g = group_of_window(w))
-        if (auto r = restack(*conn, g->frame, x::stack_mode::ABOVE); !r) return r;
+        for (uint32_t f : with_transients(g->frame, [this](uint32_t f) { return transient_frames(f); }))
+            if (auto r = restack_frame(f, StackMode::Above); !r) return r;
     return restack_layers();
 }
 
-Result<void> Wm::restack_layers() const {
-    std::vector<LayeredFrame> frames;
-    for (const auto& [id, g] : groups)
-        if (g.above || g.below) frames.push_back({g.frame, {g.above, g.below}});
-    for (const Restack& step : restack_plan(frames))
-        if (auto r = restack(*conn, step.frame,
-                             step.mode == StackMode::Above ? x::stack_mode::ABOVE : x::stack_mode::BELOW);
-            !r)
-            return r;
+Result<void> Wm::restack_layers() {
+    std::vector<LayeredFrame> layered;
+    for (const auto& [id, g] : groups) {
+        const bool desktop = is_desktop_group(*this, g);
+        if (g.above || g.below || desktop) layered.push_back({g.frame, {g.above, g.below}, desktop});
+    }
+    for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); }))
+        if (auto r = restack_frame(step.frame, step.mode); !r) return r;
     return {};
 }
 

@@ -295,11 +295,8 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     if (is_fullscreen) {
         if (active)
             if (auto r = conn->map_window(*active); !r) return r;
-        if (cover) {
-            x::WindowChanges raise;
-            raise.stack_mode = x::stack_mode::ABOVE;
-            if (auto r = conn->configure_window(frame, raise); !r) return r;
-        }
+        if (cover)
+            if (auto r = restack_frame(frame, StackMode::Above); !r) return r;
     }
     if (auto r = write_net_wm_state(id); !r) return r;
     if (auto r = publish_frame_extents(id); !r) return r;

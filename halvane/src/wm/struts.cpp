@@ -43,11 +43,16 @@ Result<void> follow_unmanaged_owner(Wm& wm, Window w) {
 }
 
 Result<void> publish_struts(Wm& wm) {
-    wm.struts.clear();
+    const std::vector<Strut> before = std::exchange(wm.struts, {});
     for (const auto& [w, mine] : wm.strut_owners) wm.struts.insert(wm.struts.end(), mine.begin(), mine.end());
     Rect area = free_screen_area(wm.struts, strut_extent(wm));
     uint64_t total = wm.config.desktops.count;
-    return ewmh::set_workarea(*wm.conn, wm.atoms, wm.root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
+    if (auto r = ewmh::set_workarea(*wm.conn, wm.atoms, wm.root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
+        !r)
+        return r;
+    // The pager strips sit inside the work area the struts leave.
+    if (wm.struts == before) return {};
+    return wm.redraw_pager();
 }
 }  // namespace
 

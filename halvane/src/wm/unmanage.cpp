@@ -78,6 +78,12 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     Client client = std::move(cit->second);
     clients.erase(cit);
     std::erase(client_order, w);
+    transients.erase(w);
+    if (client.transient_for)
+        if (auto t = transients.find(*client.transient_for); t != transients.end()) {
+            std::erase(t->second, w);
+            if (t->second.empty()) transients.erase(t);
+        }
     conn->forget_reads_of(w);
     pending_pings.erase(w);
     bool had_focus = focused && *focused == w;

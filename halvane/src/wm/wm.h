@@ -115,6 +115,10 @@ struct Wm {
     x::ExtensionSupport extensions;
     Cursors cursors;
     x::Gc gc = 0;
+    // For frames in a client's 32-bit visual: one colormap per visual, and a
+    // graphics context of that depth, made with the first such frame.
+    std::map<x::Visual, x::Colormap> argb_colormaps;
+    x::Gc argb_gc = 0;
     Window check_window = 0;
     Window selection_window = 0;
     x::Atom selection_atom = 0;
@@ -163,6 +167,11 @@ struct Wm {
     // Managed clients in mapping order, and the client list as last written.
     std::vector<Window> client_order;
     std::vector<Window> published_clients;
+    // The frames bottom to top, and the stacking list as last written.
+    StackingOrder stacking;
+    std::vector<Window> published_stacking;
+    // The managed windows transient for each window (WM_TRANSIENT_FOR).
+    std::unordered_map<Window, std::vector<Window>> transients;
     // Windows whose DestroyNotify was seen: errors about them are expected.
     DestroyedWindows destroyed;
 
@@ -279,6 +288,8 @@ struct Wm {
     // ---- Focus and activation (focus.cpp), with the attention flag, dropping
     // the focus and handing it on when its group went away.
     Result<void> focus_window(Window w);
+    // False for a managed panel, desktop window or notification.
+    bool takes_focus(std::optional<Window> w) const;
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
@@ -292,8 +303,13 @@ struct Wm {
     Result<void> handle_enter_notify(const x::CrossingEvent& ev);
 
     // ---- Stacking layers (stacking.cpp; the layer order in model/stacking.h).
+    // Raising a group lifts its transients' groups with it, directly above.
     Result<void> raise_group(Window w);
-    Result<void> restack_layers() const;
+    Result<void> restack_layers();
+    // One frame to the top or the bottom, kept in `stacking` too.
+    Result<void> restack_frame(Window frame, StackMode mode);
+    // The frames of the groups transient for the group in this frame.
+    std::vector<uint32_t> transient_frames(Window frame) const;
     Result<void> set_picture_in_picture(Window w, bool on);
     Result<void> set_keep_below(Window w, bool on);
     Result<void> toggle_above(Window w);
@@ -634,8 +650,20 @@ std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // Whether a window's _NET_WM_WINDOW_TYPE lets it take part in automatic
 // grouping, as read now (manage.cpp).
 bool grouping_type(Wm& wm, Window w);
+// What its _NET_WM_WINDOW_TYPE makes of it besides decoration, as read now
+// (manage.cpp): panels, desktop windows and notifications take no focus, and
+// desktop windows stay below every other frame.
+struct TypeRoles {
+    bool takes_focus = true;
+    bool desktop = false;
+};
+TypeRoles type_roles(Wm& wm, Window w);
 // A new frame window on the root (group/frame.cpp).
-Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor);
+// With `argb_visual`, the frame is 32 bits deep in that visual.
+Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor,
+                                  std::optional<x::Visual> argb_visual);
+// A frame's pixel of a 0xRRGGBB colour: opaque in a frame with alpha.
+uint32_t frame_pixel(const Group& g, uint32_t colour);
 // Sets a frame's rounded-corner shape for its size (none when `square` or
 // corners are off), unless `current` (the size the shape was built for)
 // already fits; gives the size the shape now fits (group/titlebar.cpp).
@@ -658,7 +686,7 @@ std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId
 // (group/frame.cpp); the caller sends the synthetic ConfigureNotify.
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
 // Gives a frame its border colour, which is the frame's background (focus.cpp).
-Result<void> paint_frame(x::Conn& conn, Window frame, uint32_t colour);
+Result<void> paint_frame(x::Conn& conn, const Group& g, uint32_t colour);
 // An override-redirect window of the manager's own on the root, 1x1 at 0,0
 // and unmapped: menu, banner, readout, slits (setup.cpp).
 Result<Window> create_own_window(Wm& wm, uint32_t background, uint32_t event_mask);

@@ -172,6 +172,7 @@ struct WindowAttributes {
     std::optional<uint32_t> border_pixel;
     std::optional<bool> override_redirect;
     std::optional<uint32_t> event_mask;
+    std::optional<Colormap> colormap;
     std::optional<Cursor> cursor;
 };
 
@@ -461,6 +462,8 @@ public:
     virtual Result<void> create_pixmap(uint8_t depth, Pixmap id, Drawable d, uint16_t width,
                                        uint16_t height) = 0;
     virtual Result<void> free_pixmap(Pixmap p) = 0;
+    // A colormap allocating nothing, for windows of a visual not the root's.
+    virtual Result<void> create_colormap(Colormap id, Window w, Visual visual) = 0;
     virtual Result<void> create_gc(Gc id, Drawable d, const GcValues& values) = 0;
     virtual Result<void> change_gc(Gc gc, const GcValues& values) = 0;
     virtual Result<void> free_gc(Gc gc) = 0;

@@ -153,6 +153,7 @@ std::string FakeConn::attrs_text(const WindowAttributes& a) const {
     if (a.border_pixel) s += fmt::format(" border_pixel={}", hex(*a.border_pixel));
     if (a.override_redirect) s += fmt::format(" override_redirect={}", *a.override_redirect);
     if (a.event_mask) s += fmt::format(" event_mask={}", hex(*a.event_mask));
+    if (a.colormap) s += fmt::format(" colormap={}", hex(*a.colormap));
     if (a.cursor) s += fmt::format(" cursor={}", hex(*a.cursor));
     return s;
 }
@@ -664,6 +665,10 @@ Result<void> FakeConn::free_pixmap(Pixmap p) {
     auto r = send("FreePixmap", fmt::format("FreePixmap {}", hex(p)));
     if (r) pixmaps.erase(p);
     return r;
+}
+
+Result<void> FakeConn::create_colormap(Colormap id, Window w, Visual visual) {
+    return send("CreateColormap", fmt::format("CreateColormap {} window={} visual={}", hex(id), hex(w), hex(visual)));
 }
 
 namespace {

@@ -12,6 +12,7 @@ using Pixmap = uint32_t;
 using Drawable = uint32_t;
 using Cursor = uint32_t;
 using Gc = uint32_t;
+using Colormap = uint32_t;
 using Timestamp = uint32_t;
 using Visual = uint32_t;
 using Keycode = uint8_t;

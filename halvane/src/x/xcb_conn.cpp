@@ -52,6 +52,7 @@ std::vector<uint32_t> attribute_values(const WindowAttributes& a, uint32_t& mask
     if (a.border_pixel) { mask |= XCB_CW_BORDER_PIXEL; v.push_back(*a.border_pixel); }
     if (a.override_redirect) { mask |= XCB_CW_OVERRIDE_REDIRECT; v.push_back(*a.override_redirect ? 1 : 0); }
     if (a.event_mask) { mask |= XCB_CW_EVENT_MASK; v.push_back(*a.event_mask); }
+    if (a.colormap) { mask |= XCB_CW_COLORMAP; v.push_back(*a.colormap); }
     if (a.cursor) { mask |= XCB_CW_CURSOR; v.push_back(*a.cursor); }
     return v;
 }
@@ -675,6 +676,11 @@ Result<void> XcbConn::create_pixmap(uint8_t depth, Pixmap id, Drawable d, uint16
 
 Result<void> XcbConn::free_pixmap(Pixmap p) {
     xcb_free_pixmap(c_, p);
+    return sent();
+}
+
+Result<void> XcbConn::create_colormap(Colormap id, Window w, Visual visual) {
+    xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, id, w, visual);
     return sent();
 }
 

@@ -103,6 +103,7 @@ public:
 
     Result<void> create_pixmap(uint8_t depth, Pixmap id, Drawable d, uint16_t width, uint16_t height) override;
     Result<void> free_pixmap(Pixmap p) override;
+    Result<void> create_colormap(Colormap id, Window w, Visual visual) override;
     Result<void> create_gc(Gc id, Drawable d, const GcValues& values) override;
     Result<void> change_gc(Gc gc, const GcValues& values) override;
     Result<void> free_gc(Gc gc) override;

@@ -1,6 +1,8 @@
 // Focus with real clients: activation through _NET_ACTIVE_WINDOW gives the
 // keyboard focus and the focused frame colour; under the sloppy models the
-// pointer entering a frame focuses it, under click it does not.
+// pointer entering a frame focuses it, under click it does not; panels,
+// desktop windows and notifications never take it.
+#include <algorithm>
 #include <thread>
 
 #include "support/wm_fixture.h"
@@ -76,6 +78,63 @@ TEST_P(PointerEntryTest, FocusesUnderTheSloppyModelsOnly) {
     ASSERT_TRUE(gb);
     x->run({"xdotool", "mousemove", std::to_string(gb->x + 20), std::to_string(gb->y + 40)});
     EXPECT_TRUE(wait_until([&] { return active_window() == b; }));
+}
+
+// A panel that took the focus would see its own window active: a click on the
+// active window's task would then raise it instead of minimizing it.
+TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("task-a", {"-geometry", "40x10+100+100"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
+    // One row of tasks along the bottom edge, 200 pixels each.
+    const fs::path rc = x->root() / "tint2rc";
+    write_file(rc,
+               "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
+               "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
+               "taskbar_mode = single_desktop\ntask_maximum_size = 200 30\ntask_icon = 0\n"
+               "mouse_left = toggle_iconify\n");
+    x->start({"tint2", "-c", rc.string()});
+    auto [panel, panel_frame] = framed("tint2");
+    ASSERT_NE(panel_frame, 0u);
+    // Mapped and struts read: the panel is in place.
+    ASSERT_TRUE(wait_until([&] {
+        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+        return wa.size() >= 4 && wa[3] == 994;
+    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    EXPECT_EQ(active_window(), a) << "the panel took the focus";
+
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "100", "1009", "click", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] {
+        auto states = property_u32(conn(), a, "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), intern_atom(conn(), "_NET_WM_STATE_HIDDEN")) != states.end();
+    })) << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
+    EXPECT_NE(active_window(), panel);
+}
+
+TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("stays-active", {"-geometry", "40x10+600+400"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
+    auto own = x->connect();
+    for (const char* type : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                             "_NET_WM_WINDOW_TYPE_NOTIFICATION"}) {
+        SCOPED_TRACE(type);
+        xcb_window_t w = own_window(own.get(), 0, 0, 200, 100, "_NET_WM_WINDOW_TYPE", type);
+        set_name(own.get(), w, type);
+        xcb_map_window(own.get(), w);
+        xcb_flush(own.get());
+        auto [client, frame] = framed(type);
+        ASSERT_EQ(client, w);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", "100", "50", "click", "1"}).status, 0);
+        // Asked for by a client, too.
+        x->run({"xdotool", "windowactivate", std::to_string(w)});
+        // Nothing to wait for when nothing happens: give a focus time to show.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(active_window(), a) << x->log_text();
+        EXPECT_NE(keyboard_focus(), w);
+        xcb_destroy_window(own.get(), w);
+        xcb_flush(own.get());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PointerEntryTest,

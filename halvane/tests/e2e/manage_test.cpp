@@ -1,9 +1,11 @@
 // Managing real clients: xterm framed, listed and handed back; struts of a
-// panel; the save-set when the window manager dies; adoption after a restart.
+// panel; a window with an alpha channel framed in its own visual; the save-set
+// when the window manager dies; adoption after a restart.
 #include <signal.h>
 
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -104,6 +106,50 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     // Mapped again, it is managed afresh in a new group.
     x->run({"xdotool", "windowmap", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
+}
+
+// The first 32-bit TrueColor visual of the screen, as a transparent
+// terminal or a dock looks one up; 0 when there is none.
+xcb_visualid_t argb_visual(xcb_connection_t* c) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        if (d.data->depth != 32) continue;
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return v.data->visual_id;
+    }
+    return 0;
+}
+
+TEST_F(ManageTest, WindowWithAnAlphaChannelIsFramedInItsOwnVisual) {
+    start_wm("border-width = 4\nborder-color-focused = \"#203040\"\n");
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const xcb_visualid_t visual = argb_visual(oc);
+    ASSERT_NE(visual, 0u) << "the server offers no 32-bit visual";
+    xcb_colormap_t colormap = xcb_generate_id(oc);
+    xcb_create_colormap(oc, XCB_COLORMAP_ALLOC_NONE, colormap, root_of(oc), visual);
+    xcb_window_t w = xcb_generate_id(oc);
+    const uint32_t values[] = {0, 0, colormap};  // transparent background and border
+    xcb_create_window(oc, 32, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+    set_name(oc, w, "see-through");
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [client, frame] = framed("see-through");
+    ASSERT_EQ(client, w);
+    auto g = geometry_of(conn(), frame);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->depth, 32) << x->log_text();
+    auto* attrs = xcb_get_window_attributes_reply(conn(), xcb_get_window_attributes(conn(), frame), nullptr);
+    ASSERT_TRUE(attrs);
+    EXPECT_EQ(attrs->visual, visual);
+    free(attrs);
+    // Border and title bar are drawn, and drawing them went without an error.
+    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), frame, 1, 100) == 0x203040; }))
+        << std::hex << pixel_at(conn(), frame, 1, 100).value_or(0);
+    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), frame, 30, 12).value_or(0x203040) != 0x203040; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x->log_text().find("X protocol error"), std::string::npos) << x->log_text();
 }
 
 TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {

@@ -1,5 +1,5 @@
 // The pager strip and the root background with real clients: the strip's
-// size and place, a click on a cell switching desktops, the strip gone with
+// size and place (inside the work area), a click on a cell switching desktops, the strip gone with
 // `pager = false`; a PNG background installed on the root and published for
 // other programs, and a background command started on a switch.
 #include <cairo.h>
@@ -55,6 +55,24 @@ TEST_F(PagerTest, ASuperClickOnTheStripWhileTheBannerShowsOnlyHidesTheBanner) {
     // The next click is the strip's.
     ASSERT_EQ(x->run({"xdotool", "click", "1"}).status, 0);
     EXPECT_TRUE(current_desktop_is(1)) << x->log_text();
+}
+
+TEST_F(PagerTest, StripStaysInsideTheWorkAreaAboveABottomPanel) {
+    start_wm();
+    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
+    auto own = x->connect();
+    xcb_window_t panel = own_window(own.get(), 0, 1040, 1920, 40, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
+    const uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919};
+    xcb_change_property(own.get(), XCB_PROP_MODE_REPLACE, panel, intern_atom(own.get(), "_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_map_window(own.get(), panel);
+    xcb_flush(own.get());
+    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1018 ") == 1; }, 10s))
+        << x->output({"xwininfo", "-root", "-children"}) << x->log_text();
+    // The panel going away gives the strip its place back.
+    xcb_destroy_window(own.get(), panel);
+    xcb_flush(own.get());
+    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
 }
 
 TEST_F(PagerTest, NoStripWithPagerOff) {

@@ -21,16 +21,6 @@ std::ostream& operator<<(std::ostream& os, const Geometry& g) {
 
 // A top-level window of the test's own, with a format-32 list of atoms in one
 // property; mapped by the caller.
-xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
-                        std::string_view atom) {
-    xcb_window_t win = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, root_of(c), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const uint32_t value = intern_atom(c, atom);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, intern_atom(c, property), XCB_ATOM_ATOM, 32, 1, &value);
-    return win;
-}
-
 class StatesTest : public WmTest {
 protected:
     XServer::Options server_options() const override { return {.width = 1920, .height = 1080}; }
@@ -195,8 +185,7 @@ TEST_F(StatesTest, WindowMappedFullscreenStartsFullscreen) {
     xcb_connection_t* oc = own.get();
     xcb_window_t w = own_window(oc, 0, 0, 300, 200, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
     const std::string name = "born-fullscreen";
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
-                        name.data());
+    set_name(oc, w, name);
     xcb_map_window(oc, w);
     xcb_flush(oc);
     auto [client, frame] = framed(name);

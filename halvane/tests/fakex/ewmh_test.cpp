@@ -100,16 +100,16 @@ TEST(EwmhPublishers, RequestsAsSent) {
          {"ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES UTF8_STRING 8 " + names_bytes}},
         {"no desktop names", [](Fixture& f) { return ewmh::set_desktop_names(f.conn, f.atoms, FakeConn::ROOT, {}); },
          {"ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES UTF8_STRING 8 \"\""}},
-        {"empty client lists", [](Fixture& f) { return ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, {}); },
+        {"empty client lists", [](Fixture& f) { return ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, {}, {}); },
          {"ChangeProperty Replace 0x100 _NET_CLIENT_LIST WINDOW 32 []",
           "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 []"}},
         {"client lists",
          [](Fixture& f) {
-             std::vector<x::Window> w = {0x30, 0x10};
-             return ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, w);
+             std::vector<x::Window> w = {0x30, 0x10}, stacking = {0x10, 0x30};
+             return ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, w, stacking);
          },
          {"ChangeProperty Replace 0x100 _NET_CLIENT_LIST WINDOW 32 [0x30, 0x10]",
-          "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 [0x30, 0x10]"}},
+          "ChangeProperty Replace 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 [0x10, 0x30]"}},
         {"sticky desktop", [](Fixture& f) { return ewmh::set_wm_desktop(f.conn, f.atoms, 0x77, ewmh::STICKY); },
          {"ChangeProperty Replace 0x77 _NET_WM_DESKTOP CARDINAL 32 [4294967295]"}},
         {"geometry", [](Fixture& f) { return ewmh::set_desktop_geometry(f.conn, f.atoms, FakeConn::ROOT, 3840, 1080); },
@@ -129,7 +129,7 @@ TEST(EwmhPublishers, AFailedSendStopsTheRest) {
     Fixture f;
     f.conn.fail("ChangeProperty", FakeConn::not_sent("pipe"), 1);
     std::vector<x::Window> w = {1};
-    EXPECT_FALSE(ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, w));
+    EXPECT_FALSE(ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, w, w));
     EXPECT_EQ(f.conn.requests().size(), 1u);
     f.conn.clear_log();
     EXPECT_FALSE(ewmh::set_desktops(f.conn, f.atoms, FakeConn::ROOT, 2, 0));

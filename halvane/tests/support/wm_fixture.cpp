@@ -104,6 +104,21 @@ bool keyboard_free(xcb_connection_t* c) {
     return ok;
 }
 
+xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
+                        std::string_view atom) {
+    xcb_window_t win = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, root_of(c), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t value = intern_atom(c, atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, intern_atom(c, property), XCB_ATOM_ATOM, 32, 1, &value);
+    return win;
+}
+
+void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
+                        name.data());
+}
+
 Child& WmTest::start_wm(std::string_view config_toml) {
     if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
     Child& wm = x->start_wm();

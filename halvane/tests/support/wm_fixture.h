@@ -24,6 +24,12 @@ std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_win
 std::optional<uint32_t> pixel_at(xcb_connection_t* c, xcb_window_t w, int16_t x, int16_t y);
 // Children of the root from the top of the stack down, as xwininfo lists them.
 std::vector<xcb_window_t> stacking_from_top(const XSession& x);
+// A new unmapped top-level window of the test's own whose ATOM property (a
+// window type, a state) holds one atom.
+xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
+                        std::string_view atom);
+// Sets WM_NAME, so the fixture finds the window by it.
+void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name);
 
 // An override-redirect child of the root on screen (a menu, the banner, the
 // size readout, a pager strip), with its place and size.

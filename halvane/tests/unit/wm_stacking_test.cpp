@@ -1,5 +1,7 @@
 #include "wm/model/stacking.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace halvane::wm;
@@ -56,4 +58,63 @@ TEST(Stacking, FramesAreHiddenFromTheBottomUpThenShownFromTheTopDown) {
     EXPECT_EQ(visibility_order(frames, {}), (std::vector<FrameShown>{
                                                 {6, false}, {4, false}, {2, false}, {8, false},
                                                 {9, true}, {1, true}, {3, true}, {5, true}}));
+}
+
+TEST(Stacking, DesktopFramesGoUnderKeepBelowAndKeepAboveLiftsItsDialogs) {
+    // 0x10 keeps above and has a dialog 0x11, which has one of its own 0x12.
+    auto transients = [](uint32_t f) -> std::vector<uint32_t> {
+        if (f == 0x10) return {0x11};
+        if (f == 0x11) return {0x12};
+        return {};
+    };
+    const LayeredFrame frames[] = {
+        {0x10, {true, false}},
+        {0x20, {false, true}},
+        {0x30, {false, false}, true},
+        {0x40, {true, false}, true},  // a desktop window kept above is a desktop window
+    };
+    EXPECT_EQ(restack_plan(frames, transients), (std::vector<Restack>{
+                                                    {0x20, StackMode::Below},
+                                                    {0x30, StackMode::Below},
+                                                    {0x40, StackMode::Below},
+                                                    {0x10, StackMode::Above},
+                                                    {0x11, StackMode::Above},
+                                                    {0x12, StackMode::Above},
+                                                }));
+}
+
+TEST(Stacking, AFrameComesWithItsTransientsEachOnceDepthFirst) {
+    struct Case {
+        const char* name;
+        std::map<uint32_t, std::vector<uint32_t>> dialogs;
+        std::vector<uint32_t> want;
+    };
+    const Case cases[] = {
+        {"no dialogs", {}, {1}},
+        {"a chain", {{1, {2}}, {2, {3}}}, {1, 2, 3}},
+        {"a dialog's own dialog before its sibling", {{1, {2, 4}}, {2, {3}}}, {1, 2, 3, 4}},
+        {"a loop ends where it began", {{1, {2}}, {2, {1}}}, {1, 2}},
+        {"two windows of one group name the same dialog", {{1, {2, 2}}}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        auto transients = [&](uint32_t f) {
+            auto it = c.dialogs.find(f);
+            return it == c.dialogs.end() ? std::vector<uint32_t>{} : it->second;
+        };
+        EXPECT_EQ(with_transients(1, transients), c.want) << c.name;
+    }
+}
+
+TEST(Stacking, TheOrderFollowsEveryRestack) {
+    StackingOrder order;
+    for (uint32_t f : {1u, 2u, 3u}) order.add(f);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{1, 2, 3}));
+    order.apply(1, StackMode::Above);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{2, 3, 1}));
+    order.apply(3, StackMode::Below);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{3, 2, 1}));
+    order.apply(9, StackMode::Above);  // not a frame of ours
+    order.remove(2);
+    order.add(4);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{3, 1, 4}));
 }

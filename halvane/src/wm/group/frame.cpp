@@ -21,7 +21,28 @@ std::optional<Window> Wm::active_window_of_group(GroupId id) const {
     return it->second.active_window();
 }
 
-Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor) {
+uint32_t frame_pixel(const Group& g, uint32_t colour) { return g.argb ? 0xFF000000u | colour : colour; }
+
+namespace {
+// The colormap a frame of this visual needs, made once.
+Result<x::Colormap> argb_colormap(Wm& wm, x::Visual visual) {
+    if (auto it = wm.argb_colormaps.find(visual); it != wm.argb_colormaps.end()) return it->second;
+    auto id = wm.conn->generate_id();
+    if (!id) return fail(id.error());
+    if (auto r = wm.conn->create_colormap(*id, wm.root, visual); !r) return fail(r.error());
+    wm.argb_colormaps[visual] = *id;
+    return *id;
+}
+}  // namespace
+
+Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uint16_t h, bool with_cursor,
+                                  std::optional<x::Visual> argb_visual) {
+    std::optional<x::Colormap> colormap;
+    if (argb_visual) {
+        auto c = argb_colormap(wm, *argb_visual);
+        if (!c) return fail(c.error());
+        colormap = *c;
+    }
     auto id = wm.conn->generate_id();
     if (!id) return fail(id.error());
     x::CreateWindowArgs a;
@@ -38,7 +59,20 @@ Result<Window> create_frame_window(Wm& wm, int16_t x, int16_t y, uint16_t w, uin
     a.attributes.border_pixel = wm.config.border_color;
     a.attributes.event_mask = FRAME_EVENT_MASK;
     if (with_cursor) a.attributes.cursor = wm.cursors.left_ptr;
+    if (argb_visual) {
+        // Opaque border colours in the client's visual, with its colormap.
+        a.depth = 32;
+        a.visual = *argb_visual;
+        a.attributes.colormap = colormap;
+        a.attributes.background_pixel = a.attributes.border_pixel = 0xFF000000u | wm.config.border_color;
+    }
     if (auto r = wm.conn->create_window(a); !r) return fail(r.error());
+    if (argb_visual && wm.argb_gc == 0) {
+        auto gc = wm.conn->generate_id();
+        if (!gc) return fail(gc.error());
+        if (auto r = wm.conn->create_gc(*gc, *id, {}); !r) return fail(r.error());
+        wm.argb_gc = *gc;
+    }
     return *id;
 }
 
@@ -46,10 +80,13 @@ Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t 
     config::Decor decor{true, true};
     Insets in = frame_insets(config, decor);
     Size fs = frame_for_client(cw, ch, in);
-    auto frame = create_frame_window(*this, x, y, fs.w, fs.h, true);
+    std::optional<x::Visual> argb;
+    if (auto c = clients.find(w); c != clients.end()) argb = c->second.argb_visual;
+    auto frame = create_frame_window(*this, x, y, fs.w, fs.h, true, argb);
     if (!frame) return fail(frame.error());
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return fail(r.error());
     GroupId id = new_group(*this, w, *frame, desktop, decor, x, y, fs.w, fs.h);
+    groups[id].argb = argb.has_value();
     // Shaped before it is mapped, as a new window's frame is.
     if (auto r = shape_frame_corners(id); !r) return fail(r.error());
     if (auto r = conn->map_window(*frame); !r) return fail(r.error());
@@ -72,6 +109,9 @@ GroupId new_group(Wm& wm, Window w, Window frame, uint32_t desktop, config::Deco
     g.height = g.unshaded_height = height;
     wm.frames[frame] = id;
     wm.groups[id] = std::move(g);
+    // Created last, the frame is on top of every other.
+    wm.stacking.add(frame);
+    wm.client_list_stale = true;
     return id;
 }
 
@@ -79,6 +119,8 @@ void erase_group(Wm& wm, GroupId id) {
     auto it = wm.groups.find(id);
     if (it == wm.groups.end()) return;
     wm.frames.erase(it->second.frame);
+    wm.stacking.remove(it->second.frame);
+    wm.client_list_stale = true;
     wm.groups.erase(it);
 }
 

@@ -35,6 +35,8 @@ struct Group {
     std::optional<Rect> maximized;  // the geometry to restore
     std::optional<std::pair<uint16_t, uint16_t>> shape_size;  // size the corner mask was built for
     uint32_t painted_at = 0;  // request sequence of the last title-bar paint
+    // The frame has its client's 32-bit visual: its pixels carry alpha.
+    bool argb = false;
     config::Decor decor;
     int16_t x = 0, y = 0;
     uint16_t width = 1, height = 1;

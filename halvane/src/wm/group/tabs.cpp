@@ -80,6 +80,7 @@ Result<void> Wm::move_tab_to(GroupId id, Window w, size_t position) {
     Group& g = it->second;
     Window shown = g.active_window().value_or(w);
     if (!group::move_member(g.windows, g.active, w, position)) return {};
+    client_list_stale = true;  // the stacking list shows a group's tabs in order
     if (auto r = publish_group_properties(id); !r) return r;
     return redraw_group_frame(shown);
 }
@@ -88,6 +89,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     auto ac = clients.find(a);
     auto bc = clients.find(b);
     if (ac == clients.end() || bc == clients.end()) return {};
+    client_list_stale = true;
     GroupId s = ac->second.group, t = bc->second.group;
     if (s == t) return {};
     auto tit = groups.find(t);

@@ -39,8 +39,11 @@ Result<void> Wm::paint_group_frame(GroupId id) {
                                                         focus, g.demands_attention, g.pressed, config.titlebar);
     if (img.pixels.empty()) return {};
     ++batch_paints;
-    if (auto r = conn->put_image(g.frame, gc, place->width, style.titlebar_height, int16_t(place->x),
-                                 int16_t(place->y), depth, img.pixels);
+    // In a frame with alpha the fourth byte of each pixel is its alpha.
+    if (g.argb)
+        for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 0xFF;
+    if (auto r = conn->put_image(g.frame, g.argb ? argb_gc : gc, place->width, style.titlebar_height,
+                                 int16_t(place->x), int16_t(place->y), g.argb ? 32 : depth, img.pixels);
         !r)
         return r;
     // The paint may have run long; look the group up again before storing.

@@ -155,9 +155,7 @@ Result<void> Wm::execute_mouse_action(const config::MouseAction& action, std::op
         return on_window([&](Window v) -> Result<void> {
             const Group* g = group_of_window(v);
             if (!g) return {};
-            x::WindowChanges ch;
-            ch.stack_mode = x::stack_mode::BELOW;
-            if (auto r = conn->configure_window(g->frame, ch); !r) return r;
+            if (auto r = restack_frame(g->frame, StackMode::Below); !r) return r;
             return restack_layers();
         });
     case MK::Shade: return on_window([&](Window v) { return toggle_shade(v); });

@@ -40,7 +40,7 @@ namespace workspace {
 PagerCells pager_cells(std::span<const uint64_t> candidates, uint64_t current, const config::DesktopLayout& layout,
                        const config::DesktopFacts& facts);
 
-// The strip's top edge: on the monitor's bottom edge.
+// The strip's top edge: on the bottom edge of the area it is given.
 int16_t pager_strip_y(const Rect& monitor);
 
 // The desktop under a point of a strip window, in the window's coordinates.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace halvane::wm {
 
@@ -14,12 +15,33 @@ bool set_layer(LayerFlags& flags, Layer layer, bool on) {
     return true;
 }
 
-std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames) {
+std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& transients) {
+    if (!transients) return {frame};
+    std::vector<uint32_t> order;
+    std::unordered_set<uint32_t> seen{frame};
+    // Depth first, so a dialog's own dialogs follow it before its siblings;
+    // the seen set ends a chain that loops back.
+    std::vector<uint32_t> pending{frame};
+    while (!pending.empty()) {
+        uint32_t f = pending.back();
+        pending.pop_back();
+        order.push_back(f);
+        std::vector<uint32_t> children = transients(f);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (seen.insert(*it).second) pending.push_back(*it);
+    }
+    return order;
+}
+
+std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients) {
     std::vector<Restack> plan;
     for (const auto& f : frames)
-        if (f.flags.below) plan.push_back({f.frame, StackMode::Below});
+        if (f.flags.below && !f.desktop) plan.push_back({f.frame, StackMode::Below});
     for (const auto& f : frames)
-        if (f.flags.above) plan.push_back({f.frame, StackMode::Above});
+        if (f.desktop) plan.push_back({f.frame, StackMode::Below});
+    for (const auto& f : frames)
+        if (f.flags.above && !f.desktop)
+            for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
     return plan;
 }
 
@@ -44,6 +66,20 @@ std::vector<FrameShown> visibility_order(std::span<const FrameShown> frames, std
     });
     hide.insert(hide.end(), show.begin(), show.end());
     return hide;
+}
+
+void StackingOrder::add(uint32_t frame) {
+    remove(frame);
+    frames_.push_back(frame);
+}
+
+void StackingOrder::remove(uint32_t frame) { std::erase(frames_, frame); }
+
+void StackingOrder::apply(uint32_t frame, StackMode mode) {
+    auto it = std::find(frames_.begin(), frames_.end(), frame);
+    if (it == frames_.end()) return;
+    if (mode == StackMode::Above) std::rotate(it, it + 1, frames_.end());
+    else std::rotate(frames_.begin(), it, it + 1);
 }
 
 }  // namespace halvane::wm

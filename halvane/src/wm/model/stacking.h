@@ -3,6 +3,7 @@
 // other frame or below them; the flags live on the group and the X stacking
 // order is re-derived from them by every restack.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,8 @@ enum class StackMode : uint8_t { Above = 0, Below = 1 };
 struct LayeredFrame {
     uint32_t frame = 0;
     LayerFlags flags;
+    // A desktop window's frame: below every other frame, keep-below ones too.
+    bool desktop = false;
 };
 struct Restack {
     uint32_t frame = 0;
@@ -33,9 +36,32 @@ struct Restack {
     friend bool operator==(const Restack&, const Restack&) = default;
 };
 
-// Every keep-below frame pushed to the bottom, then every keep-above frame
-// lifted to the top, each in the order given; other frames are not touched.
-std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames);
+// The frames of the groups whose windows are transient for a window of the
+// group in this frame (WM_TRANSIENT_FOR), in any order.
+using TransientFrames = std::function<std::vector<uint32_t>(uint32_t frame)>;
+
+// A frame, then the frames of its transients, each followed by those of its
+// own transients, each frame once: raised in this order, every dialog ends
+// directly above the window it belongs to.
+std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& transients);
+
+// Every keep-below frame pushed to the bottom and every desktop frame under
+// them, then every keep-above frame lifted to the top with its transients
+// above it, each in the order given; other frames are not touched.
+std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients = {});
+
+// The frames bottom to top as the manager stacked them: a new frame opens on
+// top, and every restack the manager sends moves one frame.
+class StackingOrder {
+public:
+    void add(uint32_t frame);
+    void remove(uint32_t frame);
+    void apply(uint32_t frame, StackMode mode);
+    const std::vector<uint32_t>& bottom_to_top() const { return frames_; }
+
+private:
+    std::vector<uint32_t> frames_;
+};
 
 struct FrameShown {
     uint32_t frame = 0;

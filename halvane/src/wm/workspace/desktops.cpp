@@ -203,7 +203,7 @@ Result<void> Wm::focus_after_switch(size_t set, const x::Reply<x::TreeReply>* tr
     if (!pick) pick = top_group_on_set(*tree, set, false);
     if (!pick)
         for (const auto& [id, g] : groups)
-            if (!g.iconified && group_shown_on_set(id, set))
+            if (!g.iconified && group_shown_on_set(id, set) && takes_focus(g.active_window()))
                 if ((pick = g.active_window())) break;
     if (pick) return focus_window(*pick);
     return focus_none();

@@ -58,10 +58,13 @@ Result<void> Wm::redraw_pager() {
         render::PagerImage image =
             renderer.paint_pager(cells.labels, cells.current, PAGER_CELL_WIDTH, PAGER_HEIGHT, config.titlebar);
         if (image.pixels.empty()) continue;
-        const Rect monitor = monitor_of_set(p.set);
+        // Inside the work area: a panel's strut or a slit along the bottom
+        // edge keeps the strip above it, not under it.
+        auto [cx, cy] = rect_centre(monitor_of_set(p.set));
+        const Rect area = work_area_at(cx, cy);
         x::WindowChanges place;
-        place.x = monitor.x;
-        place.y = workspace::pager_strip_y(monitor);
+        place.x = area.x;
+        place.y = workspace::pager_strip_y(area);
         place.width = image.width;
         place.height = PAGER_HEIGHT;
         if (auto r = conn->configure_window(p.window, place); !r) return r;
