@@ -248,6 +248,11 @@ Result<void> Wm::manage_window(Window w) {
     c.takes_focus = roles.takes_focus;
     c.desktop_type = roles.desktop;
     c.modal = lists(get_property_u32_list(w, atoms.NET_WM_STATE, 16), {atoms.NET_WM_STATE_MODAL});
+    // Unmaps still to come from when the window was last let go of.
+    if (auto it = unmanaged_unmaps.find(w); it != unmanaged_unmaps.end()) {
+        c.ignore_unmaps = it->second;
+        unmanaged_unmaps.erase(it);
+    }
     clients[w] = std::move(c);
     client_order.push_back(w);
     if (transient_for) transients[*transient_for].push_back(w);

@@ -77,6 +77,9 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     // a group naming a client that is gone.
     Client client = std::move(cit->second);
     clients.erase(cit);
+    // Unmaps the manager caused and has not seen yet still end nothing, even
+    // once the window is managed again.
+    if (still_exists && client.ignore_unmaps > 0) unmanaged_unmaps[w] += client.ignore_unmaps;
     std::erase(client_order, w);
     transients.erase(w);
     if (client.transient_for)
@@ -178,13 +181,23 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
         } else if (auto r = unmanage(w, true); !r) {
             return r;
         }
-    } else if (ev.event == root && ev.synthetic && managed) {
-        // A tab kept hidden (or the active one of a shaded group) is already
-        // unmapped: its withdrawal shows only as the synthetic unmap the
-        // client sends to the root.
-        auto g = group_of_window(w);
-        if (!g || g->active_window() != w || g->shaded)
-            if (auto r = unmanage(w, true); !r) return r;
+    } else if (ev.event != root) {
+        if (auto it = unmanaged_unmaps.find(w); it != unmanaged_unmaps.end() && --it->second == 0)
+            unmanaged_unmaps.erase(it);
+    } else if (ev.synthetic && managed) {
+        // A withdrawal shows only as the synthetic unmap the client sends to
+        // the root when its own unmap found the window unmapped: a tab kept
+        // hidden, the active one of a shaded group, or one withdrawn before
+        // the manager mapped it (had the client's unmap come later, its real
+        // UnmapNotify, queued first, would have ended the management). The
+        // manager mapped that one itself: unmapped again, it goes back as its
+        // client left it.
+        const Group* g = group_of_window(w);
+        if (g && g->active_window() == w && !g->shaded) {
+            if (auto r = conn->unmap_window(w); !r) return r;
+            ++unmanaged_unmaps[w];
+        }
+        if (auto r = unmanage(w, true); !r) return r;
     }
     if (owner) return rescan_struts();
     return {};
@@ -206,6 +219,7 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
 
 Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {
     destroyed.add(ev.window);
+    unmanaged_unmaps.erase(ev.window);
     bool owner = strut_owners.contains(ev.window);
     if (dockapp_slits.contains(ev.window)) {
         if (auto r = remove_dockapp(ev.window); !r) return r;

@@ -174,6 +174,9 @@ struct Wm {
     std::unordered_map<Window, std::vector<Window>> transients;
     // Windows whose DestroyNotify was seen: errors about them are expected.
     DestroyedWindows destroyed;
+    // Unmaps the manager caused of windows it let go of: still to come, they
+    // end nothing, not even a management of the window begun since.
+    std::unordered_map<Window, uint32_t> unmanaged_unmaps;
 
     // ======== The core (wm/) ========
 

@@ -98,6 +98,7 @@ void Conn::end_read_ahead() {
     };
     drop(ahead_properties_);
     drop(ahead_geometry_);
+    geometry_changes_.clear();
     drop(ahead_attributes_);
     drop(ahead_trees_);
     drop(ahead_pointers_);
@@ -117,6 +118,7 @@ void Conn::forget_reads_of(Window w) {
         drop(g->second);
         ahead_geometry_.erase(g);
     }
+    geometry_changes_.erase(w);
     if (auto a = ahead_attributes_.find(w); a != ahead_attributes_.end()) {
         drop(a->second);
         ahead_attributes_.erase(a);
@@ -129,6 +131,16 @@ void Conn::note_reparent(Window w) {
         if (!t->second.reply && t->second.cookie) discard_reply(*t->second.cookie);
         ahead_trees_.erase(t);
     }
+}
+
+void Conn::note_configure(Window w, const WindowChanges& ch) {
+    if (!ahead_geometry_.contains(w)) return;
+    // The values are absolute: the latest of each holds.
+    WindowChanges& to = geometry_changes_[w];
+    for (auto field : {&WindowChanges::x, &WindowChanges::y})
+        if (ch.*field) to.*field = ch.*field;
+    for (auto field : {&WindowChanges::width, &WindowChanges::height, &WindowChanges::border_width})
+        if (ch.*field) to.*field = ch.*field;
 }
 
 void Conn::note_warp() {
@@ -157,7 +169,15 @@ Reply<PropertyReply> Conn::get_property(Window w, Atom property, Atom type, uint
 }
 
 Reply<Geometry> Conn::get_geometry(Drawable d) {
-    return ahead_or_ask(ahead_geometry_, d, [&] { return get_geometry_request(d); }, &Conn::get_geometry_reply);
+    auto g = ahead_or_ask(ahead_geometry_, d, [&] { return get_geometry_request(d); }, &Conn::get_geometry_reply);
+    if (auto ch = geometry_changes_.find(d); g && ch != geometry_changes_.end()) {
+        if (ch->second.x) g->x = int16_t(*ch->second.x);
+        if (ch->second.y) g->y = int16_t(*ch->second.y);
+        if (ch->second.width) g->width = uint16_t(*ch->second.width);
+        if (ch->second.height) g->height = uint16_t(*ch->second.height);
+        if (ch->second.border_width) g->border_width = uint16_t(*ch->second.border_width);
+    }
+    return g;
 }
 
 Reply<WindowAttributesReply> Conn::get_window_attributes(Window w) {

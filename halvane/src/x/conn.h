@@ -539,6 +539,9 @@ protected:
     void forget_read_ahead(Window w, Atom property);
     // And on every reparent and pointer warp they send.
     void note_reparent(Window w);
+    // And on every ConfigureWindow they send: a geometry read ahead of it is
+    // answered with the change in it, as the server makes it.
+    void note_configure(Window w, const WindowChanges& changes);
     void note_warp();
     void note_image(uint32_t sequence) { last_image_ = sequence; }
 
@@ -561,6 +564,7 @@ private:
     Reply<T> ahead_or_ask(std::map<Key, Ahead<T>>& table, const Key& key, Send send, Reply<T> (Conn::*collect)(Cookie));
     std::map<PropertyKey, Ahead<PropertyReply>> ahead_properties_;
     std::map<Window, Ahead<Geometry>> ahead_geometry_;
+    std::map<Window, WindowChanges> geometry_changes_;  // sent since the read ahead
     std::map<Window, Ahead<WindowAttributesReply>> ahead_attributes_;
     std::map<Window, Ahead<TreeReply>> ahead_trees_;
     std::map<Window, Ahead<PointerReply>> ahead_pointers_;

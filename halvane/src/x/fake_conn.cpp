@@ -414,6 +414,7 @@ Result<void> FakeConn::configure_window(Window w, const WindowChanges& c) {
                 if (*c.stack_mode == stack_mode::BELOW) it->second.stack = --stack_bottom_;
             }
         }
+    if (r) note_configure(w, c);
     return r;
 }
 

@@ -432,6 +432,7 @@ Result<void> XcbConn::configure_window(Window w, const WindowChanges& ch) {
     if (ch.sibling) { mask |= XCB_CONFIG_WINDOW_SIBLING; v.push_back(*ch.sibling); }
     if (ch.stack_mode) { mask |= XCB_CONFIG_WINDOW_STACK_MODE; v.push_back(*ch.stack_mode); }
     xcb_configure_window(c_, w, mask, v.data());
+    note_configure(w, ch);
     return sent();
 }
 

@@ -4,6 +4,7 @@
 // whatever they are, the log stays small and a flood is soon worked through.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -56,6 +57,10 @@ struct Client {
     // tells the window manager even when the window was not mapped yet.
     void withdraw(xcb_window_t w) {
         xcb_unmap_window(c, w);
+        tell_withdrawn(w);
+    }
+    // The synthetic UnmapNotify alone.
+    void tell_withdrawn(xcb_window_t w) {
         xcb_unmap_notify_event_t ev{};
         ev.response_type = XCB_UNMAP_NOTIFY;
         ev.event = root;
@@ -168,6 +173,99 @@ TEST_F(ClientRaces, MapWithdrawStormEndsAsTheClientLastAsked) {
             EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_UNMAPPED);
             EXPECT_NE(wm_state.empty() ? 0u : wm_state[0], 1u);
         }
+    }
+}
+
+// As many toolkits do: the window is sized and placed, then mapped, in one
+// flush. The frame fits what was asked, and so does the ConfigureNotify the
+// client is told.
+TEST_F(ClientRaces, AWindowSizedAndMappedInOneFlushIsFramedAsAsked) {
+    Client cl(*x);
+    xcb_window_t w = cl.create(0, 0, 300, 200);
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(cl.c, w, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t asked[] = {400, 300, 500, 400};
+    xcb_configure_window(cl.c, w,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         asked);
+    xcb_map_window(cl.c, w);
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); }, 10s)) << x->log_text();
+    auto client = geometry_of(c.get(), w);
+    auto frame = geometry_of(c.get(), *parent_of(c.get(), w));
+    ASSERT_TRUE(client && frame);
+    EXPECT_EQ(client->width, 500);
+    EXPECT_EQ(client->height, 400);
+    EXPECT_EQ(frame->x, 400);
+    EXPECT_EQ(frame->y, 300);
+    EXPECT_GE(frame->width, 500);
+    EXPECT_GE(frame->height, 400);
+
+    std::optional<std::pair<uint16_t, uint16_t>> told;
+    wait_until([&] {
+        while (auto* ev = xcb_poll_for_event(cl.c)) {
+            if ((ev->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && (ev->response_type & 0x80)) {
+                auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+                told = std::pair{cn->width, cn->height};
+            }
+            free(ev);
+        }
+        return told.has_value();
+    }, 10s);
+    ASSERT_TRUE(told) << "no synthetic ConfigureNotify";
+    EXPECT_EQ(told->first, 500);
+    EXPECT_EQ(told->second, 400);
+}
+
+// Hundreds of windows, each mapped and withdrawn in one flush, in several
+// rounds: none is left framed, listed or shown.
+TEST_F(ClientRaces, ManyWindowsMappedAndWithdrawnInOneFlushAreAllLeftAlone) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Client cl(*x);
+        std::vector<xcb_window_t> ws;
+        for (int i = 0; i < 400; ++i) {
+            xcb_window_t w = cl.create(int16_t(10 + i), 10, 200, 100);
+            xcb_map_window(cl.c, w);
+            cl.withdraw(w);
+            ws.push_back(w);
+            if (i % 50 == 49) cl.flush();
+        }
+        cl.flush();
+        settle(cl);
+        auto listed = client_list();
+        size_t left = 0;
+        for (xcb_window_t w : ws)
+            if (framed(w) || contains(listed, w) || map_state(c.get(), w) != XCB_MAP_STATE_UNMAPPED) ++left;
+        EXPECT_EQ(left, 0u) << "of " << ws.size();
+    }
+}
+
+// The same race taken apart: the client's unmap reaches the server before
+// the window manager maps the window, and the synthetic UnmapNotify comes in
+// a later batch than the map request. Only that event tells the window
+// manager; the windows end unmapped, unframed and unlisted all the same.
+TEST_F(ClientRaces, WindowsWithdrawnBeforeTheyWereShownEndUnmapped) {
+    Client cl(*x);
+    std::vector<xcb_window_t> ws;
+    for (int i = 0; i < 20; ++i) {
+        xcb_window_t w = cl.create(int16_t(10 + 20 * i), 10, 200, 100);
+        xcb_map_window(cl.c, w);
+        xcb_unmap_window(cl.c, w);
+        ws.push_back(w);
+    }
+    cl.flush();
+    ASSERT_TRUE(wait_until([&] {
+        return std::ranges::all_of(ws, [&](xcb_window_t w) { return framed(w) && contains(client_list(), w); });
+    }, 10s)) << x->log_text();
+    for (xcb_window_t w : ws) cl.tell_withdrawn(w);
+    cl.flush();
+    settle(cl);
+    auto listed = client_list();
+    for (xcb_window_t w : ws) {
+        EXPECT_FALSE(framed(w));
+        EXPECT_FALSE(contains(listed, w));
+        EXPECT_EQ(map_state(c.get(), w), XCB_MAP_STATE_UNMAPPED);
     }
 }
 

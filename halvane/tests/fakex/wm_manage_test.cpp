@@ -172,21 +172,42 @@ TEST_F(WmManageTest, AHiddenTabWithdrawsThroughTheSyntheticUnmapAtTheRoot) {
     x::Window frame = frame_of(a);
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, b, false}));  // b's reparent
-    // A real unmap reported to the root (a reparent away from it) and a
-    // synthetic one for the shown tab end nothing.
+    // A real unmap reported to the root (a reparent away from it) ends nothing.
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false}));
     ASSERT_TRUE(wm->end_batch());
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, b, false, true}));
-    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->clients.contains(a));
-    EXPECT_TRUE(wm->clients.contains(b));
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false, true}));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_FALSE(wm->clients.contains(a));
     EXPECT_TRUE(in_order(fake->requests(), {"ReparentWindow " + hex(a) + " parent=" + hex(wm->root)}));
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(a)), 0u) << "it is not mapped";
     ASSERT_TRUE(wm->clients.contains(b));
     EXPECT_EQ(wm->group_of_window(b)->windows, std::vector<x::Window>{b});
+}
+
+// A window withdrawn before the manager mapped it: the client's unmap did
+// nothing, so only the synthetic unmap tells, and the window the manager
+// mapped is unmapped again as it goes back. The unmap that causes ends
+// nothing, even once the window is mapped and managed anew.
+TEST_F(WmManageTest, AShownWindowWithdrawnOnlyThroughTheSyntheticUnmapGoesBackUnmapped) {
+    x::Window w = managed();
+    x::Window frame = frame_of(w);
+    ASSERT_TRUE(fake->windows.at(w).mapped);
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, w, false, true}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_FALSE(wm->clients.contains(w));
+    EXPECT_TRUE(in_order(fake->requests(), {"UnmapWindow " + hex(w), "ReparentWindow " + hex(w) + " parent=" + hex(wm->root)}));
+    EXPECT_FALSE(fake->windows.at(w).mapped);
+
+    ASSERT_TRUE(wm->handle_event(x::MapRequestEvent{wm->root, w}));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_TRUE(wm->clients.contains(w));
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));  // the manager's own unmap
+    EXPECT_TRUE(wm->clients.contains(w));
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame_of(w), w, false}));  // the client's
+    EXPECT_FALSE(wm->clients.contains(w));
 }
 
 TEST_F(WmManageTest, AWindowItsClientTakesOutOfTheFrameStaysWhereItWasPut) {
@@ -510,6 +531,34 @@ TEST_F(FakeWmTest, WindowsGoingInABatchWaitOnNoReplyEach) {
     for (x::Window w : windows)
         EXPECT_EQ(count_prefix(fake->requests(), "ReparentWindow " + hex(w) + " parent=0x100"), w == windows[1] ? 0u : 1u);
     EXPECT_EQ(fake->windows.at(windows[1]).parent, container);
+}
+
+// A client that sizes and places its window and maps it in one go: the
+// batch read the geometry before the request was passed on, yet the frame
+// fits what the client asked, with no second wait on the server.
+TEST_F(FakeWmTest, AWindowConfiguredAndMappedInOneBatchIsFramedAsAsked) {
+    x::Window w = fake->add_window({0, 24, 0, 0, 300, 200, 0});
+    x::ConfigureRequestEvent ev;
+    ev.window = w;
+    ev.value_mask = 0x1 | 0x2 | 0x4 | 0x8;
+    ev.x = 400;
+    ev.y = 300;
+    ev.width = 500;
+    ev.height = 400;
+    fake->events.push_back(ev);
+    fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    ASSERT_TRUE(wm->clients.contains(w));
+    const Group& g = group_of(w);
+    EXPECT_EQ(g.x, 400);
+    EXPECT_EQ(g.y, 300);
+    EXPECT_EQ(g.width, 504);
+    EXPECT_EQ(g.height, 430);
+    EXPECT_EQ(count_prefix(fake->requests(), "SendEvent " + hex(w) + " ConfigureNotify window=" + hex(w) + " 402,322 500x400"),
+              1u);
+    EXPECT_EQ(fake->round_trips() - before, 1u);
 }
 
 // Windows that open under the pointer: one batch asks for it once, with the
