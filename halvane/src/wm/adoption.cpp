@@ -50,19 +50,21 @@ Result<void> Wm::adopt_existing_windows() {
 
     std::vector<SavedTab> saved;
     std::vector<std::pair<Window, uint32_t>> saved_desktops;
+    std::vector<Window> iconic;
     size_t adopted = 0;
     for (auto [w, map_state] : candidates) {
         if (dock_windows.contains(w)) continue;
-        if (map_state == x::map_state::UNMAPPED) {
-            auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
-            if (!st) continue;
-            auto values = st->values32();
-            if (!adoptable(map_state, st->format, values)) continue;
-        }
-        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 2))
-            if (auto t = parse_saved_tab(*g, w)) saved.push_back(*t);
+        auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
+        std::vector<uint32_t> state = st ? st->values32() : std::vector<uint32_t>{};
+        if (map_state == x::map_state::UNMAPPED && !(st && adoptable(map_state, st->format, state))) continue;
+        // A window with a saved group was managed here before: it comes back
+        // as it was, minimized too.
+        std::optional<SavedTab> tab;
+        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 2)) tab = parse_saved_tab(*g, w);
+        if (tab) saved.push_back(*tab);
+        if (tab && !state.empty() && state[0] == icccm::ICONIC_STATE) iconic.push_back(w);
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
-        if (auto r = manage_window(w); !r) return r;
+        if (auto r = manage_window(w, tab.has_value()); !r) return r;
         ++adopted;
     }
 
@@ -96,6 +98,8 @@ Result<void> Wm::adopt_existing_windows() {
         if (!g || g->desktop == desktop) continue;
         if (auto r = move_group_to_desktop(w, desktop); !r) return r;
     }
+    for (Window w : iconic)
+        if (auto r = iconify_group(w); !r) return r;
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
     if (auto r = end_batch(); !r) return r;

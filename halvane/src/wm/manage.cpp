@@ -65,34 +65,45 @@ config::Decor new_window_decor(Wm& wm, Window w) {
     }
     return decide_decor(hints, undecorated);
 }
-// The window whose group a new window joins as a tab, as `auto-group` says.
+// The window whose group a new window joins as a tab, as `auto-group` says:
+// only a group shown on the desktop the window opens on, or the window would
+// vanish into a group the user cannot see.
 std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view window_class) {
     using config::AutoGroup;
     if (wm.config.auto_group == AutoGroup::Off || !wm.is_normal_window(w)) return std::nullopt;
+    const Group* own = wm.group_of_window(w);
+    if (!own) return std::nullopt;
+    const uint32_t desktop = own->desktop;
+    auto joinable = [&](Window other) {
+        const Group* g = other == w ? nullptr : wm.group_of_window(other);
+        return g && !g->iconified && (g->desktop == desktop || g->desktop == STICKY);
+    };
     if (wm.config.auto_group == AutoGroup::All) {
-        if (wm.prev_focus && *wm.prev_focus != w && wm.is_normal_window(*wm.prev_focus)) return wm.prev_focus;
+        if (wm.prev_focus && joinable(*wm.prev_focus) && wm.is_normal_window(*wm.prev_focus)) return wm.prev_focus;
         for (const auto& [other, c] : wm.clients)
-            if (other != w && wm.is_normal_window(other)) return other;
+            if (joinable(other) && wm.is_normal_window(other)) return other;
         return std::nullopt;
     }
     if (window_class.empty()) return std::nullopt;
     for (const auto& [other, c] : wm.clients)
-        if (other != w && c.class_ == window_class) return other;
+        if (c.class_ == window_class && joinable(other)) return other;
     return std::nullopt;
 }
 // The states a new window asks for in its _NET_WM_STATE; fullscreen wins
-// over maximized.
-Result<void> apply_net_wm_state(Wm& wm, Window w) {
+// over maximized, except for a restored window that was both: it leaves
+// fullscreen maximized, as it would have before.
+Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored) {
     const x::Atoms& a = wm.atoms;
     auto states = wm.get_property_u32_list(w, a.NET_WM_STATE, 16);
     if (!states) return {};
     auto group = [&] { return wm.group_of_window(w); };
-    if (lists(states, {a.NET_WM_STATE_FULLSCREEN})) {
-        if (auto r = wm.set_fullscreen(w, true); !r) return r;
-    } else if (lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT, a.NET_WM_STATE_MAXIMIZED_HORZ}) && group() &&
-               !group()->maximized) {
+    const bool fullscreen = lists(states, {a.NET_WM_STATE_FULLSCREEN});
+    if ((!fullscreen || restored) &&
+        lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT, a.NET_WM_STATE_MAXIMIZED_HORZ}) && group() &&
+        !group()->maximized)
         if (auto r = wm.toggle_maximize(w); !r) return r;
-    }
+    if (fullscreen)
+        if (auto r = wm.set_fullscreen(w, true); !r) return r;
     if (lists(states, {a.NET_WM_STATE_ABOVE}))
         if (auto r = wm.set_picture_in_picture(w, true); !r) return r;
     if (lists(states, {a.NET_WM_STATE_BELOW}))
@@ -110,10 +121,11 @@ Result<void> apply_net_wm_state(Wm& wm, Window w) {
 }
 
 // The states it asks for, and minimized when its WM_HINTS say it starts
-// iconic, as the ICCCM has it.
-Result<void> apply_initial_state(Wm& wm, Window w) {
-    if (auto r = apply_net_wm_state(wm, w); !r) return r;
-    if (icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
+// iconic, as the ICCCM has it. A restored window started long ago: whether
+// it is minimized now is what adoption reads from its WM_STATE.
+Result<void> apply_initial_state(Wm& wm, Window w, bool restored) {
+    if (auto r = apply_net_wm_state(wm, w, restored); !r) return r;
+    if (!restored && icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
     return {};
 }
 }  // namespace
@@ -141,7 +153,7 @@ void Wm::send_manage_reads(Window w) {
     send_strut_reads(w);
 }
 
-Result<void> Wm::manage_window(Window w) {
+Result<void> Wm::manage_window(Window w, bool restored) {
     if (clients.contains(w)) return {};
     auto geom = conn->get_geometry(w);
     if (!geom) {
@@ -203,7 +215,7 @@ Result<void> Wm::manage_window(Window w) {
 
     Size fs = frame_for_client(client.w, client.h, in);
     std::pair<int16_t, int16_t> pos{0, 0};
-    if (keeps_own_position(geom->x, geom->y, hints && hints->position)) pos = {geom->x, geom->y};
+    if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) pos = {geom->x, geom->y};
     else pos = place_new_window(fs.w, fs.h);
     // A client with an alpha channel gets a frame with one.
     std::optional<x::Visual> argb;
@@ -289,13 +301,14 @@ Result<void> Wm::manage_window(Window w) {
         title = it->second.title;
         window_class = it->second.class_;
     }
-    auto skip_grouping = apply_window_rules(w, window_class, get_wm_instance(*conn, w), title);
+    auto skip_grouping = apply_window_rules(w, window_class, get_wm_instance(*conn, w), title, restored);
     if (!skip_grouping) return fail(skip_grouping.error());
-    if (!*skip_grouping)
+    // A restored window's group is rebuilt from what it saved.
+    if (!*skip_grouping && !restored)
         if (auto target = auto_group_target(*this, w, window_class))
             if (auto r = merge_window_into(w, *target); !r) return r;
 
-    if (auto r = apply_initial_state(*this, w); !r) return r;
+    if (auto r = apply_initial_state(*this, w, restored); !r) return r;
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;

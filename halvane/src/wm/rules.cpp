@@ -62,7 +62,7 @@ Result<void> change_geometry(Wm& wm, GroupId id, const config::WindowRule& m) {
 }  // namespace
 
 Result<bool> Wm::apply_window_rules(Window w, std::string_view window_class, std::string_view instance,
-                                    std::string_view title) {
+                                    std::string_view title, bool restored) {
     auto merged = merge_window_rules(config.window_rules, window_class, instance, title);
     if (!merged) return false;
     const config::WindowRule& m = *merged;
@@ -76,6 +76,9 @@ Result<bool> Wm::apply_window_rules(Window w, std::string_view window_class, std
         if (auto it = groups.find(id); it != groups.end()) it->second.fullscreen_rule = m.fullscreen;
     if (m.decor)
         if (auto r = change_decor(*this, id, *m.decor); !r) return fail(r.error());
+    // Where a restored window is and what state it is in were the user's
+    // since: the rules placed it once already.
+    if (restored) return skip_grouping;
     if (m.x || m.y || m.width || m.height)
         if (auto r = change_geometry(*this, id, m); !r) return fail(r.error());
     // No configured count reaches STICKY: such a desktop is as far out of

@@ -5,6 +5,7 @@
 #include <thread>
 #include <variant>
 
+#include "icccm.h"
 #include "log.h"
 #include "wm/wm.h"
 
@@ -116,8 +117,41 @@ Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& r
     return {};
 }
 
+Result<void> Wm::hand_back_windows() {
+    // Each client moves to its frame's top-left corner, where the server
+    // leaves it when the frame goes: the next manager frames it in place. It
+    // takes the size it restores to (and its own border back); maximized,
+    // fullscreen and shaded it becomes again from _NET_WM_STATE, saving that
+    // size to restore. Frames are still this manager's to move: none of it
+    // reaches the next one as a request.
+    for (const auto& [id, g] : groups) {
+        Rect to = g.maximized ? *g.maximized : g.restorable_geometry();
+        Size size = client_area(to.w, to.h, frame_insets(config, g.fullscreen ? g.fullscreen->saved_decor : g.decor));
+        x::WindowChanges fch;
+        fch.x = to.x;
+        fch.y = to.y;
+        if (auto r = conn->configure_window(g.frame, fch); !r) return r;
+        // Show-desktop ends with this manager: what it minimized is not.
+        bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
+        for (Window m : g.windows) {
+            x::WindowChanges ch;
+            ch.x = 0;
+            ch.y = 0;
+            ch.width = size.w;
+            ch.height = size.h;
+            if (auto c = clients.find(m); c != clients.end() && c->second.border_width != 0)
+                ch.border_width = c->second.border_width;
+            if (auto r = conn->configure_window(m, ch); !r) return r;
+            if (shown_again)
+                if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
+        }
+    }
+    return {};
+}
+
 Result<void> Wm::release_held_windows() {
     x::Conn& c = *conn;
+    if (auto r = hand_back_windows(); !r) return r;
     // Awaited: every event the server sent before the release is then queued
     // here, and no map request after it is this manager's.
     x::WindowAttributes none;

@@ -15,13 +15,6 @@ std::optional<FullscreenNow> fullscreen_now(const Group* g) {
     if (!g || !g->fullscreen) return std::nullopt;
     return FullscreenNow{g->fullscreen->mode, g->fullscreen->promoted};
 }
-
-// The geometry maximize saves and judges: while fullscreen, the one leaving
-// fullscreen restores; while shaded, the one unshading restores.
-Rect restorable_geometry(const Group& g) {
-    if (g.fullscreen) return g.fullscreen->saved;
-    return unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height);
-}
 }  // namespace
 
 // ---- Iconify, deiconify and show-desktop.
@@ -128,7 +121,7 @@ Result<void> Wm::set_maximized(Window w, bool on) {
     Group& g = groups.at(*id);
     Rect target;
     if (on) {
-        Rect current = restorable_geometry(g);
+        Rect current = g.restorable_geometry();
         if (!g.maximized) g.maximized = current;
         target = fitting_rect(current);
     } else {
@@ -149,7 +142,7 @@ Result<void> Wm::set_maximized(Window w, bool on) {
 Result<void> Wm::toggle_maximize(Window w) {
     Group* g = group_of_window(w);
     if (!g) return set_maximized(w, true);
-    Rect e = restorable_geometry(*g);
+    Rect e = g->restorable_geometry();
     switch (maximize_toggle_step(g->maximized.has_value(), e, fitting_rect(e))) {
     case MaximizeStep::Restore: return set_maximized(w, false);
     case MaximizeStep::Maximize:

@@ -196,9 +196,14 @@ struct Wm {
     // Whether the previous owner went within the five seconds.
     bool wait_for_previous_wm(Window old);
     Result<void> handle_selection_clear(const x::SelectionClearEvent& ev);
-    // Gives up the redirect and maps, unframed, every window whose map
-    // request is still queued, so the next manager (or image) adopts it.
+    // Hands the managed windows back, gives up the redirect and maps,
+    // unframed, every window whose map request is still queued, so the next
+    // manager (or image) adopts it.
     Result<void> release_held_windows();
+    // Each managed window left where its frame is, at the size it restores
+    // to, its states still published, so the next manager (or image) frames
+    // it as it was.
+    Result<void> hand_back_windows();
 
     // ---- Event loop (run.cpp: batches of events, the flush, X errors) and
     // dispatch (events.cpp).
@@ -254,7 +259,10 @@ struct Wm {
     void send_icon_pixmap_reads(std::span<const Window> windows);
 
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
-    Result<void> manage_window(Window w);
+    // `restored`: the window was managed before (a restart or another start):
+    // it keeps its place and states, and neither placement, the rules that
+    // place it nor automatic grouping apply again.
+    Result<void> manage_window(Window w, bool restored = false);
     // Every read manage_window (and a MapRequest's dock test) makes, sent ahead.
     void send_manage_reads(Window w);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
@@ -263,8 +271,9 @@ struct Wm {
     Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
     // Window rules at manage time (rules.cpp; the merge in model/rules.h).
     // Whether a matching rule keeps the window out of automatic grouping.
+    // A restored window takes only its decoration and fullscreen mode.
     Result<bool> apply_window_rules(Window w, std::string_view window_class, std::string_view instance,
-                                    std::string_view title);
+                                    std::string_view title, bool restored = false);
 
     // ---- Unmanaging (unmanage.cpp), also of a client that someone else
     // reparents away from its frame.

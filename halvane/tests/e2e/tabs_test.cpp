@@ -87,6 +87,58 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
     EXPECT_EQ(saved_tab(b, 0), (std::vector<uint32_t>{ga[0], 0}));
 }
 
+// A new window joins only a group the user can see where it opens; a
+// window that joins one takes the group's desktop.
+TEST_F(TabsTest, SameClassGroupingStaysOnTheDesktopTheWindowOpensOn) {
+    start_wm("auto-group = \"same-class\"\n");
+    auto [a, frame_a] = framed_xterm("home-a");
+    ASSERT_NE(frame_a, 0u);
+    ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_a); }, 10s));
+
+    auto [b, frame_b] = framed_xterm("away-b");
+    ASSERT_NE(frame_b, 0u) << "a window that joined a hidden group is never shown";
+    EXPECT_NE(frame_b, frame_a);
+    EXPECT_EQ(property_u32(conn(), b, "_NET_WM_DESKTOP"), std::vector<uint32_t>{1});
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+
+    // Sticky, the first group is shown here too: a new one joins it and
+    // says it is on every desktop.
+    x->run({"xdotool", "windowkill", std::to_string(b)});
+    ASSERT_TRUE(wait_until([&] { return !exists(conn(), frame_b); }, 10s));
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(a), "-b", "add,sticky"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), frame_a); }, 10s));
+    xcb_window_t c = tab_of(a, "joins-sticky");
+    ASSERT_NE(c, 0u);
+    EXPECT_TRUE(wait_until([&] {
+        return property_u32(conn(), c, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
+    }, 10s)) << x->log_text();
+    EXPECT_TRUE(contains(property_u32(conn(), c, "_NET_WM_STATE"), intern_atom(conn(), "_NET_WM_STATE_STICKY")));
+}
+
+// A tab taken out of a shaded group is shown in a frame of its own, and its
+// state says so.
+TEST_F(TabsTest, DetachingFromAShadedGroupLeavesNoShadedState) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+d\" = \"detach\"\n");
+    start_wm("auto-group = \"same-class\"\n");
+    auto [a, frame] = framed_xterm("shade-a");
+    ASSERT_NE(frame, 0u);
+    xcb_window_t b = tab_of(a, "shade-b");
+    ASSERT_NE(b, 0u);
+    xcb_atom_t shaded = intern_atom(conn(), "_NET_WM_STATE_SHADED");
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(b), "-b", "add,shaded"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s));
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(conn(), b);
+        return p && *p != frame && *p != root() && viewable(conn(), b);
+    }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s))
+        << "the detached tab is shown but says it is shaded";
+    EXPECT_TRUE(contains(property_u32(conn(), a, "_NET_WM_STATE"), shaded)) << "the group left behind stays shaded";
+}
+
 TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     start_wm("auto-group = \"same-class\"\n");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "log.h"
+#include "support/fake_wm.h"
 #include "support/trace.h"
 #include "wm/wm.h"
 #include "x/fake_conn.h"
@@ -275,6 +276,27 @@ TEST_F(WmRunTest, LosingTheSelectionMapsTheWindowsStillWaiting) {
         requests = fake->requests();
         EXPECT_EQ(std::count(requests.begin(), requests.end(), "MapWindow 0x501"), restart ? 1 : 0) << restart;
     }
+}
+
+// On the way out each client moves to its frame's corner at the size it
+// restores to, while the frames are still this manager's to move, before the
+// redirect goes: the next manager frames it where it was.
+TEST_F(WmRunTest, ARestartLeavesEachWindowWhereItsFrameIsAtTheSizeItRestoresTo) {
+    x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 3});
+    ASSERT_TRUE(wm->manage_window(w));
+    ASSERT_TRUE(wm->set_maximized(w, true));
+    x::Window frame = wm->group_of_window(w)->frame;
+    ASSERT_NE(wm->group_of_window(w)->x, 100);
+    fake->clear_log();
+    wm->running = false;
+    wm->restart = true;
+    ASSERT_TRUE(wm->run());
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ConfigureWindow " + hex(frame) + " x=100 y=50",
+        "ConfigureWindow " + hex(w) + " x=0 y=0 width=400 height=300 border_width=3",
+        "ChangeWindowAttributes 0x100 event_mask=0x0",
+        "GetGeometry 0x100",
+    }));
 }
 
 TEST_F(WmRunTest, BrokenConnectionOrFlushEndsTheLoopWithAnError) {

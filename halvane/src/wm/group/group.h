@@ -12,6 +12,7 @@
 #include "render/renderer.h"
 #include "wm/client.h"
 #include "wm/model/desktops.h"
+#include "wm/model/states.h"
 #include "x/conn.h"
 
 namespace halvane::wm {
@@ -50,6 +51,13 @@ struct Group {
     bool demands_attention = false;
     std::optional<config::FullscreenMode> fullscreen_rule;
     std::optional<config::ButtonKind> pressed;
+
+    // The geometry maximize saves and judges: while fullscreen, the one
+    // leaving fullscreen restores; while shaded, the one unshading restores.
+    Rect restorable_geometry() const {
+        if (fullscreen) return fullscreen->saved;
+        return unshaded_geometry(x, y, width, height, shaded, unshaded_height);
+    }
 
     // The member shown, when `active` is valid.
     std::optional<x::Window> active_window() const {

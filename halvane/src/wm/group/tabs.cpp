@@ -142,6 +142,10 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     tit->second.windows.push_back(a);
     if (auto r = select_tab(t, tab); !r) return r;
     if (auto r = publish_group_properties(t); !r) return r;
+    // The window now shares the group's desktop and states.
+    if (auto it = groups.find(t); it != groups.end())
+        if (auto r = ewmh::set_wm_desktop(*conn, atoms, a, it->second.desktop); !r) return r;
+    if (auto r = write_net_wm_state(t); !r) return r;
     if (s_remains && groups.contains(s))
         if (auto r = publish_group_properties(s); !r) return r;
     if (auto r = send_synthetic_configure(t); !r) return r;
@@ -190,6 +194,8 @@ Result<void> Wm::detach_window(Window w) {
     if (auto r = redraw_group_frame(w); !r) return r;
     if (auto r = focus_window(w); !r) return r;
     if (auto r = publish_group_properties(*created); !r) return r;
+    // Its new group starts in no state: a shaded or maximized one is left behind.
+    if (auto r = write_net_wm_state(*created); !r) return r;
     if (auto r = publish_group_properties(*gid); !r) return r;
     if (auto r = send_synthetic_configure(*created); !r) return r;
     log::debug(TARGET, "detached 0x{:x} into its own group", w);

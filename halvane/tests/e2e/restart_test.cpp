@@ -1,0 +1,174 @@
+// Restarting in place, as a user does after editing the configuration, or
+// replacing the running instance: every window comes back where it was, at
+// its size, on its desktop, in its states (each with the geometry it restores
+// to) and in its group and tab order, however many times that happens.
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+// What the user sees of one window, and what pagers read of it.
+struct Seen {
+    int fx = 0, fy = 0, fw = 0, fh = 0;  // its frame
+    int cw = 0, ch = 0;                  // the window itself
+    bool shown = false;
+    std::vector<uint32_t> desktop, states, wm_state;
+    std::vector<xcb_window_t> group;  // the windows in its frame, in tab order
+    bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    os << "frame " << s.fw << "x" << s.fh << "+" << s.fx << "+" << s.fy << ", client " << s.cw << "x" << s.ch
+       << (s.shown ? ", shown" : ", hidden") << ", desktop";
+    for (auto d : s.desktop) os << " " << d;
+    os << ", states";
+    for (auto a : s.states) os << " " << a;
+    os << ", WM_STATE";
+    for (auto v : s.wm_state) os << " " << v;
+    os << ", group";
+    for (auto w : s.group) os << " 0x" << std::hex << w << std::dec;
+    return os;
+}
+
+class RestartTest : public WmTest {
+protected:
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+    XServer::Options server_options() const override { return {.width = 1920, .height = 1080}; }
+
+    xcb_window_t open(std::string_view title, std::string_view cls, std::string_view geometry) {
+        auto [w, frame] = framed_xterm(title, {"-class", std::string(cls), "-geometry", std::string(geometry)});
+        EXPECT_NE(frame, 0u) << title;
+        windows.push_back(w);
+        return w;
+    }
+    void run_ok(std::vector<std::string> argv) {
+        auto r = x->run(argv);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    void wmctrl(xcb_window_t w, std::vector<std::string> args) {
+        args.insert(args.begin(), {"wmctrl", "-i", "-r", std::to_string(w)});
+        run_ok(args);
+    }
+    std::optional<Seen> seen(xcb_window_t w) {
+        auto frame = parent_of(conn(), w);
+        if (!frame || *frame == root()) return std::nullopt;
+        auto fg = geometry_of(conn(), *frame);
+        auto cg = geometry_of(conn(), w);
+        if (!fg || !cg) return std::nullopt;
+        Seen s{fg->x, fg->y, fg->width, fg->height, cg->width, cg->height, viewable(conn(), *frame)};
+        s.desktop = property_u32(conn(), w, "_NET_WM_DESKTOP");
+        s.states = property_u32(conn(), w, "_NET_WM_STATE");
+        std::sort(s.states.begin(), s.states.end());
+        s.wm_state = property_u32(conn(), w, "WM_STATE");
+        if (!s.wm_state.empty()) s.wm_state.resize(1);
+        std::map<uint32_t, xcb_window_t> tabs;
+        for (xcb_window_t other : windows)
+            if (parent_of(conn(), other) == frame) {
+                auto t = property_u32(conn(), other, "_HALVANE_GROUP");
+                tabs[t.size() == 2 ? t[1] : 99] = other;
+            }
+        for (auto [i, m] : tabs) s.group.push_back(m);
+        return s;
+    }
+    std::map<xcb_window_t, std::optional<Seen>> screen() {
+        std::map<xcb_window_t, std::optional<Seen>> out;
+        for (xcb_window_t w : windows) out[w] = seen(w);
+        return out;
+    }
+    Geometry frame_of(xcb_window_t w) {
+        auto s = seen(w);
+        return s ? Geometry{s->fx, s->fy, s->fw, s->fh} : Geometry{};
+    }
+    bool frame_is(xcb_window_t w, Geometry g) {
+        return wait_until([&] {
+            auto s = seen(w);
+            return s && Geometry{s->fx, s->fy, s->fw, s->fh} == g;
+        }, 10s);
+    }
+
+    std::vector<xcb_window_t> windows;
+};
+
+TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+d\" = \"detach\"\n");
+    start_wm("auto-group = \"same-class\"\n");
+
+    // Three tabs of one class; the last leaves for a group of its own, so
+    // two groups of that class must not come back as one.
+    xcb_window_t t1 = open("tab-one", "Tabs", "60x20+100+100");
+    xcb_window_t t2 = open("tab-two", "Tabs", "60x20+100+100");
+    xcb_window_t t3 = open("tab-three", "Tabs", "60x20+100+100");
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), t3) == parent_of(conn(), t1); })) << x->log_text();
+    run_ok({"xdotool", "key", "super+d"});
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), t3) != parent_of(conn(), t1); })) << x->log_text();
+    wmctrl(t2, {"-b", "add,above"});
+
+    open("plain", "Plain", "50x10+900+40");
+    xcb_window_t big = open("maxed", "Max", "50x10+300+500");
+    Geometry big_before = frame_of(big);
+    wmctrl(big, {"-b", "add,maximized_vert,maximized_horz"});
+    xcb_window_t mini = open("minimized", "Mini", "40x8+700+300");
+    run_ok({"xdotool", "windowminimize", std::to_string(mini)});
+    xcb_window_t rolled = open("shaded", "Shade", "40x8+1200+600");
+    Geometry rolled_before = frame_of(rolled);
+    wmctrl(rolled, {"-b", "add,shaded"});
+    xcb_window_t away = open("elsewhere", "Away", "40x8+500+700");
+    wmctrl(away, {"-t", "2"});
+    xcb_window_t full = open("full", "Full", "40x8+800+800");
+    Geometry full_before = frame_of(full);
+    wmctrl(full, {"-b", "add,fullscreen"});
+    xcb_window_t both = open("both", "Both", "40x8+1500+100");
+    Geometry both_before = frame_of(both);
+    wmctrl(both, {"-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_TRUE(wait_until([&] { return frame_of(both).w == 1920; }));
+    Geometry both_maximized = frame_of(both);
+    wmctrl(both, {"-b", "add,fullscreen"});
+
+    // Every request is handled once the last one shows.
+    ASSERT_TRUE(frame_is(both, {0, 0, 1920, 1080})) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return !seen(mini) || !seen(mini)->shown; }));
+    auto before = screen();
+    for (auto& [w, s] : before) ASSERT_TRUE(s) << "0x" << std::hex << w << " is not framed";
+    ASSERT_EQ(before[t3]->group.size(), 1u);
+    ASSERT_EQ(before[t1]->group, (std::vector<xcb_window_t>{t1, t2}));
+
+    // A restart in place, then a new instance that replaces it.
+    for (size_t restarts = 1; restarts <= 2; ++restarts) {
+        SCOPED_TRACE(restarts);
+        if (restarts == 1)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            x->start_wm({"--replace"});
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 10 pre-existing") == restarts; }, 30s))
+            << x->log_text();
+        wait_until([&] { return screen() == before; }, 10s);
+        auto after = screen();
+        for (xcb_window_t w : windows) {
+            ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
+            EXPECT_EQ(*after[w], *before[w]) << "0x" << std::hex << w;
+        }
+    }
+
+    // And each state ends with the geometry it had before it began.
+    wmctrl(big, {"-b", "remove,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(frame_is(big, big_before)) << frame_of(big).w << "x" << frame_of(big).h;
+    wmctrl(rolled, {"-b", "remove,shaded"});
+    EXPECT_TRUE(frame_is(rolled, rolled_before));
+    wmctrl(full, {"-b", "remove,fullscreen"});
+    EXPECT_TRUE(frame_is(full, full_before));
+    wmctrl(both, {"-b", "remove,fullscreen"});
+    EXPECT_TRUE(frame_is(both, both_maximized));
+    wmctrl(both, {"-b", "remove,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(frame_is(both, both_before));
+    run_ok({"xdotool", "windowactivate", std::to_string(mini)});
+    EXPECT_TRUE(wait_until([&] { return seen(mini) && seen(mini)->shown; }));
+}
+
+}  // namespace
+}  // namespace halvane::e2e
