@@ -14,11 +14,22 @@ Extent strut_extent(const Wm& wm) {
     return screen_extent(rects);
 }
 
-// The reads of read_struts; keep the two in step.
+// The reads of read_struts and claims_struts; keep them in step.
 void Wm::send_strut_reads(Window w) {
     conn->read_ahead_property(w, atoms.NET_WM_STRUT_PARTIAL, x::atom::ANY, 0, 12);
     conn->read_ahead_property(w, atoms.NET_WM_STRUT, x::atom::ANY, 0, 4);
+    if (!clients.contains(w)) conn->read_ahead_attributes(w);
 }
+
+namespace {
+// A panel that unmaps itself gives its edge back: only a managed client
+// (whose frame decides where it shows) or a mapped window reserves one.
+bool claims_struts(Wm& wm, Window w) {
+    if (wm.clients.contains(w)) return true;
+    auto a = wm.conn->get_window_attributes(w);
+    return a && a->map_state != x::map_state::UNMAPPED;
+}
+}  // namespace
 
 void Wm::read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out) {
     if (auto p = get_property_u32_list(w, atoms.NET_WM_STRUT_PARTIAL, 12); p && struts_from_partial(*p, out)) return;
@@ -59,7 +70,8 @@ Result<void> publish_struts(Wm& wm) {
 Result<void> Wm::update_struts(Window w) {
     Extent e = strut_extent(*this);
     std::vector<Strut> mine;
-    read_struts(w, e.w, e.h, mine);
+    send_strut_reads(w);
+    if (claims_struts(*this, w)) read_struts(w, e.w, e.h, mine);
     auto it = strut_owners.find(w);
     if (mine.empty()) {
         if (it == strut_owners.end()) return {};
@@ -83,7 +95,7 @@ Result<void> Wm::rescan_struts() {
             if (!clients.contains(w) && !struts_ignored(*this, w)) send_strut_reads(w);
     auto read = [&](Window w) {
         std::vector<Strut> mine;
-        read_struts(w, e.w, e.h, mine);
+        if (claims_struts(*this, w)) read_struts(w, e.w, e.h, mine);
         if (!mine.empty()) owners[w] = std::move(mine);
     };
     for (const auto& [w, c] : clients) read(w);

@@ -133,6 +133,36 @@ TEST_F(ClientRaces, OverrideRedirectPanelIsFollowedWhenItsStrutChanges) {
     EXPECT_TRUE(bottom_is(1024));
 }
 
+// A panel that hides itself gives its edge back until it shows again,
+// whether the window manager frames it (a DOCK window) or not.
+TEST_F(ClientRaces, AnUnmappedPanelReservesNoEdge) {
+    for (bool override_redirect : {true, false}) {
+        SCOPED_TRACE(override_redirect ? "override-redirect" : "managed dock");
+        Client panel(*x);
+        xcb_window_t w = panel.create(0, 984, 1280, 40, 0, override_redirect);
+        panel.set_u32(w, intern_atom(panel.c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                      {intern_atom(panel.c, "_NET_WM_WINDOW_TYPE_DOCK")});
+        panel.set_strut(w, 40);
+        auto bottom_is = [&](uint32_t height) {
+            return wait_until([&] {
+                auto wa = work_area();
+                return wa.size() >= 4 && wa[3] == height;
+            }, 10s);
+        };
+        for (int round = 0; round < 2; ++round) {
+            xcb_map_window(panel.c, w);
+            panel.flush();
+            EXPECT_TRUE(bottom_is(984)) << x->log_text();
+            xcb_unmap_window(panel.c, w);
+            panel.flush();
+            EXPECT_TRUE(bottom_is(1024)) << "round " << round;
+        }
+        xcb_destroy_window(panel.c, w);
+        panel.flush();
+        settle(panel);
+    }
+}
+
 TEST_F(ClientRaces, OwnBorderIsTakenWhileFramedAndGivenBack) {
     Client cl(*x);
     xcb_window_t w = cl.create(100, 100, 200, 100, 5);

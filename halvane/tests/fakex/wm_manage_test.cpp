@@ -374,9 +374,10 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
 
-    // A panel's strut on any window is read, that window's alone, and
+    // A panel's strut on any mapped window is read, that window's alone, and
     // published.
     x::Window panel = fake->add_window({0, 24, 0, 1040, 1920, 40, 0});
+    fake->windows.at(panel).mapped = true;
     fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 0, 40});
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
@@ -403,9 +404,16 @@ TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     EXPECT_TRUE(wm->strut_owners.empty());
     // A strut set again on a window followed before is followed again.
     panel = fake->add_window({0, 24, 0, 0, 1920, 30, 0});
+    fake->windows.at(panel).mapped = true;
     fake->set_property32(panel, fake->atom("_NET_WM_STRUT"), x::atom::CARDINAL, {0, 0, 30, 0});
     ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->struts, (std::vector<Strut>{{30, 0, 1920, strut_side::TOP}}));
+    // Unmapped, it reserves nothing.
+    fake->windows.at(panel).mapped = false;
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, panel, false}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_TRUE(wm->struts.empty());
 }
 
 // A client that changes a property many times faster than they are handled:
