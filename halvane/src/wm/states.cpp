@@ -80,6 +80,7 @@ Result<void> Wm::set_show_desktop(bool on) {
     std::vector<GroupId> changed;
     std::vector<FrameShown> frames;
     if (on) {
+        show_desktop_focus = focused;
         show_desktop_groups.clear();
         for (const auto& [id, w] : shown_group_tabs()) {
             Group& g = groups.at(id);
@@ -106,8 +107,15 @@ Result<void> Wm::set_show_desktop(bool on) {
         if (auto r = publish_iconic(id, on); !r) return r;
         log::debug(TARGET, "group {} {}", id, on ? "iconified" : "deiconified");
     }
-    if (on)
-        if (auto r = focus_fallback(tree ? &*tree : nullptr); !r) return r;
+    // Showing them again focuses nothing by itself: the window that had the
+    // focus gets it back, else the top one shown.
+    std::optional<Window> had = on ? std::nullopt : std::exchange(show_desktop_focus, std::nullopt);
+    const Group* back = had ? group_of_window(*had) : nullptr;
+    if (back && !back->iconified && group_is_shown(*back)) {
+        if (auto r = focus_window(*had); !r) return r;
+    } else if (auto r = focus_fallback(tree ? &*tree : nullptr); !r) {
+        return r;
+    }
     const uint32_t v = on ? 1 : 0;
     return conn->change_property32(x::PropMode::Replace, root, atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
                                    std::span(&v, 1));

@@ -97,6 +97,8 @@ struct Wm {
     std::map<Window, std::vector<Strut>> strut_owners;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
+    // The window focused when show-desktop went on: it has the focus back after.
+    std::optional<Window> show_desktop_focus;
     std::optional<WindowLock> lock;
     std::map<std::string, x::Pixmap> background_pixmaps;
     std::optional<std::string> background_key;

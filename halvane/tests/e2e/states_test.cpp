@@ -57,6 +57,12 @@ protected:
         free(r);
         return in;
     }
+    xcb_window_t input_focus() {
+        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        xcb_window_t w = r ? r->focus : 0;
+        free(r);
+        return w;
+    }
     void run_ok(const std::vector<std::string>& argv) {
         auto r = x->run(argv);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -86,6 +92,9 @@ TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
     // Minimized by the user before: show-desktop does not bring it back.
     run_ok({"xdotool", "windowminimize", std::to_string(c)});
     ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_c); }));
+    // The focus is not on the top window: it comes back where it was.
+    run_ok({"xdotool", "windowactivate", std::to_string(a)});
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
     run_ok({"wmctrl", "-k", "on"});
     EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP") == std::vector<uint32_t>{1}; }))
         << x->log_text();
@@ -97,6 +106,7 @@ TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame_a) && viewable(conn(), frame_b); }));
     EXPECT_FALSE(viewable(conn(), frame_c));
     EXPECT_EQ(wm_state(c), 3u);
+    EXPECT_TRUE(wait_until([&] { return active_window() == a && input_focus() == a; })) << "the focus is not given back";
 }
 
 TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
