@@ -13,9 +13,13 @@ Result<void> Wm::reconfigure() {
     if (auto r = refresh_monitors(); !r) return r;
     const uint32_t old_desktop_color = config.desktop_color;
     const std::vector<std::string> old_backgrounds = config.desktops.backgrounds;
+    std::vector<config::MonitorSet> blocks_before = config.desktops.monitor_sets;
     config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
+    if (auto r = move_groups_off_removed_desktops(blocks_before); !r) return r;
+    // _NET_WORKAREA holds one rectangle per desktop of the new layout.
+    if (auto r = rescan_struts(); !r) return r;
 
     if (config.pager) {
         if (auto r = create_pager_windows(); !r) return r;

@@ -187,7 +187,60 @@ protected:
         auto g = geometry_of(conn(), frame);
         return g ? g->x : -1;
     }
+    // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
+    void start_with_second_output(std::string_view keys = {}) {
+        if (!keys.empty()) write_file(x->config_dir() / "keys.toml", keys);
+        start_wm("[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n");
+        xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
+                "+hsync", "+vsync"});
+        xrandr({"--addmode", "DUMMY1", "second"});
+        second_output(true);
+        ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 3-4 now independent"))
+            << x->log_text();
+    }
 };
+
+// The outputs trade places: each set's windows go with their monitor, as
+// they do when it is turned off and on again.
+TEST_F(TwoOutputsTest, WindowsFollowAnOutputThatOnlyMoves) {
+    start_with_second_output();
+    auto [a, frame_a] = framed_xterm("stays-left", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("stays-right", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(desktop_is(b, 2));
+
+    xrandr({"--output", "DUMMY1", "--pos", "0x0", "--output", "DUMMY0", "--pos", "1920x0"});
+    xrandr({"-q"});
+    EXPECT_TRUE(wait_until([&] { return x_of(frame_b) == 100 && x_of(frame_a) == 2020; }))
+        << x_of(frame_a) << " " << x_of(frame_b) << "\n" << x->log_text();
+    EXPECT_TRUE(desktop_is(a, 0));
+    EXPECT_TRUE(desktop_is(b, 2));
+    // Each set still switches on its own monitor.
+    wmctrl({"-s", "3"});
+    EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
+    EXPECT_EQ(map_state(frame_a), "IsViewable");
+}
+
+// A reload that drops the second output's block: its window moves to the
+// last desktop left.
+TEST_F(TwoOutputsTest, DroppingAMonitorBlockMovesItsWindowsOntoTheLastDesktopLeft) {
+    start_with_second_output("[keys]\n\"Super+r\" = \"reconfigure\"\n");
+    auto [b, frame_b] = framed_xterm("block-term", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame_b, 0u);
+    wmctrl({"-s", "3"});
+    wmctrl({"-i", "-r", std::to_string(b), "-t", "3"});
+    ASSERT_TRUE(desktop_is(b, 3));
+
+    write_file(x->config_dir() / "config.toml", "[workspaces]\ncount = 2\n");
+    xrandr({"-q"});
+    ASSERT_EQ(x->run({"xdotool", "key", "super+r"}).status, 0);
+    ASSERT_TRUE(x->wait_for_log("halvane", "config reloaded")) << x->log_text();
+    EXPECT_TRUE(desktop_is(b, 1)) << x->log_text();
+    EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {2}));
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_WORKAREA").size() == 8u; }));
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(state_is(frame_b, "IsViewable")) << "the window cannot be reached";
+}
 
 TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     start_wm(TWO_SETS);

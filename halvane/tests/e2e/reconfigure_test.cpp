@@ -187,5 +187,26 @@ TEST_F(ReconfigureTest, WallpaperOfAnotherProgramSurvivesAReload) {
     EXPECT_TRUE(pixel_is(root(), 1500, 600, 0x405060)) << x->log_text();
 }
 
+// Fewer desktops after a reload: a window on one that is gone moves to the
+// last one left, where the pager and desktop switching reach it, and the
+// work area holds one rectangle per desktop.
+TEST_F(ReconfigureTest, FewerDesktopsMoveWindowsOntoTheLastOneLeft) {
+    start("[workspaces]\ncount = 4\n");
+    auto [w, frame] = framed_xterm("far-away");
+    ASSERT_NE(frame, 0u);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(w), "-t", "3"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{3}; }));
+    ASSERT_EQ(property_u32(conn(), root(), "_NET_WORKAREA").size(), 16u);
+
+    write_file(x->config_dir() / "config.toml", "[workspaces]\ncount = 2\n");
+    reload();
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }))
+        << x->log_text();
+    EXPECT_EQ(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS"), std::vector<uint32_t>{2});
+    EXPECT_EQ(property_u32(conn(), root(), "_NET_WORKAREA").size(), 8u);
+    ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); }, 10s)) << "the window cannot be reached";
+}
+
 }  // namespace
 }  // namespace halvane::e2e

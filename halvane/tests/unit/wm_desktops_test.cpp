@@ -145,6 +145,31 @@ TEST(DesktopModel, NormalisingFitsTheListsToNewBlocks) {
     EXPECT_EQ(present, (std::vector<bool>{true, true, true}));
 }
 
+TEST(DesktopModel, AGroupOnADesktopANewLayoutLacksGoesToTheLastOfItsSet) {
+    const std::vector<MonitorSet> before = two_blocks().monitor_sets;
+    DesktopLayout fewer;  // two primary desktops, HDMI-1 with 1, DP-2 dropped
+    fewer.count = 3;
+    fewer.monitor_sets = {{"HDMI-1", 2, 1}};
+    DesktopLayout plain;
+    plain.count = 2;
+    struct Case {
+        const char* name;
+        uint32_t desktop;
+        const DesktopLayout& now;
+        std::optional<uint32_t> to;
+    };
+    const Case cases[] = {
+        {"still there", 1, fewer, std::nullopt},
+        {"sticky", STICKY, fewer, std::nullopt},
+        {"a primary desktop gone", 3, plain, 1u},
+        {"its block kept, smaller", 5, fewer, 2u},
+        {"its block dropped", 7, fewer, 1u},
+        {"every block dropped", 8, plain, 1u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop_after_layout_change(c.desktop, before, c.now), c.to) << c.name;
+}
+
 TEST(MonitorRules, PrimaryMonitorAndPresence) {
     DesktopLayout l = two_blocks();
     struct Case {
@@ -231,6 +256,21 @@ TEST(MonitorRules, CarryingAFrameKeepsItsOffsetAndPullsItInside) {
 
     EXPECT_EQ(adjacent_desktop_entry_x(right, 400, true), 1920);
     EXPECT_EQ(adjacent_desktop_entry_x(right, 400, false), 2800);
+}
+
+TEST(MonitorRules, AFrameGoesWithAMonitorThatMoved) {
+    const std::vector<MonitorArea> before{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)};
+    const std::vector<MonitorArea> swapped{mon("eDP-1", 1920, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
+    const std::vector<MonitorArea> resized{mon("eDP-1", 0, 0, 1280, 1024, true), mon("HDMI-1", 1920, 0)};
+    using Move = std::optional<std::pair<Rect, Rect>>;
+    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, swapped),
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}}));
+    EXPECT_EQ(moved_monitor_of(Rect{2000, 100, 400, 300}, before, swapped),
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
+    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, resized), std::nullopt) << "not moved";
+    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, {swapped.begin() + 1, swapped.end()}), std::nullopt)
+        << "gone: folding takes it";
+    EXPECT_EQ(moved_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
 }
 
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {

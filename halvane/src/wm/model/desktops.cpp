@@ -75,6 +75,19 @@ uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_
     return uint32_t(std::min<uint64_t>(d, last));
 }
 
+std::optional<uint32_t> desktop_after_layout_change(uint32_t d, std::span<const config::MonitorSet> before,
+                                                    const config::DesktopLayout& now) {
+    if (d == STICKY || d < now.count || now.count == 0) return std::nullopt;
+    uint64_t last = std::max<uint64_t>(primary_desktop_count(now), 1) - 1;
+    for (const auto& was : before)
+        if (d >= was.first && d - was.first < was.count) {
+            for (const auto& is : now.monitor_sets)
+                if (is.output == was.output) last = is.first + is.count - 1;
+            break;
+        }
+    return uint32_t(std::min<uint64_t>(last, now.count - 1));
+}
+
 void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,
                             const config::DesktopLayout& layout) {
     const auto& blocks = layout.monitor_sets;

@@ -75,4 +75,11 @@ uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_
 void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,
                             const config::DesktopLayout& layout);
 
+// Where a group goes whose desktop a new layout no longer has: the last
+// desktop of the block (of `before`) it lay in when `now` still has a block
+// for that output, else the last primary desktop. None for a desktop that
+// still exists and for STICKY.
+std::optional<uint32_t> desktop_after_layout_change(uint32_t d, std::span<const config::MonitorSet> before,
+                                                    const config::DesktopLayout& now);
+
 }  // namespace halvane::wm

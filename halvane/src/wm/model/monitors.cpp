@@ -39,6 +39,20 @@ Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y) {
     return rect_of(monitors, monitor_index_at(monitors, x, y));
 }
 
+std::optional<std::pair<Rect, Rect>> moved_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
+                                                      std::span<const MonitorArea> now) {
+    const int32_t cx = std::min<int32_t>(frame.x + frame.w / 2, 32767);
+    const int32_t cy = std::min<int32_t>(frame.y + frame.h / 2, 32767);
+    for (const MonitorArea& was : before) {
+        if (!was.rect.contains(cx, cy)) continue;
+        for (const MonitorArea& is : now)
+            if (is.name == was.name && (is.rect.x != was.rect.x || is.rect.y != was.rect.y))
+                return std::pair{was.rect, is.rect};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 Rect monitor_fallback(std::span<const MonitorArea> monitors) { return rect_of(monitors, fallback_monitor(monitors)); }
 
 Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {

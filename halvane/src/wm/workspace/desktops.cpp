@@ -121,16 +121,11 @@ std::optional<uint64_t> Wm::next_visible_desktop(std::span<const uint64_t> list,
                                     [&](uint64_t d) { return skipped_by_cycling(d, config.desktops, facts); });
 }
 
-Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
-    if (d != STICKY && d >= config.desktops.count) return {};
-    auto refused = lock_refuses("move to desktop");
-    if (!refused) return fail(refused.error());
-    if (*refused) return {};
-    auto cit = clients.find(w);
-    if (cit == clients.end()) return {};
-    GroupId id = cit->second.group;
-    auto git = groups.find(id);
-    if (git == groups.end()) return {};
+namespace {
+// The move itself, past the checks of move_group_to_desktop.
+Result<void> place_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
+    auto git = wm.groups.find(id);
+    if (git == wm.groups.end()) return {};
     std::vector<Window> members = git->second.windows;
     Window frame = git->second.frame;
     bool iconified = git->second.iconified;
@@ -139,24 +134,46 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
         // A desktop of another set is shown on that set's monitor: the frame
         // goes there, keeping its offset.
         auto [cx, cy] = rect_centre(Rect{git->second.x, git->second.y, git->second.width, git->second.height});
-        Rect from = monitor_at(monitor_areas(*this), cx, cy);
-        if (auto r = move_group_to_monitor(id, from, monitor_of_set(set_of_desktop(d))); !r) return r;
+        Rect from = monitor_at(monitor_areas(wm), cx, cy);
+        if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(wm.set_of_desktop(d))); !r) return r;
     }
     git->second.desktop = d;
     for (Window m : members)
-        if (auto r = ewmh::set_wm_desktop(*conn, atoms, m, d); !r) return r;
+        if (auto r = ewmh::set_wm_desktop(*wm.conn, wm.atoms, m, d); !r) return r;
     // Pagers read stickiness from _NET_WM_STATE too.
     if (was_sticky != (d == STICKY))
-        if (auto r = write_net_wm_state(id); !r) return r;
-    if (desktop_is_shown(d) && !iconified) {
-        if (auto r = conn->map_window(frame); !r) return r;
+        if (auto r = wm.write_net_wm_state(id); !r) return r;
+    if (wm.desktop_is_shown(d) && !iconified) {
+        if (auto r = wm.conn->map_window(frame); !r) return r;
     } else {
-        if (auto r = conn->unmap_window(frame); !r) return r;
-        if (auto r = focus_fallback(); !r) return r;
+        if (auto r = wm.conn->unmap_window(frame); !r) return r;
+        if (auto r = wm.focus_fallback(); !r) return r;
     }
-    if (auto r = write_client_list(); !r) return r;
-    if (auto r = publish_desktop_count(); !r) return r;
-    return redraw_pager();
+    if (auto r = wm.write_client_list(); !r) return r;
+    if (auto r = wm.publish_desktop_count(); !r) return r;
+    return wm.redraw_pager();
+}
+}  // namespace
+
+Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
+    if (d != STICKY && d >= config.desktops.count) return {};
+    auto refused = lock_refuses("move to desktop");
+    if (!refused) return fail(refused.error());
+    if (*refused) return {};
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    return place_group_on_desktop(*this, cit->second.group, d);
+}
+
+Result<void> Wm::move_groups_off_removed_desktops(std::span<const config::MonitorSet> before) {
+    // Not a user's move: the window lock has no say, or a locked screen
+    // would leave windows where nothing reaches them.
+    std::vector<std::pair<GroupId, uint32_t>> moves;
+    for (const auto& [id, g] : groups)
+        if (auto d = desktop_after_layout_change(g.desktop, before, config.desktops)) moves.emplace_back(id, *d);
+    for (auto [id, d] : moves)
+        if (auto r = place_group_on_desktop(*this, id, d); !r) return r;
+    return {};
 }
 
 Result<void> Wm::toggle_sticky(Window w) {

@@ -2,6 +2,8 @@
 // past the outer edge), and following RandR changes: the desktop geometry, the
 // work area, and folding the desktops of a vanished output into the primary
 // set (unfolding them when it returns). The rules are model/monitors.h.
+#include <algorithm>
+
 #include <fmt/ranges.h>
 
 #include "ewmh.h"
@@ -139,6 +141,19 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
     set_desktops = std::move(state.set_desktops);
     set_present = std::move(state.set_present);
     active_set = state.active_set;
+    // A monitor that only moved takes its windows along; those of a set that
+    // folds or unfolds move with it below.
+    auto before = monitor_areas(previous, blocks), now = monitor_areas(*this);
+    std::vector<std::pair<GroupId, std::pair<Rect, Rect>>> carried;
+    for (const auto& [id, g] : groups) {
+        bool folding = g.desktop != STICKY && std::ranges::any_of(plan.changes, [&](const SetChange& c) {
+            return g.desktop >= c.lo && g.desktop < c.hi;
+        });
+        if (!folding)
+            if (auto m = moved_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
+    }
+    for (const auto& [id, m] : carried)
+        if (auto r = move_group_to_monitor(id, m.first, m.second); !r) return r;
     for (const SetChange& c : plan.changes) {
         for (GroupId id : groups_on_desktops(c.lo, c.hi))
             if (auto r = move_group_to_monitor(id, c.from, c.to); !r) return r;
