@@ -275,9 +275,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
     groups[id].shape_size = *shape;
     groups[id].argb = argb.has_value();
-    // The new frame opened on top: the layers are put back over and under it
-    // (a dialog of a window kept above goes up with it).
-    if (auto r = restack_layers(); !r) return r;
+    if (auto r = stack_new_frame(*frame); !r) return r;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;

@@ -17,6 +17,34 @@ bool is_desktop_group(const Wm& wm, const Group& g) {
     return c != wm.clients.end() && c->second.desktop_type;
 }
 
+// Kept above, or a dialog (through its WM_TRANSIENT_FOR chain) of a window
+// kept above: such frames make up the top of the stack.
+bool in_top_layer(const Wm& wm, const Group& g) {
+    if (g.above) return true;
+    for (Window m : g.windows) {
+        Window at = m;
+        // A chain that loops back ends after a few steps.
+        for (int step = 0; step < 8; ++step) {
+            auto c = wm.clients.find(at);
+            if (c == wm.clients.end() || !c->second.transient_for) break;
+            auto p = wm.clients.find(*c->second.transient_for);
+            if (p == wm.clients.end()) break;
+            auto pg = wm.groups.find(p->second.group);
+            if (pg == wm.groups.end()) break;
+            if (pg->second.above) return true;
+            at = p->first;
+        }
+    }
+    return false;
+}
+
+const Group* group_in_frame(const Wm& wm, Window frame) {
+    auto f = wm.frames.find(frame);
+    if (f == wm.frames.end()) return nullptr;
+    auto g = wm.groups.find(f->second);
+    return g == wm.groups.end() ? nullptr : &g->second;
+}
+
 // Keep-above and keep-below are twins: one flag on, the other off.
 Result<void> set_layer_of(Wm& wm, Window w, Layer layer, bool on) {
     auto id = wm.group_id_of(w);
@@ -75,6 +103,26 @@ Result<void> Wm::restack_layers() {
     }
     for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); }))
         if (auto r = restack_frame(step.frame, step.mode); !r) return r;
+    return {};
+}
+
+Result<void> Wm::stack_new_frame(Window frame) {
+    const Group* g = group_in_frame(*this, frame);
+    if (!g) return {};
+    if (is_desktop_group(*this, *g)) return restack_frame(frame, StackMode::Below);
+    if (in_top_layer(*this, *g)) return {};
+    // Only the top of the stack is looked at, down to the first frame that
+    // is not kept above: a storm of new windows costs no walk over all.
+    std::vector<Window> lift;
+    const std::vector<uint32_t>& order = stacking.bottom_to_top();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (*it == frame) continue;
+        const Group* o = group_in_frame(*this, *it);
+        if (!o || !in_top_layer(*this, *o)) break;
+        lift.push_back(*it);
+    }
+    for (auto it = lift.rbegin(); it != lift.rend(); ++it)
+        if (auto r = restack_frame(*it, StackMode::Above); !r) return r;
     return {};
 }
 

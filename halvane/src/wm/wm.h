@@ -320,6 +320,9 @@ struct Wm {
     // Raising a group lifts its transients' groups with it, directly above.
     Result<void> raise_group(Window w);
     Result<void> restack_layers();
+    // A new frame, opened on top: put under the windows kept above, or at
+    // the bottom for a desktop window.
+    Result<void> stack_new_frame(Window frame);
     // One frame to the top or the bottom, kept in `stacking` too.
     Result<void> restack_frame(Window frame, StackMode mode);
     // The frames of the groups transient for the group in this frame.
