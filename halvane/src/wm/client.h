@@ -42,8 +42,9 @@ struct Client {
     bool takes_focus = true;
     // Typed DESKTOP: its frame stays below every other frame.
     bool desktop_type = false;
-    // Its _NET_WM_STATE asked for a modal dialog when it was managed: the
-    // window it is transient for hands the focus on to it.
+    // A modal dialog, as its _NET_WM_STATE said when it was managed or a
+    // request said later: the window it is transient for hands the focus on
+    // to it.
     bool modal = false;
     // When its title was last read: a client retitling itself many times a
     // second is read and painted at most once a title interval.

@@ -93,6 +93,15 @@ Result<void> wm_state(Wm& wm, Window w, const Data& l) {
         if (auto value = state_target(kind, action, g && s.current(*g)))
             if (auto r = set_state(wm, w, kind, *value); !r) return r;
     }
+    // Modal is the one window's own state, not its group's: the window it is
+    // transient for hands its focus on to it from now on.
+    if (l[1] == wm.atoms.NET_WM_STATE_MODAL || l[2] == wm.atoms.NET_WM_STATE_MODAL)
+        if (auto c = wm.clients.find(w); c != wm.clients.end()) {
+            bool modal = state_wanted(action, c->second.modal);
+            if (modal == c->second.modal) return {};
+            c->second.modal = modal;
+            if (auto id = wm.group_id_of(w)) return wm.write_net_wm_state(*id);
+        }
     return {};
 }
 

@@ -164,6 +164,11 @@ Result<void> hints_changed(Wm& wm, Window w) {
     return wm.update_urgency(group);
 }
 
+Result<void> transient_changed(Wm& wm, Window w) {
+    wm.set_transient_for(w, icccm::transient_for(*wm.conn, w));
+    return {};
+}
+
 Result<void> type_changed(Wm& wm, Window w) {
     bool normal = grouping_type(wm, w);
     TypeRoles roles = type_roles(wm, w);
@@ -190,6 +195,7 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
     {[](const x::Atoms& a) { return a.NET_WM_STRUT; }, false, struts_changed},
     {[](const x::Atoms&) { return x::atom::WM_HINTS; }, true, hints_changed},
     {[](const x::Atoms& a) { return a.NET_WM_WINDOW_TYPE; }, true, type_changed},
+    {[](const x::Atoms&) { return x::atom::WM_TRANSIENT_FOR; }, true, transient_changed},
 };
 }  // namespace
 
@@ -225,6 +231,23 @@ Result<void> Wm::read_changed_titles() {
         if (auto r = redraw_group_frame(w); !r) return r;
     }
     return {};
+}
+
+void Wm::unlink_transient(Window w) {
+    auto c = clients.find(w);
+    if (c == clients.end() || !c->second.transient_for) return;
+    auto t = transients.find(*c->second.transient_for);
+    if (t == transients.end()) return;
+    std::erase(t->second, w);
+    if (t->second.empty()) transients.erase(t);
+}
+
+void Wm::set_transient_for(Window w, std::optional<Window> parent) {
+    auto c = clients.find(w);
+    if (c == clients.end() || c->second.transient_for == parent) return;
+    unlink_transient(w);
+    c->second.transient_for = parent;
+    if (parent) transients[*parent].push_back(w);
 }
 
 Result<void> Wm::handle_property_notify(const x::PropertyNotifyEvent& ev) {

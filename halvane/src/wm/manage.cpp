@@ -247,7 +247,6 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     c.class_ = get_wm_class(*conn, w);
     c.icon = read_net_wm_icon(w);
     c.hints_icon = icccm::hints_icon_fields(*conn, w);
-    c.transient_for = transient_for;
     c.size_hints = hints;
     c.border_width = geom->border_width;
     c.argb_visual = argb;
@@ -267,7 +266,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     }
     clients[w] = std::move(c);
     client_order.push_back(w);
-    if (transient_for) transients[*transient_for].push_back(w);
+    set_transient_for(w, transient_for);
 
     auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
     size_t set = monitor_set_at(cx, cy);

@@ -75,18 +75,14 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         if (Group* g = group_of_window(w)) g->pressed.reset();
     // The model changes first, so a request that fails to go out never leaves
     // a group naming a client that is gone.
+    unlink_transient(w);
+    transients.erase(w);
     Client client = std::move(cit->second);
     clients.erase(cit);
     // Unmaps the manager caused and has not seen yet still end nothing, even
     // once the window is managed again.
     if (still_exists && client.ignore_unmaps > 0) unmanaged_unmaps[w] += client.ignore_unmaps;
     std::erase(client_order, w);
-    transients.erase(w);
-    if (client.transient_for)
-        if (auto t = transients.find(*client.transient_for); t != transients.end()) {
-            std::erase(t->second, w);
-            if (t->second.empty()) transients.erase(t);
-        }
     conn->forget_reads_of(w);
     pending_pings.erase(w);
     bool had_focus = focused && *focused == w;

@@ -172,7 +172,8 @@ struct Wm {
     // The frames bottom to top, and the stacking list as last written.
     StackingOrder stacking;
     std::vector<Window> published_stacking;
-    // The managed windows transient for each window (WM_TRANSIENT_FOR).
+    // The managed windows transient for each window (WM_TRANSIENT_FOR), kept
+    // in step with Client.transient_for by set_transient_for.
     std::unordered_map<Window, std::vector<Window>> transients;
     // Windows whose DestroyNotify was seen: errors about them are expected.
     DestroyedWindows destroyed;
@@ -317,6 +318,11 @@ struct Wm {
     Result<void> handle_enter_notify(const x::CrossingEvent& ev);
 
     // ---- Stacking layers (stacking.cpp; the layer order in model/stacking.h).
+    // A client's WM_TRANSIENT_FOR, as read at manage time or changed later
+    // (clients.cpp).
+    void set_transient_for(Window w, std::optional<Window> parent);
+    // Takes a client out of its parent's entry in `transients`.
+    void unlink_transient(Window w);
     // Raising a group lifts its transients' groups with it, directly above.
     Result<void> raise_group(Window w);
     Result<void> restack_layers();

@@ -158,6 +158,31 @@ TEST_F(StackingTest, AModalDialogStaysOverItsParentAndTakesItsFocus) {
     EXPECT_TRUE(wait_until([&] { return above(modal_frame, parent_frame) && above(parent_frame, other_frame); }));
 }
 
+// A dialog that names its window and turns modal only after it is on screen
+// is followed like one that did so from the start.
+TEST_F(StackingTest, ADialogMadeTransientAndModalLaterIsFollowed) {
+    start_wm();
+    auto [parent, parent_frame] = framed_xterm("late-parent", {"-geometry", "100x40+0+0"});
+    auto own = x->connect();
+    xcb_window_t late = own_window(own.get(), 100, 100, 200, 120, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
+    set_name(own.get(), late, "late-dialog");
+    xcb_map_window(own.get(), late);
+    xcb_flush(own.get());
+    auto [dialog, dialog_frame] = framed("late-dialog");
+    ASSERT_NE(dialog_frame, 0u);
+    auto [other, other_frame] = framed_xterm("late-other", {"-geometry", "60x20+500+300"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == other; }));
+
+    xcb_change_property(own.get(), XCB_PROP_MODE_REPLACE, dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &parent);
+    xcb_flush(own.get());
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(dialog), "-b", "add,modal"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return has_state(dialog, "_NET_WM_STATE_MODAL"); }));
+    ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(parent)}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return active_window() == dialog; })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return above(dialog_frame, parent_frame) && above(parent_frame, other_frame); }));
+}
+
 TEST_F(StackingTest, TheStackingListFollowsTheStackingBottomToTop) {
     start_wm();
     auto [a, frame_a] = framed_xterm("list-a", {"-geometry", "40x10+0+0"});

@@ -8,8 +8,12 @@ StateAction state_action(uint32_t l0) {
     return StateAction::Toggle;
 }
 
+bool state_wanted(StateAction action, bool current) {
+    return action == StateAction::Add || (action == StateAction::Toggle && !current);
+}
+
 std::optional<bool> state_target(StateKind kind, StateAction action, bool current) {
-    bool target = action == StateAction::Add || (action == StateAction::Toggle && !current);
+    bool target = state_wanted(action, current);
     switch (kind) {
     case StateKind::Above:
     case StateKind::Below:

@@ -29,6 +29,9 @@ inline constexpr std::array<StateKind, 9> STATE_ORDER = {
     StateKind::Fullscreen, StateKind::Sticky, StateKind::Shaded, StateKind::DemandsAttention,
 };
 
+// Whether a request leaves a state set that is now `current`.
+bool state_wanted(StateAction action, bool current);
+
 // The value the state's operation is called with, or none when it is not
 // called. The flag setters are called on every request (they ignore a value
 // the group already has); the toggling operations only when the state changes.
