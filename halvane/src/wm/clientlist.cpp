@@ -104,9 +104,16 @@ Result<void> Wm::write_net_wm_state(GroupId id) const {
         case NetState::DemandsAttention: list.push_back(atoms.NET_WM_STATE_DEMANDS_ATTENTION); break;
         }
     }
-    for (Window m : std::vector<Window>(g.windows))
-        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_STATE, x::atom::ATOM, list); !r)
-            return r;
+    // A modal dialog's own state goes with its window: a restart in place
+    // reads it back from there.
+    for (Window m : std::vector<Window>(g.windows)) {
+        auto c = clients.find(m);
+        const bool modal = c != clients.end() && c->second.modal;
+        if (modal) list.push_back(atoms.NET_WM_STATE_MODAL);
+        auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_STATE, x::atom::ATOM, list);
+        if (modal) list.pop_back();
+        if (!r) return r;
+    }
     return {};
 }
 

@@ -183,6 +183,33 @@ TEST_F(StackingTest, ADialogMadeTransientAndModalLaterIsFollowed) {
     EXPECT_TRUE(wait_until([&] { return above(dialog_frame, parent_frame) && above(parent_frame, other_frame); }));
 }
 
+// A restart in place finds a modal dialog modal still, after a state of its
+// group was published over its _NET_WM_STATE.
+TEST_F(StackingTest, AModalDialogStaysModalThroughARestart) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm();
+    auto [parent, parent_frame] = framed_xterm("restart-parent", {"-geometry", "100x40+0+0"});
+    auto own = x->connect();
+    xcb_window_t w = own_window(own.get(), 100, 100, 200, 120, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    set_name(own.get(), w, "restart-dialog");
+    xcb_change_property(own.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &parent);
+    xcb_map_window(own.get(), w);
+    xcb_flush(own.get());
+    auto [dialog, dialog_frame] = framed("restart-dialog");
+    ASSERT_NE(dialog_frame, 0u);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(dialog), "-b", "add,sticky"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return has_state(dialog, "_NET_WM_STATE_STICKY"); }));
+    EXPECT_TRUE(has_state(dialog, "_NET_WM_STATE_MODAL"));
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "entering event loop") >= 2; }, 30s)) << x->log_text();
+    auto [other, other_frame] = framed_xterm("restart-other", {"-geometry", "60x20+500+300"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == other; }));
+    ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(parent)}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return active_window() == dialog; })) << x->log_text();
+}
+
 TEST_F(StackingTest, TheStackingListFollowsTheStackingBottomToTop) {
     start_wm();
     auto [a, frame_a] = framed_xterm("list-a", {"-geometry", "40x10+0+0"});
