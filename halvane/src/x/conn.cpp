@@ -1,6 +1,9 @@
 #include "x/conn.h"
 
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include <fmt/format.h>
 
@@ -29,6 +32,23 @@ Reply<Atom> Conn::intern_atom(std::string_view name, bool only_if_exists) {
     return intern_atom_reply(*c);
 }
 
+namespace {
+class SystemPages final : public std::pmr::memory_resource {
+    void* do_allocate(size_t bytes, size_t) override {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return p;
+    }
+    void do_deallocate(void* p, size_t bytes, size_t) override { munmap(p, bytes); }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+}  // namespace
+
+std::pmr::memory_resource* system_pages() {
+    static SystemPages pages;
+    return &pages;
+}
+
 // ---- Reads sent ahead -----------------------------------------------------------
 
 namespace {
@@ -53,7 +73,7 @@ Reply<T> Conn::take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie)) {
 }
 
 template <class T, class Key, class Send>
-Reply<T> Conn::ahead_or_ask(std::map<Key, Ahead<T>>& table, const Key& key, Send send,
+Reply<T> Conn::ahead_or_ask(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Send send,
                             Reply<T> (Conn::*collect)(Cookie)) {
     if (auto it = table.find(key); it != table.end()) return take(it->second, collect);
     auto c = send();
@@ -103,6 +123,7 @@ void Conn::end_read_ahead() {
     drop(ahead_trees_);
     drop(ahead_pointers_);
     drop(ahead_images_);
+    ahead_memory_.release();
 }
 
 void Conn::forget_reads_of(Window w) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -332,6 +333,11 @@ using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, ExposeEvent, C
                            DestroyNotifyEvent, ReparentNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
                            SelectionClearEvent, MappingNotifyEvent, RandrEvent, OtherEvent>;
 
+// Blocks of memory mapped from the system and unmapped when freed: for the
+// short-lived bulk of a batch, which would otherwise leave the heap holding
+// pages between the records that outlive it.
+std::pmr::memory_resource* system_pages();
+
 // A pending reply (the request's sequence number).
 struct Cookie {
     uint32_t sequence = 0;
@@ -561,20 +567,28 @@ private:
     Reply<T> take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie));
     // The reply read ahead under `key`, else one asked for now.
     template <class T, class Key, class Send>
-    Reply<T> ahead_or_ask(std::map<Key, Ahead<T>>& table, const Key& key, Send send, Reply<T> (Conn::*collect)(Cookie));
-    std::map<PropertyKey, Ahead<PropertyReply>> ahead_properties_;
-    std::map<Window, Ahead<Geometry>> ahead_geometry_;
+    Reply<T> ahead_or_ask(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Send send,
+                          Reply<T> (Conn::*collect)(Cookie));
+    // The tables' entries live until the end of the batch, all freed at once:
+    // kept in blocks of their own, the thousands of a storm leave no holes
+    // between the records that outlive the batch. A batch of a few events
+    // stays in the first block, with no call to the system.
+    alignas(std::max_align_t) std::array<std::byte, 16 * 1024> ahead_first_block_;
+    std::pmr::monotonic_buffer_resource ahead_memory_{ahead_first_block_.data(), ahead_first_block_.size(),
+                                                      system_pages()};
+    std::pmr::map<PropertyKey, Ahead<PropertyReply>> ahead_properties_{&ahead_memory_};
+    std::pmr::map<Window, Ahead<Geometry>> ahead_geometry_{&ahead_memory_};
     std::map<Window, WindowChanges> geometry_changes_;  // sent since the read ahead
-    std::map<Window, Ahead<WindowAttributesReply>> ahead_attributes_;
-    std::map<Window, Ahead<TreeReply>> ahead_trees_;
-    std::map<Window, Ahead<PointerReply>> ahead_pointers_;
+    std::pmr::map<Window, Ahead<WindowAttributesReply>> ahead_attributes_{&ahead_memory_};
+    std::pmr::map<Window, Ahead<TreeReply>> ahead_trees_{&ahead_memory_};
+    std::pmr::map<Window, Ahead<PointerReply>> ahead_pointers_{&ahead_memory_};
     struct ImageKey {
         Drawable d;
         int16_t x, y;
         uint16_t width, height;
         auto operator<=>(const ImageKey&) const = default;
     };
-    std::map<ImageKey, Ahead<ImageReply>> ahead_images_;
+    std::pmr::map<ImageKey, Ahead<ImageReply>> ahead_images_{&ahead_memory_};
     uint32_t latest_request_ = 0;
     uint32_t wait_horizon_ = 0;
     uint64_t round_trips_ = 0;
