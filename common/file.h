@@ -29,6 +29,10 @@ struct FileError {
 // The error of a failed system call, with the system's text.
 FileError file_error(int err);
 
+// Far above any real configuration file, of any program: a larger one is
+// taken for a file named by mistake and refused like an unreadable one.
+inline constexpr uint64_t MAX_CONFIG_FILE_SIZE = uint64_t{4} << 20;
+
 // The bytes of a regular file of at most `max_size` bytes. The open never
 // blocks; a directory fails with is_a_directory, any other non-regular file
 // with "not a regular file", a larger file with "file is larger than ...".

@@ -29,24 +29,9 @@ std::string shown(const fs::path& p) { return display(p.native()); }
 }  // namespace
 
 std::optional<std::string> read_text(const fs::path& path) {
-    // Non-blocking, so that a FIFO in the input directory cannot hang the run.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buf, size_t(n));
-    }
-    if (!utf8::valid(text)) return std::nullopt;
-    return text;
+    auto bytes = read_regular_file(path.native(), MAX_CONFIG_FILE_SIZE);
+    if (!bytes || !utf8::valid(*bytes)) return std::nullopt;
+    return std::move(*bytes);
 }
 
 namespace {

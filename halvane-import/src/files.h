@@ -15,7 +15,8 @@
 namespace halvane::import {
 
 // The whole file as UTF-8 text; nothing when it is missing, unreadable, not a
-// regular file or not valid UTF-8.
+// regular file, larger than MAX_CONFIG_FILE_SIZE or not valid UTF-8. Never
+// blocks on a FIFO.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
 // One file of a run: where it goes and its text.

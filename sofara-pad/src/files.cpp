@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Largest configuration file read; far above any real one.
-constexpr size_t CONFIG_LIMIT = 4 << 20;
-
 // Replaces the file at `target` (or at the end of its links) with `text`, an
 // existing one first kept as a numbered backup beside `target`.
 Result<void> replace_config(const fs::path& target, std::string_view text) {
@@ -47,7 +44,7 @@ Result<std::string> read_text_file(const std::string& path, size_t limit) {
 
 Config load_config(const std::optional<std::string>& path, std::ostream& err) {
     if (!path) return Config{};
-    auto text = read_text_file(*path, CONFIG_LIMIT);
+    auto text = read_text_file(*path, MAX_CONFIG_FILE_SIZE);
     if (!text) return Config{};
     auto config = parse_config(*text);
     if (config) return std::move(*config);

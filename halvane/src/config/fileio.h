@@ -20,9 +20,8 @@ using IoResult = std::expected<T, IoError>;
 IoError io_error(std::error_code code);
 IoError io_error(std::errc code, std::string message);
 
-// Far above any real configuration file; keeps a huge or endless file from
-// costing the window manager its memory.
-inline constexpr uint64_t MAX_READ_SIZE = uint64_t{4} << 20;
+// Keeps a huge or endless file from costing the window manager its memory.
+inline constexpr uint64_t MAX_READ_SIZE = MAX_CONFIG_FILE_SIZE;
 
 // The whole file as text; fails for a missing or unreadable file, anything
 // that is not a regular file (a directory, a FIFO, a device), a file over
