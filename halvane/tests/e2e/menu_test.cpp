@@ -86,6 +86,43 @@ TEST_F(MenuTest, RightClickOnTheRootOpensTheBuiltInRootMenuAtItsComputedSize) {
     EXPECT_NE(info.find(fmt::format("Width: {}", menu->width)), std::string::npos) << info;
 }
 
+// The distinct colours of a strip of a window: more than one where a row
+// shows its label.
+std::set<uint32_t> colours_in(xcb_connection_t* c, xcb_window_t w, int16_t y, uint16_t width, uint16_t height) {
+    std::set<uint32_t> out;
+    auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, y, width, height, ~0u),
+                                    nullptr);
+    if (!img) return out;
+    const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+    for (int i = 0; i < xcb_get_image_data_length(img) / 4; ++i) out.insert(px[i] & 0xFFFFFF);
+    free(img);
+    return out;
+}
+
+// A root menu far taller than any window can be shows the rows that fit on
+// its monitor, drawn, and says that the rest is left out.
+TEST_F(MenuTest, AFiveThousandRowMenuShowsTheRowsThatFitOnItsMonitor) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
+    std::string items;
+    for (int i = 1; i <= 5000; ++i) items += fmt::format("[[menu]]\nlabel = \"Row {}\"\ncommand = \"true\"\n", i);
+    write_file(x->config_dir() / "menu.toml", items);
+    start();
+
+    xdotool({"mousemove", "200", "150", "click", "3"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    // 18 px rows on the 1024 px screen: 56 of them, moved up to end at its bottom.
+    EXPECT_EQ(menu->height, 56 * 18);
+    EXPECT_EQ(menu->y, 1024 - 56 * 18);
+    for (int row : {0, 55}) {
+        EXPECT_TRUE(wait_until(
+            [&] { return colours_in(c.get(), menu->window, int16_t(row * 18), menu->width, 18).size() > 1; }, 5s))
+            << "row " << row << " is blank";
+    }
+    EXPECT_TRUE(x->wait_for_log("halvane", "menu of 5004 rows is taller than its monitor; showing the first 56"))
+        << x->log_text();
+}
+
 TEST_F(MenuTest, DownAndReturnOnTerminalStartsAManagedXterm) {
     start();
     xdotool({"mousemove", "300", "300", "click", "3"});

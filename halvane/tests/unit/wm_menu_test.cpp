@@ -57,6 +57,22 @@ TEST(MenuGeometry, HeightIsRowsTimesRowHeightSaturated) {
     EXPECT_EQ(menu::height(10000, 18), 65535);
 }
 
+TEST(MenuGeometry, RowsBeyondTheMonitorAreNotShown) {
+    struct Case {
+        size_t rows;
+        uint16_t rh, monitor;
+        size_t shown;
+    } cases[] = {
+        {4, 18, 1024, 4},      // fits
+        {56, 18, 1024, 56},    // exactly
+        {57, 18, 1024, 56},
+        {5000, 18, 1024, 56},  // far past what a window can be
+        {3, 40, 20, 1},        // a row taller than the monitor: still one
+        {0, 18, 1024, 0},
+    };
+    for (auto c : cases) EXPECT_EQ(menu::rows_that_fit(c.rows, c.rh, c.monitor), c.shown) << c.rows;
+}
+
 TEST(MenuGeometry, PlacementKeepsTheMenuOnItsMonitor) {
     const Rect mon{1920, 0, 1280, 1024};
     struct Case {

@@ -41,9 +41,14 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     // must not act later through a drag left behind.
     if (auto r = end_drag(); !r) return r;
 
-    styles.resize(rows.size());
     const config::Titlebar style = config::menu_style(config);
     const uint16_t rh = menu::row_height(style.font_size);
+    const Rect monitor = menu::monitor_for(monitor_areas(*this), x, y);
+    if (const size_t fit = menu::rows_that_fit(rows.size(), rh, monitor.h); fit < rows.size()) {
+        log::warn(TARGET, "menu of {} rows is taller than its monitor; showing the first {}", rows.size(), fit);
+        rows.resize(fit);
+    }
+    styles.resize(rows.size());
     uint16_t widest = 0;
     bool any_icon = false;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -52,7 +57,6 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     }
     const uint16_t width = menu::width(widest, style.font_size, any_icon, rh);
     const uint16_t height = menu::height(rows.size(), rh);
-    const Rect monitor = menu::monitor_for(monitor_areas(*this), x, y);
     const auto [mx, my] = menu::place(monitor, x, y, width, height);
 
     Menu m;

@@ -167,6 +167,10 @@ uint16_t height(size_t rows, uint16_t rh) {
 
 Rect monitor_for(std::span<const MonitorArea> monitors, int16_t x, int16_t y) { return monitor_at(monitors, x, y); }
 
+size_t rows_that_fit(size_t rows, uint16_t rh, uint16_t monitor_height) {
+    return std::min(rows, std::max<size_t>(monitor_height / std::max<uint16_t>(rh, 1), 1));
+}
+
 std::pair<int16_t, int16_t> place(const Rect& mon, int16_t x, int16_t y, uint16_t w, uint16_t h) {
     auto fit = [](int16_t p, int16_t start, uint16_t extent, uint16_t size) {
         int16_t last = Rect::clamp_coord(int64_t(start) + extent - size);

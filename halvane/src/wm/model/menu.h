@@ -142,6 +142,9 @@ uint16_t width(uint16_t widest_label, float font_size, bool any_icon, uint16_t r
 uint16_t height(size_t rows, uint16_t row_height);
 // The monitor the menu opens on: the one holding the point, else the fallback.
 Rect monitor_for(std::span<const MonitorArea> monitors, int16_t x, int16_t y);
+// How many of the rows a menu shows: all that fit on a monitor this tall, at
+// least one. The rest would only lie off screen, or past what a window can be.
+size_t rows_that_fit(size_t rows, uint16_t row_height, uint16_t monitor_height);
 // Top-left corner: moved left and up so the menu ends inside the monitor, but
 // never past its top-left corner.
 std::pair<int16_t, int16_t> place(const Rect& monitor, int16_t x, int16_t y, uint16_t width, uint16_t height);
