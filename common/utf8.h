@@ -20,6 +20,12 @@ bool valid(std::string_view s);
 // Number of code points (bad sequences count one each, as after a lossy decode).
 size_t count(std::string_view s);
 
+// The start of the character holding byte `at` (`at` itself at the end).
+size_t char_start(std::string_view s, size_t at);
+// Outside text cut for display: s whole when it has at most `max` bytes, else
+// its first `max` bytes back to a character boundary followed by "…".
+std::string clip(std::string_view s, size_t max);
+
 bool is_white_space(char32_t c);
 // Trims characters with the Unicode White_Space property from both ends.
 std::string_view trim(std::string_view s);

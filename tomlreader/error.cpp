@@ -47,22 +47,11 @@ constexpr size_t WINDOW_AFTER = 160;
 // A message quotes the key or value at fault, which may be huge too.
 constexpr size_t MAX_MESSAGE = 2000;
 
-// The start of the character holding byte `at` (`at` itself at the end).
-size_t char_start(std::string_view s, size_t at) {
-    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-    return at;
-}
-
-std::string clip(std::string_view s, size_t max) {
-    if (s.size() <= max) return std::string(s);
-    return std::string(s.substr(0, char_start(s, max))) + "…";
-}
-
 }  // namespace
 
 std::string display(const ReadError& error, std::optional<std::string_view> text) {
     std::string out;
-    const std::string message = clip(error.message, MAX_MESSAGE);
+    const std::string message = utf8::clip(error.message, MAX_MESSAGE);
     if (error.span && text) {
         auto [line, column] = line_and_column(*text, error.span->begin);
         std::string line_num = std::to_string(line + 1);
@@ -78,8 +67,8 @@ std::string display(const ReadError& error, std::optional<std::string_view> text
             // and the display goes to the log and the banner.
             size_t line_start = static_cast<size_t>(content.data() - text->data());
             size_t at = std::min(error.span->begin > line_start ? error.span->begin - line_start : 0, content.size());
-            size_t from = char_start(content, at > WINDOW_BEFORE ? at - WINDOW_BEFORE : 0);
-            size_t to = char_start(content, std::min(content.size(), at + WINDOW_AFTER));
+            size_t from = utf8::char_start(content, at > WINDOW_BEFORE ? at - WINDOW_BEFORE : 0);
+            size_t to = utf8::char_start(content, std::min(content.size(), at + WINDOW_AFTER));
             std::string_view before = content.substr(from, at - from);
             shown = std::string(from > 0 ? "…" : "") + std::string(content.substr(from, to - from)) +
                     (to < content.size() ? "…" : "");

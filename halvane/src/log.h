@@ -5,12 +5,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
+
 namespace halvane::log {
+
+// Outside text that a line quotes (a command, a title, a path, an error text)
+// is cut to this many bytes with "…": a megabyte command must not become a
+// megabyte line. Far above anything a person reads.
+inline constexpr size_t MAX_QUOTED = 4096;
+
+// A text argument of a log line, written cut to MAX_QUOTED.
+struct Quoted {
+    std::string_view text;
+};
 
 enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
 
@@ -85,9 +98,20 @@ std::optional<std::string> file_path(std::string_view name);
 // set, valid UTF-8 and not empty), then "info".
 std::string filter_text(std::string_view log_env);
 
+// Text arguments travel as Quoted; the others as they are.
+template <class T>
+decltype(auto) cut_text(T&& arg) {
+    if constexpr (std::is_convertible_v<const std::remove_cvref_t<T>&, std::string_view>)
+        return Quoted{std::string_view(arg)};
+    else
+        return std::forward<T>(arg);
+}
+
 template <class... A>
 void event(Level level, std::string_view target, fmt::format_string<A...> f, A&&... args) {
-    if (enabled(level, target)) write(level, target, fmt::format(f, std::forward<A>(args)...));
+    // Checked against the arguments as given; formatted with the text cut.
+    if (enabled(level, target))
+        write(level, target, fmt::vformat(fmt::string_view(f), fmt::make_format_args(log::cut_text(std::forward<A>(args))...)));
 }
 template <class... A>
 void error(std::string_view target, fmt::format_string<A...> f, A&&... args) {
@@ -111,3 +135,11 @@ void trace(std::string_view target, fmt::format_string<A...> f, A&&... args) {
 }
 
 }  // namespace halvane::log
+
+template <>
+struct fmt::formatter<halvane::log::Quoted> : fmt::formatter<std::string_view> {
+    auto format(halvane::log::Quoted q, fmt::format_context& ctx) const {
+        if (q.text.size() <= halvane::log::MAX_QUOTED) return fmt::formatter<std::string_view>::format(q.text, ctx);
+        return fmt::formatter<std::string_view>::format(halvane::utf8::clip(q.text, halvane::log::MAX_QUOTED), ctx);
+    }
+};

@@ -133,6 +133,16 @@ TEST(StartupScript, RunsWithoutExecutePermissionUnderAQuotedPath) {
     EXPECT_EQ(cap.lines[0], "halvane::wm: running startup script " + (dir / "startup").string());
 }
 
+// A command too long for the system is quoted cut short, with the reason
+// still at the end of the line.
+TEST(Spawn, AFailedSpawnQuotesTheCommandCutShort) {
+    LogCapture cap;
+    spawn(std::string(1u << 20, 'x'));
+    ASSERT_EQ(cap.lines.size(), 1u);
+    EXPECT_EQ(cap.lines[0], "halvane::wm: failed to spawn '" + std::string(log::MAX_QUOTED, 'x') +
+                                "…': Argument list too long");
+}
+
 TEST(StartupScript, MissingScriptIsReported) {
     TempDir d;
     LogCapture cap;
