@@ -554,12 +554,14 @@ std::expected<Image, std::string> decode_png(const std::string& bytes) {
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
     if (auto status = cairo_surface_status(png); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(png);
-        return std::unexpected(std::string(cairo_status_to_string(status)));
+        // cairo reports every complaint of the PNG reader, a corrupt file
+        // included, as running out of memory.
+        return std::unexpected(std::string(UNDECODABLE));
     }
     int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
     if (w <= 0 || h <= 0) {
         cairo_surface_destroy(png);
-        return std::unexpected(std::string("empty image"));
+        return std::unexpected(std::string(UNDECODABLE));
     }
     if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_ARGB32) {
         // Opaque and grey PNGs come back in other formats; keep one format.

@@ -105,7 +105,8 @@ void draw_image(Canvas& canvas, const Image& image, HitRect box);
 // The image scaled by `scale`, then moved by (tx, ty), drawn only inside
 // `clip`: bilinear, OVER.
 void draw_image_transformed(Canvas& canvas, const Image& image, float scale, float tx, float ty, HitRect clip);
-// PNG bytes decoded; the decoder's text when they are no PNG.
+// PNG bytes decoded; UNDECODABLE when they are no PNG the decoder reads.
+inline constexpr std::string_view UNDECODABLE = "could not be decoded as a PNG image";
 std::expected<Image, std::string> decode_png(const std::string& bytes);
 
 // WCAG 2 contrast ratio, 1 to 21.

@@ -316,6 +316,25 @@ TEST(Images, MissingFileIsRememberedForGood) {
     EXPECT_EQ(r.load_image(path + std::string(1, '\0') + "x"), nullptr);
 }
 
+// A file that is no PNG the decoder reads says so, whatever went wrong inside
+// the decoder (which calls most of it running out of memory).
+TEST(Images, UndecodableBytesSaySo) {
+    TempDir dir;
+    const fs::path path = dir.path / "good.png";
+    write_solid_png(path, 40, 30, 1, 0, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(decode_png(good));
+    std::string corrupt = good;
+    for (size_t i = good.size() / 2; i < good.size() - 12; ++i) corrupt[i] = char(~corrupt[i]);
+    for (const std::string& bytes : {std::string("not a png"), good.substr(0, good.size() / 2), corrupt,
+                                     good.substr(0, 8) + std::string(100, '\xff')}) {
+        auto image = decode_png(bytes);
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error(), "could not be decoded as a PNG image");
+    }
+}
+
 TEST(Images, LoadedImageStaysAsFirstDecoded) {
     TempDir dir;
     Renderer r = Renderer::create();

@@ -28,7 +28,7 @@ void draw_region(render::Canvas& canvas, const BackgroundRegion& region) {
     }
     auto image = render::decode_png(*bytes);
     if (!image) {
-        log::warn(TARGET, "background image {}: decode: {}", path, image.error());
+        log::warn(TARGET, "background image {}: {}", path, image.error());
         return;
     }
     const Rect& m = region.area;
