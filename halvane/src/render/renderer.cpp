@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include "common/file.h"
 #include "common/numeric.h"
@@ -614,6 +615,24 @@ void Renderer::draw_text(Canvas& canvas, HitRect box, std::string_view text, con
 void Renderer::draw_text_in(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style,
                             TextFlags flags, uint32_t colour) {
     impl().draw_text(canvas, box, text, style.font, style.font_size, flags, colour);
+}
+
+void Renderer::release_styles() {
+    if (!impl_) return;  // nothing loaded yet
+    Impl& i = *impl_;
+    for (auto& l : i.line_order) g_object_unref(l.layout);
+    i.lines.clear();
+    i.line_order.clear();
+    // The measuring layout holds its own copy of the last description and the
+    // fonts of its last text.
+    pango_layout_set_font_description(i.layout, nullptr);
+    pango_layout_set_text(i.layout, "", 0);
+    i.current_desc = nullptr;
+    for (auto& [key, desc] : i.descs) pango_font_description_free(desc);
+    i.descs.clear();
+    i.bar_backgrounds.clear();
+    // The font map keeps the fonts of every description it was asked for.
+    if (PANGO_IS_FC_FONT_MAP(i.fontmap)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(i.fontmap));
 }
 
 const Image* Renderer::load_image(const std::string& path) {

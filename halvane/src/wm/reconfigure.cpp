@@ -15,6 +15,7 @@ Result<void> Wm::reconfigure() {
     const std::vector<std::string> old_backgrounds = config.desktops.backgrounds;
     std::vector<config::MonitorSet> blocks_before = config.desktops.monitor_sets;
     config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
+    renderer.release_styles();
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
     if (auto r = move_groups_off_removed_desktops(blocks_before); !r) return r;

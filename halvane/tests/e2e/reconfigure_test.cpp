@@ -6,9 +6,13 @@
 // that leaves the background alone.
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "support/wm_fixture.h"
 
@@ -206,6 +210,42 @@ TEST_F(ReconfigureTest, FewerDesktopsMoveWindowsOntoTheLastOneLeft) {
     EXPECT_EQ(property_u32(conn(), root(), "_NET_WORKAREA").size(), 8u);
     ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); }, 10s)) << "the window cannot be reached";
+}
+
+// Resident memory of a process in kB, 0 when it cannot be read.
+size_t rss_kb(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+    return 0;
+}
+
+// Every reload names another font size: what the renderer built for the old
+// one (descriptions, shaped lines, fonts) must go with it. The text engine
+// keeps a fixed number of unused fonts of its own, so the memory settles
+// once that many sizes have come and gone, and then stays.
+TEST_F(ReconfigureTest, MemoryStaysFlatOverManyReloads) {
+    // Freed memory goes back to the allocator at once instead of waiting in
+    // the sanitizer's quarantine, which would look like growth.
+    const std::string asan = env_get(x->env(), "ASAN_OPTIONS").value_or("");
+    x->set_env("ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=0");
+    start("");
+    framed_xterm("reload-memory", {"-geometry", "60x10+100+100"});
+    auto config = [&](int i) {
+        write_file(x->config_dir() / "config.toml", fmt::format("[titlebar]\nfont-size = {:.2f}\n", 10 + i / 100.0));
+    };
+    std::vector<size_t> rss;  // after 10, 300 and 500 reloads
+    for (int i = 1; i <= 500; ++i) {
+        config(i);
+        reload();
+        if (HasFatalFailure()) return;
+        if (i == 10 || i == 300 || i == 500) rss.push_back(rss_kb(wm->pid()));
+    }
+    RecordProperty("rss_kb_after_10_300_500", fmt::format("{} {} {}", rss[0], rss[1], rss[2]));
+    std::cout << "resident kB after 10, 300 and 500 reloads: " << rss[0] << " " << rss[1] << " " << rss[2] << "\n";
+    ASSERT_GT(rss[0], 0u);
+    // Held per reload, 200 reloads would add megabytes.
+    EXPECT_LT(rss[2], rss[1] + 1024) << rss[1] << " kB after 300 reloads, " << rss[2] << " kB after 500";
 }
 
 }  // namespace
