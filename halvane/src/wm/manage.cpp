@@ -236,8 +236,10 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     attrs.event_mask = x::mask::PROPERTY_CHANGE;
     if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
-    if (auto r = conn->map_window(*frame); !r) return r;
+    // The client first, inside a frame not yet shown: the server then works
+    // out what the new frame covers once, not again for the client.
     if (auto r = conn->map_window(w); !r) return r;
+    if (auto r = conn->map_window(*frame); !r) return r;
     if (auto r = icccm::set_wm_state(*conn, atoms, w, icccm::NORMAL_STATE); !r) return r;
     log::debug(TARGET, "framed client 0x{:x} in frame 0x{:x} (delete={} take_focus={} transient_for={})", w, *frame,
                protocols.delete_window, protocols.take_focus, debug::opt(transient_for));

@@ -1,5 +1,6 @@
 #include "x/conn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -61,9 +62,42 @@ void Conn::note_request(uint32_t sequence) {
 }
 
 void Conn::note_wait(uint32_t sequence) {
+    take_earlier(sequence);
     if (!later(sequence, wait_horizon_)) return;
     ++round_trips_;
     wait_horizon_ = latest_request_;
+}
+
+template <class T, Reply<T> (Conn::*Collect)(Cookie)>
+void Conn::collect_queued(Conn& c, void* entry) {
+    auto& a = *static_cast<Ahead<T>*>(entry);
+    if (!a.reply && a.cookie) a.reply = (c.*Collect)(*a.cookie);
+}
+
+template <class T, Reply<T> (Conn::*Collect)(Cookie), class Key>
+void Conn::send_ahead(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Reply<Cookie> cookie) {
+    auto [it, added] = table.emplace(key, Ahead<T>{cookie, {}});
+    if (added && cookie) ahead_order_.push_back({cookie->sequence, &it->second, &Conn::collect_queued<T, Collect>});
+}
+
+template <class T>
+void Conn::unqueue(const Ahead<T>& a) {
+    if (!a.cookie) return;
+    uint32_t s = a.cookie->sequence;
+    auto at = std::lower_bound(ahead_order_.begin() + ptrdiff_t(ahead_taken_), ahead_order_.end(), s,
+                               [](const Queued& q, uint32_t v) { return later(v, q.sequence); });
+    if (at != ahead_order_.end() && at->sequence == s) at->entry = nullptr;
+}
+
+void Conn::take_earlier(uint32_t sequence) {
+    if (taking_earlier_) return;
+    taking_earlier_ = true;
+    while (ahead_taken_ < ahead_order_.size() && !later(ahead_order_[ahead_taken_].sequence, sequence)) {
+        Queued q = ahead_order_[ahead_taken_++];
+        // The one waited for is collected by its caller.
+        if (q.entry && q.sequence != sequence) q.collect(*this, q.entry);
+    }
+    taking_earlier_ = false;
 }
 
 template <class T>
@@ -84,30 +118,34 @@ Reply<T> Conn::ahead_or_ask(std::pmr::map<Key, Ahead<T>>& table, const Key& key,
 void Conn::read_ahead_property(Window w, Atom property, Atom type, uint32_t long_offset, uint32_t long_length) {
     PropertyKey k{w, property, type, long_offset, long_length};
     if (ahead_properties_.contains(k)) return;
-    ahead_properties_.emplace(k, Ahead<PropertyReply>{get_property_request(w, property, type, long_offset, long_length, false), {}});
+    send_ahead<PropertyReply, &Conn::get_property_reply>(
+        ahead_properties_, k, get_property_request(w, property, type, long_offset, long_length, false));
 }
 
 void Conn::read_ahead_geometry(Window w) {
-    if (!ahead_geometry_.contains(w)) ahead_geometry_.emplace(w, Ahead<Geometry>{get_geometry_request(w), {}});
+    if (!ahead_geometry_.contains(w))
+        send_ahead<Geometry, &Conn::get_geometry_reply>(ahead_geometry_, w, get_geometry_request(w));
 }
 
 void Conn::read_ahead_attributes(Window w) {
     if (!ahead_attributes_.contains(w))
-        ahead_attributes_.emplace(w, Ahead<WindowAttributesReply>{get_window_attributes_request(w), {}});
+        send_ahead<WindowAttributesReply, &Conn::get_window_attributes_reply>(ahead_attributes_, w,
+                                                                              get_window_attributes_request(w));
 }
 
 void Conn::read_ahead_tree(Window w) {
-    if (!ahead_trees_.contains(w)) ahead_trees_.emplace(w, Ahead<TreeReply>{query_tree_request(w), {}});
+    if (!ahead_trees_.contains(w)) send_ahead<TreeReply, &Conn::query_tree_reply>(ahead_trees_, w, query_tree_request(w));
 }
 
 void Conn::read_ahead_pointer(Window w) {
-    if (!ahead_pointers_.contains(w)) ahead_pointers_.emplace(w, Ahead<PointerReply>{query_pointer_request(w), {}});
+    if (!ahead_pointers_.contains(w))
+        send_ahead<PointerReply, &Conn::query_pointer_reply>(ahead_pointers_, w, query_pointer_request(w));
 }
 
 void Conn::read_ahead_image(Drawable d, int16_t x, int16_t y, uint16_t width, uint16_t height) {
     ImageKey k{d, x, y, width, height};
     if (!ahead_images_.contains(k))
-        ahead_images_.emplace(k, Ahead<ImageReply>{get_image_request(d, x, y, width, height), {}});
+        send_ahead<ImageReply, &Conn::get_image_reply>(ahead_images_, k, get_image_request(d, x, y, width, height));
 }
 
 void Conn::end_read_ahead() {
@@ -123,11 +161,15 @@ void Conn::end_read_ahead() {
     drop(ahead_trees_);
     drop(ahead_pointers_);
     drop(ahead_images_);
+    // The queue lets go of its storage before the memory under it goes.
+    std::pmr::vector<Queued>(&ahead_memory_).swap(ahead_order_);
+    ahead_taken_ = 0;
     ahead_memory_.release();
 }
 
 void Conn::forget_reads_of(Window w) {
     auto drop = [&](auto& a) {
+        unqueue(a);
         if (!a.reply && a.cookie) discard_reply(*a.cookie);
     };
     auto it = ahead_properties_.lower_bound(PropertyKey{w, 0, 0, 0, 0});
@@ -149,6 +191,7 @@ void Conn::forget_reads_of(Window w) {
 
 void Conn::note_reparent(Window w) {
     if (auto t = ahead_trees_.find(w); t != ahead_trees_.end()) {
+        unqueue(t->second);
         if (!t->second.reply && t->second.cookie) discard_reply(*t->second.cookie);
         ahead_trees_.erase(t);
     }
@@ -165,14 +208,17 @@ void Conn::note_configure(Window w, const WindowChanges& ch) {
 }
 
 void Conn::note_warp() {
-    for (auto& [w, a] : ahead_pointers_)
+    for (auto& [w, a] : ahead_pointers_) {
+        unqueue(a);
         if (!a.reply && a.cookie) discard_reply(*a.cookie);
+    }
     ahead_pointers_.clear();
 }
 
 void Conn::forget_read_ahead(Window w, Atom property) {
     auto it = ahead_properties_.lower_bound(PropertyKey{w, property, 0, 0, 0});
     while (it != ahead_properties_.end() && it->first.w == w && it->first.property == property) {
+        unqueue(it->second);
         if (!it->second.reply && it->second.cookie) discard_reply(*it->second.cookie);
         it = ahead_properties_.erase(it);
     }

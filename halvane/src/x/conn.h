@@ -565,6 +565,23 @@ private:
     };
     template <class T>
     Reply<T> take(Ahead<T>& a, Reply<T> (Conn::*collect)(Cookie));
+    // Reads sent ahead in the order they were sent, each until its reply is
+    // taken. libxcb keeps replies that came in but were not asked for in a
+    // list it searches from the oldest: a wait takes every earlier one first,
+    // so a storm's thousands of replies never pile up in front of the one
+    // asked for.
+    struct Queued {
+        uint32_t sequence;
+        void* entry;  // an Ahead<T>; none once its table dropped it
+        void (*collect)(Conn&, void*);
+    };
+    template <class T, Reply<T> (Conn::*Collect)(Cookie)>
+    static void collect_queued(Conn& c, void* entry);
+    template <class T, Reply<T> (Conn::*Collect)(Cookie), class Key>
+    void send_ahead(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Reply<Cookie> cookie);
+    template <class T>
+    void unqueue(const Ahead<T>& a);
+    void take_earlier(uint32_t sequence);
     // The reply read ahead under `key`, else one asked for now.
     template <class T, class Key, class Send>
     Reply<T> ahead_or_ask(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Send send,
@@ -589,6 +606,9 @@ private:
         auto operator<=>(const ImageKey&) const = default;
     };
     std::pmr::map<ImageKey, Ahead<ImageReply>> ahead_images_{&ahead_memory_};
+    std::pmr::vector<Queued> ahead_order_{&ahead_memory_};
+    size_t ahead_taken_ = 0;  // the queue's entries before this one are done
+    bool taking_earlier_ = false;
     uint32_t latest_request_ = 0;
     uint32_t wait_horizon_ = 0;
     uint64_t round_trips_ = 0;
