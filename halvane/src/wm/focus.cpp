@@ -82,33 +82,14 @@ Result<void> Wm::focus_window(Window w) {
     if (auto id = group_id_of(w))
         if (auto it = groups.find(*id); it != groups.end() && it->second.iconified)
             if (auto r = deiconify_group(*id); !r) return r;
-    // 4. The old frame loses its colour even when it is refocused.
-    std::optional<Window> before = focused;
-    if (before)
-        if (Group* g = group_of_window(*before))
-            if (auto r = paint_frame(*conn, *g, config.border_color); !r) return r;
-    // 5.
+    // 4-9. What the server is told waits for the end of the batch.
     auto cit = clients.find(w);
-    if (cit == clients.end()) return {};
+    if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
     GroupId id = cit->second.group;
-    auto git = groups.find(id);
-    if (git == groups.end()) return {};
-    const Group& g = git->second;
-    const Client& c = cit->second;
-    // 6, 7. A shaded group has no client to type into: its frame takes the keys.
-    if (auto r = paint_frame(*conn, g, config.border_color_focused); !r) return r;
-    if (g.shaded) {
-        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g.frame, x::CURRENT_TIME); !r) return r;
-    } else {
-        if (c.accepts_input)
-            if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, x::CURRENT_TIME); !r) return r;
-        if (c.supports_take_focus)
-            if (auto r = icccm::take_focus(*conn, atoms, w, x::CURRENT_TIME); !r) return r;
-    }
-    // 8, 9.
+    std::optional<Window> before = focused;
     if (before && *before != w) prev_focus = before;
     focused = w;
-    if (auto r = ewmh::set_active_window(*conn, atoms, root, w); !r) return r;
+    focus_pending = true;
     // 10.
     if (size_t s = set_of_group(id); s != active_set) {
         active_set = s;
@@ -148,13 +129,58 @@ Result<void> Wm::focus_none() {
         if (auto r = end_slit_focus(false); !r) return r;
     std::optional<Window> before = focused;
     focused.reset();
+    focus_pending = true;
     if (before)
-        if (Group* g = group_of_window(*before)) {
-            if (auto r = paint_frame(*conn, *g, config.border_color); !r) return r;
-            if (auto r = redraw_group_frame(*before); !r) return r;
+        if (auto r = redraw_group_frame(*before); !r) return r;
+    return {};
+}
+
+Result<void> Wm::settle_focus() {
+    const Client* c = nullptr;
+    const Group* g = nullptr;
+    std::optional<GroupId> id;
+    if (focused)
+        if (auto cit = clients.find(*focused); cit != clients.end())
+            if (auto git = groups.find(cit->second.group); git != groups.end()) {
+                c = &cit->second;
+                g = &git->second;
+                id = git->first;
+            }
+    // Frame colours follow the focused window's group even when it moved to
+    // another group without a focus change (a merge, a detach). A frame's
+    // colour also clears its title bar, which is painted again.
+    if (coloured_group != id) {
+        if (coloured_group)
+            if (auto it = groups.find(*coloured_group); it != groups.end()) {
+                if (auto r = paint_frame(*conn, it->second, config.border_color); !r) return r;
+                frames_to_paint.insert(*coloured_group);
+            }
+        if (g) {
+            if (auto r = paint_frame(*conn, *g, config.border_color_focused); !r) return r;
+            frames_to_paint.insert(*id);
         }
-    if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
-    return ewmh::set_active_window(*conn, atoms, root, std::nullopt);
+        coloured_group = id;
+    }
+    if (!focus_pending) {
+        if (!active_pending) return {};
+        active_pending = false;
+        return ewmh::set_active_window(*conn, atoms, root, g ? focused : std::nullopt);
+    }
+    focus_pending = active_pending = false;
+    if (!g) {
+        if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
+        return ewmh::set_active_window(*conn, atoms, root, std::nullopt);
+    }
+    // A shaded group has no client to type into: its frame takes the keys.
+    if (g->shaded) {
+        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
+    } else {
+        if (c->accepts_input)
+            if (auto r = conn->set_input_focus(x::InputFocus::Parent, *focused, x::CURRENT_TIME); !r) return r;
+        if (c->supports_take_focus)
+            if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
+    }
+    return ewmh::set_active_window(*conn, atoms, root, *focused);
 }
 
 std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {

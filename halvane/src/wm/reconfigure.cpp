@@ -50,6 +50,7 @@ Result<void> Wm::reconfigure() {
         if (auto w = active_window_of_group(id))
             if (auto r = redraw_group_frame(*w); !r) return r;
     }
+    coloured_group = focused_group;
     // A background image in force stays; the plain root takes the new colour
     // only when the background settings changed, so a wallpaper another
     // program set survives a reload.

@@ -179,6 +179,7 @@ Result<void> Wm::end_batch() {
         if (!r && out) out = std::move(r);
     };
     keep(read_changed_titles());
+    keep(settle_focus());
     keep(paint_marked_frames());
     keep(publish_client_lists());
     conn->end_read_ahead();

@@ -157,7 +157,8 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (auto r = write_client_list(); !r) return r;
     if (auto r = publish_desktop_count(); !r) return r;
     if (auto r = redraw_pager(); !r) return r;
-    return ewmh::set_active_window(*conn, atoms, root, focused);
+    active_pending = true;
+    return {};
 }
 
 Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {

@@ -133,6 +133,13 @@ struct Wm {
     uint16_t cascade_count = 0;
     std::optional<Window> focused;
     std::optional<Window> prev_focus;
+    // The server hears of the focus once per batch (settle_focus): a storm of
+    // new windows, each focused as it comes, sends one focus change, not one
+    // per window. `focus_pending`: the focus was set or dropped since.
+    bool focus_pending = false;
+    bool active_pending = false;  // _NET_ACTIVE_WINDOW alone is to be written again
+    // The group whose frame the server shows in the focused colour.
+    std::optional<GroupId> coloured_group;
     size_t cycle_pos = 0;
     bool cycle_on_monitor = false;
     bool showing_desktop = false;
@@ -308,6 +315,10 @@ struct Wm {
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
+    // Sends what the batch's focus changes leave: the frame colours, the input
+    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW. At the end of every
+    // batch, and before anything that needs the server's focus to be current.
+    Result<void> settle_focus();
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);

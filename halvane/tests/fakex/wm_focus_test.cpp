@@ -52,18 +52,47 @@ TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
     EXPECT_EQ(wm->focused, b);
     EXPECT_EQ(wm->prev_focus, a);
 
-    // Focusing it again repaints and resends, but the history stays.
+    // Focusing it again resends the focus; the frame keeps its colour and
+    // the history stays.
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(b));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ChangeWindowAttributes " + fb + " background_pixel=0x111111",
-        "ChangeWindowAttributes " + fb + " background_pixel=0x222222",
         "SetInputFocus " + hex(b),
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
     }));
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes"), 0u);
     EXPECT_EQ(count_prefix(fake->requests(), "PutImage"), 1u);
     EXPECT_EQ(wm->prev_focus, a);
+}
+
+TEST_F(FocusTest, ABatchThatFocusesManyWindowsTellsTheServerOfTheLastOnly) {
+    x::Window a = managed();
+    fake->clear_log();
+    // Three new windows in one batch, each focused as it is managed.
+    std::vector<x::Window> fresh;
+    for (int16_t i = 0; i < 3; ++i) {
+        x::Window w = fake->add_window({int16_t(100 + 40 * i), 100, 400, 300, 0});
+        ASSERT_TRUE(wm->manage_window(w));
+        fresh.push_back(w);
+    }
+    ASSERT_TRUE(wm->end_batch());
+    const auto& req = fake->requests();
+    x::Window last = fresh.back();
+    EXPECT_EQ(wm->focused, last);
+    EXPECT_EQ(wm->prev_focus, fresh[1]);
+    EXPECT_EQ(count_prefix(req, "SetInputFocus"), 1u);
+    EXPECT_EQ(count_prefix(req, "SetInputFocus " + hex(last)), 1u);
+    EXPECT_EQ(count_prefix(req, "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW"), 1u);
+    // The frame that had the focus and the last new one change colour; the
+    // other new frames keep the colour they were made with.
+    EXPECT_EQ(count_prefix(req, "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111"), 1u);
+    EXPECT_EQ(count_prefix(req, "ChangeWindowAttributes " + hex(frame_of(last)) + " background_pixel=0x222222"), 1u);
+    EXPECT_EQ(count_prefix(req, "ChangeWindowAttributes " + hex(frame_of(fresh[0])) + " background"), 0u);
+    EXPECT_EQ(count_prefix(req, "ClearArea"), 2u);
+    // Every title bar is painted once, after the colours.
+    EXPECT_EQ(count_prefix(req, "PutImage"), 4u);
+    EXPECT_TRUE(in_order(req, {"ClearArea " + hex(frame_of(last)), "PutImage " + hex(frame_of(last))}));
 }
 
 TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
@@ -115,15 +144,12 @@ TEST_F(FocusTest, AShadedGroupTakesTheFocusOnItsFrame) {
     EXPECT_EQ(count_prefix(fake->requests(), "SendEvent"), 0u);
 }
 
-TEST_F(FocusTest, AnUnmanagedWindowOnlyUnpaintsTheFocusedFrame) {
+TEST_F(FocusTest, FocusingAWindowNobodyManagesChangesNothing) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->focus_window(0x999));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(fake->requests(), (std::vector<std::string>{
-                                    "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
-                                    "ClearArea " + hex(frame_of(a)) + " 0,0 0x0 exposures=false",
-                                }));
+    EXPECT_TRUE(fake->requests().empty());
     EXPECT_EQ(wm->focused, a);
 }
 
@@ -143,9 +169,9 @@ TEST_F(FocusTest, FocusClearsTheAttentionFlagAndSwitchesTheActiveSet) {
     EXPECT_EQ(wm->active_set, 1u);
     EXPECT_FALSE(group_of(a).demands_attention);
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
         "ChangeProperty Replace 0x100 _NET_CURRENT_DESKTOP CARDINAL 32 [4]",
         "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 []",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW",
         "PutImage " + hex(frame_of(a)),  // painted once, at the end of the batch
     }));
 }
@@ -164,9 +190,9 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     EXPECT_EQ(wm->focused, a);
     EXPECT_TRUE(in_order(fake->requests(), {
         "MapWindow " + hex(a),
-        "SetInputFocus " + hex(a),
         "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
         "ConfigureWindow " + hex(frame_of(other)) + " stack_mode=0",
+        "SetInputFocus " + hex(a),
     }));
     // Activation of a window nobody manages does nothing.
     fake->clear_log();

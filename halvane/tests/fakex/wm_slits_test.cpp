@@ -425,7 +425,7 @@ TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
     EXPECT_EQ(wm->slit_focus.dockapp, a);
     EXPECT_EQ(wm->slit_focus.saved_focus, term);
     EXPECT_FALSE(wm->focused);
-    EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus 0x100", "GrabKey 0x100 key=9 modifiers=0x0",
+    EXPECT_TRUE(in_order(fake->requests(), {"GrabKey 0x100 key=9 modifiers=0x0", "SetInputFocus 0x100",
                                             "SetInputFocus " + hex(a) + " revert_to=2", "Flush"}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=9 "), 4u);
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=23 "), 8u) << "Tab, also with Shift";

@@ -113,6 +113,7 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
     ASSERT_TRUE(fake->configure_window(frame_of(c), below));
     fake->clear_log();
     ASSERT_TRUE(wm->set_show_desktop(true));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(wm->showing_desktop);
     EXPECT_TRUE(group_of(a).iconified && group_of(c).iconified);
     EXPECT_EQ(wm->show_desktop_groups, (std::vector<GroupId>{*wm->group_id_of(a), *wm->group_id_of(c)}));
@@ -124,8 +125,8 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
         "UnmapWindow " + hex(frame_of(a)),
         "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace " + hex(c) + " WM_STATE WM_STATE 32 [3, 0]",
-        "SetInputFocus 0x100",
         "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [1]",
+        "SetInputFocus 0x100",
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 1u);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 1u);
@@ -210,6 +211,7 @@ TEST_F(WmStatesTest, ShadeRollsTheFrameUpToItsTopExtentAndBack) {
     // Unshading the focused group restores the height and focuses its tab.
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_shade(a));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_FALSE(group_of(a).shaded);
     EXPECT_EQ(group_of(a).height, 330);
     EXPECT_TRUE(in_order(fake->requests(), {

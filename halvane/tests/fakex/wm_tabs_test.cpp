@@ -139,6 +139,7 @@ TEST_F(WmTabsTest, SelectingUnmapsTheOldTabSizesMapsAndFocusesTheNew) {
     GroupId id = *wm->group_id_of(a);
     fake->clear_log();
     ASSERT_TRUE(wm->select_tab(id, 0));
+    ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "UnmapWindow " + hex(c),
         "ConfigureWindow " + hex(a) + " width=400 height=300",

@@ -18,6 +18,8 @@ Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
     // lasts until the key goes up: while it holds, the events would come back
     // to the window manager instead of reaching the focused window.
     if (auto r = conn->ungrab_keyboard(x::CURRENT_TIME); !r) return r;
+    // The keys go to the window the focus went to earlier in this batch.
+    if (auto r = settle_focus(); !r) return r;
     // The keys held are read and given back in one step that no other
     // client's input can split: a release typed meanwhile (through XTEST, as
     // fast as a program types) would find its key lifted already and be

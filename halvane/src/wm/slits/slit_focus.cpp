@@ -26,6 +26,8 @@ Result<void> Wm::focus_slit(const SlitTarget& target) {
         if (auto r = focus_none(); !r) return r;
         if (auto r = grab_slit_focus_keys(true); !r) return r;
     }
+    // The dropped focus reaches the server first, not after the dock's.
+    if (auto r = settle_focus(); !r) return r;
     if (auto r = conn->set_input_focus(x::InputFocus::Parent, dock, x::CURRENT_TIME); !r) return r;
     if (auto r = conn->flush(); !r) return r;
     slit_focus = SlitFocus{true, saved, at.slit, dock};
