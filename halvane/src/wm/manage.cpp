@@ -232,6 +232,9 @@ Result<void> Wm::manage_window(Window w, bool restored) {
                                        x::NONE, x::button::LEFT, mods);
             !r)
             return r;
+    x::WindowAttributes attrs;
+    attrs.event_mask = x::mask::PROPERTY_CHANGE;
+    if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
     // The client first, inside a frame not yet shown: the server then works
     // out what the new frame covers once, not again for the client.
@@ -309,13 +312,6 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;
         if (auto r = send_synthetic_configure(*gid); !r) return r;
-    }
-    // The client's own property changes are followed from here on; the
-    // manager's writes above would only come back as events to ignore.
-    if (clients.contains(w)) {
-        x::WindowAttributes attrs;
-        attrs.event_mask = x::mask::PROPERTY_CHANGE;
-        if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     }
     return {};
 }

@@ -36,6 +36,7 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "CreateWindow " + f + " parent=0x100 100,50 404x330 border=0 class=1",
         "ReparentWindow " + c + " parent=" + f + " 2,22",
         "GrabButton " + c,
+        "ChangeWindowAttributes " + c + " event_mask=0x400000",
         "ChangeSaveSet Insert " + c,
         "MapWindow " + c,
         "MapWindow " + f,
@@ -45,8 +46,6 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "ChangeProperty Replace " + c + " _NET_FRAME_EXTENTS CARDINAL 32",
         "ChangeProperty Replace " + c + " _NET_WM_ALLOWED_ACTIONS ATOM 32",
         "SendEvent " + c + " ConfigureNotify window=" + c + " 102,72 400x300 border=0",
-        // Its property changes are followed once the manager's own are written.
-        "ChangeWindowAttributes " + c + " event_mask=0x400000",
         // At the end of the batch: the title bar, then the new window
         // appended to the lists.
         "PutImage " + f,
