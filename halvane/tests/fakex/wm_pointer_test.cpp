@@ -79,6 +79,21 @@ TEST_F(WmPointerTest, ABindingPressThroughTheRootIsOursOverAFrameAndReplayedElse
     EXPECT_EQ(fake->requests().back(), "AllowEvents mode=2 time=0");
 }
 
+TEST_F(WmPointerTest, AClickThatFocusesAWindowIsReplayedAfterTheFocus) {
+    x::Window a = managed();
+    x::Window b = managed();
+    ASSERT_EQ(wm->focused, std::optional<x::Window>(b));
+    ASSERT_TRUE(wm->end_batch());
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_button_press(input(x::InputEvent::Kind::ButtonPress, a, 150, 100)));
+    EXPECT_EQ(wm->focused, std::optional<x::Window>(a));
+    EXPECT_TRUE(testing::in_order(fake->requests(), {"SetInputFocus " + hex(a), "AllowEvents mode=2 time=0"}));
+    // The batch's end has nothing more to send about the focus.
+    fake->clear_log();
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+}
+
 TEST_F(WmPointerTest, APressWhileTheBannerShowsOnlyHidesItAndIsReplayed) {
     x::Window w = managed();
     ASSERT_TRUE(wm->create_banner_window());

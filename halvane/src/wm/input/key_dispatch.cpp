@@ -39,6 +39,7 @@ Result<void> step_key_machine(Wm& wm, const KeyInput& input) {
         case K::EndSlitFocus: r = wm.end_slit_focus(true); break;
         case K::HideBanner: (void)wm.hide_banner(); break;
         case K::GrabKeyboard: {
+            if (auto settled = wm.settle_focus(); !settled) return settled;
             auto grab = wm.conn->grab_keyboard(false, wm.root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
             // Sent whatever the answer: the passive grab froze the keyboard.
             if (auto allowed = wm.conn->allow_events(x::Allow::AsyncKeyboard, x::CURRENT_TIME); !allowed)

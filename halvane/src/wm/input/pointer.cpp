@@ -121,6 +121,8 @@ Result<void> Wm::handle_button_press(const x::InputEvent& ev) {
     if (via_root && !binding && ev.child != 0 && ev.child != banner_window && !menu)
         return conn->allow_events(x::Allow::ReplayPointer, x::CURRENT_TIME);
     auto r = press_road(*this, ev);
+    // A click that focused a window reaches it after the focus does.
+    if (r) r = settle_focus();
     auto allowed = conn->allow_events(binding ? x::Allow::AsyncPointer : x::Allow::ReplayPointer, x::CURRENT_TIME);
     return r ? allowed : r;
 }

@@ -94,6 +94,8 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
         return conn->unmap_window(menu_window);
     }
 
+    // The focus changed first goes out before the keyboard is taken.
+    if (auto r = settle_focus(); !r) return r;
     auto keyboard = conn->grab_keyboard(false, root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
     if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
     menu->keyboard_grabbed = keyboard && *keyboard == x::grab_status::SUCCESS;
