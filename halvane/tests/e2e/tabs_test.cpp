@@ -1,6 +1,7 @@
 // Tabbed groups and window rules with real xterms: automatic grouping by
 // class, a hidden tab's withdrawal, closing the shown tab, a restart, and the
 // rules a new window meets.
+#include <algorithm>
 #include <cstring>
 
 #include <xcb/xcb.h>
@@ -137,6 +138,37 @@ TEST_F(TabsTest, DetachingFromAShadedGroupLeavesNoShadedState) {
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s))
         << "the detached tab is shown but says it is shaded";
     EXPECT_TRUE(contains(property_u32(conn(), a, "_NET_WM_STATE"), shaded)) << "the group left behind stays shaded";
+}
+
+// A tab taken out into a frame of its own opens under a window kept above,
+// as a new window does.
+TEST_F(TabsTest, ADetachedTabOpensUnderAWindowKeptAbove) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+d\" = \"detach\"\n");
+    start_wm("auto-group = \"same-class\"\n");
+    x->start({"yad", "--title", "detach-on-top", "--text", "kept above", "--on-top", "--geometry", "300x200+100+100"});
+    auto [kept, kept_frame] = framed("detach-on-top");
+    ASSERT_NE(kept_frame, 0u);
+    xcb_atom_t above_state = intern_atom(conn(), "_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), kept, "_NET_WM_STATE"), above_state); }))
+        << x->log_text();
+    auto [a, frame] = framed_xterm("detach-a");
+    ASSERT_NE(frame, 0u);
+    xcb_window_t b = tab_of(a, "detach-b");
+    ASSERT_NE(b, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; }));
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
+    xcb_window_t own = 0;
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(conn(), b);
+        if (!p || *p == frame || *p == root() || !viewable(conn(), b)) return false;
+        own = *p;
+        return true;
+    }, 10s)) << x->log_text();
+    auto order = stacking_from_top(*x);
+    auto at = [&](xcb_window_t f) { return std::find(order.begin(), order.end(), f); };
+    ASSERT_NE(at(own), order.end());
+    EXPECT_LT(at(kept_frame), at(own)) << "the detached tab's frame opened above the window kept above";
 }
 
 TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
