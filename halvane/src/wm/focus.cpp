@@ -154,10 +154,12 @@ Result<void> Wm::settle_focus() {
             if (auto it = groups.find(*coloured_group); it != groups.end()) {
                 if (auto r = paint_frame(*conn, it->second, config.border_color); !r) return r;
                 frames_to_paint.insert(*coloured_group);
+                fresh_paints.erase(*coloured_group);
             }
         if (g) {
             if (auto r = paint_frame(*conn, *g, config.border_color_focused); !r) return r;
             frames_to_paint.insert(*id);
+            fresh_paints.erase(*id);
         }
         coloured_group = id;
     }

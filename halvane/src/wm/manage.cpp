@@ -279,7 +279,14 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     if (auto r = stack_new_frame(*frame); !r) return r;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
-    if (auto r = redraw_group_frame(w); !r) return r;
+    // With more new windows queued its title bar is painted now, before they
+    // cover it (see fresh_paints); alone, at the end of the batch, once.
+    if (queued_map_requests > 0) {
+        if (auto r = paint_group_frame(id); !r) return r;
+        fresh_paints[id] = title_paint_key(id);
+    } else if (auto r = redraw_group_frame(w); !r) {
+        return r;
+    }
 
     if (lock_permits_client(w)) {
         if (auto r = focus_window(w); !r) return r;

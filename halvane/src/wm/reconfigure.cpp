@@ -51,6 +51,7 @@ Result<void> Wm::reconfigure() {
             if (auto r = redraw_group_frame(*w); !r) return r;
     }
     coloured_group = focused_group;
+    fresh_paints.clear();
     // A background image in force stays; the plain root takes the new colour
     // only when the background settings changed, so a wallpaper another
     // program set survives a reload.

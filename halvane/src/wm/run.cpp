@@ -47,6 +47,7 @@ x::Reply<x::Event> Wm::next_event() {
     if (auto w = withdrawn_window(ev, root)) uncount(queued_withdrawals, *w);
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) uncount(queued_property_changes, std::pair{p->window, p->atom});
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) uncount(queued_destroys, d->window);
+    if (std::holds_alternative<x::MapRequestEvent>(ev)) --queued_map_requests;
     return ev;
 }
 
@@ -54,6 +55,7 @@ void Wm::queue_event(x::Event ev) {
     if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) ++queued_property_changes[{p->window, p->atom}];
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) ++queued_destroys[d->window];
+    if (std::holds_alternative<x::MapRequestEvent>(ev)) ++queued_map_requests;
     read_ahead.push_back(std::move(ev));
 }
 

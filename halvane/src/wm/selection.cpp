@@ -175,6 +175,7 @@ Result<void> Wm::release_held_windows() {
     read_ahead.clear();
     queued_withdrawals.clear();
     queued_property_changes.clear();
+    queued_map_requests = 0;
     for (;;) {
         auto ev = c.poll_for_event();
         if (!ev || !*ev) break;

@@ -158,12 +158,18 @@ struct Wm {
     std::unordered_map<Window, uint32_t> queued_withdrawals;
     // And how many are a window's DestroyNotify: such a window is nowhere.
     std::unordered_map<Window, uint32_t> queued_destroys;
+    size_t queued_map_requests = 0;
     // How many changes of each (window, property) are read ahead: only the
     // last is acted on, so a flood costs one read per batch.
     std::map<std::pair<Window, x::Atom>, uint32_t> queued_property_changes;
     // What the handlers of one batch marked for end_batch (run.cpp): title
     // bars to paint, clients whose title may have changed, the client lists.
     std::set<GroupId> frames_to_paint;
+    // Title bars painted as their frames were made in this batch, with what
+    // they showed. A new frame is painted at once: at the end of a batch that
+    // made hundreds, later frames would cover it and the server would clip
+    // its paint against all of them.
+    std::map<GroupId, uint64_t> fresh_paints;
     std::set<Window> titles_to_read;
     // A title read this soon after the last one waits for the interval's
     // end; the loop wakes for it (the clock is a setting for tests).
@@ -430,6 +436,9 @@ struct Wm {
     Result<void> redraw_group_frame(Window member);
     Result<void> paint_marked_frames();
     Result<void> paint_group_frame(GroupId id);
+    // What a title-bar paint would show, hashed: a frame painted earlier in
+    // the batch is not painted again unless this changed.
+    uint64_t title_paint_key(GroupId id) const;
     Result<void> shape_frame_corners(GroupId id);
     Result<void> clear_frame_shape(GroupId id);
     Result<void> handle_expose(const x::ExposeEvent& ev);

@@ -501,6 +501,16 @@ TEST_F(FakeWmTest, ABatchOfNewWindowsWaitsOnTheServerOnce) {
         if (is_read(l)) ++reads[l];
     for (const auto& [l, n] : reads) EXPECT_EQ(n, 1) << l;
     EXPECT_EQ(count_prefix(fake->requests(), "Flush"), 1u);
+
+    // Each title bar is painted once. The first two go as soon as their
+    // frames are made, before the next frame covers them; the last, which
+    // keeps the focus, at the end of the batch.
+    const auto& req = fake->requests();
+    for (x::Window w : windows) EXPECT_EQ(count_prefix(req, "PutImage " + hex(frame_of(w))), 1u);
+    EXPECT_TRUE(in_order(req, {"PutImage " + hex(frame_of(windows[0])), "CreateWindow " + hex(frame_of(windows[1])),
+                               "PutImage " + hex(frame_of(windows[1])), "CreateWindow " + hex(frame_of(windows[2])),
+                               "ChangeWindowAttributes " + hex(frame_of(windows[2])) + " background_pixel",
+                               "PutImage " + hex(frame_of(windows[2]))}));
 }
 
 // Windows that go in one batch: a destroyed one (its unmap and its

@@ -13,9 +13,45 @@ Result<void> Wm::redraw_group_frame(Window member) {
 Result<void> Wm::paint_marked_frames() {
     std::set<GroupId> marked;
     marked.swap(frames_to_paint);
-    for (GroupId id : marked)
+    std::map<GroupId, uint64_t> fresh;
+    fresh.swap(fresh_paints);
+    for (GroupId id : marked) {
+        if (auto f = fresh.find(id); f != fresh.end() && f->second == title_paint_key(id)) continue;
         if (auto r = paint_group_frame(id); !r) return r;
+    }
     return {};
+}
+
+uint64_t Wm::title_paint_key(GroupId id) const {
+    auto git = groups.find(id);
+    if (git == groups.end()) return 0;
+    const Group& g = git->second;
+    // FNV-1a over everything the painter is given, and the frame's size.
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 0x100000001b3ull;
+    };
+    auto value = [&](auto v) { mix(&v, sizeof v); };
+    value(g.width);
+    value(g.height);
+    value(g.shaded);
+    value(g.argb);
+    value(g.active);
+    value(g.demands_attention);
+    value(g.pressed ? int(*g.pressed) : -1);
+    value(g.active < g.windows.size() && focused && *focused == g.windows[g.active]);
+    for (Window m : g.windows) {
+        auto c = clients.find(m);
+        if (c == clients.end()) continue;
+        value(c->second.title.size());
+        mix(c->second.title.data(), c->second.title.size());
+        if (const auto& icon = c->second.icon) {
+            value(icon->width);
+            value(icon->height);
+            mix(icon->rgba.data(), icon->rgba.size());
+        }
+    }
+    return h;
 }
 
 Result<void> Wm::paint_group_frame(GroupId id) {
@@ -112,6 +148,8 @@ Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
             g && ev.window == g->frame && ev.sequence != 0 && g->painted_at != 0 &&
             int32_t(g->painted_at - ev.sequence) > 0)
             return {};
+        // What the server lost is painted again, changed or not.
+        if (auto id = group_id_of(*c)) fresh_paints.erase(*id);
         return redraw_group_frame(*c);
     }
     return {};
