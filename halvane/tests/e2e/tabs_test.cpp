@@ -64,7 +64,8 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
     ASSERT_EQ(ga.size(), 2u);
     ASSERT_EQ(gb.size(), 2u);
     EXPECT_EQ(ga[0], gb[0]) << "one group id";
-    EXPECT_EQ(active_window(), b);
+    // Published with the focus at the end of the batch that merged it.
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; }));
 
     // A third tab; then the hidden first one withdraws: it leaves the group,
     // and the other tabs move up without a gap.
