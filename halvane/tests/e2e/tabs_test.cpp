@@ -27,6 +27,19 @@ protected:
         }, 10s)) << title << " did not join the group\n" << x->log_text();
         return *id;
     }
+    // Presses the detach key (Super+d) and waits until `tab` shows in a frame
+    // of its own, not `from`: gives that frame, 0 when it never does.
+    xcb_window_t detach(xcb_window_t tab, xcb_window_t from) {
+        EXPECT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
+        xcb_window_t own = 0;
+        EXPECT_TRUE(wait_until([&] {
+            auto p = parent_of(conn(), tab);
+            if (!p || *p == from || *p == root() || !viewable(conn(), tab)) return false;
+            own = *p;
+            return true;
+        }, 10s)) << x->log_text();
+        return own;
+    }
     // _HALVANE_GROUP once it names this tab index.
     std::vector<uint32_t> saved_tab(xcb_window_t w, uint32_t index) {
         std::vector<uint32_t> v;
@@ -131,11 +144,7 @@ TEST_F(TabsTest, DetachingFromAShadedGroupLeavesNoShadedState) {
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(b), "-b", "add,shaded"}).status, 0);
     ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s));
 
-    ASSERT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
-    ASSERT_TRUE(wait_until([&] {
-        auto p = parent_of(conn(), b);
-        return p && *p != frame && *p != root() && viewable(conn(), b);
-    }, 10s)) << x->log_text();
+    ASSERT_NE(detach(b, frame), 0u);
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s))
         << "the detached tab is shown but says it is shaded";
     EXPECT_TRUE(contains(property_u32(conn(), a, "_NET_WM_STATE"), shaded)) << "the group left behind stays shaded";
@@ -158,14 +167,8 @@ TEST_F(TabsTest, ADetachedTabOpensUnderAWindowKeptAbove) {
     ASSERT_NE(b, 0u);
     ASSERT_TRUE(wait_until([&] { return active_window() == b; }));
 
-    ASSERT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
-    xcb_window_t own = 0;
-    ASSERT_TRUE(wait_until([&] {
-        auto p = parent_of(conn(), b);
-        if (!p || *p == frame || *p == root() || !viewable(conn(), b)) return false;
-        own = *p;
-        return true;
-    }, 10s)) << x->log_text();
+    xcb_window_t own = detach(b, frame);
+    ASSERT_NE(own, 0u);
     auto order = stacking_from_top(*x);
     auto at = [&](xcb_window_t f) { return std::find(order.begin(), order.end(), f); };
     ASSERT_NE(at(own), order.end());

@@ -35,6 +35,8 @@ uint64_t Wm::title_paint_key(GroupId id) const {
     value(g.width);
     value(g.height);
     value(g.shaded);
+    value(g.decor.titlebar);
+    value(g.decor.border);
     value(g.argb);
     value(g.active);
     value(g.demands_attention);
