@@ -232,8 +232,12 @@ TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroup
     EXPECT_NE(ga[0], 77u) << "group ids are handed out afresh";
     EXPECT_EQ(gb[1], 0u);
     EXPECT_EQ(ga[1], 1u);
-    auto list = property_u32(conn, root, "_NET_CLIENT_LIST");
-    EXPECT_TRUE(contains(list, a) && contains(list, b));
+    // The list goes out at the end of the start-up batch, which may reach
+    // the server after the tabs were shown.
+    EXPECT_TRUE(wait_until([&] {
+        auto list = property_u32(conn, root, "_NET_CLIENT_LIST");
+        return contains(list, a) && contains(list, b);
+    })) << x->output({"xprop", "-root", "_NET_CLIENT_LIST"});
 }
 
 }  // namespace
