@@ -81,12 +81,13 @@ void Conn::send_ahead(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Reply
 }
 
 template <class T>
-void Conn::unqueue(const Ahead<T>& a) {
+void Conn::let_go(const Ahead<T>& a) {
     if (!a.cookie) return;
     uint32_t s = a.cookie->sequence;
     auto at = std::lower_bound(ahead_order_.begin() + ptrdiff_t(ahead_taken_), ahead_order_.end(), s,
                                [](const Queued& q, uint32_t v) { return later(v, q.sequence); });
     if (at != ahead_order_.end() && at->sequence == s) at->entry = nullptr;
+    if (!a.reply) discard_reply(*a.cookie);
 }
 
 void Conn::take_earlier(uint32_t sequence) {
@@ -168,22 +169,18 @@ void Conn::end_read_ahead() {
 }
 
 void Conn::forget_reads_of(Window w) {
-    auto drop = [&](auto& a) {
-        unqueue(a);
-        if (!a.reply && a.cookie) discard_reply(*a.cookie);
-    };
     auto it = ahead_properties_.lower_bound(PropertyKey{w, 0, 0, 0, 0});
     while (it != ahead_properties_.end() && it->first.w == w) {
-        drop(it->second);
+        let_go(it->second);
         it = ahead_properties_.erase(it);
     }
     if (auto g = ahead_geometry_.find(w); g != ahead_geometry_.end()) {
-        drop(g->second);
+        let_go(g->second);
         ahead_geometry_.erase(g);
     }
     geometry_changes_.erase(w);
     if (auto a = ahead_attributes_.find(w); a != ahead_attributes_.end()) {
-        drop(a->second);
+        let_go(a->second);
         ahead_attributes_.erase(a);
     }
     note_reparent(w);
@@ -191,8 +188,7 @@ void Conn::forget_reads_of(Window w) {
 
 void Conn::note_reparent(Window w) {
     if (auto t = ahead_trees_.find(w); t != ahead_trees_.end()) {
-        unqueue(t->second);
-        if (!t->second.reply && t->second.cookie) discard_reply(*t->second.cookie);
+        let_go(t->second);
         ahead_trees_.erase(t);
     }
 }
@@ -208,18 +204,14 @@ void Conn::note_configure(Window w, const WindowChanges& ch) {
 }
 
 void Conn::note_warp() {
-    for (auto& [w, a] : ahead_pointers_) {
-        unqueue(a);
-        if (!a.reply && a.cookie) discard_reply(*a.cookie);
-    }
+    for (auto& [w, a] : ahead_pointers_) let_go(a);
     ahead_pointers_.clear();
 }
 
 void Conn::forget_read_ahead(Window w, Atom property) {
     auto it = ahead_properties_.lower_bound(PropertyKey{w, property, 0, 0, 0});
     while (it != ahead_properties_.end() && it->first.w == w && it->first.property == property) {
-        unqueue(it->second);
-        if (!it->second.reply && it->second.cookie) discard_reply(*it->second.cookie);
+        let_go(it->second);
         it = ahead_properties_.erase(it);
     }
 }

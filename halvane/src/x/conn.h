@@ -579,8 +579,9 @@ private:
     static void collect_queued(Conn& c, void* entry);
     template <class T, Reply<T> (Conn::*Collect)(Cookie), class Key>
     void send_ahead(std::pmr::map<Key, Ahead<T>>& table, const Key& key, Reply<Cookie> cookie);
+    // A read its table drops: out of the queue, its reply unwanted.
     template <class T>
-    void unqueue(const Ahead<T>& a);
+    void let_go(const Ahead<T>& a);
     void take_earlier(uint32_t sequence);
     // The reply read ahead under `key`, else one asked for now.
     template <class T, class Key, class Send>
