@@ -72,7 +72,7 @@ TEST_F(FocusTest, ABatchThatFocusesManyWindowsTellsTheServerOfTheLastOnly) {
     // Three new windows in one batch, each focused as it is managed.
     std::vector<x::Window> fresh;
     for (int16_t i = 0; i < 3; ++i) {
-        x::Window w = fake->add_window({int16_t(100 + 40 * i), 100, 400, 300, 0});
+        x::Window w = fake->add_window({0, 24, int16_t(100 + 40 * i), 100, 400, 300, 0});
         ASSERT_TRUE(wm->manage_window(w));
         fresh.push_back(w);
     }
