@@ -48,9 +48,10 @@ std::optional<DesktopEntry> parse_entry_text(std::string_view text);
 
 // An Exec value made into the command the menu runs through the shell:
 // field codes dropped; arguments quoted by the desktop-entry rules unquoted,
-// judged by is_safe_exec as the plain words, and written back with the
-// shell's double quotes where they need them. Nothing when it is unsafe,
-// empty or has an unterminated quote.
+// judged by is_safe_exec as the plain words, and each written back with the
+// shell's double quotes where it needs them, so the shell runs the words
+// judged. Nothing when it is unsafe, empty, has an unterminated quote or
+// a character the shell acts on outside quotes.
 std::optional<std::string> clean_command(std::string_view exec);
 
 // Whether a cleaned command may go into the menu. A text check on the
@@ -86,7 +87,8 @@ std::vector<fs::path> data_dirs();
 std::vector<fs::path> application_dirs(std::span<const fs::path> extra_dirs);
 
 // Appends every *.desktop file below `dir`, following links to directories
-// but never into a directory that is its own ancestor.
+// but never into a directory that is its own ancestor, nor deeper than a
+// real installation goes.
 void collect_files(const fs::path& dir, std::vector<fs::path>& out);
 
 // The entry of a file, also refused when its TryExec program is not installed.

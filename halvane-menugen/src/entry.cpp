@@ -44,6 +44,9 @@ struct ExecArgument {
     bool quoted = false;  // holds a quoted part
 };
 
+// Characters an Exec argument may hold only inside quotes.
+bool is_reserved(char32_t c) { return std::u32string_view(U"'\\><~|&;$*?#()`").find(c) != std::u32string_view::npos; }
+
 std::optional<std::vector<ExecArgument>> exec_arguments(std::string_view exec) {
     const std::u32string s = utf8::decode(exec);
     auto at = [&](size_t i) { return i < s.size() ? s[i] : U'\0'; };
@@ -58,6 +61,9 @@ std::optional<std::vector<ExecArgument>> exec_arguments(std::string_view exec) {
         if (!open_arg) args.emplace_back(), open_arg = true;
         ExecArgument& a = args.back();
         if (s[i] != '"') {
+            // The shell would act on these where they stand unquoted (expand,
+            // join, redirect, glob): the words judged would not be the words run.
+            if (is_reserved(s[i])) return std::nullopt;
             utf8::append(a.value, s[i]);
             continue;
         }
@@ -187,7 +193,7 @@ std::optional<std::string> clean_command(std::string_view exec) {
         values.push_back(a.value);
         if (!plain.empty()) plain += ' ', command += ' ';
         plain += a.value;
-        command += a.quoted ? shell_word(a.value) : a.value;
+        command += shell_word(a.value);
     }
     if (plain.empty() || !is_safe_exec(plain)) return std::nullopt;
     // The words of the plain text cut a quoted path with spaces in pieces:

@@ -29,6 +29,11 @@ struct DirId {
     friend bool operator==(const DirId&, const DirId&) = default;
 };
 
+// Applications sit at most a level or two below a scanned directory; a
+// deeper chain is no installation, and walking it costs time and memory
+// that grow with the square of its depth.
+constexpr size_t MAX_DEPTH = 8;
+
 // `ancestors` holds the directories from the scanned one down to `dir`: a
 // link back to one of them would walk the same tree again without end.
 void walk(const fs::path& dir, std::vector<DirId>& ancestors, std::vector<fs::path>& out) {
@@ -41,6 +46,7 @@ void walk(const fs::path& dir, std::vector<DirId>& ancestors, std::vector<fs::pa
         struct stat st;
         if (::stat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             const DirId id{st.st_dev, st.st_ino};
+            if (ancestors.size() > MAX_DEPTH) continue;
             if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) continue;
             ancestors.push_back(id);
             walk(f, ancestors, out);

@@ -29,7 +29,7 @@ TEST(MenugenEntry, ReadsTheEntryGroupOnly) {
         "Name[de]=Feuerfuchs\n"
         "GenericName=Web Browser\n"
         "Comment=Browse\\sthe web\u0085\n"
-        "Exec=firefox   --file=%f %u  'a  b'\n"
+        "Exec=firefox   --file=%f %u  \"a  b\"\n"
         "Icon=firefox.png\n"
         "Categories= Network ;WebBrowser;;\n"
         "Terminal=True\n"
@@ -41,7 +41,7 @@ TEST(MenugenEntry, ReadsTheEntryGroupOnly) {
     EXPECT_EQ(e->name, "Firefox");
     EXPECT_EQ(e->generic_name, "Web Browser");
     EXPECT_EQ(e->comment, "Browse\\sthe web");  // escapes stay as written
-    EXPECT_EQ(e->exec, "firefox --file=%f 'a b'");
+    EXPECT_EQ(e->exec, "firefox --file=%f \"a  b\"");
     EXPECT_EQ(e->icon, "firefox.png");
     EXPECT_EQ(e->categories, (std::vector<std::string>{"Network", "WebBrowser"}));
     EXPECT_TRUE(e->terminal);
@@ -95,7 +95,17 @@ TEST(MenugenEntry, QuotedExecArguments) {
         {R"(sh -c "echo \"hi\"")", R"(sh -c "echo \"hi\"")"},
         {R"(app "a\\\\b" "cost \\$5")", R"(app "a\\b" "cost \$5")"},
         {R"(app "" "%f" x"y z")", R"(app "" %f "xy z")"},
-        {"app   --file=%f 'a  b'", "app --file=%f 'a b'"},  // unquoted words as written
+        {"app   --file=%f a+b", "app --file=%f a+b"},  // unquoted words as written
+        {"app [ab] {x} !", R"(app "[ab]" "{x}" "!")"},  // quoted for the shell: no glob, no history
+        // Characters the shell acts on outside quotes: the words run would not be the words judged.
+        {"app 'a  b'", std::nullopt},
+        {"r${NOPE}m -rf dir", std::nullopt},
+        {"r''m -rf dir", std::nullopt},
+        {R"(r\m -rf dir)", std::nullopt},
+        {"r? -rf dir", std::nullopt},
+        {"app > out.txt", std::nullopt},
+        {"app ~/x", std::nullopt},
+        {"app #x", std::nullopt},
         {R"(app "never closed)", std::nullopt},
         {R"("/opt/My Apps/../x")", std::nullopt},  // the whole program word
         {R"("./run")", std::nullopt},

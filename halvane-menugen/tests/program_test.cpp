@@ -144,6 +144,8 @@ TEST_F(ProgramTest, OutputLoadsWithoutWarnings) {
 TEST_F(ProgramTest, DesktopEntryRulesOnATree) {
     const fs::path apps = root / "share/applications";
     const fs::path tools = root / "My Tools";
+    const fs::path victim = root / "victim";
+    write_bytes(victim / "kept", "x");
     write_bytes(tools / "run me", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
     fs::permissions(tools / "run me", fs::perms::owner_all);
     const std::pair<const char*, std::string> files[] = {
@@ -161,6 +163,10 @@ TEST_F(ProgramTest, DesktopEntryRulesOnATree) {
         {"top.desktop", "[Desktop Entry]\nType=Application\nName=Top\nExec=\"/usr/bin/xterm\" -e top\n"},
         {"spaced.desktop", "[Desktop Entry]\nType=Application\nName=Spaced\nExec=\"" + (tools / "run me").string() +
                                "\" --flag \"two  words\" %F\n"},
+        // Words that pass as written but that the shell would join into rm.
+        {"joined.desktop", "[Desktop Entry]\nType=Application\nName=Joined\nExec=r${NOPE}m -rf " + victim.string() + "\n"},
+        {"emptied.desktop", "[Desktop Entry]\nType=Application\nName=Emptied\nExec=r''m -rf " + victim.string() + "\n"},
+        {"globbed.desktop", "[Desktop Entry]\nType=Application\nName=Globbed\nExec=r? -rf " + victim.string() + "\n"},
     };
     for (const auto& [name, text] : files) write_bytes(apps / name, text);
 

@@ -153,6 +153,14 @@ TEST_F(ScanTest, LinkLoopsEndAndEveryOtherDirectoryIsWalked) {
     EXPECT_EQ(menu(), (Lines{"Other: Deep Shared Top"}));  // the two Shared entries are the same
 }
 
+TEST_F(ScanTest, AChainOfFoldersIsWalkedOnlyAsDeepAsInstallationsGo) {
+    write_app(sys1() / "kde/a/b/c/d/e/f/near.desktop", "Near");
+    fs::path deep = sys1();
+    for (int i = 0; i < 200; ++i) deep /= "d";
+    write_app(deep / "far.desktop", "Far");
+    EXPECT_EQ(menu(), (Lines{"Other: Near"}));
+}
+
 TEST_F(ScanTest, DesktopIdsAndPathOrder) {
     EXPECT_EQ(desktop::desktop_id("/a/apps/", "/a/apps/kde/foo.desktop"), "kde-foo.desktop");
     EXPECT_EQ(desktop::desktop_id("apps", "apps/x\xff.desktop"), "x\uFFFD.desktop");
