@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,8 +25,11 @@ struct State {
     Filter filter = Filter::parse("info");
     std::atomic<int> max{static_cast<int>(Level::Info)};
     int fd = -1;  // the log file, or -1 for standard error
+    std::string path;  // of the log file
+    uint64_t size = 0;  // of the log file
     Sink sink;
     RepeatCollapser repeats;
+    FloodLimiter floods;
 };
 
 State& state() {
@@ -33,9 +38,29 @@ State& state() {
 }
 
 void write_all(int fd, std::string_view line);
+int open_log_file(const std::string& path, uint64_t& size);
+
+// Moves a full log file aside and begins a new one; on failure the old file
+// is kept, written on and tried again at the next line.
+void rotate(State& s) {
+    if (::rename(s.path.c_str(), (s.path + ".1").c_str()) != 0) return;
+    uint64_t size = 0;
+    const int fd = open_log_file(s.path, size);
+    if (fd < 0) return;
+    ::close(s.fd);
+    s.fd = fd;
+    s.size = size;
+}
 
 void write_event(State& s, std::chrono::system_clock::time_point t, const RepeatCollapser::Event& e) {
-    write_all(s.fd >= 0 ? s.fd : STDERR_FILENO, format_line(t, e.level, e.target, e.message));
+    const std::string line = format_line(t, e.level, e.target, e.message);
+    if (s.fd < 0) {
+        write_all(STDERR_FILENO, line);
+        return;
+    }
+    if (s.size + line.size() > MAX_FILE_SIZE) rotate(s);
+    write_all(s.fd, line);
+    s.size += line.size();
 }
 
 const char* level_name(Level l) {
@@ -128,7 +153,7 @@ void write_all(int fd, std::string_view line) {
 
 // Only a regular file will do: a FIFO would block the open (or every line,
 // once a reader came), and a device is no log.
-int open_log_file(const std::string& path) {
+int open_log_file(const std::string& path, uint64_t& size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st {};
@@ -136,6 +161,7 @@ int open_log_file(const std::string& path) {
         ::close(fd);
         return -1;
     }
+    size = uint64_t(st.st_size);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
@@ -218,7 +244,7 @@ bool enabled(Level level, std::string_view target) {
     return s.filter.enabled(level, target);
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
+void write(Level level, std::string_view target, std::string_view message, const void* site) {
     auto& s = state();
     std::lock_guard lock(s.mu);
     if (s.sink) {
@@ -226,13 +252,24 @@ void write(Level level, std::string_view target, std::string_view message) {
         return;
     }
     auto now = std::chrono::system_clock::now();
+    // Debug and trace lines are asked for to see everything.
+    if (site && level <= Level::Info) {
+        auto verdict = s.floods.admit(site, level, target, FloodLimiter::Clock::now());
+        if (verdict.left_out)
+            for (const auto& e : s.repeats.push(verdict.left_out->level, verdict.left_out->target,
+                                                verdict.left_out->message))
+                write_event(s, now, e);
+        if (!verdict.write) return;
+    }
     for (const auto& e : s.repeats.push(level, target, message)) write_event(s, now, e);
 }
 
 void flush() {
     auto& s = state();
     std::lock_guard lock(s.mu);
-    if (auto e = s.repeats.finish()) write_event(s, std::chrono::system_clock::now(), *e);
+    const auto now = std::chrono::system_clock::now();
+    if (auto e = s.repeats.finish()) write_event(s, now, *e);
+    for (const auto& e : s.floods.finish()) write_event(s, now, e);
 }
 
 std::vector<RepeatCollapser::Event> RepeatCollapser::push(Level level, std::string_view target,
@@ -244,8 +281,41 @@ std::vector<RepeatCollapser::Event> RepeatCollapser::push(Level level, std::stri
     }
     if (auto end = finish()) out.push_back(std::move(*end));
     out.push_back(Event{level, std::string(target), std::string(message)});
-    if (level == Level::Warn) last_ = out.back();
-    else last_.reset();
+    last_ = out.back();
+    return out;
+}
+
+FloodLimiter::Event FloodLimiter::count_line(const Site& s) {
+    return Event{s.level, s.target,
+                 fmt::format("… {} more line{} like the last left out", s.left_out, s.left_out == 1 ? "" : "s")};
+}
+
+FloodLimiter::Verdict FloodLimiter::admit(const void* site, Level level, std::string_view target,
+                                          Clock::time_point now) {
+    auto it = std::find_if(sites_.begin(), sites_.end(), [&](const Site& s) { return s.site == site; });
+    if (it == sites_.end()) {
+        sites_.push_back(Site{site, level, std::string(target), now, 1, 0});
+        return {};
+    }
+    Verdict v;
+    if (now - it->start >= std::chrono::seconds(1)) {
+        if (it->left_out > 0) v.left_out = count_line(*it);
+        *it = Site{site, level, std::string(target), now, 0, 0};
+    }
+    if (it->written < BURST) {
+        ++it->written;
+    } else {
+        ++it->left_out;
+        v.write = false;
+    }
+    return v;
+}
+
+std::vector<FloodLimiter::Event> FloodLimiter::finish() {
+    std::vector<Event> out;
+    for (const Site& s : sites_)
+        if (s.left_out > 0) out.push_back(count_line(s));
+    sites_.clear();
     return out;
 }
 
@@ -263,12 +333,13 @@ std::optional<std::string> init() {
     const Profile& profile = cli::profile();
     std::optional<std::string> path = file_path(profile.name);
     int fd = -1;
+    uint64_t size = 0;
     if (path) {
         // Each new directory 0777 and the file 0666, both before the umask.
         std::error_code ec;
         auto dir = std::filesystem::path(*path).parent_path();
         std::filesystem::create_directories(dir, ec);
-        fd = open_log_file(*path);
+        fd = open_log_file(*path, size);
         if (fd < 0) path.reset();
     }
     std::vector<std::string> ignored;
@@ -279,6 +350,10 @@ std::optional<std::string> init() {
     std::lock_guard lock(s.mu);
     if (s.fd >= 0) ::close(s.fd);
     s.fd = fd;
+    s.size = size;
+    s.path = path.value_or("");
+    // A file already full from earlier sessions is moved aside now.
+    if (fd >= 0 && size >= MAX_FILE_SIZE) rotate(s);
     s.max.store(filter.max_level());
     s.filter = std::move(filter);
     return path;

@@ -1,6 +1,7 @@
 #pragma once
 // Structured logging: level, target (module), message. Configured once by log::init.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +30,13 @@ enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
 
 // Whether an event of this level and target passes the filter.
 bool enabled(Level level, std::string_view target);
-// Writes one event (already filtered by the callers below).
-void write(Level level, std::string_view target, std::string_view message);
+// Writes one event (already filtered by the callers below). `site` tells the
+// line's place in the code apart (its format text), for the flood limit.
+void write(Level level, std::string_view target, std::string_view message, const void* site = nullptr);
+
+// Past this size the log file is moved to "<file>.1" (replacing an older
+// one) and a new file is begun: the log takes at most twice this on disk.
+inline constexpr uint64_t MAX_FILE_SIZE = uint64_t{4} << 20;
 
 // Sets up the file or stderr writer and the filter; returns the log file path
 // when lines go to a file.
@@ -64,8 +70,8 @@ private:
     int max_ = 0;
 };
 
-// A client that provokes the same warning over and over must not fill the
-// disk: the first of a run of identical warnings is written, the repeats are
+// A client that provokes the same line over and over must not fill the
+// disk: the first of a run of identical lines is written, the repeats are
 // counted, and the end of the run writes one line with the count.
 class RepeatCollapser {
 public:
@@ -81,8 +87,39 @@ public:
     std::optional<Event> finish();
 
 private:
-    std::optional<Event> last_;  // the warning just written
+    std::optional<Event> last_;  // the line just written
     size_t repeats_ = 0;
+};
+
+// Lines that differ but come from one place in the code at a client's pace
+// (a desktop switch asked for thousands of times a second): past BURST lines
+// of one site within a second the rest of that second is counted, not
+// written, and the count goes out before the site's next line or at the end.
+// Only errors, warnings and information lines: debug and trace are asked for
+// to see everything.
+class FloodLimiter {
+public:
+    static constexpr size_t BURST = 40;
+    using Clock = std::chrono::steady_clock;
+    using Event = RepeatCollapser::Event;
+    struct Verdict {
+        bool write = true;
+        std::optional<Event> left_out;  // the count of this site's dropped lines, to write first
+    };
+    Verdict admit(const void* site, Level level, std::string_view target, Clock::time_point now);
+    // The counts still to write; forgets them.
+    std::vector<Event> finish();
+
+private:
+    struct Site {
+        const void* site;
+        Level level;
+        std::string target;
+        Clock::time_point start;
+        size_t written = 0, left_out = 0;
+    };
+    static Event count_line(const Site& s);
+    std::vector<Site> sites_;  // few: one per busy log line in the code
 };
 
 // Writes the count of a pending run of repeated warnings; for the way out.
@@ -111,7 +148,8 @@ template <class... A>
 void event(Level level, std::string_view target, fmt::format_string<A...> f, A&&... args) {
     // Checked against the arguments as given; formatted with the text cut.
     if (enabled(level, target))
-        write(level, target, fmt::vformat(fmt::string_view(f), fmt::make_format_args(log::cut_text(std::forward<A>(args))...)));
+        write(level, target, fmt::vformat(fmt::string_view(f), fmt::make_format_args(log::cut_text(std::forward<A>(args))...)),
+              fmt::string_view(f).data());
 }
 template <class... A>
 void error(std::string_view target, fmt::format_string<A...> f, A&&... args) {

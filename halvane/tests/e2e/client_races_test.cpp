@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -424,6 +425,37 @@ TEST_F(Floods, StrutFloodOverManyWindows) {
         auto wa = work_area();
         return wa.size() >= 4 && wa[3] == 1024 - 30;
     }, 10s));
+}
+
+// A pager asking for one desktop after the other as fast as it can: every
+// switch is made, but the log gains a few lines a second, not one a switch.
+TEST_F(Floods, DesktopSwitchFloodLeavesTheLogSmall) {
+    Client cl(*x);
+    const xcb_atom_t current = intern_atom(cl.c, "_NET_CURRENT_DESKTOP");
+    auto send = [&](uint32_t desktop) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = root;
+        ev.type = current;
+        ev.data.data32[0] = desktop;
+        xcb_send_event(cl.c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+    };
+    const auto before = fs::file_size(x->log_path());
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < 4000; ++i) send(1 + i % 2);  // ends on desktop 2
+    flood_sent(cl, start);
+    settle(cl);
+    EXPECT_EQ(property_u32(c.get(), root, "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{2});
+    const auto grown = fs::file_size(x->log_path()) - before;
+    std::printf("the log grew by %llu bytes\n", static_cast<unsigned long long>(grown));
+    EXPECT_LT(grown, 32u * 1024) << x->log_text().substr(0, 2000);
+    // The lines left out are counted once the flood's second is over.
+    std::this_thread::sleep_for(1100ms);
+    send(0);
+    cl.flush();
+    EXPECT_TRUE(x->wait_for_log("halvane", "more lines like the last left out")) << x->log_text().substr(0, 4000);
 }
 
 TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {

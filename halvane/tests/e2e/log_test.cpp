@@ -3,6 +3,7 @@
 // without DISPLAY the program logs its start and ends with 1.
 #include <sys/stat.h>
 
+#include "log.h"
 #include "support/xserver.h"
 
 namespace halvane::e2e {
@@ -101,6 +102,20 @@ TEST_F(LogStart, FilterVariablesAndBadDirectives) {
     auto r = start(e);
     EXPECT_TRUE(r.err.starts_with("ignoring `halvane::cli=chatty`: error parsing level filter")) << r.err;
     EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting"), std::string::npos) << r.err;
+}
+
+// A log grown full in earlier sessions is moved aside whole at the next
+// start, and the new file is begun small.
+TEST_F(LogStart, AFullLogIsMovedAsideAndANewOneBegun) {
+    const fs::path log = log_at(home() / ".local/state", "halvane");
+    const std::string old_text = std::string(log::MAX_FILE_SIZE, 'x') + "\nthe last old line\n";
+    write_file(log, old_text);
+    ASSERT_EQ(start(env()).status, 1);
+    const std::string moved = read_file(fs::path(log.string() + ".1"));
+    EXPECT_TRUE(moved == old_text) << "the old log, " << moved.size() << " bytes of " << old_text.size();
+    const std::string text = read_file(log);
+    EXPECT_NE(text.find("Halvane starting; logging to " + log.string()), std::string::npos) << text.substr(0, 400);
+    EXPECT_LT(text.size(), 64u * 1024);
 }
 
 TEST_F(LogStart, VersionCreatesTheLogToo) {

@@ -159,7 +159,7 @@ TEST(LogSink, CapturesOnlyWhatPassesTheFilter) {
 
 // Each step: an event pushed (or, with no text, the end), and the lines it
 // writes as "LEVEL target: message".
-TEST(LogRepeats, RunsOfIdenticalWarningsCollapseIntoOneLineWithTheirCount) {
+TEST(LogRepeats, RunsOfIdenticalLinesCollapseIntoOneLineWithTheirCount) {
     struct Step {
         Level level;
         const char* target;
@@ -174,10 +174,13 @@ TEST(LogRepeats, RunsOfIdenticalWarningsCollapseIntoOneLineWithTheirCount) {
         {Level::Warn, "u", "other", {"2 u: other"}},  // another target is another line
         {Level::Warn, "u", "other", {}},
         {Level::Info, "u", "note", {"2 u: other (repeated 1 more time)", "3 u: note"}},
-        // only warnings collapse
-        {Level::Info, "u", "note", {"3 u: note"}},
+        // every level collapses, and a level of its own is another line
+        {Level::Info, "u", "note", {}},
+        {Level::Error, "u", "note", {"3 u: note (repeated 1 more time)", "1 u: note"}},
         {Level::Error, "u", "bad", {"1 u: bad"}},
-        {Level::Error, "u", "bad", {"1 u: bad"}},
+        {Level::Error, "u", "bad", {}},
+        {Level::Warn, "t", "gone", {"1 u: bad (repeated 1 more time)", "2 t: gone"}},
+        {Level::Warn, "t", nullptr, {}},
         {Level::Warn, "t", "gone", {"2 t: gone"}},
         {Level::Warn, "t", "gone", {}},
         {Level::Warn, "t", nullptr, {"2 t: gone (repeated 1 more time)"}},
@@ -198,6 +201,31 @@ TEST(LogRepeats, RunsOfIdenticalWarningsCollapseIntoOneLineWithTheirCount) {
         EXPECT_EQ(got, step.written) << "step " << i;
         ++i;
     }
+}
+
+// Lines from one place in the code that all differ: past the burst the rest
+// of the second is counted per site and reported before the site's next line.
+TEST(LogFloods, ABusySiteIsCutOffForTheRestOfItsSecond) {
+    using Clock = log::FloodLimiter::Clock;
+    log::FloodLimiter f;
+    const Clock::time_point t0{};
+    static const char a[] = "switched", b[] = "other";
+    for (size_t i = 0; i < log::FloodLimiter::BURST; ++i) EXPECT_TRUE(f.admit(a, Level::Info, "t", t0).write) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.admit(a, Level::Info, "t", t0 + std::chrono::milliseconds(900)).write);
+    EXPECT_TRUE(f.admit(b, Level::Warn, "u", t0 + std::chrono::milliseconds(900)).write) << "another site";
+
+    auto next = f.admit(a, Level::Info, "t", t0 + std::chrono::seconds(1));
+    EXPECT_TRUE(next.write);
+    ASSERT_TRUE(next.left_out);
+    EXPECT_EQ(next.left_out->target, "t");
+    EXPECT_EQ(next.left_out->message, "… 5 more lines like the last left out");
+    EXPECT_FALSE(f.admit(a, Level::Info, "t", t0 + std::chrono::seconds(2)).left_out) << "reported once";
+
+    for (size_t i = 0; i <= log::FloodLimiter::BURST; ++i) f.admit(b, Level::Warn, "u", t0 + std::chrono::seconds(3));
+    auto rest = f.finish();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].message, "… 1 more line like the last left out");
+    EXPECT_TRUE(f.finish().empty());
 }
 
 }  // namespace
