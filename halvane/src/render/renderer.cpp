@@ -15,6 +15,7 @@
 #include "common/file.h"
 #include "common/numeric.h"
 #include "common/utf8.h"
+#include "log.h"
 #include "render/renderer_impl.h"
 #include "text.h"
 
@@ -543,14 +544,35 @@ std::optional<Image> decode_png_file(const std::string& path) {
     // block the window manager. The bound leaves room for large wallpapers.
     auto bytes = read_regular_file(path, MAX_IMAGE_FILE_SIZE);
     if (!bytes) return std::nullopt;
-    auto image = decode_png(*bytes);
-    if (!image) return std::nullopt;
+    auto image = decode_png(*bytes, MAX_ICON_PIXELS);
+    if (!image) {
+        if (image.error() != UNDECODABLE) log::warn("halvane::render", "image {}: {}", path, image.error());
+        return std::nullopt;
+    }
     return std::move(*image);
+}
+
+uint32_t be32(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
 }
 
 }  // namespace
 
-std::expected<Image, std::string> decode_png(const std::string& bytes) {
+std::optional<std::pair<uint32_t, uint32_t>> png_size(std::string_view b) {
+    // The signature, then the IHDR chunk, which must come first: its length,
+    // its type, then width and height.
+    static constexpr std::string_view SIGNATURE = "\x89PNG\r\n\x1a\n";
+    if (b.size() < 24 || b.substr(0, 8) != SIGNATURE || b.substr(12, 4) != "IHDR") return std::nullopt;
+    return std::pair{be32(b, 16), be32(b, 20)};
+}
+
+std::expected<Image, std::string> decode_png(const std::string& bytes, uint64_t max_pixels) {
+    const auto size = png_size(bytes);
+    if (!size) return std::unexpected(std::string(UNDECODABLE));
+    if (uint64_t(size->first) * size->second > max_pixels)
+        return std::unexpected(fmt::format("{}x{} pixels is more than can be shown; not loaded", size->first,
+                                           size->second));
     std::pair<const std::string*, size_t> closure{&bytes, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read_bytes, &closure);
     if (auto status = cairo_surface_status(png); status != CAIRO_STATUS_SUCCESS) {

@@ -106,8 +106,15 @@ void draw_image(Canvas& canvas, const Image& image, HitRect box);
 // `clip`: bilinear, OVER.
 void draw_image_transformed(Canvas& canvas, const Image& image, float scale, float tx, float ty, HitRect clip);
 // PNG bytes decoded; UNDECODABLE when they are no PNG the decoder reads.
+// An image whose header declares more than `max_pixels` is refused before
+// decoding: a few kilobytes of PNG can stand for gigabytes of pixels.
 inline constexpr std::string_view UNDECODABLE = "could not be decoded as a PNG image";
-std::expected<Image, std::string> decode_png(const std::string& bytes);
+std::expected<Image, std::string> decode_png(const std::string& bytes, uint64_t max_pixels);
+// The width and height a PNG's header declares; nothing when it has none.
+std::optional<std::pair<uint32_t, uint32_t>> png_size(std::string_view bytes);
+// Button and menu images are drawn at title-bar and menu-row size: far
+// larger ones are no button.
+inline constexpr uint64_t MAX_ICON_PIXELS = uint64_t{1024} * 1024;
 
 // WCAG 2 contrast ratio, 1 to 21.
 float contrast_ratio(uint32_t a, uint32_t b);

@@ -4,8 +4,11 @@
 // other programs, and a background command started on a switch.
 #include <cairo.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "support/png_bomb.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -129,6 +132,30 @@ TEST_F(PagerTest, PngBackgroundCoversTheRootAndIsPublished) {
     EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0x00ff00u; }, 10s));
     ASSERT_EQ(x->run({"wmctrl", "-s", "0"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0xff0000u; }, 10s));
+}
+
+// PNGs of a few kilobytes that decode to 12000x12000, named as the
+// background and as the close button's image: both are refused by their
+// headers with a line naming the file, and a window is framed at once.
+TEST_F(PagerTest, ImageBombsAreRefusedAndTheManagerAnswers) {
+    const fs::path wall = x->root() / "wall.png", close = x->root() / "close.png";
+    halvane::testing::write_png_bomb(wall, 12000, 12000);
+    halvane::testing::write_png_bomb(close, 12000, 12000);
+    const auto start = std::chrono::steady_clock::now();
+    start_wm("desktop-color = \"#00ff00\"\n[workspaces]\nbackgrounds = [\"" + wall.string() +
+             "\"]\n[titlebar.buttons.close]\nimage = \"" + close.string() + "\"\n");
+    EXPECT_TRUE(x->wait_for_log("halvane", "background image " + wall.string() +
+                                               ": 12000x12000 pixels is more than can be shown; not loaded"))
+        << x->log_text();
+    auto [term, frame] = framed_xterm("after-the-bomb");
+    ASSERT_NE(frame, 0u);
+    EXPECT_TRUE(x->wait_for_log("halvane", "image " + close.string() +
+                                               ": 12000x12000 pixels is more than can be shown; not loaded"))
+        << x->log_text();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("started and framed a window in %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, 8s) << "a machine under load takes seconds; decoding the bombs takes minutes";
+    EXPECT_EQ(pixel_at(conn(), root(), 1000, 900), 0x00ff00u) << "the desktop colour where the image would be";
 }
 
 TEST_F(PagerTest, BackgroundCommandRunsOnSwitch) {

@@ -3,12 +3,16 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "common/testing.h"
+#include "log.h"
 #include "render/renderer.h"
+#include "support/png_bomb.h"
 
 namespace fs = std::filesystem;
 using namespace halvane;
@@ -324,15 +328,42 @@ TEST(Images, UndecodableBytesSaySo) {
     write_solid_png(path, 40, 30, 1, 0, 0);
     std::ifstream in(path, std::ios::binary);
     const std::string good((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_TRUE(decode_png(good));
+    ASSERT_TRUE(decode_png(good, MAX_ICON_PIXELS));
     std::string corrupt = good;
     for (size_t i = good.size() / 2; i < good.size() - 12; ++i) corrupt[i] = char(~corrupt[i]);
     for (const std::string& bytes : {std::string("not a png"), good.substr(0, good.size() / 2), corrupt,
                                      good.substr(0, 8) + std::string(100, '\xff')}) {
-        auto image = decode_png(bytes);
+        auto image = decode_png(bytes, MAX_ICON_PIXELS);
         ASSERT_FALSE(image);
         EXPECT_EQ(image.error(), "could not be decoded as a PNG image");
     }
+}
+
+// A few kilobytes of PNG declaring more pixels than a button can show are
+// refused from the header, before a byte is decoded, and the log names the file.
+TEST(Images, AnImageBombIsRefusedBeforeDecoding) {
+    TempDir dir;
+    const fs::path bomb = dir.path / "close.png";
+    halvane::testing::write_png_bomb(bomb, 12000, 12000);
+    ASSERT_LT(fs::file_size(bomb), 64u * 1024);
+    std::vector<std::string> lines;
+    log::set_sink([&](log::Level, std::string_view target, std::string_view message) {
+        lines.push_back(std::string(target) + ": " + std::string(message));
+    });
+    Renderer r = Renderer::create();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.load_image(bomb.string()), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    log::set_sink({});
+    EXPECT_EQ(lines, std::vector<std::string>{"halvane::render: image " + bomb.string() +
+                                              ": 12000x12000 pixels is more than can be shown; not loaded"});
+
+    // The bound is on the pixels declared: a square of 1024 passes, one more row does not.
+    const fs::path edge = dir.path / "edge.png";
+    halvane::testing::write_png_bomb(edge, 1024, 1024);
+    EXPECT_TRUE(decode_png(halvane::testing::read_bytes(edge), MAX_ICON_PIXELS));
+    halvane::testing::write_png_bomb(edge, 1024, 1025);
+    EXPECT_FALSE(decode_png(halvane::testing::read_bytes(edge), MAX_ICON_PIXELS));
 }
 
 TEST(Images, LoadedImageStaysAsFirstDecoded) {

@@ -48,6 +48,10 @@ CoverFit cover_fit(const Rect& monitor, uint32_t image_width, uint32_t image_hei
     return f;
 }
 
+uint64_t max_background_pixels(const Rect& monitor) {
+    return std::max<uint64_t>(uint64_t{16} * monitor.w * monitor.h, uint64_t{7680} * 4320);
+}
+
 uint32_t background_band_rows(uint32_t width) {
     return std::max<uint32_t>(1, BACKGROUND_BAND_BYTES / (4 * std::max<uint32_t>(width, 1)));
 }

@@ -42,6 +42,10 @@ std::string background_key(std::span<const BackgroundRegion> regions);
 // The smallest canvas from 0,0 holding every monitor, each side 1..65535.
 std::pair<uint16_t, uint16_t> background_canvas_size(std::span<const Rect> monitors);
 CoverFit cover_fit(const Rect& monitor, uint32_t image_width, uint32_t image_height);
+// The most pixels a monitor's image may declare: sixteen times what the
+// monitor shows, and never less than an 8K picture, so large wallpapers fit
+// and a few kilobytes of PNG cannot stand for gigabytes of pixels.
+uint64_t max_background_pixels(const Rect& monitor);
 // Rows per upload band at this canvas width, at least 1.
 uint32_t background_band_rows(uint32_t width);
 // The command entries of the given desktops, each text once, in order.

@@ -26,7 +26,7 @@ void draw_region(render::Canvas& canvas, const BackgroundRegion& region) {
         log::warn(TARGET, "background image {}: {}", path, bytes.error().message);
         return;
     }
-    auto image = render::decode_png(*bytes);
+    auto image = render::decode_png(*bytes, max_background_pixels(region.area));
     if (!image) {
         log::warn(TARGET, "background image {}: {}", path, image.error());
         return;
