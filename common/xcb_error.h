@@ -7,4 +7,8 @@ namespace halvane {
 
 std::string connection_error_text(int code);
 
+// Why a connection to the display named by DISPLAY (absent: unset) could not
+// be made, naming the display and what the user can do about it.
+std::string display_error_text(const char* display, int code);
+
 }  // namespace halvane

@@ -4,6 +4,7 @@
 // from that prefix.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <sys/stat.h>
 
@@ -70,6 +71,9 @@ TEST_F(InstallTest, EveryFileIsInPlaceAndValid) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("NAME\n       " + p + " "), std::string::npos) << r.out;
+        // Its title line carries a date, which the page's footer shows.
+        static const std::regex dated("^\\.TH \\S+ 1 \"\\d{4}-\\d\\d-\\d\\d\" ");
+        EXPECT_TRUE(std::regex_search(read_file(page), dated)) << read_file(page).substr(0, 100);
     }
 
     for (const auto& s : SESSIONS) {

@@ -223,9 +223,9 @@ void apply_resources(Config& config, std::string_view resource_text);
 Result<std::optional<PartialConfig>> load_partial_file(const std::filesystem::path& path, std::string_view name);
 
 // The theme that config.toml names: a value with "/" is a path, else
-// themes/<value>.toml of config_dir. Problems are logged only.
-std::optional<PartialConfig> load_theme(const std::optional<std::filesystem::path>& config_dir,
-                                        std::string_view value);
+// themes/<value>.toml of config_dir. Problems are logged, and the error is
+// their user-facing text.
+Result<PartialConfig> load_theme(const std::optional<std::filesystem::path>& config_dir, std::string_view value);
 
 // `[[menu]]` entries to items; entries without a label go with their submenu.
 std::vector<MenuItem> to_menu_items(const std::vector<PartialMenuItem>& entries);

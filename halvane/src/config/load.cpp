@@ -62,6 +62,7 @@ void apply_main_file(Config& config, const std::optional<fs::path>& dir) {
     // The named theme lies above theme.toml and below config.toml itself.
     if (file->theme) {
         if (auto theme = load_theme(dir, *file->theme)) config.apply(std::move(*theme));
+        else Config::warn(config.warnings, theme.error().message);
     }
     config.apply(std::move(*file));
     log::info(TARGET, "loaded config from {}", display(path));
@@ -107,23 +108,23 @@ Result<std::optional<PartialConfig>> load_partial_file(const fs::path& path, std
     return std::optional<PartialConfig>(std::move(*file));
 }
 
-std::optional<PartialConfig> load_theme(const std::optional<fs::path>& config_dir, std::string_view value) {
+Result<PartialConfig> load_theme(const std::optional<fs::path>& config_dir, std::string_view value) {
     fs::path path;
     if (value.find('/') != std::string_view::npos) {
         path = fs::path(value);
     } else {
-        if (!config_dir) return std::nullopt;
+        if (!config_dir) return fail("theme '{}' not loaded: no configuration directory", value);
         path = *config_dir / "themes" / (std::string(value) + ".toml");
     }
     auto text = read_text(path);
     if (!text) {
         log::warn(TARGET, "could not read theme {}: {}", display(path), text.error().message);
-        return std::nullopt;
+        return fail("theme '{}' not loaded: {}: {}", value, display(path), text.error().message);
     }
     auto file = read_document(*text);
     if (!file) {
         log::warn(TARGET, "theme parse error in {}: {}", display(path), file.error().message);
-        return std::nullopt;
+        return fail("theme '{}' not loaded (typo?): {}", value, file.error().message);
     }
     log::info(TARGET, "loaded theme '{}' from {}", value, display(path));
     return std::move(*file);

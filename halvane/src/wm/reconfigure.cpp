@@ -59,11 +59,7 @@ Result<void> Wm::reconfigure() {
         (config.desktop_color != old_desktop_color || config.desktops.backgrounds != old_backgrounds))
         if (auto r = reset_root_background(); !r) return r;
 
-    if (config.warnings) {
-        if (auto r = show_banner(fmt::format("⚠ {}: {}", cli::profile().title, *config.warnings)); !r) return r;
-    } else if (auto r = hide_banner(); !r) {
-        return fail(r.error());
-    }
+    if (auto r = show_config_warnings(); !r) return r;
     log::info("halvane::wm", "config reloaded (slits, keybindings, corners, theme re-applied)");
     return {};
 }

@@ -144,16 +144,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = rescan_struts(); !r) return r;
     run_startup_script();
 
-    if (config.warnings) {
-        // A configuration problem matters more than the upgrade notice.
-        return show_banner(fmt::format("⚠ {}: {}", cli::profile().title, *config.warnings));
-    }
-    if (notice) {
-        std::string text = std::move(*notice);
-        notice.reset();
-        return show_banner(text);
-    }
-    return {};
+    return show_config_warnings();
 }
 
 }  // namespace halvane::wm

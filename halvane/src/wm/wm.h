@@ -105,6 +105,8 @@ struct Wm {
     halvane::keys::Keymap keymap;
     std::map<KeyCombo, Action> keys;
     std::map<uint8_t, Action> chords;
+    // Key table entries that bind nothing, for the warnings banner.
+    std::vector<std::string> key_problems;
     std::optional<std::string> notice;
     render::Renderer renderer;
 
@@ -596,6 +598,10 @@ struct Wm {
     Result<void> create_banner_window();
     Result<void> create_size_readout();
     Result<void> show_banner(std::string_view text);
+    // The configuration's warnings and the key table's problems, with the
+    // pending what's-new notice under them; hides the banner when there is
+    // nothing to say.
+    Result<void> show_config_warnings();
     Result<bool> hide_banner();
     Result<void> draw_banner();
     Result<void> draw_size_readout();

@@ -82,7 +82,7 @@ Result<std::unique_ptr<XcbConn>> XcbConn::connect(const char* display) {
     xcb_connection_t* c = xcb_connect(display, &screen);
     if (int e = xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return fail("{}", connection_error_text(e));
+        return fail("{}", display_error_text(display ? display : std::getenv("DISPLAY"), e));
     }
     int fd = xcb_get_file_descriptor(c);
     if (fd >= 0) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);

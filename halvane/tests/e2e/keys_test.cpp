@@ -122,6 +122,40 @@ TEST_F(KeysTest, ReconfigureKeyReloadsTheBindings) {
     EXPECT_TRUE(appears(file)) << x->log_text();
 }
 
+// Key table entries that bind nothing, and a named theme that does not load,
+// are named on the warnings banner at start-up and after a reload; the
+// entries around them still work.
+TEST_F(KeysTest, KeyTableTyposAreShownOnTheBanner) {
+    fs::path file = x->root() / "still-bound";
+    write_file(x->config_dir() / "config.toml", "theme = \"zenburm\"\n");
+    start("\"Super+r\" = \"reconfigure\"\n\"Super+Retrun\" = \"spawn:xterm\"\n\"Super+m\" = \"maximise\"\n"
+          "\"Super+u\" = \"close\"\n\"Super+t\" = \"" + touch(file) + "\"\n[chords]\nq = \"qiut\"\n");
+    const std::string marker = "showing banner: ⚠ Halvane: ";
+    ASSERT_TRUE(x->wait_for_log("halvane", marker)) << x->log_text();
+    std::string log = x->log_text();
+    const std::string shown = log.substr(log.find(marker));
+    for (const char* problem : {"theme 'zenburm' not loaded", "keybind 'Super+Retrun' = 'spawn:xterm' ignored",
+                                "keybind 'Super+m' = 'maximise' ignored: unknown action",
+                                "keybind 'Super+u' never runs: argument-key 'Super+u' takes that key",
+                                "chord 'q' = 'qiut' ignored: unknown action"})
+        EXPECT_NE(shown.find(problem), std::string::npos) << problem << "\n" << shown;
+    xcb_window_t root = root_of(c.get());
+    auto screen = geometry_of(c.get(), root);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }, 5s));
+    key({"super+t"});
+    EXPECT_TRUE(appears(file)) << x->log_text();
+
+    // A new typo after a reload is shown; the mended ones are gone.
+    write_file(x->config_dir() / "config.toml", "");
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n\"Super+Shift+Entre\" = \"close\"\n");
+    key({"super+r"});
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: keybind 'Super+Shift+Entre' = 'close' ignored"))
+        << x->log_text();
+    log = x->log_text();
+    EXPECT_EQ(log.find("maximise", log.rfind(marker)), std::string::npos) << log;
+}
+
 // A key moved to another key code by a new keyboard mapping stays bound.
 TEST_F(KeysTest, ChangedKeyboardMappingIsReadAgain) {
     fs::path file = x->root() / "remapped";

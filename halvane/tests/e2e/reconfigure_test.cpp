@@ -160,6 +160,52 @@ TEST_F(ReconfigureTest, AParseErrorShowsInTheBannerFromItsFirstLine) {
     for (int row = 1; row < rows; ++row) EXPECT_LT(reach[size_t(row)], reach[0]) << "row " << row;
 }
 
+// The carets under a quoted line point at the column the error names: the
+// string after a long key and a run of blanks, in a file with CRLF line ends.
+TEST_F(ReconfigureTest, TheBannerCaretStandsUnderTheNamedColumn) {
+    start("");
+    write_file(x->config_dir() / "config.toml", "pager = true\r\ntitlebar.font-size =            \"big\"\r\n");
+    reload();
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: config.toml not loaded")) << x->log_text();
+    ASSERT_NE(x->log_text().find("2 | titlebar.font-size =            \"big\""), std::string::npos) << x->log_text();
+    std::optional<Popup> banner;
+    ASSERT_TRUE(wait_until([&] {
+        for (const Popup& p : shown_popups(conn()))
+            if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
+        return banner.has_value();
+    }, 10s)) << x->log_text();
+    const fs::path shot = x->root() / "banner-caret.png";
+    ASSERT_TRUE(x->screenshot(shot));
+    if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
+        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+    // Rows: the problem, the bar, the quoted line, the carets, the reason.
+    ASSERT_GE(banner->height, 5 * 26) << x->log_text();
+    auto* img = xcb_get_image_reply(conn(),
+                                    xcb_get_image(conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, banner->window, 0, 0,
+                                                  uint16_t(banner->width), uint16_t(banner->height), ~0u),
+                                    nullptr);
+    ASSERT_TRUE(img);
+    const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+    // The first ink after the widest run of empty columns of a row: the
+    // opening quote in the quoted line, the first caret in the caret line.
+    auto ink_after_gap = [&](int row) {
+        int best = -1, widest = 0, last = -1;
+        for (int x0 = 0; x0 < banner->width; ++x0) {
+            bool ink = false;
+            for (int y = row * 26; y < row * 26 + 26 && !ink; ++y)
+                ink = (px[y * banner->width + x0] & 0xFFFFFF) != 0x802020;
+            if (!ink) continue;
+            if (last >= 0 && x0 - last > widest) widest = x0 - last, best = x0;
+            last = x0;
+        }
+        return best;
+    };
+    const int quote = ink_after_gap(2), caret = ink_after_gap(3);
+    free(img);
+    ASSERT_GT(quote, 0) << "the quoted line's row is empty";
+    EXPECT_NEAR(caret, quote, 3) << "see " << shot;
+}
+
 TEST_F(ReconfigureTest, PagerOffAndOnAgain) {
     start("");
     ASSERT_TRUE(wait_until([&] { return pager_strips() == 1; }, 10s));

@@ -189,6 +189,22 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
 }
 
+// The first start of a new version with a broken configuration: the banner
+// names the problem and, under it, what changed since, which is said once.
+TEST_F(StartupTest, WhatsNewNoticeShowsUnderAConfigurationError) {
+    write_file(x->state_home() / "halvane" / "last-version", "0.5.2\n");
+    write_file(x->config_dir() / "config.toml", "focus = \"Click\"\n");
+    x->start_wm();
+    const std::string marker = "showing banner: ⚠ Halvane: config.toml not loaded";
+    ASSERT_TRUE(x->wait_for_log("halvane", marker)) << x->log_text();
+    const std::string log = x->log_text();
+    const std::string shown = log.substr(log.find(marker));
+    EXPECT_NE(shown.find("unknown variant `Click`"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nHalvane 0.5.3: 6 config changes since 0.5.2 — run `halvane --whats-new`"),
+              std::string::npos)
+        << shown;
+}
+
 // The chord leader and the argument key are grabbed synchronously; pressing
 // one must not leave the keyboard frozen for every other key.
 TEST_F(StartupTest, ChordLeaderDoesNotFreezeTheKeyboard) {
@@ -251,6 +267,37 @@ TEST(StartupWithoutDisplay, FirstStartWorkRunsBeforeTheConnection) {
         EXPECT_EQ(fs::exists(home / ".config/halvane/config.toml"), !restarted);
         EXPECT_EQ(fs::exists(home / ".config/halvane/defaults"), !restarted);
         EXPECT_EQ(fs::exists(home / ".local/state/halvane/last-version"), !restarted);
+    }
+}
+
+// Without a usable display the error says which DISPLAY was tried and what
+// to do, on the terminal and in the log.
+TEST(StartupWithoutDisplay, TheErrorNamesTheDisplayAndWhatToDo) {
+    struct Case {
+        std::optional<std::string> display;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"DISPLAY is not set", "X session", "DISPLAY=:0"}},
+        {"", {"DISPLAY is not set", "X session", "DISPLAY=:0"}},
+        {":99999", {"no X server could be reached at DISPLAY \":99999\"", "XAUTHORITY", "DISPLAY=:0"}},
+        {"nowhere::x", {"DISPLAY \"nowhere::x\" is not a display name", "DISPLAY=:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display.value_or("(unset)"));
+        TempDir dir;
+        fs::path home = dir.path() / "home";
+        Env env{"PATH=/usr/bin:/bin", "HOME=" + home.string()};
+        for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* v = getenv(n)) env_set(env, n, v);
+        if (c.display) env_set(env, "DISPLAY", *c.display);
+        auto r = run({HALVANE_BIN}, env, dir.path());
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = read_file(home / ".local/state/halvane/halvane.log");
+        for (const std::string& words : c.said) {
+            EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+            EXPECT_NE(log.find(words), std::string::npos) << words << "\n" << log;
+        }
     }
 }
 

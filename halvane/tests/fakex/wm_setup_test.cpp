@@ -189,7 +189,8 @@ TEST_F(WmSetupTest, PendingBanner) {
         std::optional<std::string> banner;
     };
     const Case cases[] = {
-        {"bad key", "upgraded", "⚠ Halvane: bad key"},
+        {"bad key", "upgraded", "⚠ Halvane: bad key\nupgraded"},
+        {"bad key", std::nullopt, "⚠ Halvane: bad key"},
         {std::nullopt, "upgraded", "upgraded"},
         {std::nullopt, std::nullopt, std::nullopt},
     };
@@ -201,9 +202,8 @@ TEST_F(WmSetupTest, PendingBanner) {
         script_timestamp(1);
         ASSERT_TRUE(wm->setup(false));
         EXPECT_EQ(wm->banner_text, c.banner);
-        if (!c.warnings) {
-            EXPECT_FALSE(wm->notice);
-        }
+        // Said once, never held back.
+        EXPECT_FALSE(wm->notice);
     }
 }
 

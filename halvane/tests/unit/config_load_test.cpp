@@ -246,20 +246,25 @@ TEST_F(Load, ThemeNamedByConfig) {
         write("config.toml", "theme = \"" + value + "\"\nborder-width = 6\n");
         Config cfg = load();
         EXPECT_EQ(cfg.border_width, 6) << c.value;
-        EXPECT_FALSE(cfg.warnings) << c.value;
         EXPECT_EQ(cfg.desktop_color, c.found ? 0x0000ffu : 0x2e3440u) << c.value;
-        if (c.found)
+        if (c.found) {
+            EXPECT_FALSE(cfg.warnings) << c.value;
             EXPECT_EQ(lines.front(), "INFO loaded theme '" + c.value + "' from " + c.read_path);
-        else
+        } else {
             EXPECT_EQ(warns(), Lines{"could not read theme " + c.read_path + ": " + c.error});
+            // The banner says so too.
+            EXPECT_TRUE(cfg.warnings && cfg.warnings->starts_with("theme '") &&
+                        cfg.warnings->ends_with("' not loaded: " + c.read_path + ": " + c.error))
+                << cfg.warnings.value_or("(none)");
+        }
     }
 }
 
-TEST_F(Load, ThemeProblemsAreLoggedOnly) {
+TEST_F(Load, ThemeProblemsAreWarnedOf) {
     const std::string bad = "pager = 1\n";
     write_all({{"themes/t.toml", bad}, {"config.toml", "theme = \"t\"\n"}});
     Config c = load();
-    EXPECT_FALSE(c.warnings);
+    EXPECT_EQ(c.warnings, "theme 't' not loaded (typo?): " + error_of(bad));
     EXPECT_EQ(warns(), Lines{"theme parse error in " + path("themes/t.toml") + ": " + error_of(bad)});
 }
 

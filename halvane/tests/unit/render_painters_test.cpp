@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "render/renderer.h"
 
 namespace fs = std::filesystem;
@@ -209,4 +210,57 @@ TEST_F(PaintersTest, BannerLinesEachInARow) {
     ASSERT_EQ(first.size(), 300u * 26 * 4);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), two.begin()));
     EXPECT_TRUE(std::equal(second.begin(), second.end(), two.begin() + first.size()));
+}
+
+// The first ink after the widest run of empty columns in rows [y0, y1): in a
+// quoted source line the character after its gap of blanks, in a caret line
+// the first caret.
+int ink_after_gap(const Picture& p, int y0, int y1, uint32_t bg) {
+    int best = -1, best_gap = 0, last = -1;
+    for (int x = p.first_ink(y0, y1, bg); x >= 0; x = p.first_ink(y0, y1, bg, x + 1)) {
+        if (last >= 0 && x - last > best_gap) best_gap = x - last, best = x;
+        last = x;
+    }
+    return best;
+}
+
+// A configuration error quotes the line and puts carets under the column it
+// names (counted in characters), whatever the line holds before it.
+TEST_F(PaintersTest, BannerCaretsStandUnderTheColumnTheyName) {
+    struct Case {
+        const char* name;
+        std::string before;  // the quoted line up to the named column, ending in blanks
+        std::string at;      // from the named column on
+    };
+    const Case cases[] = {
+        {"short", "focus =          ", "\"Click\""},
+        {"long", "titlebar.font-size = 11 # WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW mmmmmmmmmmmmmm         ", "\"x\""},
+        {"tabs", "\tfocus =\t\t", "\"Click\""},
+        {"wide characters", "# 名前 ÿé ☃ =        ", "\"x\""},
+    };
+    Titlebar style;
+    style.font_size = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t column = utf8::count(c.before) + 1;
+        const std::string text = "TOML parse error at line 2, column " + std::to_string(column) + "\n  |\n2 | " +
+                                 c.before + c.at + "\n  |" + std::string(column, ' ') + std::string(c.at.size(), '^') +
+                                 "\nunknown variant";
+        const auto px = renderer->paint_banner(text, 1200, 5 * 26, 0x802020, style);
+        ASSERT_EQ(px.size(), 1200u * 5 * 26 * 4);
+        Picture p{px, 1200};
+        const int named = ink_after_gap(p, 2 * 26, 3 * 26, 0x802020);
+        const int caret = ink_after_gap(p, 3 * 26, 4 * 26, 0x802020);
+        ASSERT_GT(named, 0);
+        EXPECT_NEAR(caret, named, 3);
+    }
+}
+
+// A line of a file with CRLF line ends keeps its CR when quoted: the row
+// looks as it would without it.
+TEST_F(PaintersTest, BannerLineEndingInCarriageReturn) {
+    Titlebar style;
+    const auto crlf = renderer->paint_banner("  |\n2 | focus = \"Click\"\r\n  |         ^", 400, 78, 0x802020, style);
+    const auto lf = renderer->paint_banner("  |\n2 | focus = \"Click\"\n  |         ^", 400, 78, 0x802020, style);
+    EXPECT_EQ(crlf, lf);
 }

@@ -317,6 +317,30 @@ TEST_F(BuildBindings, SkipsWhatCannotBeBoundWithItsWarning) {
         "halvane::wm: chord 'q' = 'nonsense': unparseable; ignoring",
     };
     EXPECT_EQ(warnings, want);
+    // What the user got wrong is told on the banner too; a key this keyboard
+    // lacks is not their mistake.
+    const std::vector<std::string> problems{
+        "keybind 'Super+n' = 'no-such-action' ignored: unknown action",
+        "keybind 'Super+f13' = 'close' ignored: unknown key combination",
+        "keybind 'Hyper+n' = 'close' ignored: unknown key combination",
+        "chord 'Super+c' = 'close' ignored: unknown key combination",
+        "chord 'q' = 'nonsense' ignored: unknown action",
+    };
+    EXPECT_EQ(b.problems, problems);
+}
+
+// The leader and the argument key are taken before the [keys] table: a
+// binding on either never runs, and the banner says so.
+TEST_F(BuildBindings, BindingsOnTheLeaderOrTheArgumentKeyAreReported) {
+    config.keys = {{"Super+u", "close"}, {"Mod4+x", "quit"}, {"Super+q", "kill"}};
+    auto b = build_bindings(kb, config);
+    const std::vector<std::string> problems{
+        "keybind 'Mod4+x' never runs: chord-leader 'Super+x' takes that key",
+        "keybind 'Super+u' never runs: argument-key 'Super+u' takes that key",
+    };
+    EXPECT_EQ(b.problems, problems);
+    config.keys = {{"Super+q", "kill"}};
+    EXPECT_TRUE(build_bindings(kb, config).problems.empty());
 }
 
 TEST_F(BuildBindings, LeaderAndArgumentKey) {

@@ -2,6 +2,7 @@
 // set-up, placed by the rules of model/banner.h and painted by the renderer.
 #include "icccm.h"
 #include "log.h"
+#include "profile.h"
 #include "wm/model/banner.h"
 #include "wm/wm.h"
 
@@ -65,6 +66,22 @@ Result<void> Wm::show_banner(std::string_view text) {
     x::WindowChanges raise;
     raise.stack_mode = x::stack_mode::ABOVE;
     return conn->configure_window(banner_window, raise);
+}
+
+Result<void> Wm::show_config_warnings() {
+    std::optional<std::string> warnings = config.warnings;
+    for (const std::string& problem : key_problems) config::Config::warn(warnings, problem);
+    std::optional<std::string> text;
+    if (warnings) text = fmt::format("⚠ {}: {}", cli::profile().title, *warnings);
+    // The notice comes once, and a problem must not hide it for good: it
+    // goes under the warnings.
+    if (notice) {
+        text = text ? fmt::format("{}\n{}", *text, *notice) : *notice;
+        notice.reset();
+    }
+    if (text) return show_banner(*text);
+    if (auto r = hide_banner(); !r) return fail(r.error());
+    return {};
 }
 
 Result<bool> Wm::hide_banner() {

@@ -44,6 +44,7 @@ void store_bindings(Wm& wm) {
     wm.chords = std::move(b.chords);
     wm.chord_leader = b.chord_leader;
     wm.argument_key = b.argument_key;
+    wm.key_problems = std::move(b.problems);
 }
 
 Result<void> Wm::rebuild_key_bindings() {

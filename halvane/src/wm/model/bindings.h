@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "action.h"
@@ -28,10 +29,14 @@ struct Bindings {
     std::map<uint8_t, Action> chords;  // by key code alone
     std::optional<KeyCombo> chord_leader;
     std::optional<KeyCombo> argument_key;
+    // What the user wrote that binds nothing, in words for the banner.
+    std::vector<std::string> problems;
 };
 
 // Never fails: an entry that cannot be bound is logged and skipped, and of two
-// entries for the same key the later one wins.
+// entries for the same key the later one wins. Entries that can never run
+// (not understood, or on the chord leader or the argument key, which are
+// taken first) are also listed in `problems`.
 Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Config& config);
 
 namespace input {
