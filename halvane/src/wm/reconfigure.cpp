@@ -2,6 +2,7 @@
 // touching the managed windows: no frame moves or changes size, and the new
 // configuration stays in force even when a later step fails.
 #include "config/files.h"
+#include "ewmh.h"
 #include "log.h"
 #include "profile.h"
 #include "wm/wm.h"
@@ -19,6 +20,8 @@ Result<void> Wm::reconfigure() {
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
     if (auto r = move_groups_off_removed_desktops(blocks_before); !r) return r;
+    // Panels read the names beside the desktop count.
+    if (auto r = ewmh::set_desktop_names(*conn, atoms, root, config.desktops.names); !r) return r;
     // _NET_WORKAREA holds one rectangle per desktop of the new layout.
     if (auto r = rescan_struts(); !r) return r;
 
