@@ -27,29 +27,17 @@ Result<void> reinset_group(Wm& wm, GroupId id, const FrameStyle& before) {
     if (g.fullscreen) g.fullscreen->saved = reinset_frame(g.fullscreen->saved, restored_from, restored_to);
     const Insets from = frame_insets(before, g.decor), to = frame_insets(now, g.decor);
     if (from == to) return {};
-    if (!g.maximized && !g.fullscreen) {
-        Rect f = reinset_frame(Rect{g.x, g.y, g.width, g.shaded ? g.unshaded_height : g.height}, from, to);
-        g.x = f.x;
-        g.y = f.y;
-        g.width = f.w;
-        g.unshaded_height = f.h;
-        if (!g.shaded) g.height = f.h;
-    }
-    if (g.shaded) g.height = to.top;
-    x::WindowChanges fch;
-    fch.x = g.x;
-    fch.y = g.y;
-    fch.width = g.width;
-    fch.height = g.height;
-    if (auto r = wm.conn->configure_window(g.frame, fch); !r) return r;
-    const Size client = client_area(g.width, g.shaded ? g.unshaded_height : g.height, to);
-    x::WindowChanges mch;
-    mch.x = int16_t(to.left);
-    mch.y = int16_t(to.top);
-    mch.width = client.w;
-    mch.height = client.h;
-    for (Window m : std::vector<Window>(g.windows))
-        if (auto r = wm.conn->configure_window(m, mch); !r) return r;
+    Rect f{g.x, g.y, g.width, g.shaded ? g.unshaded_height : g.height};
+    if (!g.maximized && !g.fullscreen) f = reinset_frame(f, from, to);
+    const FrameGeometry geometry{f.x, f.y, f.w, g.shaded ? to.top : f.h, f.h, g.shaded};
+    const std::vector<Window> members = g.windows;
+    if (auto r = configure_group(wm, id, ConfigureOutcome{geometry, client_area(f.w, f.h, to)}); !r) return r;
+    // The members move to the new insets inside the frame.
+    x::WindowChanges place;
+    place.x = int16_t(to.left);
+    place.y = int16_t(to.top);
+    for (Window m : members)
+        if (auto r = wm.conn->configure_window(m, place); !r) return r;
     if (auto r = wm.publish_frame_extents(id); !r) return r;
     return wm.send_synthetic_configure(id);
 }
