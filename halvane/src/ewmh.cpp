@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "profile.h"
+#include "text.h"
 
 namespace halvane::ewmh {
 
@@ -97,7 +98,8 @@ Result<void> set_current_desktop(x::Conn& conn, const x::Atoms& atoms, Window ro
 Result<void> set_desktop_names(x::Conn& conn, const x::Atoms& atoms, Window root, std::span<const std::string> names) {
     std::string bytes;
     for (auto& n : names) {
-        bytes += n;
+        // A NUL inside a name would split it in two for every reader.
+        bytes += text::sanitize_label(n, SIZE_MAX);
         bytes.push_back('\0');
     }
     return conn.change_property8(x::PropMode::Replace, root, atoms.NET_DESKTOP_NAMES, atoms.UTF8_STRING, bytes);

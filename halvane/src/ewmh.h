@@ -29,6 +29,7 @@ Result<Window> setup_check_window(x::Conn& conn, const x::Atoms& atoms, Window r
 
 Result<void> set_desktops(x::Conn& conn, const x::Atoms& atoms, Window root, uint32_t count, uint32_t current);
 Result<void> set_current_desktop(x::Conn& conn, const x::Atoms& atoms, Window root, uint32_t index);
+// Each name without control characters, NUL-terminated.
 Result<void> set_desktop_names(x::Conn& conn, const x::Atoms& atoms, Window root,
                                std::span<const std::string> names);
 Result<void> set_desktop_geometry(x::Conn& conn, const x::Atoms& atoms, Window root, uint32_t width,

@@ -73,15 +73,15 @@ Result<void> Wm::focus_window(Window w) {
     // A panel, a desktop window or a notification is never focused: clicked,
     // new or asked for, the focus stays where it was.
     if (!takes_focus(w)) return {};
-    // A window with a modal dialog open hands the focus on to the dialog.
-    if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // 2. Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
-    // 3.
+    // 3. Its dialogs come back with it, so a modal one is found below.
     if (auto id = group_id_of(w))
         if (auto it = groups.find(*id); it != groups.end() && it->second.iconified)
             if (auto r = deiconify_group(*id); !r) return r;
+    // A window with a modal dialog open hands the focus on to the dialog.
+    if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // 4-9. What the server is told waits for the end of the batch.
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};

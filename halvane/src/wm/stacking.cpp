@@ -88,6 +88,15 @@ std::vector<uint32_t> Wm::transient_frames(Window frame) const {
     return out;
 }
 
+std::vector<GroupId> Wm::transient_groups(GroupId id) const {
+    std::vector<GroupId> out;
+    auto g = groups.find(id);
+    if (g == groups.end()) return out;
+    for (uint32_t f : with_transients(g->second.frame, [this](uint32_t f) { return transient_frames(f); }))
+        if (auto t = frames.find(f); t != frames.end() && t->second != id) out.push_back(t->second);
+    return out;
+}
+
 Result<void> Wm::raise_group(Window w) {
     if (Group* g = group_of_window(w))
         for (uint32_t f : with_transients(g->frame, [this](uint32_t f) { return transient_frames(f); }))

@@ -27,27 +27,39 @@ Result<void> Wm::iconify_group(Window w) {
     if (*refused) return {};
     Group* g = group_of_window(w);
     if (!g || g->iconified) return {};
-    GroupId id = clients.at(w).group;
-    g->iconified = true;
-    // The members stay mapped inside the unmapped frame: no client unmaps.
-    if (auto r = conn->unmap_window(g->frame); !r) return r;
-    if (auto r = publish_iconic(id, true); !r) return r;
+    // Its dialogs go with it.
+    std::vector<GroupId> ids{clients.at(w).group};
+    for (GroupId t : transient_groups(ids[0]))
+        if (!groups.at(t).iconified) ids.push_back(t);
+    for (GroupId id : ids) {
+        Group& each = groups.at(id);
+        each.iconified = true;
+        // The members stay mapped inside the unmapped frame: no client unmaps.
+        if (auto r = conn->unmap_window(each.frame); !r) return r;
+        if (auto r = publish_iconic(id, true); !r) return r;
+    }
     if (auto r = focus_fallback(); !r) return r;
-    log::debug(TARGET, "group {} iconified", id);
+    for (GroupId id : ids) log::debug(TARGET, "group {} iconified", id);
     return {};
 }
 
 Result<void> Wm::deiconify_group(GroupId id) {
     auto it = groups.find(id);
     if (it == groups.end() || !it->second.iconified) return {};
-    Group& g = it->second;
-    g.iconified = false;
-    Window frame = g.frame;
-    bool shown = group_is_shown(g);
-    if (auto r = publish_iconic(id, false); !r) return r;
-    if (shown && lock_permits_group(id))
-        if (auto r = conn->map_window(frame); !r) return r;
-    log::debug(TARGET, "group {} deiconified", id);
+    // Its dialogs come back with it.
+    std::vector<GroupId> ids{id};
+    for (GroupId t : transient_groups(id))
+        if (groups.at(t).iconified) ids.push_back(t);
+    for (GroupId each : ids) {
+        Group& g = groups.at(each);
+        g.iconified = false;
+        Window frame = g.frame;
+        bool shown = group_is_shown(g);
+        if (auto r = publish_iconic(each, false); !r) return r;
+        if (shown && lock_permits_group(each))
+            if (auto r = conn->map_window(frame); !r) return r;
+        log::debug(TARGET, "group {} deiconified", each);
+    }
     return {};
 }
 

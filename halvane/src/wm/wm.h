@@ -352,6 +352,9 @@ struct Wm {
     Result<void> restack_frame(Window frame, StackMode mode);
     // The frames of the groups transient for the group in this frame.
     std::vector<uint32_t> transient_frames(Window frame) const;
+    // The groups of its dialogs: transient for a member, or for a member of
+    // such a group, and so on down the chain; each once, itself left out.
+    std::vector<GroupId> transient_groups(GroupId id) const;
     Result<void> set_picture_in_picture(Window w, bool on);
     Result<void> set_keep_below(Window w, bool on);
     Result<void> toggle_above(Window w);

@@ -123,6 +123,56 @@ TEST_F(DesktopsTest, OverlappingWindowsSwitchByMessageAndKeyKeepingTheirStacking
     EXPECT_EQ(frames_from_top(), stack) << "hiding and showing leaves the stacking as it was";
 }
 
+// A window's dialogs (one attached to it, and that one's own dialog) go to
+// another desktop with it, sent by a pager's message or by a key.
+TEST_F(DesktopsTest, DialogsGoToAnotherDesktopWithTheirWindow) {
+    struct Case {
+        std::string name;
+        // A modal dialog keeps the focus from its window, which the key needs.
+        bool modal;
+        std::vector<std::string> send;  // the command that sends the window
+        uint32_t desktop;
+    };
+    const Case cases[] = {
+        {"message", true, {"wmctrl", "-i", "-r", "PARENT", "-t", "1"}, 1},
+        {"key", false, {"xdotool", "key", "super+3"}, 2},
+    };
+    start_wm();
+    auto own = x->connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [parent, parent_frame] = framed_xterm("follow-" + c.name, {"-geometry", "60x20+100+100"});
+        std::vector<std::string> zenity = {"zenity", "--info", "--title", "follow-" + c.name + "-dialog", "--text",
+                                           "dialog", "--attach=" + std::to_string(parent)};
+        if (c.modal) zenity.push_back("--modal");
+        x->start(zenity);
+        auto [attached, attached_frame] = framed("follow-" + c.name + "-dialog");
+        auto [inner, inner_frame] = dialog(own.get(), attached, "follow-" + c.name + "-inner", 400, 400);
+        ASSERT_NE(inner_frame, 0u);
+        const std::pair<xcb_window_t, xcb_window_t> windows[] = {
+            {parent, parent_frame}, {attached, attached_frame}, {inner, inner_frame}};
+        auto every = [&](auto pred) { return std::all_of(std::begin(windows), std::end(windows), pred); };
+        if (!c.modal) {
+            ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(parent)}).status, 0);
+            ASSERT_TRUE(wait_until([&] { return active_window() == parent; })) << x->log_text();
+        }
+        std::vector<std::string> send = c.send;
+        std::replace(send.begin(), send.end(), std::string("PARENT"), std::to_string(parent));
+        ASSERT_EQ(x->run(send).status, 0);
+
+        EXPECT_TRUE(wait_until([&] {
+            return every([&](const auto& w) {
+                return property_u32(conn(), w.first, "_NET_WM_DESKTOP") == std::vector<uint32_t>{c.desktop} &&
+                       !viewable(conn(), w.second);
+            });
+        })) << x->log_text();
+        wmctrl({"-s", std::to_string(c.desktop)});
+        EXPECT_TRUE(wait_until([&] { return every([&](const auto& w) { return viewable(conn(), w.second); }); }));
+        wmctrl({"-s", "0"});
+        ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {0}));
+    }
+}
+
 TEST_F(DesktopsTest, StickyWindowStaysOnEveryDesktop) {
     start_wm();
     auto [a, frame_a] = framed_xterm("desk-sticky", {"-geometry", "40x10+0+0"});

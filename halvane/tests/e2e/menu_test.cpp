@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "config/config.h"
@@ -242,6 +243,55 @@ TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
         auto g = geometry_of(c.get(), frame);
         return g && pixel_at(c.get(), frame, int16_t(g->width / 2), 10) == 0xc83214u;
     })) << x->log_text();
+}
+
+// A theme with a taller title bar and a wider border, chosen from the menu:
+// every open frame is laid out anew around its client, which keeps its size
+// and its place on screen, and publishes its new frame extents.
+TEST_F(MenuTest, ATallerThemeLaysOutTheOpenFramesAnew) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
+    start();
+    const fs::path themes = x->config_dir() / "themes";
+    for (const auto& e : fs::directory_iterator(themes))
+        if (e.path().filename() != "bora-black.toml" && e.path().filename() != "high-contrast.toml")
+            fs::remove(e.path());
+    x->start_xterm("retheme-term", {"-geometry", "60x10+200+150"});
+    auto term = x->wait_for_window("retheme-term");
+    ASSERT_TRUE(term);
+    xcb_window_t frame = 0;
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(c.get(), *term);
+        if (p && *p != root_of(c.get())) frame = *p;
+        return frame != 0 && viewable(c.get(), frame);
+    }));
+    // The client's place on the screen and its size.
+    auto client_on_screen = [&] {
+        auto g = geometry_of(c.get(), *term);
+        auto* t = xcb_translate_coordinates_reply(
+            c.get(), xcb_translate_coordinates(c.get(), *term, root_of(c.get()), 0, 0), nullptr);
+        std::array<int, 4> out{t ? t->dst_x : -1, t ? t->dst_y : -1, g ? g->width : 0, g ? g->height : 0};
+        free(t);
+        return out;
+    };
+    auto extents = [&] { return property_u32(c.get(), *term, "_NET_FRAME_EXTENTS"); };
+    // bora-black: a border of 1, a title bar of 20, the bottom grip.
+    ASSERT_TRUE(wait_until([&] { return extents() == std::vector<uint32_t>{1, 1, 21, 8}; })) << x->log_text();
+    const auto before = client_on_screen();
+
+    xdotool({"mousemove", "1020", "760", "click", "3"});
+    ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
+    xdotool({"mousemove", "1020", "0"});
+    // Terminal, Themes ▸: bora-black, then high-contrast.
+    xdotool({"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
+    xdotool({"key", "Down", "Return"});
+    // high-contrast: a border of 3 and a title bar of 26.
+    EXPECT_TRUE(wait_until([&] { return extents() == std::vector<uint32_t>{3, 3, 29, 8}; })) << x->log_text();
+    EXPECT_EQ(client_on_screen(), before);
+    auto g = geometry_of(c.get(), frame);
+    ASSERT_TRUE(g);
+    EXPECT_EQ((std::array<int, 4>{g->x + 3, g->y + 29, g->width - 6, g->height - 37}), before)
+        << "the frame sits around the client";
 }
 
 // Exit asks first when confirm-quit is set; the log-out menu's second row ends

@@ -258,6 +258,27 @@ TEST_F(ReconfigureTest, FewerDesktopsMoveWindowsOntoTheLastOneLeft) {
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); }, 10s)) << "the window cannot be reached";
 }
 
+// New desktop names reach panels and pagers at a reload, each one name: a
+// NUL or another control character inside it is left out.
+TEST_F(ReconfigureTest, NewDesktopNamesArePublishedCleaned) {
+    start("[workspaces]\ncount = 3\nnames = [\"one\", \"two\", \"three\"]\n");
+    // wmctrl -d ends each desktop's line with its name.
+    auto names = [&] {
+        std::vector<std::string> out;
+        std::istringstream lines(x->output({"wmctrl", "-d"}));
+        for (std::string line; std::getline(lines, line);)
+            if (auto at = line.rfind("  "); at != std::string::npos) out.push_back(line.substr(at + 2));
+        return out;
+    };
+    ASSERT_TRUE(wait_until([&] { return names() == std::vector<std::string>{"one", "two", "three"}; }))
+        << x->output({"wmctrl", "-d"});
+    write_file(x->config_dir() / "config.toml",
+               "[workspaces]\ncount = 3\nnames = [\"alpha\", \"b\\u0000eta\", \"gam\\tma\"]\n");
+    reload();
+    EXPECT_TRUE(wait_until([&] { return names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }, 10s))
+        << x->output({"wmctrl", "-d"}) << x->log_text();
+}
+
 // Resident memory of a process in kB, 0 when it cannot be read.
 size_t rss_kb(pid_t pid) {
     std::ifstream in(fmt::format("/proc/{}/status", pid));

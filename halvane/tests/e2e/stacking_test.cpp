@@ -27,16 +27,6 @@ protected:
         ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(w)}).status, 0) << x->log_text();
         ASSERT_TRUE(wait_until([&] { return active_window() == w; }));
     }
-    // A dialog of the test's own, transient for `parent`, framed.
-    std::pair<xcb_window_t, xcb_window_t> dialog(xcb_connection_t* own, xcb_window_t parent, std::string_view name,
-                                                 int16_t x0, int16_t y0) {
-        xcb_window_t w = own_window(own, x0, y0, 200, 120, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
-        set_name(own, w, name);
-        xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
-        xcb_map_window(own, w);
-        xcb_flush(own);
-        return framed(name);
-    }
 };
 
 TEST_F(StackingTest, KeptAboveStaysOverAWindowRaisedLater) {

@@ -83,6 +83,35 @@ TEST_F(StatesTest, MinimizedWindowIsIconicUnmappedAndActivationBringsItBack) {
     EXPECT_FALSE(has_state(w, "_NET_WM_STATE_HIDDEN"));
 }
 
+// A window's dialogs (a modal one, and that one's own dialog) are minimized
+// with it and come back with it, the modal one taking the focus.
+TEST_F(StatesTest, DialogsAreMinimizedAndRestoredWithTheirWindow) {
+    start_wm();
+    auto [parent, parent_frame] = framed_xterm("mini-parent", {"-geometry", "60x20+100+100"});
+    ASSERT_NE(parent_frame, 0u);
+    x->start({"zenity", "--info", "--title", "mini-modal", "--text", "modal", "--modal",
+              "--attach=" + std::to_string(parent)});
+    auto [modal, modal_frame] = framed("mini-modal");
+    ASSERT_NE(modal_frame, 0u);
+    auto own = x->connect();
+    auto [inner, inner_frame] = dialog(own.get(), modal, "mini-inner", 400, 400);
+    ASSERT_NE(inner_frame, 0u);
+    const std::pair<xcb_window_t, xcb_window_t> windows[] = {
+        {parent, parent_frame}, {modal, modal_frame}, {inner, inner_frame}};
+    auto every = [&](bool iconic) {
+        return std::all_of(std::begin(windows), std::end(windows), [&](const auto& w) {
+            return wm_state(w.first) == (iconic ? 3u : 1u) && has_state(w.first, "_NET_WM_STATE_HIDDEN") == iconic &&
+                   viewable(conn(), w.second) != iconic;
+        });
+    };
+
+    run_ok({"xdotool", "windowminimize", std::to_string(parent)});
+    EXPECT_TRUE(wait_until([&] { return every(true); })) << x->log_text();
+    run_ok({"xdotool", "windowactivate", std::to_string(parent)});
+    EXPECT_TRUE(wait_until([&] { return every(false); })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == modal; })) << x->log_text();
+}
+
 TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
     start_wm();
     auto [a, frame_a] = framed_xterm("desk-a", {"-geometry", "40x10+0+0"});

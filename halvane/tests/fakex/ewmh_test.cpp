@@ -98,6 +98,12 @@ TEST(EwmhPublishers, RequestsAsSent) {
              return ewmh::set_desktop_names(f.conn, f.atoms, FakeConn::ROOT, names);
          },
          {"ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES UTF8_STRING 8 " + names_bytes}},
+        {"desktop names with control characters",
+         [](Fixture& f) {
+             std::vector<std::string> names = {std::string("a\0b", 3), "c\td\x7f"};
+             return ewmh::set_desktop_names(f.conn, f.atoms, FakeConn::ROOT, names);
+         },
+         {"ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES UTF8_STRING 8 \"ab\\0cd\\0\""}},
         {"no desktop names", [](Fixture& f) { return ewmh::set_desktop_names(f.conn, f.atoms, FakeConn::ROOT, {}); },
          {"ChangeProperty Replace 0x100 _NET_DESKTOP_NAMES UTF8_STRING 8 \"\""}},
         {"empty client lists", [](Fixture& f) { return ewmh::set_client_lists(f.conn, f.atoms, FakeConn::ROOT, {}, {}); },

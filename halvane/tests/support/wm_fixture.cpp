@@ -129,6 +129,16 @@ Child& WmTest::start_wm(std::string_view config_toml) {
     return wm;
 }
 
+std::pair<xcb_window_t, xcb_window_t> WmTest::dialog(xcb_connection_t* own, xcb_window_t parent,
+                                                     std::string_view name, int16_t x0, int16_t y0) {
+    xcb_window_t w = own_window(own, x0, y0, 200, 120, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
+    set_name(own, w, name);
+    xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
+    xcb_map_window(own, w);
+    xcb_flush(own);
+    return framed(name);
+}
+
 std::pair<xcb_window_t, xcb_window_t> WmTest::framed_xterm(std::string_view title,
                                                            const std::vector<std::string>& args) {
     x->start_xterm(title, args);

@@ -54,6 +54,10 @@ protected:
     std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name);
     // Starts an xterm and waits until it is framed.
     std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
+    // A dialog of the test's own on connection `own`, transient for
+    // `parent`, framed.
+    std::pair<xcb_window_t, xcb_window_t> dialog(xcb_connection_t* own, xcb_window_t parent, std::string_view name,
+                                                 int16_t x0, int16_t y0);
     // The client window _NET_ACTIVE_WINDOW names (0 for none).
     xcb_window_t active_window();
     xcb_connection_t* conn() { return c.get(); }

@@ -44,6 +44,27 @@ TEST(FrameGeometry, ClientAreaAndFrameRoundTrip) {
     EXPECT_EQ(client_origin(-5, -30, in), (std::pair<int16_t, int16_t>{-3, -8}));
 }
 
+// The client keeps its size and its place on screen; the frame grows or
+// shrinks around it.
+TEST(FrameGeometry, ReinsetKeepsTheClient) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        Insets from, to;
+        Rect want;
+    };
+    const Insets thin{1, 1, 21, 8}, thick{3, 3, 29, 8}, none{};
+    const Case cases[] = {
+        {"thicker", {100, 100, 402, 329}, thin, thick, {98, 92, 406, 337}},
+        {"thinner", {98, 92, 406, 337}, thick, thin, {100, 100, 402, 329}},
+        {"same insets", {10, 20, 300, 200}, thin, thin, {10, 20, 300, 200}},
+        {"decoration dropped", {0, 0, 402, 329}, thin, none, {1, 21, 400, 300}},
+        {"at the top-left edge of the range", {-32768, -32768, 402, 329}, thin, thick, {-32768, -32768, 406, 337}},
+        {"a frame smaller than its insets keeps a 1x1 client", {5, 5, 1, 1}, thin, thick, {3, -3, 7, 38}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reinset_frame(c.frame, c.from, c.to), c.want) << c.name;
+}
+
 TEST(FrameGeometry, TitlebarPlacement) {
     FrameStyle s{};
     EXPECT_EQ(titlebar_placement(300, s, {true, true}), (TitlebarPlacement{2, 2, 296}));

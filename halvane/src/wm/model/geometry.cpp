@@ -44,6 +44,13 @@ std::pair<int16_t, int16_t> client_origin(int16_t fx, int16_t fy, const Insets& 
     return {sat_cast<int16_t>(int32_t(fx) + in.left), sat_cast<int16_t>(int32_t(fy) + in.top)};
 }
 
+Rect reinset_frame(const Rect& frame, const Insets& from, const Insets& to) {
+    Size client = client_area(frame.w, frame.h, from);
+    Size outer = frame_for_client(client.w, client.h, to);
+    return Rect{Rect::clamp_coord(int32_t(frame.x) + from.left - to.left),
+                Rect::clamp_coord(int32_t(frame.y) + from.top - to.top), outer.w, outer.h};
+}
+
 std::optional<TitlebarPlacement> titlebar_placement(uint16_t fw, const FrameStyle& s, config::Decor decor) {
     if (!decor.titlebar || fw == 0 || s.titlebar_height == 0) return std::nullopt;
     if (!decor.border) return TitlebarPlacement{0, 0, fw};

@@ -50,6 +50,11 @@ Size frame_for_client(uint16_t client_w, uint16_t client_h, const Insets& in);
 // Client position in root coordinates, saturating at the i16 limits.
 std::pair<int16_t, int16_t> client_origin(int16_t frame_x, int16_t frame_y, const Insets& in);
 
+// The frame around the same client once its insets change from `from` to
+// `to` (a theme with another title bar or border): the client keeps its size
+// and its place on screen.
+Rect reinset_frame(const Rect& frame, const Insets& from, const Insets& to);
+
 // Where the title-bar image goes and how wide it is; none without a title bar.
 struct TitlebarPlacement {
     uint16_t x = 0, y = 0, width = 1;

@@ -122,10 +122,11 @@ std::optional<uint64_t> Wm::next_visible_desktop(std::span<const uint64_t> list,
 }
 
 namespace {
-// The move itself, past the checks of move_group_to_desktop.
-Result<void> place_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
+// One group's move, past the checks of move_group_to_desktop: true when its
+// frame is now hidden.
+Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
     auto git = wm.groups.find(id);
-    if (git == wm.groups.end()) return {};
+    if (git == wm.groups.end()) return false;
     std::vector<Window> members = git->second.windows;
     Window frame = git->second.frame;
     bool iconified = git->second.iconified;
@@ -135,20 +136,31 @@ Result<void> place_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
         // goes there, keeping its offset.
         auto [cx, cy] = rect_centre(Rect{git->second.x, git->second.y, git->second.width, git->second.height});
         Rect from = monitor_at(monitor_areas(wm), cx, cy);
-        if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(wm.set_of_desktop(d))); !r) return r;
+        if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(wm.set_of_desktop(d))); !r)
+            return fail(r.error());
     }
     git->second.desktop = d;
     for (Window m : members)
-        if (auto r = ewmh::set_wm_desktop(*wm.conn, wm.atoms, m, d); !r) return r;
+        if (auto r = ewmh::set_wm_desktop(*wm.conn, wm.atoms, m, d); !r) return fail(r.error());
     // Pagers read stickiness from _NET_WM_STATE too.
     if (was_sticky != (d == STICKY))
-        if (auto r = wm.write_net_wm_state(id); !r) return r;
-    if (wm.desktop_is_shown(d) && !iconified) {
-        if (auto r = wm.conn->map_window(frame); !r) return r;
-    } else {
-        if (auto r = wm.conn->unmap_window(frame); !r) return r;
-        if (auto r = wm.focus_fallback(); !r) return r;
+        if (auto r = wm.write_net_wm_state(id); !r) return fail(r.error());
+    const bool shown = wm.desktop_is_shown(d) && !iconified;
+    if (auto r = shown ? wm.conn->map_window(frame) : wm.conn->unmap_window(frame); !r) return fail(r.error());
+    return !shown;
+}
+
+// The groups moved, then the focus, the lists and the pager once for all.
+Result<void> place_groups_on_desktops(Wm& wm, std::span<const std::pair<GroupId, uint32_t>> moves) {
+    if (moves.empty()) return {};
+    bool hidden = false;
+    for (auto [id, d] : moves) {
+        auto r = put_group_on_desktop(wm, id, d);
+        if (!r) return fail(r.error());
+        hidden = hidden || *r;
     }
+    if (hidden)
+        if (auto r = wm.focus_fallback(); !r) return r;
     if (auto r = wm.write_client_list(); !r) return r;
     if (auto r = wm.publish_desktop_count(); !r) return r;
     return wm.redraw_pager();
@@ -161,8 +173,11 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     if (!refused) return fail(refused.error());
     if (*refused) return {};
     auto cit = clients.find(w);
-    if (cit == clients.end()) return {};
-    return place_group_on_desktop(*this, cit->second.group, d);
+    if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
+    // Its dialogs go with it.
+    std::vector<std::pair<GroupId, uint32_t>> moves{{cit->second.group, d}};
+    for (GroupId t : transient_groups(cit->second.group)) moves.emplace_back(t, d);
+    return place_groups_on_desktops(*this, moves);
 }
 
 Result<void> Wm::move_groups_off_removed_desktops(std::span<const config::MonitorSet> before) {
@@ -171,9 +186,7 @@ Result<void> Wm::move_groups_off_removed_desktops(std::span<const config::Monito
     std::vector<std::pair<GroupId, uint32_t>> moves;
     for (const auto& [id, g] : groups)
         if (auto d = desktop_after_layout_change(g.desktop, before, config.desktops)) moves.emplace_back(id, *d);
-    for (auto [id, d] : moves)
-        if (auto r = place_group_on_desktop(*this, id, d); !r) return r;
-    return {};
+    return place_groups_on_desktops(*this, moves);
 }
 
 Result<void> Wm::toggle_sticky(Window w) {
