@@ -142,8 +142,9 @@ Result<void> Wm::handle_moveresize_window(Window w, const std::array<uint32_t, 5
     if (it == groups.end()) return {};
     const Group& g = it->second;
     FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
-    MoveResizeRequest req{l[0], l[1], l[2], l[3], l[4]};
-    ConfigureOutcome out = moveresize_frame(req, before, frame_insets(config, g.decor));
+    const Client& c = clients.at(w);
+    MoveResizeRequest req{l[0], l[1], l[2], l[3], l[4], win_gravity(c.size_hints), c.border_width};
+    ConfigureOutcome out = moveresize_frame(req, before, frame_insets(config, g.decor), size_constraint(w));
     if (auto r = configure_group(*this, *id, out); !r) return r;
     if (auto r = send_synthetic_configure(*id); !r) return r;
     return adopt_set_desktop(*id);

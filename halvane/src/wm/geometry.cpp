@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "icccm.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -31,6 +32,30 @@ Rect Wm::work_area_at(int16_t px, int16_t py) const {
 Rect Wm::fitting_rect(const Rect& geometry) const {
     auto [cx, cy] = rect_centre(monitor_rect_of(geometry));
     return work_area_at(cx, cy);
+}
+
+SizeConstraint Wm::size_constraint(Window w) const {
+    auto it = clients.find(w);
+    if (it == clients.end() || !it->second.size_hints) return {};
+    return [hints = *it->second.size_hints](Size s) {
+        auto [cw, ch] = icccm::constrain_size(hints, s.w, s.h);
+        return Size{cw, ch};
+    };
+}
+
+int32_t win_gravity(const std::optional<icccm::SizeHints>& hints) {
+    return hints && hints->gravity ? *hints->gravity : gravity::NORTH_WEST;
+}
+
+Rect Wm::maximized_rect(GroupId id, const Rect& geometry) const {
+    Rect area = fitting_rect(geometry);
+    auto it = groups.find(id);
+    if (it == groups.end()) return area;
+    const Group& g = it->second;
+    // Fullscreen, it is the decoration it gets back that frames it maximized.
+    config::Decor decor = g.fullscreen ? g.fullscreen->saved_decor : g.decor;
+    auto active = g.active_window();
+    return fill_area(area, frame_insets(config, decor), active ? size_constraint(*active) : SizeConstraint{});
 }
 
 const monitor::Monitor* Wm::monitor_at_point(int16_t px, int16_t py) const {

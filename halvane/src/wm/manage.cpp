@@ -215,8 +215,12 @@ Result<void> Wm::manage_window(Window w, bool restored) {
 
     Size fs = frame_for_client(client.w, client.h, in);
     std::pair<int16_t, int16_t> pos{0, 0};
-    if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) pos = {geom->x, geom->y};
-    else pos = place_new_window(fs.w, fs.h);
+    if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
+        pos = frame_position(win_gravity(hints), {geom->x, geom->y, geom->width, geom->height, geom->border_width},
+                             fs, in);
+    } else {
+        pos = place_new_window(fs.w, fs.h);
+    }
     // A client with an alpha channel gets a frame with one.
     std::optional<x::Visual> argb;
     if (geom->depth == 32 && depth != 32) argb = kind->visual;
@@ -357,11 +361,13 @@ Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     if (git == groups.end()) return {};
     Group& g = git->second;
     if (g.maximized || g.fullscreen) return send_synthetic_configure(id);
-    ConfigureRequest req{ev.value_mask, ev.x, ev.y, ev.width, ev.height};
+    ConfigureRequest req{ev.value_mask, ev.x, ev.y, ev.width, ev.height, win_gravity(cit->second.size_hints),
+                         cit->second.border_width};
     FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
     auto [rx, ry] = configure_reference_point(req, before);
     Insets in = frame_insets(config, g.decor);
-    ConfigureOutcome out = clamp_configure_request(req, before, work_area_at(rx, ry), in);
+    ConfigureOutcome out =
+        clamp_configure_request(req, before, work_area_at(rx, ry), in, size_constraint(ev.window));
     if (auto r = configure_group(*this, id, out); !r) return r;
     return send_synthetic_configure(id);
 }

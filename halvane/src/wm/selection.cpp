@@ -5,6 +5,7 @@
 #include <thread>
 #include <variant>
 
+#include "common/numeric.h"
 #include "icccm.h"
 #include "log.h"
 #include "wm/wm.h"
@@ -118,15 +119,17 @@ Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& r
 }
 
 Result<void> Wm::hand_back_windows() {
-    // Each client moves to its frame's top-left corner, where the server
-    // leaves it when the frame goes: the next manager frames it in place. It
-    // takes the size it restores to (and its own border back); maximized,
-    // fullscreen and shaded it becomes again from _NET_WM_STATE, saving that
-    // size to restore. Frames are still this manager's to move: none of it
-    // reaches the next one as a request.
+    // Each client moves to where its gravity puts it for the frame it has
+    // (the frame's top-left corner for most), where the server leaves it when
+    // the frame goes: the next manager frames it in place. It takes the size
+    // it restores to (and its own border back); maximized, fullscreen and
+    // shaded it becomes again from _NET_WM_STATE, saving that size to
+    // restore. Frames are still this manager's to move: none of it reaches
+    // the next one as a request.
     for (const auto& [id, g] : groups) {
         Rect to = g.maximized ? *g.maximized : g.restorable_geometry();
-        Size size = client_area(to.w, to.h, frame_insets(config, g.fullscreen ? g.fullscreen->saved_decor : g.decor));
+        Insets in = frame_insets(config, g.fullscreen ? g.fullscreen->saved_decor : g.decor);
+        Size size = client_area(to.w, to.h, in);
         x::WindowChanges fch;
         fch.x = to.x;
         fch.y = to.y;
@@ -134,13 +137,17 @@ Result<void> Wm::hand_back_windows() {
         // Show-desktop ends with this manager: what it minimized is not.
         bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
         for (Window m : g.windows) {
+            auto c = clients.find(m);
+            if (c == clients.end()) continue;
+            uint16_t border = c->second.border_width;
+            auto [cx, cy] = client_position(win_gravity(c->second.size_hints), to.x, to.y, Size{to.w, to.h}, size,
+                                            border, in);
             x::WindowChanges ch;
-            ch.x = 0;
-            ch.y = 0;
+            ch.x = sat_cast<int16_t>(int32_t(cx) - to.x);
+            ch.y = sat_cast<int16_t>(int32_t(cy) - to.y);
             ch.width = size.w;
             ch.height = size.h;
-            if (auto c = clients.find(m); c != clients.end() && c->second.border_width != 0)
-                ch.border_width = c->second.border_width;
+            if (border != 0) ch.border_width = border;
             if (auto r = conn->configure_window(m, ch); !r) return r;
             if (shown_again)
                 if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;

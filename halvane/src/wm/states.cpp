@@ -143,7 +143,7 @@ Result<void> Wm::set_maximized(Window w, bool on) {
     if (on) {
         Rect current = g.restorable_geometry();
         if (!g.maximized) g.maximized = current;
-        target = fitting_rect(current);
+        target = maximized_rect(*id, current);
     } else {
         if (!g.maximized) return {};
         target = *g.maximized;
@@ -163,7 +163,7 @@ Result<void> Wm::toggle_maximize(Window w) {
     Group* g = group_of_window(w);
     if (!g) return set_maximized(w, true);
     Rect e = g->restorable_geometry();
-    switch (maximize_toggle_step(g->maximized.has_value(), e, fitting_rect(e))) {
+    switch (maximize_toggle_step(g->maximized.has_value(), e, maximized_rect(clients.at(w).group, e))) {
     case MaximizeStep::Restore: return set_maximized(w, false);
     case MaximizeStep::Maximize:
     case MaximizeStep::Refit: return set_maximized(w, true);
@@ -272,8 +272,11 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
         Rect monitor = monitor_rect_of(Rect{g->x, g->y, g->width, g->height});
         Rect target = monitor;
         if (change.mode == config::FullscreenMode::Fill) {
+            // Cover shows a movie exactly as large as the monitor; fill is a
+            // window like any other, held to its hints.
             auto [cx, cy] = rect_centre(monitor);
-            target = work_area_at(cx, cy);
+            std::optional<Window> active = g->active_window();
+            target = fill_area(work_area_at(cx, cy), Insets{}, active ? size_constraint(*active) : SizeConstraint{});
         }
         g->decor = config::Decor{false, false};
         g->x = target.x;

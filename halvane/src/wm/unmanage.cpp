@@ -96,8 +96,12 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (git != groups.end()) {
         Group& g = git->second;
         frame = g.frame;
-        fx = g.x;
-        fy = g.y;
+        // Where its gravity puts it for this frame, so that mapped again it
+        // is framed in the same place.
+        Insets in = frame_insets(config, g.decor);
+        Size fs{g.width, g.shaded ? g.unshaded_height : g.height};
+        std::tie(fx, fy) = client_position(win_gravity(client.size_hints), g.x, g.y, fs,
+                                           client_area(fs.w, fs.h, in), client.border_width, in);
         group::remove_member(g.windows, g.active, w);
         if (!g.windows.empty()) {
             next_shown = g.active_window();

@@ -387,6 +387,11 @@ struct Wm {
     Rect work_area_at(int16_t x, int16_t y) const;
     // The work area at the centre of a geometry's monitor: what maximize fills.
     Rect fitting_rect(const Rect& geometry) const;
+    // The frame a group maximized from this geometry takes: the fitting
+    // rectangle, as far as the size hints of its active window let it.
+    Rect maximized_rect(GroupId id, const Rect& geometry) const;
+    // What a client's WM_NORMAL_HINTS let its size be (none without hints).
+    SizeConstraint size_constraint(Window w) const;
     Result<void> move_resize_group(GroupId id, const Rect& r);
     Result<void> move_group_by(Window w, int32_t dx, int32_t dy);
     Result<void> center_window(Window w, bool horizontal, bool vertical, bool free);
@@ -740,6 +745,9 @@ std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId
 // Stores a group's new geometry and configures its frame and every member
 // (group/frame.cpp); the caller sends the synthetic ConfigureNotify.
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
+// The win_gravity a client's WM_NORMAL_HINTS give, NorthWest without one
+// (geometry.cpp).
+int32_t win_gravity(const std::optional<icccm::SizeHints>& hints);
 // Gives a frame its border colour, which is the frame's background (focus.cpp).
 Result<void> paint_frame(x::Conn& conn, const Group& g, uint32_t colour);
 // An override-redirect window of the manager's own on the root, 1x1 at 0,0

@@ -1,6 +1,7 @@
-// Managing real clients: xterm framed, listed and handed back; struts of a
-// panel; a window with an alpha channel framed in its own visual; the save-set
-// when the window manager dies; adoption after a restart.
+// Managing real clients: xterm framed, listed and handed back; clients placed
+// from an edge of the screen; struts of a panel; a window with an alpha
+// channel framed in its own visual; the save-set when the window manager
+// dies; adoption after a restart.
 #include <signal.h>
 
 #include <cstring>
@@ -106,6 +107,84 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     // Mapped again, it is managed afresh in a new group.
     x->run({"xdotool", "windowmap", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
+}
+
+// A geometry counted from the right or bottom edge ("-0-0") gives the client
+// a gravity: the corner it names is where the client put its own, with the
+// frame around it, when managed, after a restart, and when the window is
+// withdrawn and mapped again.
+TEST_F(ManageTest, AGeometryFromTheScreensEdgeKeepsTheFrameOnScreen) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    // A border wider than the clients' own, so no frame lines up with its
+    // client's outer edge by chance.
+    start_wm("border-width = 4\n");
+    xcb_connection_t* conn = c.get();
+    struct Edges {
+        std::optional<int> left, top, right, bottom;
+    };
+    struct Case {
+        const char* name;  // its WM_NAME
+        std::vector<std::string> argv;
+        Edges want;  // of the frame, on a 1280x1024 screen
+    };
+    const Case cases[] = {
+        {"corner-term", {"xterm", "-T", "corner-term", "-geometry", "60x8-0-0"}, {{}, {}, 1280, 1024}},
+        {"xclock", {"xclock", "-geometry", "100x100-25+60"}, {{}, 60, 1255, {}}},
+        {"xlogo", {"xlogo", "-geometry", "100x100+40-30"}, {40, {}, {}, 994}},
+    };
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Box&) const = default;
+    };
+    auto box = [&](xcb_window_t w) {
+        auto g = geometry_of(conn, w);
+        return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+    };
+    auto fits = [](const Box& b, const Edges& e) {
+        return (!e.left || b.x == *e.left) && (!e.top || b.y == *e.top) && (!e.right || b.x + b.w == *e.right) &&
+               (!e.bottom || b.y + b.h == *e.bottom);
+    };
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> windows;
+    std::vector<Box> placed;
+    for (const auto& k : cases) {
+        x->start(k.argv);
+        windows.push_back(framed(k.name));
+        xcb_window_t frame = windows.back().second;
+        ASSERT_NE(frame, 0u) << k.name;
+        EXPECT_TRUE(wait_until([&] { return fits(box(frame), k.want); }))
+            << k.name << ": frame " << box(frame).w << "x" << box(frame).h << "+" << box(frame).x << "+" << box(frame).y;
+        placed.push_back(box(frame));
+    }
+
+    // A restart hands every window back for the new image to frame anew
+    // (in frames that may get the old ids).
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 3 pre-existing", 30s)) << x->log_text();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        xcb_window_t w = windows[i].first;
+        auto frame_box = [&] {
+            auto p = parent_of(conn, w);
+            return p && *p != root_of(conn) ? box(*p) : Box{};
+        };
+        EXPECT_TRUE(wait_until([&] { return frame_box() == placed[i]; }, 10s))
+            << cases[i].name << ": frame " << frame_box().w << "x" << frame_box().h << "+" << frame_box().x << "+"
+            << frame_box().y;
+    }
+
+    // Withdrawn, the terminal goes back with its own corner where the frame's was.
+    xcb_window_t term = windows[0].first;
+    x->run({"xdotool", "windowunmap", std::to_string(term)});
+    // Its own border comes back after it is on the root.
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(conn, term);
+        return parent_of(conn, term) == root_of(conn) && g && g->x + g->width + 2 * g->border_width == 1280 &&
+               g->y + g->height + 2 * g->border_width == 1024;
+    }, 10s)) << box(term).w << "x" << box(term).h << "+" << box(term).x << "+" << box(term).y;
+    x->run({"xdotool", "windowmap", std::to_string(term)});
+    EXPECT_TRUE(wait_until([&] {
+        auto p = parent_of(conn, term);
+        return p && *p != root_of(conn) && box(*p) == placed[0];
+    }, 10s)) << x->log_text();
 }
 
 // The first 32-bit TrueColor visual of the screen, as a transparent

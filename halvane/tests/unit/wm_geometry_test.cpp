@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "icccm.h"
+
 using namespace halvane;
 using namespace halvane::wm;
 using config::Decor;
@@ -170,6 +172,140 @@ TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
          {{100, 50, 404, 24, 224, true}, {400, 200}}},
     };
     for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, c.frame, in), c.want) << c.name;
+}
+
+// A client's size hints as the managing code applies them.
+SizeConstraint hinted(icccm::SizeHints h) {
+    return [h](Size s) {
+        auto [w, hh] = icccm::constrain_size(h, s.w, s.h);
+        return Size{w, hh};
+    };
+}
+
+TEST(Gravity, TheNamedPointOfTheClientIsTheFramesAndGoesBackThere) {
+    namespace g = gravity;
+    // A 100x50 client with a border of 1 (outer 102x52) at the bottom-right
+    // corner of a 1280x1024 screen, as "-0-0" puts it; its frame is 104x80.
+    const Insets in{2, 2, 22, 8};
+    const ClientPlace client{1178, 972, 100, 50, 1};
+    const Size frame{104, 80};
+    struct Case {
+        const char* name;
+        int32_t gravity;
+        std::pair<int16_t, int16_t> want;
+    };
+    const Case cases[] = {
+        {"none given is north-west", 0, {1178, 972}},
+        {"north-west: outer top-left corner", g::NORTH_WEST, {1178, 972}},
+        {"north: middle of the top edge", g::NORTH, {1177, 972}},
+        {"north-east: top-right corner", g::NORTH_EAST, {1176, 972}},
+        {"west: middle of the left edge", g::WEST, {1178, 958}},
+        {"center", g::CENTER, {1177, 958}},
+        {"east", g::EAST, {1176, 958}},
+        {"south-west", g::SOUTH_WEST, {1178, 944}},
+        {"south", g::SOUTH, {1177, 944}},
+        {"south-east: frame ends at the screen's edges", g::SOUTH_EAST, {1176, 944}},
+        {"static: the client's inside stays put", g::STATIC, {1177, 951}},
+        {"out of range is north-west", 11, {1178, 972}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame_position(c.gravity, client, frame, in), c.want) << c.name;
+        // Handed back from that frame, the client is where it asked to be.
+        EXPECT_EQ(client_position(c.gravity, c.want.first, c.want.second, frame, Size{100, 50}, 1, in),
+                  (std::pair<int16_t, int16_t>{1178, 972}))
+            << c.name;
+    }
+    // Halves of an odd difference: the way back lands on the same pixel.
+    auto f = frame_position(g::CENTER, {10, 10, 101, 51, 0}, frame, in);
+    EXPECT_EQ(client_position(g::CENTER, f.first, f.second, frame, Size{101, 51}, 0, in),
+              (std::pair<int16_t, int16_t>{10, 10}));
+    EXPECT_EQ(frame_position(g::SOUTH_EAST, {32767, 32767, 10, 10, 0}, Size{1, 1}, {}),
+              (std::pair<int16_t, int16_t>{32767, 32767}));
+}
+
+TEST(FillArea, HintsHoldTheFrameCentredInTheArea) {
+    const Insets in{2, 2, 22, 8};
+    const Rect area{0, 0, 1920, 1040};
+    icccm::SizeHints max;
+    max.max = {400, 300};
+    icccm::SizeHints cells;  // a terminal: 6x13 cells, base 2x2
+    cells.increment = {6, 13};
+    cells.base = {2, 2};
+    icccm::SizeHints huge;
+    huge.min = {3000, 2000};
+    struct Case {
+        const char* name;
+        SizeConstraint constrain;
+        Rect want;
+    };
+    const Case cases[] = {
+        {"no hints fill the area", {}, area},
+        {"a maximum is centred", hinted(max), {758, 355, 404, 330}},
+        {"whole cells, centred", hinted(cells), {0, 3, 1920, 1033}},
+        {"a minimum beyond the area starts at its edge", hinted(huge), {0, 0, 3004, 2030}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fill_area(area, in, c.constrain), c.want) << c.name;
+    // Undecorated (fullscreen fill), from an area off the origin.
+    EXPECT_EQ(fill_area({100, 40, 1000, 700}, {}, hinted(max)), (Rect{400, 240, 400, 300}));
+}
+
+TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
+    Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
+    FrameGeometry f{100, 50, 404, 324, 324, false};
+    Rect wa{0, 0, 1920, 1080};
+    icccm::SizeHints bounds;
+    bounds.min = {200, 150};
+    bounds.max = {400, 300};
+    struct Case {
+        const char* name;
+        ConfigureRequest req;
+        SizeConstraint constrain;
+        ConfigureOutcome want;
+    };
+    const Case cases[] = {
+        // The outer bottom-right corner of 300x200 with a border of 1 at
+        // (1920, 1080): the frame's corner is there too.
+        {"south-east move and size", {0xF, 1618, 878, 300, 200, gravity::SOUTH_EAST, 1}, {},
+         {{1616, 856, 304, 224, 224, false}, {300, 200}}},
+        {"south-east move keeps the size", {0x3, 1518, 778, 0, 0, gravity::SOUTH_EAST, 1}, {},
+         {{1516, 756, 404, 324, 324, false}, {400, 300}}},
+        {"north-west move is the frame's", {0x3, 10, 20, 0, 0, gravity::NORTH_WEST, 1}, {},
+         {{10, 20, 404, 324, 324, false}, {400, 300}}},
+        {"above the maximum", {0xC, 0, 0, 900, 900}, hinted(bounds), {{100, 50, 404, 324, 324, false}, {400, 300}}},
+        {"below the minimum", {0xC, 0, 0, 50, 50}, hinted(bounds), {{100, 50, 204, 174, 174, false}, {200, 150}}},
+        {"width alone", {0x4, 0, 0, 50, 0}, hinted(bounds), {{100, 50, 204, 324, 324, false}, {200, 300}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clamp_configure_request(c.req, f, wa, in, c.constrain), c.want) << c.name;
+}
+
+TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldTheSize) {
+    Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
+    FrameGeometry f{100, 50, 404, 324, 324, false};
+    using R = MoveResizeRequest;
+    const uint32_t all = R::X | R::Y | R::WIDTH | R::HEIGHT;
+    icccm::SizeHints bounds;
+    bounds.min = {200, 150};
+    bounds.max = {400, 300};
+    struct Case {
+        const char* name;
+        MoveResizeRequest req;
+        SizeConstraint constrain;
+        ConfigureOutcome want;
+    };
+    const Case cases[] = {
+        {"gravity 0 takes the client's", {all, 1000, 800, 300, 200, gravity::SOUTH_EAST}, {},
+         {{996, 776, 304, 224, 224, false}, {300, 200}}},
+        {"the request's gravity wins", {all | gravity::NORTH_WEST, 1000, 800, 300, 200, gravity::SOUTH_EAST}, {},
+         {{1000, 800, 304, 224, 224, false}, {300, 200}}},
+        {"static", {all | gravity::STATIC, 1000, 800, 300, 200}, {}, {{998, 778, 304, 224, 224, false}, {300, 200}}},
+        {"a pager's 900x900 meets the maximum", {all, 10, 10, 900, 900}, hinted(bounds),
+         {{10, 10, 404, 324, 324, false}, {400, 300}}},
+        {"a pager's 50x50 meets the minimum", {all, 10, 10, 50, 50}, hinted(bounds),
+         {{10, 10, 204, 174, 174, false}, {200, 150}}},
+        {"a move alone keeps the size", {R::X, 10, 0, 0, 0}, hinted(bounds), {{10, 50, 404, 324, 324, false}, {400, 300}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, f, in, c.constrain), c.want) << c.name;
 }
 
 TEST(CornerShape, RadiusAndRows) {

@@ -95,17 +95,9 @@ Result<void> resize_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (!id || !wm.groups.contains(*id)) return {};
     if (auto r = wm.clear_maximized_on_drag(*id); !r) return r;
     const Group& g = wm.groups.at(*id);
-    std::function<Size(Size)> constrain;
-    if (auto c = wm.clients.find(d.window); c != wm.clients.end() && c->second.size_hints) {
-        const icccm::SizeHints& hints = *c->second.size_hints;
-        constrain = [&hints](Size s) {
-            auto [w, h] = icccm::constrain_size(hints, s.w, s.h);
-            return Size{w, h};
-        };
-    }
     input::ResizeStep step = input::resize_step(d.start_rect, d.edges, int32_t(ev.root_x) - d.start_x,
                                                 int32_t(ev.root_y) - d.start_y, frame_insets(wm.config, g.decor),
-                                                constrain);
+                                                wm.size_constraint(d.window));
     if (frame_rect(g) != step.frame || g.unshaded_height != step.frame.h) {
         ConfigureOutcome out;
         out.frame = {step.frame.x, step.frame.y, step.frame.w, step.frame.h, step.frame.h, g.shaded};

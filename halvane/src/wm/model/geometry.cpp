@@ -102,43 +102,133 @@ std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rec
     return {sat_cast<int16_t>(x), sat_cast<int16_t>(y)};
 }
 
+namespace {
+// How far along an axis the reference point lies, in halves of the window:
+// 0 at the left or top edge, 1 in the middle, 2 at the right or bottom edge;
+// none for Static.
+std::optional<int32_t> reference_halves(int32_t g, bool horizontal) {
+    switch (g) {
+    case gravity::STATIC: return std::nullopt;
+    case gravity::NORTH: case gravity::CENTER: case gravity::SOUTH:
+        if (horizontal) return 1;
+        break;
+    case gravity::NORTH_EAST: case gravity::EAST: case gravity::SOUTH_EAST:
+        if (horizontal) return 2;
+        break;
+    default: break;
+    }
+    if (horizontal) return 0;
+    switch (g) {
+    case gravity::WEST: case gravity::CENTER: case gravity::EAST: return 1;
+    case gravity::SOUTH_WEST: case gravity::SOUTH: case gravity::SOUTH_EAST: return 2;
+    default: return 0;
+    }
+}
+
+// The frame's coordinate on one axis for a client whose outer edge is at
+// `pos` with outer size `outer`; the division truncates, so going back
+// (frame_to_client) gives the same pixel.
+int32_t client_to_frame(std::optional<int32_t> halves, int32_t pos, int32_t outer, int32_t frame, int32_t border,
+                        int32_t lead) {
+    if (!halves) return pos + border - lead;
+    return pos + (outer - frame) * *halves / 2;
+}
+int32_t frame_to_client(std::optional<int32_t> halves, int32_t pos, int32_t outer, int32_t frame, int32_t border,
+                        int32_t lead) {
+    if (!halves) return pos + lead - border;
+    return pos + (frame - outer) * *halves / 2;
+}
+}  // namespace
+
+std::pair<int16_t, int16_t> frame_position(int32_t g, const ClientPlace& c, Size frame, const Insets& in) {
+    const int32_t b = c.border;
+    return {sat_cast<int16_t>(client_to_frame(reference_halves(g, true), c.x, c.w + 2 * b, frame.w, b, in.left)),
+            sat_cast<int16_t>(client_to_frame(reference_halves(g, false), c.y, c.h + 2 * b, frame.h, b, in.top))};
+}
+
+std::pair<int16_t, int16_t> client_position(int32_t g, int16_t fx, int16_t fy, Size frame, Size client,
+                                            uint16_t border, const Insets& in) {
+    const int32_t b = border;
+    return {sat_cast<int16_t>(frame_to_client(reference_halves(g, true), fx, client.w + 2 * b, frame.w, b, in.left)),
+            sat_cast<int16_t>(frame_to_client(reference_halves(g, false), fy, client.h + 2 * b, frame.h, b, in.top))};
+}
+
+Rect fill_area(const Rect& area, const Insets& in, const SizeConstraint& constrain) {
+    Size client = client_area(area.w, area.h, in);
+    if (constrain) client = constrain(client);
+    Size frame = frame_for_client(client.w, client.h, in);
+    auto axis = [](int16_t start, uint16_t extent, uint16_t size) {
+        if (size >= extent) return start;
+        return sat_cast<int16_t>(int32_t(start) + (int32_t(extent) - size) / 2);
+    };
+    return Rect{axis(area.x, area.w, frame.w), axis(area.y, area.h, frame.h), frame.w, frame.h};
+}
+
 std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& f) {
     return {(req.mask & ConfigureRequest::X) ? req.x : f.x, (req.mask & ConfigureRequest::Y) ? req.y : f.y};
 }
 
-ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& f, const Rect& wa,
-                                         const Insets& in) {
-    Size limit = client_limits(wa, in);
-    uint16_t req_w = std::max<uint16_t>(std::min(req.width, limit.w), 1);
-    uint16_t req_h = std::max<uint16_t>(std::min(req.height, limit.h), 1);
-    Size frame = frame_for_client(req_w, req_h, in);
+namespace {
+// A managed client's request of a new place and size, from either a
+// ConfigureRequest or _NET_MOVERESIZE_WINDOW: the sizes it gives (each kept
+// within `limit`), then through its hints; the positions it gives place the
+// frame around the size it asked for, as its gravity says.
+struct PlaceRequest {
+    std::optional<int32_t> x, y;
+    std::optional<uint16_t> w, h;
+    int32_t gravity = gravity::NORTH_WEST;
+    uint16_t border = 0;
+};
+ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in, Size limit,
+                             const SizeConstraint& constrain) {
+    const Size now = client_area(f.width, f.shaded ? f.unshaded_height : f.height, in);
+    const Size asked{req.w.value_or(now.w), req.h.value_or(now.h)};
+    Size client{std::max<uint16_t>(std::min(asked.w, limit.w), 1), std::max<uint16_t>(std::min(asked.h, limit.h), 1)};
+    if (constrain && (req.w || req.h)) client = constrain(client);
+    Size frame = frame_for_client(client.w, client.h, in);
 
     FrameGeometry g = f;
-    if (req.mask & ConfigureRequest::X) g.x = req.x;
-    if (req.mask & ConfigureRequest::Y) g.y = req.y;
-    if (req.mask & ConfigureRequest::WIDTH) g.width = frame.w;
-    if (req.mask & ConfigureRequest::HEIGHT) {
+    if (req.w) g.width = frame.w;
+    if (req.h) {
         // A shaded group keeps its shaded height; the request sets the height
         // it unshades to.
         g.unshaded_height = frame.h;
         if (!g.shaded) g.height = frame.h;
     }
-    Size client = client_area(g.width, g.shaded ? g.unshaded_height : g.height, in);
-    return {g, client};
+    ClientPlace at{req.x.value_or(0), req.y.value_or(0), asked.w, asked.h, req.border};
+    auto [fx, fy] = frame_position(req.gravity, at, Size{g.width, g.shaded ? g.unshaded_height : g.height}, in);
+    if (req.x) g.x = fx;
+    if (req.y) g.y = fy;
+    return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
+}
+}  // namespace
+
+ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& f, const Rect& wa,
+                                         const Insets& in, const SizeConstraint& constrain) {
+    using R = ConfigureRequest;
+    PlaceRequest p;
+    if (req.mask & R::X) p.x = req.x;
+    if (req.mask & R::Y) p.y = req.y;
+    if (req.mask & R::WIDTH) p.w = req.width;
+    if (req.mask & R::HEIGHT) p.h = req.height;
+    p.gravity = req.gravity;
+    p.border = req.border;
+    return place_frame(p, f, in, client_limits(wa, in), constrain);
 }
 
-ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& f, const Insets& in) {
-    auto position = [](uint32_t v) { return sat_cast<int16_t>(std::bit_cast<int32_t>(v)); };
+ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& f, const Insets& in,
+                                  const SizeConstraint& constrain) {
+    using R = MoveResizeRequest;
+    auto position = [](uint32_t v) { return int32_t(sat_cast<int16_t>(std::bit_cast<int32_t>(v))); };
     auto size = [](uint32_t v) { return std::max<uint16_t>(sat_cast<uint16_t>(std::bit_cast<int32_t>(v)), 1); };
-    FrameGeometry g = f;
-    if (req.flags & MoveResizeRequest::X) g.x = position(req.x);
-    if (req.flags & MoveResizeRequest::Y) g.y = position(req.y);
-    if (req.flags & MoveResizeRequest::WIDTH) g.width = frame_for_client(size(req.width), 1, in).w;
-    if (req.flags & MoveResizeRequest::HEIGHT) {
-        g.unshaded_height = frame_for_client(1, size(req.height), in).h;
-        if (!g.shaded) g.height = g.unshaded_height;
-    }
-    return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
+    PlaceRequest p;
+    if (req.flags & R::X) p.x = position(req.x);
+    if (req.flags & R::Y) p.y = position(req.y);
+    if (req.flags & R::WIDTH) p.w = size(req.width);
+    if (req.flags & R::HEIGHT) p.h = size(req.height);
+    p.gravity = (req.flags & R::GRAVITY) ? int32_t(req.flags & R::GRAVITY) : req.own_gravity;
+    p.border = req.border;
+    return place_frame(p, f, in, Size{65535, 65535}, constrain);
 }
 
 uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {

@@ -1,8 +1,9 @@
 #pragma once
 // Pure rules, no X: frame geometry, the insets a decoration takes, the client
-// area inside a frame, sizing and placing a new window, clamping a client's
-// configure request, and the rounded-corner mask.
+// area inside a frame, sizing and placing a new window, window gravity,
+// clamping a client's configure request, and the rounded-corner mask.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -75,6 +76,40 @@ bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position);
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
                                              uint16_t w, uint16_t h);
 
+// The win_gravity values of WM_NORMAL_HINTS. Any other value (none given,
+// Unmap, out of range) counts as NorthWest.
+namespace gravity {
+inline constexpr int32_t NORTH_WEST = 1, NORTH = 2, NORTH_EAST = 3, WEST = 4, CENTER = 5, EAST = 6, SOUTH_WEST = 7,
+                         SOUTH = 8, SOUTH_EAST = 9, STATIC = 10;
+}
+
+// A client window as the client places it: the root position of its outer
+// top-left corner, its size and its own border width.
+struct ClientPlace {
+    int32_t x = 0, y = 0;
+    uint16_t w = 1, h = 1;
+    uint16_t border = 0;
+};
+// Where a frame of the given size goes so that the point its client's gravity
+// names (a corner, the middle of an edge, the centre, of the client's outer
+// border) lies where the client has it; Static keeps the client's inside
+// where it is. Each coordinate saturates at the i16 limits.
+std::pair<int16_t, int16_t> frame_position(int32_t gravity, const ClientPlace& client, Size frame, const Insets& in);
+// The other way: where a client of the given size and border goes when it
+// leaves a frame at (fx, fy), so that a manager framing it again puts the
+// frame back there.
+std::pair<int16_t, int16_t> client_position(int32_t gravity, int16_t fx, int16_t fy, Size frame, Size client,
+                                            uint16_t border, const Insets& in);
+
+// The size a client's size hints let it take, for a wished one; none for a
+// client without hints.
+using SizeConstraint = std::function<Size(Size)>;
+
+// The frame that fills an area as far as the client's hints let it (what
+// maximize and fullscreen fill give): held smaller, it sits centred in the
+// area; made larger by a minimum, it starts at the area's edge.
+Rect fill_area(const Rect& area, const Insets& in, const SizeConstraint& constrain);
+
 // A ConfigureRequest of a managed client, clamped to the work area.
 struct ConfigureRequest {
     // The request's value-mask bits this rule reads.
@@ -82,6 +117,10 @@ struct ConfigureRequest {
     uint16_t mask = 0;
     int16_t x = 0, y = 0;
     uint16_t width = 0, height = 0;
+    // The client's win_gravity and own border, which place the frame around
+    // a requested position.
+    int32_t gravity = gravity::NORTH_WEST;
+    uint16_t border = 0;
 };
 struct FrameGeometry {
     int16_t x = 0, y = 0;
@@ -96,8 +135,11 @@ struct ConfigureOutcome {
 };
 // The point whose work area bounds the request.
 std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
+// The size goes through the client's hints after the work area's limit; a
+// requested position places the frame as the client's gravity says.
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
-                                         const Rect& work_area, const Insets& in);
+                                         const Rect& work_area, const Insets& in,
+                                         const SizeConstraint& constrain = {});
 
 // A shown slit as the work area sees it: its rectangle and the edge it sits on.
 struct SlitCut {
@@ -125,13 +167,20 @@ std::pair<int16_t, int16_t> centred_position(const Rect& frame, const Rect& area
 // of at least 1.
 struct MoveResizeRequest {
     static constexpr uint32_t X = 0x100, Y = 0x200, WIDTH = 0x400, HEIGHT = 0x800;
+    static constexpr uint32_t GRAVITY = 0xFF;  // 0: the client's own
     uint32_t flags = 0;
     uint32_t x = 0, y = 0, width = 0, height = 0;
+    // The client's win_gravity and own border.
+    int32_t own_gravity = gravity::NORTH_WEST;
+    uint16_t border = 0;
 };
-// The requested position becomes the frame's; a shaded group keeps its height
-// and takes the new one as the height it unshades to. The client is sized from
-// the unshaded height either way, which is what its ConfigureNotify tells it.
-ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& frame, const Insets& in);
+// The requested position places the frame as the request's gravity says (the
+// client's own when it names none); the size goes through the client's hints.
+// A shaded group keeps its height and takes the new one as the height it
+// unshades to. The client is sized from the unshaded height either way, which
+// is what its ConfigureNotify tells it.
+ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& frame, const Insets& in,
+                                  const SizeConstraint& constrain = {});
 
 // Rounded-corner bounding shape of a W x H frame.
 struct MaskRect {

@@ -68,7 +68,7 @@ Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect&
         // The restore rectangle travels along; the maximized size is the new
         // monitor's.
         std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
-        return move_resize_group(id, fitting_rect(Rect{g.x, g.y, g.width, g.height}));
+        return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}));
     }
     x::WindowChanges ch;
     ch.x = g.x;
