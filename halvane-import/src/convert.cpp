@@ -66,8 +66,13 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
     constexpr std::string_view NO_STYLE = "absent — titlebar/border left at defaults";
     if (paths.style) {
         std::error_code ec;
-        const StyleFile style = style_file(*paths.style, std::filesystem::is_directory(*paths.style, ec));
-        if (auto text = read("style", style.resources, NO_STYLE)) {
+        const bool folder = std::filesystem::is_directory(*paths.style, ec);
+        const StyleFile style = style_file(*paths.style, folder);
+        // A folder that is there but holds no style is not an absent style.
+        const std::string missing =
+            folder ? fmt::format("no theme.cfg in {} — titlebar/border left at defaults", display(paths.style->native()))
+                   : std::string(NO_STYLE);
+        if (auto text = read("style", style.resources, missing)) {
             std::optional<std::string> images;
             if (style.images) images = style.images->native();
             style::convert_style(*text, images, config, report);

@@ -96,13 +96,15 @@ TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
     EXPECT_FALSE(fs::exists(home / "dest"));
 }
 
-// A style that is not there, and files named relative to the working
-// directory, are reported absent; the rest still converts.
+// A style folder without a style says so, and files named relative to the
+// working directory are reported absent; the rest still converts.
 TEST_F(FixtureTest, MissingReferencesAreReportedAbsent) {
     write_file(home / ".fluxbox/init", "session.styleFile: ~/.fluxbox/styles\nsession.keyFile: no-such-keys\n");
     const RunResult r = run({"-n"}, env());
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("#   style     absent — titlebar/border left at defaults\n"), std::string::npos);
+    EXPECT_NE(portable(r.out).find("#   style     no theme.cfg in @HOME@/.fluxbox/styles — titlebar/border left at defaults\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("#   keys      absent — skipped\n"), std::string::npos);
     EXPECT_NE(r.out.find("#   menu      5 launcher entr(ies)\n"), std::string::npos);
 
