@@ -23,6 +23,17 @@ protected:
         auto r = x->run(args);
         EXPECT_EQ(r.status, 0) << r.err;
     }
+    // A right click on the desktop, and the root menu that pops up.
+    bool open_root_menu() {
+        std::set<xcb_window_t> before;
+        for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
+        xdotool({"mousemove", "300", "300", "click", "3"});
+        return wait_until([&] {
+            for (const Popup& p : shown_popups(c.get()))
+                if (!before.contains(p.window)) return true;
+            return false;
+        }, 10s);
+    }
 };
 
 TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
@@ -50,14 +61,7 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     xdotool({"key", "super+Return"});
     EXPECT_NE(framed("imported key").second, 0u) << x->log_text();
 
-    std::set<xcb_window_t> before;
-    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
-    xdotool({"mousemove", "300", "300", "click", "3"});
-    ASSERT_TRUE(wait_until([&] {
-        for (const Popup& p : shown_popups(c.get()))
-            if (!before.contains(p.window)) return true;
-        return false;
-    }, 10s)) << x->log_text();
+    ASSERT_TRUE(open_root_menu()) << x->log_text();
     ASSERT_TRUE(x->screenshot(x->root() / "imported-root-menu.png"));
     if (const char* keep = std::getenv("HALVANE_KEEP_SHOTS"))
         fs::copy_file(x->root() / "imported-root-menu.png", fs::path(keep) / "imported-root-menu.png",
@@ -179,14 +183,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     }, 10s)) << "wmclock is listed first\n" << x->log_text();
 
     // The first menu row runs printf with its backslashes.
-    std::set<xcb_window_t> before;
-    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
-    xdotool({"mousemove", "300", "300", "click", "3"});
-    ASSERT_TRUE(wait_until([&] {
-        for (const Popup& p : shown_popups(c.get()))
-            if (!before.contains(p.window)) return true;
-        return false;
-    }, 10s)) << x->log_text();
+    ASSERT_TRUE(open_root_menu()) << x->log_text();
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Return"});
     EXPECT_TRUE(wait_until([&] { return read_file(out_file) == "line1\nline2\n"; }, 10s)) << read_file(out_file);
