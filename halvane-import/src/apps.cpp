@@ -33,11 +33,18 @@ struct State {
     uint64_t matched_only = 0;
     bool role = false;
     std::map<std::string, uint64_t> not_converted;
+    // Inside a [group] block: its members' matchers; `pending` holds the
+    // settings, which apply to every member at its [end].
+    std::optional<std::vector<WindowRule>> group;
+    uint64_t groups = 0;
+    std::vector<std::string> dropped;  // headers that match nothing Halvane can
+    std::vector<std::string> narrowed;  // notes on qualifiers left out
 };
 
-void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) {
-    flush_rule(s.pending, rules, s.matched_only);
+// The matcher of a block header.
+WindowRule header_rule(std::string_view line, State& s) {
     WindowRule rule;
+    std::vector<std::string> others;
     std::string_view rest = line;
     while (auto group = next_paren_group(rest)) {
         rest = group->second;
@@ -49,8 +56,46 @@ void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) 
         if (key == "class") rule.class_ = value;
         else if (key == "name") rule.name = value;
         else if (key == "role") s.role = true;
+        else others.emplace_back(utf8::trim(g));
     }
-    s.pending = std::move(rule);
+    if (!rule.class_ && !rule.name) {
+        s.dropped.push_back(fmt::format("apps: `{}` — Halvane's window rules match class or instance only; rule not "
+                                        "carried over",
+                                        line));
+    } else {
+        for (const auto& o : others)
+            s.narrowed.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
+                                             "broadly)",
+                                             line, o));
+    }
+    return rule;
+}
+
+void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) {
+    if (s.group) {
+        s.group->push_back(header_rule(line, s));
+        return;
+    }
+    flush_rule(s.pending, rules, s.matched_only);
+    s.pending = header_rule(line, s);
+}
+
+// Closes the pending rule, or the group: each member with the group's settings.
+void close_block(State& s, std::vector<WindowRule>& rules) {
+    if (!s.group) {
+        flush_rule(s.pending, rules, s.matched_only);
+        return;
+    }
+    const WindowRule settings = s.pending.value_or(WindowRule{});
+    for (WindowRule& member : *s.group) {
+        WindowRule rule = settings;
+        rule.class_ = std::move(member.class_);
+        rule.name = std::move(member.name);
+        std::optional<WindowRule> one(std::move(rule));
+        flush_rule(one, rules, s.matched_only);
+    }
+    s.group.reset();
+    s.pending.reset();
 }
 
 // The first two words of the brace text, when both convert.
@@ -150,10 +195,12 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
         if (*tag == "app" || *tag == "transient") {
             open_rule(line, s, rules);
         } else if (*tag == "end") {
-            flush_rule(s.pending, rules, s.matched_only);
+            close_block(s, rules);
         } else if (*tag == "group") {
-            flush_rule(s.pending, rules, s.matched_only);
-            ++s.not_converted["group"];
+            close_block(s, rules);
+            s.group.emplace();
+            s.pending = WindowRule{};
+            ++s.groups;
         } else if (*tag == "workspace" || *tag == "sticky" || *tag == "shaded" || *tag == "maximized" ||
                    *tag == "deco" || *tag == "position" || *tag == "dimensions") {
             if (!s.pending) continue;
@@ -179,15 +226,19 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
             ++s.not_converted[*tag];
         }
     }
-    flush_rule(s.pending, rules, s.matched_only);
+    close_block(s, rules);
 
     if (s.role) report.notes.emplace_back(ROLE_NOTE);
+    for (auto& n : s.narrowed) report.notes.push_back(std::move(n));
     if (s.matched_only > 0)
         report.notes.push_back(fmt::format("apps: {} entr(ies) only matched windows without setting anything "
                                            "convertible — dropped (nothing for a Halvane rule to do).",
                                            s.matched_only));
     for (const auto& [item, count] : s.not_converted)
         report.skipped.push_back(fmt::format("apps: {} [{}] item(s) not converted", count, item));
+    if (s.groups > 0)
+        report.skipped.push_back(fmt::format("apps: {} [group] block(s) — their windows are not tabbed together", s.groups));
+    for (auto& d : s.dropped) report.skipped.push_back(std::move(d));
     for (size_t i = first; i < rules.size(); ++i)
         if (rules[i].class_ && rules[i].class_->find_first_of("()*+?[\\]^|$") != std::string::npos) {
             report.notes.emplace_back(REGEX_NOTE);

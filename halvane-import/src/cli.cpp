@@ -22,6 +22,7 @@ const std::string_view USAGE =
     "    -f, --force     Overwrite existing files in the destination\n"
     "    --in <dir>      Source Fluxbox config dir (default: ~/.fluxbox)\n"
     "    --out <dir>     Destination Halvane config dir (default: ~/.config/halvane)\n"
+    "    -V, --version   Print the version and exit\n"
     "    -h, --help      Show this help\n";
 
 namespace {
@@ -50,6 +51,7 @@ Result<Options> parse_args(std::span<const std::string> args, Options o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-h" || a == "--help") o.help = true;
+        else if (a == "-V" || a == "--version") o.version = true;
         else if (a == "-n" || a == "--dry-run") o.dry_run = true;
         else if (a == "-f" || a == "--force") o.force = true;
         else if (a == "--in" || a == "--out") {
@@ -69,6 +71,10 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         return 2;
     }
     const Options& o = *options;
+    if (o.version) {
+        out << "halvane-import " HALVANE_IMPORT_VERSION "\n";
+        return 0;
+    }
     if (o.help) {
         out << USAGE;
         return 0;

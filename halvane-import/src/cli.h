@@ -20,6 +20,7 @@ struct Options {
     bool force = false;
     bool dry_run = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads an environment variable; nothing when unset.

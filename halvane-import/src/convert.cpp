@@ -19,57 +19,83 @@ std::vector<std::string> slit_names(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Reads one input file for the report: a file that is not there is absent, one
+// that cannot be read says why, and one read as Latin-1 gets a note.
+struct Reader {
+    ConversionReport& report;
+
+    std::optional<std::string> operator()(std::string_view source, const std::filesystem::path& path,
+                                          std::string_view absent) {
+        auto text = read_text(path);
+        if (!text) {
+            if (text.error().code == std::errc::no_such_file_or_directory) {
+                report.sources.emplace_back(source, absent);
+            } else {
+                report.sources.emplace_back(
+                    source, fmt::format("cannot read {}: {} — skipped", display(path.native()), text.error().message));
+            }
+            return std::nullopt;
+        }
+        if (text->latin1)
+            report.notes.push_back(
+                fmt::format("{}: not valid UTF-8 — read as Latin-1", display(path.native())));
+        return std::move(text->text);
+    }
+};
+
+}  // namespace
+
 std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::path& input_dir) {
     ImportedConfig config;
     ConversionReport report;
     auto source = [&](std::string_view name, std::string status) { report.sources.emplace_back(name, std::move(status)); };
+    Reader read{report};
 
     const InputPaths defaults = init::default_input_paths(input_dir);
-    if (auto text = read_text(defaults.init)) {
-        init::read_settings(*text, config, report);
+    // Read once: the settings and the references come from the same text.
+    const auto init_text = read("init", defaults.init, "absent — skipped");
+    if (init_text) {
+        init::read_settings(*init_text, config, report);
         source("init", "general settings + file references");
-    } else {
-        source("init", "absent — skipped");
     }
-    // Read again: the references see the file as it is now.
-    const auto init_text = read_text(defaults.init);
     const InputPaths paths =
         init::read_file_references(input_dir, init_text ? std::optional<std::string_view>(*init_text) : std::nullopt);
 
-    std::optional<std::string> style_text;
-    if (paths.style) style_text = read_text(*paths.style);
-    if (style_text) {
-        std::optional<std::string> dir;
-        if (paths.style->has_parent_path() || paths.style->has_filename())
-            dir = paths.style->parent_path().native();
-        style::convert_style(*style_text, dir, config, report);
-        config.theme_name = theme_name(*paths.style);
-        source("style", fmt::format("theme from {}", display(paths.style->native())));
+    constexpr std::string_view NO_STYLE = "absent — titlebar/border left at defaults";
+    if (paths.style) {
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(*paths.style, ec);
+        const StyleFile style = style_file(*paths.style, folder);
+        // A folder that is there but holds no style is not an absent style.
+        const std::string missing =
+            folder ? fmt::format("no theme.cfg in {} — titlebar/border left at defaults", display(paths.style->native()))
+                   : std::string(NO_STYLE);
+        if (auto text = read("style", style.resources, missing)) {
+            std::optional<std::string> images;
+            if (style.images) images = style.images->native();
+            style::convert_style(*text, images, config, report);
+            config.theme_name = style.name;
+            source("style", fmt::format("theme from {}", display(style.resources.native())));
+        }
     } else {
-        source("style", "absent — titlebar/border left at defaults");
+        source("style", std::string(NO_STYLE));
     }
 
-    if (auto text = read_text(paths.keys))
+    if (auto text = read("keys", paths.keys, "absent — skipped"))
         source("keys", fmt::format("{} keyboard binding(s)", keys::convert_keys(*text, config, report)));
-    else
-        source("keys", "absent — skipped");
 
-    if (auto text = read_text(paths.menu))
+    if (auto text = read("menu", paths.menu, "absent — skipped"))
         source("menu", fmt::format("{} launcher entr(ies)", menu::flatten_menu(*text, config, report)));
-    else
-        source("menu", "absent — skipped");
 
-    if (auto text = read_text(paths.slitlist)) {
+    if (auto text = read("slitlist", paths.slitlist, "absent — skipped")) {
         config.slit_names = slit_names(*text);
         source("slitlist", fmt::format("{} dockapp(s)", config.slit_names.size()));
-    } else {
-        source("slitlist", "absent — skipped");
     }
 
-    if (auto text = read_text(paths.apps))
+    if (auto text = read("apps", paths.apps, "absent — skipped"))
         source("apps", fmt::format("{} window rule(s)", apps::convert_apps(*text, config, report)));
-    else
-        source("apps", "absent — skipped");
 
     return {std::move(config), std::move(report)};
 }

@@ -12,7 +12,8 @@ const std::string_view CONFIG_HEADER =
     "# rich theme textures) were dropped, and the conversion report lists what and why.\n"
     "# Key bindings go to keys.toml and the root menu to menu.toml, beside this file.\n"
     "#\n"
-    "# Docs: see DESIGN.md §8. Edit freely — this file is now the source of truth.\n"
+    "# Docs: see halvane(1), section CONFIGURATION. Edit freely — this file is now\n"
+    "# the source of truth.\n"
     "\n";
 
 // These two end without an empty line: their one section brings it.

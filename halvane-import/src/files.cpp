@@ -28,10 +28,11 @@ std::string shown(const fs::path& p) { return display(p.native()); }
 
 }  // namespace
 
-std::optional<std::string> read_text(const fs::path& path) {
+std::expected<InputText, FileError> read_text(const fs::path& path) {
     auto bytes = read_regular_file(path.native(), MAX_CONFIG_FILE_SIZE);
-    if (!bytes || !utf8::valid(*bytes)) return std::nullopt;
-    return std::move(*bytes);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (utf8::valid(*bytes)) return InputText{std::move(*bytes), false};
+    return InputText{latin1_to_utf8(*bytes), true};
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The importer's file-system edge: reading input files, and writing the
 // outputs without clobbering anything the user did not ask to replace.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -14,10 +15,16 @@
 
 namespace halvane::import {
 
-// The whole file as UTF-8 text; nothing when it is missing, unreadable, not a
-// regular file, larger than MAX_CONFIG_FILE_SIZE or not valid UTF-8. Never
-// blocks on a FIFO.
-std::optional<std::string> read_text(const std::filesystem::path& path);
+// An input file as UTF-8 text: valid UTF-8 as it is, anything else read as
+// Latin-1, as Fluxbox reads it.
+struct InputText {
+    std::string text;
+    bool latin1 = false;  // the file was not valid UTF-8
+};
+
+// The whole file; the error when it is missing, unreadable, not a regular file
+// or larger than MAX_CONFIG_FILE_SIZE. Never blocks on a FIFO.
+std::expected<InputText, FileError> read_text(const std::filesystem::path& path);
 
 // One file of a run: where it goes and its text.
 struct Output {

@@ -54,10 +54,28 @@ std::string trim_char(std::string_view text, char c) {
     return std::string(text.substr(a, text.find_last_not_of(c) - a + 1));
 }
 
-std::string theme_name(const std::filesystem::path& style_path) {
-    const std::string stem = utf8::sanitize(style_path.stem().native());
-    std::string name = trim_char(theme_slug(utf8::trim(stem)), '-');
+std::string theme_name(const std::filesystem::path& style_path) { return theme_name_of(style_path.stem().native()); }
+
+std::string theme_name_of(std::string_view text) {
+    const std::string clean = utf8::sanitize(text);
+    std::string name = trim_char(theme_slug(utf8::trim(clean)), '-');
     return name.empty() ? "imported" : utf8::ascii_lower(name);
+}
+
+StyleFile style_file(const std::filesystem::path& style_path, bool is_directory) {
+    namespace fs = std::filesystem;
+    // A style package: the folder holds theme.cfg and its images in pixmaps/.
+    if (is_directory) {
+        const fs::path folder = style_path.filename().empty() ? style_path.parent_path() : style_path;
+        return {folder / "theme.cfg", folder / "pixmaps", theme_name_of(folder.filename().native())};
+    }
+    if (style_path.filename() == "theme.cfg" && style_path.has_parent_path()) {
+        const fs::path folder = style_path.parent_path();
+        return {style_path, folder / "pixmaps", theme_name_of(folder.filename().native())};
+    }
+    std::optional<fs::path> images;
+    if (style_path.has_parent_path() || style_path.has_filename()) images = style_path.parent_path();
+    return {style_path, images, theme_name(style_path)};
 }
 
 namespace init {

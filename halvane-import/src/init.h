@@ -28,6 +28,18 @@ std::string trim_char(std::string_view text, char c);
 // The theme name of a style file: its stem, slugged, "-" trimmed, lower case;
 // "imported" when nothing is left.
 std::string theme_name(const std::filesystem::path& style_path);
+// The same rule for a whole name (a style package's folder).
+std::string theme_name_of(std::string_view text);
+
+// Where a style's resources and images are and what its theme is called. A
+// style package (a folder, or the theme.cfg inside one) keeps its images in
+// pixmaps/ and is named after the folder.
+struct StyleFile {
+    std::filesystem::path resources;
+    std::optional<std::filesystem::path> images;
+    std::string name;
+};
+StyleFile style_file(const std::filesystem::path& style_path, bool is_directory);
 
 struct InputPaths {
     std::filesystem::path init, keys, menu, slitlist, apps;

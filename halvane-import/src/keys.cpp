@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/utf8.h"
+#include "keys/keys.h"
 #include "text.h"
 
 namespace halvane::import::keys {
@@ -15,7 +16,7 @@ namespace {
 
 // What a command word becomes: an action (with "{}" for the argument when
 // `arg` says so), a note when accepted, or a skip reason.
-enum class Arg { None, Command, Number };
+enum class Arg { None, Command, Number, Pixels, Cycle };
 struct Command {
     std::vector<std::string_view> words;
     std::string_view action;  // empty: never converted
@@ -27,19 +28,26 @@ struct Command {
 const Command COMMANDS[] = {
     {{"exec", "execute", "execcommand"}, "spawn:{}", Arg::Command, {}, "empty exec command"},
     {{"close"}, "close"},
-    {{"kill"}, "close", Arg::None, "Kill (force) mapped to graceful close"},
-    {{"exit"}, "quit"},
+    {{"kill", "killwindow"}, "kill"},
+    {{"exit", "quit"}, "quit"},
     {{"stick", "stickwindow"}, "toggle-sticky"},
     {{"shade", "shadewindow"}, "shade"},
     {{"iconify", "minimize", "minimizewindow"}, "minimize"},
     {{"maximize", "maximizewindow"}, "maximize"},
-    {{"fullscreen"}, "maximize", Arg::None, "Fluxbox Fullscreen mapped to maximize (no true fullscreen action)"},
+    {{"fullscreen"}, "fullscreen"},
     {{"nexttab"}, "next-tab"},
-    {{"nextwindow"}, "next-tab", Arg::None, "cycles tabs within the group, not all windows"},
     {{"prevtab"}, "prev-tab"},
-    {{"prevwindow"}, "prev-tab", Arg::None, "cycles tabs within the group, not all windows"},
-    {{"nextworkspace"}, "desktop-next"},
-    {{"prevworkspace"}, "desktop-prev"},
+    {{"movetableft"}, "move-tab-left"},
+    {{"movetabright"}, "move-tab-right"},
+    {{"detachclient"}, "detach"},
+    {{"nextwindow", "nextgroup"}, "next-window", Arg::Cycle},
+    {{"prevwindow", "prevgroup"}, "prev-window", Arg::Cycle},
+    {{"nextworkspace"}, "desktop-next", Arg::None, {}, "NextWorkspace with a step other than 1 not translatable"},
+    {{"prevworkspace"}, "desktop-prev", Arg::None, {}, "PrevWorkspace with a step other than 1 not translatable"},
+    {{"rightworkspace"}, "desktop-next", Arg::None, "wraps around from the last desktop to the first",
+     "RightWorkspace with a step other than 1 not translatable"},
+    {{"leftworkspace"}, "desktop-prev", Arg::None, "wraps around from the first desktop to the last",
+     "LeftWorkspace with a step other than 1 not translatable"},
     {{"workspace", "jumptoworkspace"}, "desktop:{}", Arg::Number, {}, "Workspace needs a numeric argument"},
     {{"sendtoworkspace"}, "move-to-desktop:{}", Arg::Number, {}, "SendTo/TakeToWorkspace needs a number"},
     {{"taketoworkspace"},
@@ -47,18 +55,68 @@ const Command COMMANDS[] = {
      Arg::Number,
      "moves the window but doesn't follow it to the desktop",
      "SendTo/TakeToWorkspace needs a number"},
-    {{"restart", "reconfigure", "reloadstyle", "setstyle"}, {}, Arg::None, {}, "no runtime config/style reload action"},
-    {{"rootmenu", "workspacemenu", "windowmenu", "clientmenu", "hidemenus"},
-     {},
-     Arg::None,
-     {},
-     "menus are mouse-driven in Halvane"},
+    {{"sendtonexthead"}, "move-to-monitor:next"},
+    {{"sendtoprevhead"}, "move-to-monitor:prev"},
+    {{"moveleft"}, "move-left:{}", Arg::Pixels, {}, "MoveLeft needs a number of pixels"},
+    {{"moveright"}, "move-right:{}", Arg::Pixels, {}, "MoveRight needs a number of pixels"},
+    {{"moveup"}, "move-up:{}", Arg::Pixels, {}, "MoveUp needs a number of pixels"},
+    {{"movedown"}, "move-down:{}", Arg::Pixels, {}, "MoveDown needs a number of pixels"},
+    {{"showdesktop"}, "show-desktop"},
+    {{"reconfigure", "reconfig"}, "reconfigure"},
+    {{"reloadstyle"}, "reconfigure", Arg::None, "reloads the whole configuration, the theme with it"},
+    {{"restart"}, "restart", Arg::None, {}, "Restart with another program not translatable (Halvane restarts itself)"},
+    {{"rootmenu"}, "root-menu"},
+    {{"windowmenu"}, "window-menu"},
+    {{"clientmenu"}, "window-list"},
+    {{"workspacemenu"}, "window-list", Arg::None, "opens the window list, which has no desktop add/remove/rename rows"},
+    {{"setstyle"}, {}, Arg::None, {}, "no action switches the theme (set `theme` in config.toml)"},
     {{"macrocmd"}, {}, Arg::None, {}, "compound MacroCmd not translatable"},
 };
 
-constexpr std::string_view NO_EQUIVALENT[] = {"tab",        "raise",       "lower",
-                                              "focus",      "toggledecor", "sendtonextworkspace",
-                                              "sendtoprevworkspace"};
+constexpr std::string_view NO_EQUIVALENT[] = {"tab",         "raise",          "lower",        "raiselayer",
+                                              "lowerlayer",  "setlayer",       "focus",        "activate",
+                                              "toggledecor", "setdecor",       "hidemenus",    "sendtonextworkspace",
+                                              "sendtoprevworkspace", "taketonextworkspace", "taketoprevworkspace"};
+
+// A number of pixels: digits only, at least 1, within the action's 32-bit range.
+std::optional<uint32_t> pixels(std::string_view argument) {
+    auto n = parse_unsigned(first_word(argument), INT32_MAX);
+    if (!n || *n == 0 || !after_first_word(argument).empty()) return std::nullopt;
+    return uint32_t(*n);
+}
+
+// What a NextWindow/PrevWindow argument asks for beyond cycling the tabbed
+// groups of the current desktop, as a note; empty when nothing.
+std::string cycle_note(std::string_view command, std::string_view argument) {
+    bool grouped = utf8::ascii_lower(command).ends_with("group");
+    std::vector<std::string> changed;
+    std::string_view rest = argument;
+    while (!rest.empty()) {
+        const char open = rest.front();
+        const char close = open == '{' ? '}' : open == '(' ? ')' : '\0';
+        const size_t end = close ? rest.find(close) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            changed.push_back(fmt::format("`{}` dropped", rest));
+            break;
+        }
+        const std::string_view inner = utf8::trim(rest.substr(1, end - 1));
+        if (open == '{') {
+            for (std::string_view option : words(inner)) {
+                const std::string o = utf8::ascii_lower(option);
+                if (o == "groups") grouped = true;
+                else if (o == "static") changed.emplace_back("walks the stacking order, not the {static} order");
+                else changed.push_back(fmt::format("option {{{}}} dropped", option));
+            }
+        } else if (utf8::ascii_lower(inner) != "workspace=[current]") {
+            changed.push_back(fmt::format("pattern ({}) dropped", inner));
+        }
+        rest = utf8::trim_start(rest.substr(end + 1));
+    }
+    if (!grouped) changed.insert(changed.begin(), "cycles tabbed groups, not each tab (next-tab/prev-tab walk a group)");
+    std::string out;
+    for (const auto& c : changed) out += (out.empty() ? "" : "; ") + c;
+    return out;
+}
 
 // The modifier a word names (an index into MODIFIER_ORDER), -1 for "none",
 // -2 for the unsupported ones, -3 for any other word.
@@ -75,8 +133,9 @@ int modifier_of(std::string_view word) {
 
 struct LineResult {
     std::optional<KeyBinding> binding;
-    std::string_view note;
+    std::string note;
     std::string skip;
+    halvane::keys::Combo parsed = {};
 };
 
 LineResult convert_line(std::string_view key_part, std::string_view command_part) {
@@ -101,6 +160,16 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
         if (mods[i]) combo += std::string(MODIFIER_ORDER[i]) + "+";
     combo += *key;
 
+    // Checked with the window manager's own parser: what it cannot bind
+    // would be dropped at start with a warning.
+    auto parsed = halvane::keys::parse_combo(combo, 0);
+    if (!parsed) {
+        const bool code = std::all_of(key->begin(), key->end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (code && key->size() > 1)
+            return {std::nullopt, {}, fmt::format("raw keycode {} — Halvane binds key names only", *key)};
+        return {std::nullopt, {}, fmt::format("Halvane has no key named '{}'", *key)};
+    }
+
     const std::string_view word = first_word(command_part);
     const std::string_view argument = after_first_word(command_part);
     const std::string lower = utf8::ascii_lower(word);
@@ -108,6 +177,7 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
         if (std::find(c.words.begin(), c.words.end(), lower) == c.words.end()) continue;
         if (c.action.empty()) return {std::nullopt, {}, std::string(c.skip)};
         std::string action(c.action);
+        std::string note(c.note);
         if (c.arg == Arg::Command) {
             if (argument.empty()) return {std::nullopt, {}, std::string(c.skip)};
             action = fmt::format(fmt::runtime(c.action), argument);
@@ -115,8 +185,17 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
             auto n = parse_number(argument);
             if (!n) return {std::nullopt, {}, std::string(c.skip)};
             action = fmt::format(fmt::runtime(c.action), *n);
+        } else if (c.arg == Arg::Pixels) {
+            auto n = pixels(argument);
+            if (!n) return {std::nullopt, {}, std::string(c.skip)};
+            action = fmt::format(fmt::runtime(c.action), *n);
+        } else if (c.arg == Arg::Cycle) {
+            note = cycle_note(word, argument);
+        } else if (!c.skip.empty() && !argument.empty() && argument != "1") {
+            // An argument these commands take changes what they do.
+            return {std::nullopt, {}, std::string(c.skip)};
         }
-        return {KeyBinding{std::move(combo), std::move(action)}, c.note, {}};
+        return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, *parsed};
     }
     if (std::find(std::begin(NO_EQUIVALENT), std::end(NO_EQUIVALENT), lower) != std::end(NO_EQUIVALENT))
         return {std::nullopt, {}, fmt::format("no Halvane equivalent for '{}'", word)};
@@ -139,7 +218,7 @@ std::optional<uint32_t> parse_number(std::string_view argument) {
 }
 
 size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report) {
-    std::vector<std::string> accepted;
+    std::vector<halvane::keys::Combo> accepted;
     for (std::string_view line : trimmed_lines(text)) {
         if (line.empty() || line.starts_with('#')) continue;
         const size_t colon = line.find(':');
@@ -153,13 +232,14 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
             report.skipped.push_back(fmt::format("`{}` — {}", line, r.skip));
             continue;
         }
-        if (std::find(accepted.begin(), accepted.end(), r.binding->combo) != accepted.end()) {
+        // The same key spelled in another case is the same binding to the window manager.
+        if (std::find(accepted.begin(), accepted.end(), r.parsed) != accepted.end()) {
             report.skipped.push_back(fmt::format("`{}` — duplicate of an earlier binding for {}", line, r.binding->combo));
             continue;
         }
         if (!r.note.empty())
             report.notes.push_back(fmt::format("{} → {}: {}", r.binding->combo, r.binding->action, r.note));
-        accepted.push_back(r.binding->combo);
+        accepted.push_back(r.parsed);
         config.key_bindings.push_back(std::move(*r.binding));
     }
     return config.key_bindings.size();

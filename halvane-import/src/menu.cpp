@@ -32,7 +32,7 @@ size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionRep
         if (!tag) continue;
         if (*tag == "exec") {
             auto label = escaped_field(line, '(', ')');
-            auto command = escaped_field(line, '{', '}');
+            auto command = escaped_field(line, '{', '}', Escapes::CloseOnly);
             if (!label || !command || command->empty()) continue;
             std::string full;
             for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);

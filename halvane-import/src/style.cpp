@@ -1,6 +1,8 @@
 #include "style.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -134,13 +136,24 @@ void convert_style(std::string_view style_text, const std::optional<std::string>
     set(t.border_color, color(map, {"window.borderColor"}));
     set(t.border_color_focused, color(map, {"window.title.focus.colorTo", "window.title.focus.color"}));
 
+    std::vector<std::string> looked_up;  // image resources read above, reported when not taken
+    auto lookup = [&](std::string_view word, std::string_view kind) {
+        looked_up.push_back(fmt::format("window.{}.{}", word, kind));
+        return button_pixmap(map, word, kind, style_dir, report);
+    };
     for (const Button& b : BUTTONS) {
-        auto image = button_pixmap(map, b.word, "pixmap", style_dir, report);
-        if (!image) image = button_pixmap(map, b.word, "unfocus.pixmap", style_dir, report);
+        auto image = lookup(b.word, "pixmap");
+        if (!image) image = lookup(b.word, "unfocus.pixmap");
         if (!image) continue;
-        auto focus = button_pixmap(map, b.word, "focus.pixmap", style_dir, report);
-        auto pressed = button_pixmap(map, b.word, "pressed.pixmap", style_dir, report);
+        auto focus = lookup(b.word, "focus.pixmap");
+        auto pressed = lookup(b.word, "pressed.pixmap");
         t.buttons.push_back(ButtonImages{std::string(b.written), *image, std::move(focus), std::move(pressed)});
+    }
+    for (const auto& [name, value] : map) {
+        const bool image = name.size() > 7 && utf8::eq_ignore_ascii_case(std::string_view(name).substr(name.size() - 7), ".pixmap");
+        if (!image || !resource(map, name) || std::find(looked_up.begin(), looked_up.end(), name) != looked_up.end())
+            continue;
+        report.skipped.push_back(fmt::format("style: image '{}' of {} not carried over", first_word(value), name));
     }
 
     if (resource(map, "background-pixmap") || resource(map, "rootCommand")) report.notes.emplace_back(ROOT_NOTE);

@@ -79,7 +79,7 @@ std::optional<std::string_view> delimited_text(std::string_view line, char open,
     return utf8::trim(line.substr(a + 1, b - a - 1));
 }
 
-std::optional<std::string> escaped_field(std::string_view line, char open, char close) {
+std::optional<std::string> escaped_field(std::string_view line, char open, char close, Escapes escapes) {
     size_t i = 0;
     for (; i < line.size() && line[i] != open; ++i)
         if (line[i] == '\\') ++i;
@@ -93,7 +93,7 @@ std::optional<std::string> escaped_field(std::string_view line, char open, char 
             out.resize(std::max(kept, utf8::trim_end(out).size()));
             return out;
         }
-        if (rest[j] == '\\' && j + 1 < rest.size()) {
+        if (rest[j] == '\\' && j + 1 < rest.size() && (escapes == Escapes::All || rest[j + 1] == close)) {
             out += rest[++j];
             kept = out.size();
         } else {
@@ -132,6 +132,21 @@ std::optional<int64_t> parse_signed(std::string_view text, int64_t min, int64_t 
     }
     if (*magnitude > uint64_t(max)) return std::nullopt;
     return static_cast<int64_t>(*magnitude);
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 std::string display(std::string_view text) { return utf8::sanitize(text); }

@@ -21,15 +21,21 @@ std::string_view after_first_word(std::string_view text);
 
 // The trimmed text between the first `open` and the first `close` after it.
 std::optional<std::string_view> delimited_text(std::string_view line, char open, char close);
-// The same for a field of the menu file, where a backslash escapes the
-// character after it: `(Xclock (analog\))` is "Xclock (analog)", "\\" one
-// backslash. Escaped delimiters neither open nor close the field.
-std::optional<std::string> escaped_field(std::string_view line, char open, char close);
+// The same for a field of the menu file, where an escaped delimiter neither
+// opens nor closes the field. In a label a backslash escapes any character:
+// `(Xclock (analog\))` is "Xclock (analog)", "\\" one backslash. In a command
+// only the escaped closing delimiter loses its backslash, so `{printf "a\n"}`
+// keeps its "\n".
+enum class Escapes { All, CloseOnly };
+std::optional<std::string> escaped_field(std::string_view line, char open, char close, Escapes escapes = Escapes::All);
 
 // At most one leading "+", then ASCII digits only, at most `max`.
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);
 // An optional "+" or "-", then ASCII digits only, within [min, max].
 std::optional<int64_t> parse_signed(std::string_view text, int64_t min, int64_t max);
+
+// Each byte as the Latin-1 character of that number.
+std::string latin1_to_utf8(std::string_view bytes);
 
 // Text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string display(std::string_view text);

@@ -136,8 +136,46 @@ TEST(ImportApps, NotesAndCounts) {
                            "(nothing for a Halvane rule to do).",
                            REGEX_NOTE}));
     EXPECT_EQ(c.skipped, (std::vector<std::string>{"apps: 1 [alpha] item(s) not converted",
-                                                   "apps: 1 [group] item(s) not converted",
-                                                   "apps: 1 [layer] item(s) not converted"}));
+                                                   "apps: 1 [layer] item(s) not converted",
+                                                   "apps: 1 [group] block(s) — their windows are not tabbed together"}));
+}
+
+// A group's settings, after its members, go to each member.
+TEST(ImportApps, Groups) {
+    auto c = convert(
+        "[group] (workspace)\n"
+        "  [app] (name=xterm)\n"
+        "  [app] (class=UXTerm) (title=mail)\n"
+        "  [app] (title=only)\n"
+        "  [Workspace] {2}\n"
+        "  [Sticky] {yes}\n"
+        "[end]\n"
+        "[app] (class=After)\n[Shaded]\n[end]\n");
+    WindowRule first;
+    first.name = "xterm";
+    first.desktop = 3;
+    first.sticky = true;
+    WindowRule second = first;
+    second.name.reset();
+    second.class_ = "UXTerm";
+    WindowRule after = rule("After");
+    after.shaded = true;
+    EXPECT_EQ(c.rules, (std::vector<WindowRule>{first, second, after}));
+    EXPECT_EQ(c.notes, std::vector<std::string>{"apps: `[app] (class=UXTerm) (title=mail)` — the (title=mail) "
+                                                "qualifier was dropped (the rule may match more broadly)"});
+    EXPECT_EQ(c.skipped, (std::vector<std::string>{
+                             "apps: 1 [group] block(s) — their windows are not tabbed together",
+                             "apps: `[app] (title=only)` — Halvane's window rules match class or instance only; rule "
+                             "not carried over"}));
+
+    // A rule Halvane cannot match is reported, whatever it sets.
+    c = convert("[app] (title=Mail)\n[Sticky] {yes}\n[end]\n[app] (role=browser)\n[Sticky]\n[end]\n");
+    EXPECT_TRUE(c.rules.empty());
+    EXPECT_EQ(c.skipped, (std::vector<std::string>{
+                             "apps: `[app] (title=Mail)` — Halvane's window rules match class or instance only; rule "
+                             "not carried over",
+                             "apps: `[app] (role=browser)` — Halvane's window rules match class or instance only; "
+                             "rule not carried over"}));
 }
 
 TEST(ImportApps, Helpers) {

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "convert.h"
+#include "init.h"
 #include "support.h"
 
 using namespace halvane::import;
@@ -80,12 +81,14 @@ TEST_P(DebianTest, ConvertsAndLoadsCleanly) {
     for (const MenuEntry& e : config.menu_entries) EXPECT_EQ(e.label.find('\\'), std::string::npos) << e.label;
 
     const fs::path out = home / ".config/halvane";
-    if (GetParam().empty()) {
-        // The installed init names a style directory, which reads as no style.
-        EXPECT_NE(r.out.find("#   style     absent — titlebar/border left at defaults\n"), std::string::npos);
-    } else {
-        ASSERT_TRUE(config.theme_name);
-        EXPECT_TRUE(fs::is_regular_file(out / "themes" / (*config.theme_name + ".toml")));
+    ASSERT_TRUE(config.theme_name);
+    EXPECT_TRUE(fs::is_regular_file(out / "themes" / (*config.theme_name + ".toml")));
+    // The installed init names a style package's folder; a package named
+    // through its theme.cfg is the same theme.
+    if (GetParam().empty() || GetParam().ends_with("/theme.cfg")) {
+        const std::string folder = GetParam().empty() ? "squared_for_debian" : GetParam().substr(0, GetParam().find('/'));
+        EXPECT_EQ(*config.theme_name, theme_name_of(folder));
+        EXPECT_NE(r.out.find("#   style     theme from "), std::string::npos);
     }
 
     // The loader reads everything. Its only remarks are about the bindings to

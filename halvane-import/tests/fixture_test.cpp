@@ -96,17 +96,23 @@ TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
     EXPECT_FALSE(fs::exists(home / "dest"));
 }
 
-// A style that cannot be read, and files named relative to the working
-// directory, are reported absent; the rest still converts.
+// A style folder without a style says so, and files named relative to the
+// working directory are reported absent; the rest still converts.
 TEST_F(FixtureTest, MissingReferencesAreReportedAbsent) {
     write_file(home / ".fluxbox/init", "session.styleFile: ~/.fluxbox/styles\nsession.keyFile: no-such-keys\n");
     const RunResult r = run({"-n"}, env());
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("#   style     absent — titlebar/border left at defaults\n"), std::string::npos);
+    EXPECT_NE(portable(r.out).find("#   style     no theme.cfg in @HOME@/.fluxbox/styles — titlebar/border left at defaults\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("#   keys      absent — skipped\n"), std::string::npos);
     EXPECT_NE(r.out.find("#   menu      5 launcher entr(ies)\n"), std::string::npos);
 
-    // Not UTF-8: absent as well.
+    // Not UTF-8: read as Latin-1, as Fluxbox reads it, and said so.
     write_file(home / ".fluxbox/menu", "[exec] (A) {\xff}\n");
-    EXPECT_NE(run({"-n"}, env()).out.find("#   menu      absent — skipped\n"), std::string::npos);
+    const std::string out = run({"-n"}, env()).out;
+    EXPECT_NE(out.find("#   menu      1 launcher entr(ies)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("#   • " + (home / ".fluxbox/menu").string() + ": not valid UTF-8 — read as Latin-1\n"),
+              std::string::npos)
+        << out;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "action.h"
 #include "keys.h"
 
 using namespace halvane::import;
@@ -30,8 +31,8 @@ TEST(ImportKeys, Lines) {
         {"Mod1 Move1 :StartMoving", "skip: `Mod1 Move1 :StartMoving` — mouse/context binding (not configurable in Halvane)"},
         {"Mod4 ClickLeft :Lower", "skip: `Mod4 ClickLeft :Lower` — mouse/context binding (not configurable in Halvane)"},
         {"Mod4 nearestcorner :Lower", "skip: `Mod4 nearestcorner :Lower` — mouse/context binding (not configurable in Halvane)"},
-        // "On" must be spelled exactly so; "one" is a key.
-        {"Mod4 one :Close", "Super+one = close"},
+        // "On" must be spelled exactly so; "one" is a key word, though no key halvane knows.
+        {"Mod4 one :Close", "skip: `Mod4 one :Close` — Halvane has no key named 'one'"},
         {"Mod4 Shift Return :Exec xterm -e  top", "Super+Shift+Return = spawn:xterm -e  top"},
         {"Shift Control Mod1 Delete :Exit", "Alt+Control+Shift+Delete = quit"},
         {"None F1 :Exec foo", "F1 = spawn:foo"},
@@ -51,11 +52,16 @@ TEST(ImportKeys, Lines) {
         {"! :Close", "! = close"},  // "!" is no comment marker here
         {"Mod4 t :EXEC xterm", "Super+t = spawn:xterm"},
         {"Mod4 t :ExecCommand a: b", "Super+t = spawn:a: b"},
-        {"Mod4 k :KillWindow", "skip: `Mod4 k :KillWindow` — unrecognized command 'KillWindow'"},
-        {"Mod4 k :Kill", "Super+k = close | Super+k → close: Kill (force) mapped to graceful close"},
-        {"Mod4 f :Fullscreen", "Super+f = maximize | Super+f → maximize: Fluxbox Fullscreen mapped to maximize (no true fullscreen action)"},
-        {"Mod1 Tab :NextWindow {groups}", "Alt+Tab = next-tab | Alt+Tab → next-tab: cycles tabs within the group, not all windows"},
-        {"Mod1 Shift Tab :PrevWindow", "Alt+Shift+Tab = prev-tab | Alt+Shift+Tab → prev-tab: cycles tabs within the group, not all windows"},
+        {"Mod4 k :KillWindow", "Super+k = kill"},
+        {"Mod4 k :Kill", "Super+k = kill"},
+        {"Mod4 f :Fullscreen", "Super+f = fullscreen"},
+        {"Mod1 Tab :NextWindow {groups} (workspace=[current])", "Alt+Tab = next-window"},
+        {"Mod1 Tab :NextWindow {groups}", "Alt+Tab = next-window"},
+        {"Mod1 Tab :NextGroup", "Alt+Tab = next-window"},
+        {"Mod1 Shift Tab :PrevGroup (workspace=[current])", "Alt+Shift+Tab = prev-window"},
+        {"Mod1 Shift Tab :PrevWindow", "Alt+Shift+Tab = prev-window | Alt+Shift+Tab → prev-window: cycles tabbed groups, not each tab (next-tab/prev-tab walk a group)"},
+        {"Mod1 Tab :NextWindow {static groups} (Minimized=no)", "Alt+Tab = next-window | Alt+Tab → next-window: walks the stacking order, not the {static} order; pattern (Minimized=no) dropped"},
+        {"Mod1 Tab :NextWindow {groups} (class=XTerm", "Alt+Tab = next-window | Alt+Tab → next-window: `(class=XTerm` dropped"},
         {"Mod4 Tab :NextTab", "Super+Tab = next-tab"},
         {"Mod4 s :StickWindow", "Super+s = toggle-sticky"},
         {"Mod4 s :ShadeWindow", "Super+s = shade"},
@@ -76,9 +82,49 @@ TEST(ImportKeys, Lines) {
         {"Mod4 1 :SendToWorkspace", "skip: `Mod4 1 :SendToWorkspace` — SendTo/TakeToWorkspace needs a number"},
         {"Mod4 1 :TakeToWorkspace 3", "Super+1 = move-to-desktop:3 | Super+1 → move-to-desktop:3: moves the window but doesn't follow it to the desktop"},
         {"Mod4 1 :TakeToWorkspace x", "skip: `Mod4 1 :TakeToWorkspace x` — SendTo/TakeToWorkspace needs a number"},
-        {"Mod4 r :Reconfigure", "skip: `Mod4 r :Reconfigure` — no runtime config/style reload action"},
-        {"Mod4 r :SetStyle foo", "skip: `Mod4 r :SetStyle foo` — no runtime config/style reload action"},
-        {"Mod4 r :RootMenu", "skip: `Mod4 r :RootMenu` — menus are mouse-driven in Halvane"},
+        {"Mod4 r :Reconfigure", "Super+r = reconfigure"},
+        {"Mod4 r :Reconfig", "Super+r = reconfigure"},
+        {"Mod4 r :ReloadStyle", "Super+r = reconfigure | Super+r → reconfigure: reloads the whole configuration, the theme with it"},
+        {"Mod4 r :Restart", "Super+r = restart"},
+        {"Mod4 r :Restart openbox", "skip: `Mod4 r :Restart openbox` — Restart with another program not translatable (Halvane restarts itself)"},
+        {"Mod4 r :SetStyle foo", "skip: `Mod4 r :SetStyle foo` — no action switches the theme (set `theme` in config.toml)"},
+        {"Mod4 r :RootMenu", "Super+r = root-menu"},
+        {"Mod4 r :WindowMenu", "Super+r = window-menu"},
+        {"Mod4 r :ClientMenu", "Super+r = window-list"},
+        {"Mod4 r :WorkspaceMenu", "Super+r = window-list | Super+r → window-list: opens the window list, which has no desktop add/remove/rename rows"},
+        {"Mod4 r :HideMenus", "skip: `Mod4 r :HideMenus` — no Halvane equivalent for 'HideMenus'"},
+        {"Mod4 d :ShowDesktop", "Super+d = show-desktop"},
+        {"Mod4 q :Quit", "Super+q = quit"},
+        {"Mod4 Left :MoveTabLeft", "Super+Left = move-tab-left"},
+        {"Mod4 Right :MoveTabRight", "Super+Right = move-tab-right"},
+        {"Mod4 d :DetachClient", "Super+d = detach"},
+        {"Mod4 Right :RightWorkspace", "Super+Right = desktop-next | Super+Right → desktop-next: wraps around from the last desktop to the first"},
+        {"Mod4 Left :LeftWorkspace", "Super+Left = desktop-prev | Super+Left → desktop-prev: wraps around from the first desktop to the last"},
+        {"Mod4 Right :NextWorkspace 1", "Super+Right = desktop-next"},
+        {"Mod4 Right :NextWorkspace 2", "skip: `Mod4 Right :NextWorkspace 2` — NextWorkspace with a step other than 1 not translatable"},
+        {"Mod4 h :SendToNextHead", "Super+h = move-to-monitor:next"},
+        {"Mod4 h :SendToPrevHead", "Super+h = move-to-monitor:prev"},
+        {"Mod4 Left :MoveLeft 20", "Super+Left = move-left:20"},
+        {"Mod4 Down :MoveDown +5", "Super+Down = move-down:5"},
+        {"Mod4 Up :MoveUp 0", "skip: `Mod4 Up :MoveUp 0` — MoveUp needs a number of pixels"},
+        {"Mod4 Right :MoveRight 10%", "skip: `Mod4 Right :MoveRight 10%` — MoveRight needs a number of pixels"},
+        {"Mod4 r :Raise", "skip: `Mod4 r :Raise` — no Halvane equivalent for 'Raise'"},
+        {"Mod4 r :Lower", "skip: `Mod4 r :Lower` — no Halvane equivalent for 'Lower'"},
+        {"Mod4 r :RaiseLayer", "skip: `Mod4 r :RaiseLayer` — no Halvane equivalent for 'RaiseLayer'"},
+        {"Mod4 r :SetLayer Top", "skip: `Mod4 r :SetLayer Top` — no Halvane equivalent for 'SetLayer'"},
+        {"Mod4 r :SendToNextWorkspace", "skip: `Mod4 r :SendToNextWorkspace` — no Halvane equivalent for 'SendToNextWorkspace'"},
+        // Keys are checked with the window manager's own parser.
+        {"Mod4 KP_Add :Exec a", "skip: `Mod4 KP_Add :Exec a` — Halvane has no key named 'KP_Add'"},
+        {"KP_Enter :Exec a", "skip: `KP_Enter :Exec a` — Halvane has no key named 'KP_Enter'"},
+        {"Mod4 F13 :Exec a", "skip: `Mod4 F13 :Exec a` — Halvane has no key named 'F13'"},
+        {"Caps_Lock :Exec a", "skip: `Caps_Lock :Exec a` — Halvane has no key named 'Caps_Lock'"},
+        {"Super_L :RootMenu", "skip: `Super_L :RootMenu` — Halvane has no key named 'Super_L'"},
+        {"XF86MyComputer :Exec a", "skip: `XF86MyComputer :Exec a` — Halvane has no key named 'XF86MyComputer'"},
+        {"Mod4 eacute :Exec a", "skip: `Mod4 eacute :Exec a` — Halvane has no key named 'eacute'"},
+        {"176 :Exec amixer sset Master,0 1+", "skip: `176 :Exec amixer sset Master,0 1+` — raw keycode 176 — Halvane binds key names only"},
+        {"Mod4 F12 :Exec a", "Super+F12 = spawn:a"},
+        {"XF86AudioRaiseVolume :Exec a", "XF86AudioRaiseVolume = spawn:a"},
+        {"Mod4 7 :Exec a", "Super+7 = spawn:a"},
         {"Mod4 r :MacroCmd {Raise} {Focus}", "skip: `Mod4 r :MacroCmd {Raise} {Focus}` — compound MacroCmd not translatable"},
         {"Mod4 r :ToggleDecor", "skip: `Mod4 r :ToggleDecor` — no Halvane equivalent for 'ToggleDecor'"},
         {"Mod4 r :Tab 1", "skip: `Mod4 r :Tab 1` — no Halvane equivalent for 'Tab'"},
@@ -100,21 +146,46 @@ TEST(ImportKeys, DuplicatesAndCounts) {
         "\n"
         "x :Close\n",
         config, report);
-    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(n, 4u);
     EXPECT_EQ(config.key_bindings, (std::vector<KeyBinding>{{"x", "quit"},
                                                             {"Super+Return", "spawn:a"},
-                                                            {"Super+return", "spawn:b"},
                                                             {"Super+q", "close"},
                                                             {"x", "close"}}));
     // The duplicate gets no note although its command carries one.
     EXPECT_TRUE(report.notes.empty());
     EXPECT_EQ(report.skipped, (std::vector<std::string>{
                                   "`Mod4 Return :Kill` — duplicate of an earlier binding for Super+Return",
+                                  // The same key to the window manager, whatever its case.
+                                  "`Mod4 return :Exec b` — duplicate of an earlier binding for Super+return",
                                   "`Mod4 q :Bogus` — unrecognized command 'Bogus'",
                               }));
 
     ImportedConfig none;
     EXPECT_EQ(keys::convert_keys("# nothing\nOnDesktop Mouse1 :RootMenu\n", none, report), 0u);
+}
+
+// Every action the converter writes is one the window manager reads.
+TEST(ImportKeys, ActionsAreInTheWindowManagersVocabulary) {
+    const char* lines[] = {"Mod4 a :Exec xterm",      "Mod4 a :Close",          "Mod4 a :Kill",
+                           "Mod4 a :Exit",            "Mod4 a :Stick",          "Mod4 a :Shade",
+                           "Mod4 a :Iconify",         "Mod4 a :Maximize",       "Mod4 a :Fullscreen",
+                           "Mod4 a :NextTab",         "Mod4 a :PrevTab",        "Mod4 a :MoveTabLeft",
+                           "Mod4 a :MoveTabRight",    "Mod4 a :DetachClient",   "Mod4 a :NextWindow",
+                           "Mod4 a :PrevWindow",      "Mod4 a :NextWorkspace",  "Mod4 a :PrevWorkspace",
+                           "Mod4 a :RightWorkspace",  "Mod4 a :LeftWorkspace",  "Mod4 a :Workspace 2",
+                           "Mod4 a :SendToWorkspace 2", "Mod4 a :TakeToWorkspace 2", "Mod4 a :SendToNextHead",
+                           "Mod4 a :SendToPrevHead",  "Mod4 a :MoveLeft 5",     "Mod4 a :MoveRight 5",
+                           "Mod4 a :MoveUp 5",        "Mod4 a :MoveDown 5",     "Mod4 a :ShowDesktop",
+                           "Mod4 a :Reconfigure",     "Mod4 a :ReloadStyle",    "Mod4 a :Restart",
+                           "Mod4 a :RootMenu",        "Mod4 a :WindowMenu",     "Mod4 a :ClientMenu",
+                           "Mod4 a :WorkspaceMenu"};
+    for (const char* line : lines) {
+        ImportedConfig config;
+        ConversionReport report;
+        keys::convert_keys(line, config, report);
+        ASSERT_EQ(config.key_bindings.size(), 1u) << line;
+        EXPECT_TRUE(halvane::Action::parse(config.key_bindings[0].action)) << line << " → " << config.key_bindings[0].action;
+    }
 }
 
 TEST(ImportKeys, NumbersAndMouseWords) {

@@ -56,10 +56,15 @@ TEST(ImportMenu, Lines) {
         {"  x [exec] (A) {a}", {}},
         {"[submenu] (S)\n[begin] (B)\n[end]\n[exec] (A) {a}", {{"A", "a"}}},
         {"[end]\n[end]\n[exec] (A) { a  b }", {{"A", "a  b"}}},
-        // A backslash escapes the next character in labels and commands.
+        // In a label a backslash escapes the next character; in a command it
+        // escapes only the closing brace and is otherwise the shell's.
         {R"([exec] (Xclock (analog\)) {xclock -analog})", {{"Xclock (analog)", "xclock -analog"}}},
-        {R"([exec] (a\\b) {echo \{x\} \\})", {{R"(a\b)", R"(echo {x} \)"}}},
-        {R"([exec] {run \(x\)} (Label))", {{"Label", "run (x)"}}},
+        {R"([exec] (a\\b) {echo \{x\} done})", {{R"(a\b)", R"(echo \{x} done)"}}},
+        {R"([exec] {run \(x\)} (Label))", {{"Label", R"(run \(x\))"}}},
+        {R"([exec] (Two) {printf "line1\nline2\n"})", {{"Two", R"(printf "line1\nline2\n")"}}},
+        {R"([exec] (Text) {grep '\.txt$' list})", {{"Text", R"(grep '\.txt$' list)"}}},
+        {R"([exec] (Brace) {echo a\}b})", {{"Brace", "echo a}b"}}},
+        {R"([exec] (Ends) {echo \\})", {}},
         {R"([exec] (\ padded\ ) {a})", {{" padded ", "a"}}},
         {R"([exec] (open\) {a})", {}},
         {R"([submenu] (Games \(old\)))"

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "common/testing.h"
+#include "convert.h"
 #include "emit.h"
 #include "files.h"
 #include "support.h"
@@ -401,4 +402,61 @@ TEST(ImportRun, AFullOrReadOnlyDiskLeavesTheDestinationAsItWas) {
     EXPECT_EQ(r.err, "halvane-import: cannot write " + (fresh / "themes/style.toml").string() +
                          ": Read-only file system (os error 30)\n");
     EXPECT_EQ(snapshot(fresh), (std::map<std::string, std::string>{{"themes", "40755 "}}));
+}
+
+TEST(ImportRun, VersionAnswersAsTheOtherProgramsDo) {
+    for (const char* arg : {"-V", "--version"}) {
+        const RunResult r = run({arg});
+        EXPECT_EQ(r.status, 0) << arg;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("halvane-import [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+        EXPECT_EQ(r.err, "") << arg;
+    }
+}
+
+// A style package: the folder, or its theme.cfg, names the theme, and its
+// images are in pixmaps/.
+TEST(ImportRun, StylePackageFolders) {
+    TempDir dir;
+    const fs::path style = dir / "styles/Night.Owl";
+    write_file(style / "theme.cfg", "window.close.pixmap: close.png\nwindow.borderWidth: 2\n");
+    write_file(style / "pixmaps/close.png", "");
+    for (const fs::path& named : {style, style / "theme.cfg"}) {
+        write_file(dir / "init", "session.styleFile: " + named.string() + "\n");
+        auto [config, report] = convert_dir(dir.path());
+        EXPECT_EQ(config.theme_name, "night-owl") << named;
+        EXPECT_EQ(config.theme.border_width, 2) << named;
+        ASSERT_EQ(config.theme.buttons.size(), 1u) << named;
+        EXPECT_EQ(config.theme.buttons[0].image, (style / "pixmaps/close.png").string()) << named;
+        EXPECT_EQ(report.sources[1],
+                  (std::pair<std::string, std::string>{"style", "theme from " + (style / "theme.cfg").string()}));
+    }
+    // A plain style file keeps its name and looks beside itself.
+    write_file(dir / "plain.cfg", "window.close.pixmap: close.png\n");
+    write_file(dir / "init", "session.styleFile: " + (dir / "plain.cfg").string() + "\n");
+    auto [config, report] = convert_dir(dir.path());
+    EXPECT_EQ(config.theme_name, "plain");
+    EXPECT_EQ(config.theme.buttons.at(0).image, (dir / "plain.cfg").parent_path().string() + "/close.png");
+}
+
+// A file that is there is never called absent: one that is not UTF-8 is read
+// as Latin-1, one that cannot be read says why.
+TEST(ImportRun, PresentFilesAreReadOrSayWhyNot) {
+    TempDir dir;
+    write_file(dir / "init", "# Gr\xfc\xdf" "e\nsession.screen0.workspaceNames: Caf\xe9, Two\n");
+    write_file(dir / "keys", "# Lautst\xe4rke\nMod4 Return :Exec xterm\n");
+    write_file(dir / "menu", "[begin] (Men\xfc)\n[exec] (\xc4rger) {xterm}\n[end]\n");
+    write_file(dir / "apps", "[app] (name=caf\xe9)\n[Sticky]\n[end]\n");
+    fs::create_directories(dir / "slitlist");
+    auto [config, report] = convert_dir(dir.path());
+    EXPECT_EQ(config.workspace_names, (std::vector<std::string>{"Caf\u00e9", "Two"}));
+    EXPECT_EQ(config.key_bindings, (std::vector<KeyBinding>{{"Super+Return", "spawn:xterm"}}));
+    EXPECT_EQ(config.menu_entries, (std::vector<MenuEntry>{{"\u00c4rger", "xterm"}}));
+    ASSERT_EQ(config.window_rules.size(), 1u);
+    EXPECT_EQ(config.window_rules[0].name, "caf\u00e9");
+    const std::string latin1 = ": not valid UTF-8 — read as Latin-1";
+    EXPECT_EQ(report.notes, (std::vector<std::string>{(dir / "init").string() + latin1, (dir / "keys").string() + latin1,
+                                                      (dir / "menu").string() + latin1,
+                                                      (dir / "apps").string() + latin1}));
+    EXPECT_EQ(report.sources[0].second, "general settings + file references");
+    EXPECT_EQ(report.sources[4].second, "cannot read " + (dir / "slitlist").string() + ": Is a directory — skipped");
 }

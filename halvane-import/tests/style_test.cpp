@@ -112,6 +112,7 @@ TEST(ImportStyle, ButtonImages) {
                   "style: iconify button pixmap 'p.gif' is not a PNG — Halvane decodes PNG only; dropped",
                   "style: stick button pixmap 'a.xpm' is not a PNG — Halvane decodes PNG only; dropped",
                   "style: stick button pixmap 'b.xbm' is not a PNG — Halvane decodes PNG only; dropped",
+                  "style: image 'shade.png' of window.shade.focus.pixmap not carried over",
               }));
 
     ConversionReport report;
@@ -120,6 +121,24 @@ TEST(ImportStyle, ButtonImages) {
     EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "", report), "c.png");
     EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "dir/", report), "dir/c.png");
     EXPECT_EQ(style::button_pixmap(map, "close", "pixmap", "dir", report), "dir/c.png");
+}
+
+// Every image of the style that the theme does not take is reported.
+TEST(ImportStyle, ImagesNotCarriedOver) {
+    auto c = convert(
+        "window.close.pixmap: c.png\n"
+        "window.close.unfocus.pixmap: u.png\n"
+        "toolbar.pixmap: bar.xpm\n"
+        "window.title.focus.pixmap: title.png big\n"
+        "menu.frame.pixmap: #\n",
+        "/s/pixmaps");
+    EXPECT_EQ(c.config.theme.buttons,
+              (std::vector<ButtonImages>{{"close", "/s/pixmaps/c.png", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(c.report.skipped, (std::vector<std::string>{
+                                    "style: image 'bar.xpm' of toolbar.pixmap not carried over",
+                                    "style: image 'u.png' of window.close.unfocus.pixmap not carried over",
+                                    "style: image 'title.png' of window.title.focus.pixmap not carried over",
+                                }));
 }
 
 TEST(ImportStyle, RootBackgroundNote) {

@@ -34,6 +34,7 @@ const std::string_view USAGE =
     "    -d, --extra-dir DIR    Additional directory to scan (repeatable)\n"
     "    -n, --dry-run          Print to stdout even if -o is given\n"
     "    -v, --verbose          Scanning/backup details on stderr\n"
+    "    -V, --version          Print the version and exit\n"
     "    -h, --help             This help\n";
 
 namespace {
@@ -118,12 +119,16 @@ Result<Options> parse_args(std::span<const std::string> args) {
             o.verbose = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
+        } else if (a == "-V" || a == "--version") {
+            o.version = true;
         } else {
             return fail("unknown argument: {} (see --help)", utf8::sanitize(a));
         }
     }
     return o;
 }
+
+std::string version_line() { return "halvane-menugen " HALVANE_MENUGEN_VERSION "\n"; }
 
 std::string program_name(std::string_view command) {
     const auto words = utf8::split_white_space(command);

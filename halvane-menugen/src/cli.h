@@ -27,9 +27,13 @@ struct Options {
     bool dry_run = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 extern const std::string_view USAGE;
+
+// "halvane-menugen VERSION" and a newline.
+std::string version_line();
 
 inline constexpr std::string_view TERMINALS[] = {"x-terminal-emulator", "xfce4-terminal", "alacritty", "kitty",
                                                  "xterm"};

@@ -41,6 +41,10 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
         return 1;
     }
     const Options& o = *parsed;
+    if (o.version) {
+        out << version_line();
+        return flushed(out, err);
+    }
     if (o.help) {
         out << USAGE;
         return flushed(out, err);

@@ -142,8 +142,12 @@ std::vector<Bucket> scan(std::span<const fs::path> extra_dirs, std::ostream* ver
             }
             // Claimed before parsing: a hidden or refused entry still shadows
             // its namesakes in later directories.
-            if (!claimed.insert(desktop_id(dir, f)).second) continue;
+            if (!claimed.insert(desktop_id(dir, f)).second) {
+                if (verbose) *verbose << "  left out (found in an earlier directory): " << path_text(f) << '\n';
+                continue;
+            }
             if (auto entry = parse_entry(f)) file_entry(buckets, std::move(*entry));
+            else if (verbose) *verbose << "  left out: " << path_text(f) << '\n';
         }
     }
     clean_buckets(buckets);

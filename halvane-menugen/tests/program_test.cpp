@@ -241,10 +241,35 @@ TEST_F(ProgramTest, VerboseLines) {
                            "  editor:   xterm -e vim\n"
                            "  skip (not found): " + home + "/.local/share/applications\n"
                            "  scanning: " + (FIXTURE / "applications").string() + "\n"
+                           // As the manual page says: the entries left out are listed.
+                           "  left out: " + (FIXTURE / "applications/python3.11.desktop").string() + "\n"
                            "  skip (not found): " + home + "/.local/share/flatpak/exports/share/applications\n";
     EXPECT_TRUE(r.err.starts_with(expected)) << r.err;
     EXPECT_TRUE(r.err.ends_with("  skip (not found): extra\n  backed up: menu.toml -> " +
                                 backups(root).front() + "\n"))
+        << r.err;
+}
+
+TEST_F(ProgramTest, VersionAnswersAsTheOtherProgramsDo) {
+    for (const char* arg : {"-V", "--version"}) {
+        const Outcome r = run({arg}, env(), root);
+        EXPECT_EQ(r.status, 0) << arg;
+        EXPECT_EQ(r.out, halvane::menugen::version_line()) << arg;
+        EXPECT_TRUE(r.out.starts_with("halvane-menugen ") && r.out.ends_with("\n")) << r.out;
+        EXPECT_EQ(r.err, "") << arg;
+    }
+}
+
+// An entry found again in a later directory is named too.
+TEST_F(ProgramTest, VerboseNamesShadowedEntries) {
+    const fs::path extra = root / "extra";
+    fs::create_directories(extra);
+    fs::copy_file(FIXTURE / "applications/debian-xterm.desktop", extra / "debian-xterm.desktop");
+    const Outcome r = generate({"-v", "-d", extra.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("  left out (found in an earlier directory): " + (extra / "debian-xterm.desktop").string() +
+                         "\n"),
+              std::string::npos)
         << r.err;
 }
 

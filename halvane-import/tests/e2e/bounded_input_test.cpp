@@ -22,7 +22,10 @@ TEST(ImportBoundedInput, AHugeInputFileIsReportedLikeAnUnreadableOne) {
     const auto r = run({HALVANE_IMPORT_BIN, "--dry-run", "--in", in.string()}, env, dir.path(), 20s);
     ASSERT_FALSE(r.timed_out) << "the keys file was read whole";
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("#   keys      absent — skipped\n"), std::string::npos) << r.out.substr(0, 4000);
+    // There, but not read: the report says why rather than calling it absent.
+    EXPECT_NE(r.out.find("#   keys      cannot read " + (in / "keys").string() + ": file is larger than"),
+              std::string::npos)
+        << r.out.substr(0, 4000);
     EXPECT_NE(r.out.find("#   menu      1 launcher entr(ies)\n"), std::string::npos) << r.out.substr(0, 4000);
     EXPECT_EQ(r.err, "");
 }

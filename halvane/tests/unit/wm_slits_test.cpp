@@ -103,6 +103,21 @@ TEST(Slits, SlitlistOrder) {
     EXPECT_FALSE(slits::list_contains("a", list));
 }
 
+// A line names a dock application's class or its instance; the class wins.
+TEST(Slits, SlitlistOrderByInstance) {
+    auto docked = [](uint32_t w, std::string cls, std::string instance) {
+        Dockapp d = app(w, 1, 1, std::move(cls));
+        d.instance = std::move(instance);
+        return d;
+    };
+    std::vector<Dockapp> apps{docked(1, "DockApp", "wmcpuload"), docked(2, "WMClock", "wmclock"),
+                              docked(3, "Other", "other")};
+    slits::order(apps, std::vector<std::string>{"wmclock", "wmcpuload"});
+    EXPECT_EQ(windows(apps), (std::vector<uint32_t>{2, 1, 3})) << "instance names, as imported";
+    slits::order(apps, std::vector<std::string>{"wmclock", "DockApp", "WMClock"});
+    EXPECT_EQ(windows(apps), (std::vector<uint32_t>{1, 2, 3})) << "the class line before the instance line";
+}
+
 TEST(Slits, SlitChoice) {
     std::vector<Slit> four{slit(E::Top), slit(E::Right), slit(E::Bottom), slit(E::Left)};
     using Rules = std::vector<config::SlitRule>;

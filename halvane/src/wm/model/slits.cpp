@@ -85,7 +85,9 @@ bool list_contains(std::string_view text, std::span<const std::string> list) {
 void order(std::vector<Dockapp>& apps, std::span<const std::string> slitlist) {
     if (slitlist.empty() || apps.size() < 2) return;
     auto key = [&](const Dockapp& d) {
-        return size_t(std::find(slitlist.begin(), slitlist.end(), d.class_) - slitlist.begin());
+        const auto cls = std::find(slitlist.begin(), slitlist.end(), d.class_);
+        if (cls != slitlist.end() || d.instance.empty()) return size_t(cls - slitlist.begin());
+        return size_t(std::find(slitlist.begin(), slitlist.end(), d.instance) - slitlist.begin());
     };
     std::stable_sort(apps.begin(), apps.end(), [&](const Dockapp& a, const Dockapp& b) { return key(a) < key(b); });
 }

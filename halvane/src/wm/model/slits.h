@@ -28,6 +28,7 @@ struct Dockapp {
     std::string class_;  // WM_CLASS class of the client window
     uint32_t window = 0;
     uint16_t width = 1, height = 1;  // when taken in; never 0
+    std::string instance = {};       // WM_CLASS instance of the client window
     friend bool operator==(const Dockapp&, const Dockapp&) = default;
 };
 
@@ -68,7 +69,8 @@ std::array<uint32_t, 12> strut_values(SlitEdge edge, Rect slit, Extent screen);
 // Exact byte equality with any element.
 bool list_contains(std::string_view text, std::span<const std::string> list);
 
-// Sorts stably by the first slitlist line naming each class; unlisted classes
+// Sorts stably by the first slitlist line naming each class, else by the first
+// naming its instance (as other docks write the list); unlisted applications
 // keep their arrival order behind the listed ones. An empty list changes nothing.
 void order(std::vector<Dockapp>& apps, std::span<const std::string> slitlist);
 

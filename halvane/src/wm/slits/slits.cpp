@@ -56,7 +56,7 @@ Result<void> Wm::swallow_dockapp(Window w, bool has_icon_window, Window icon_win
 
     dockapp_slits[dock] = index;
     slits[index].dockapps.push_back(Dockapp{std::move(cls), dock, std::max<uint16_t>(geometry->width, 1),
-                                            std::max<uint16_t>(geometry->height, 1)});
+                                            std::max<uint16_t>(geometry->height, 1), get_wm_instance(*conn, w)});
     order_slit(index);
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, dock); !r) return r;
     if (auto r = conn->reparent_window(dock, slits[index].window, 0, 0); !r) return r;
