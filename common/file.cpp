@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <climits>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +69,8 @@ std::expected<std::string, FileError> read_regular_file(const std::string& path,
     }
     return out;
 }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::string os_error_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
@@ -158,6 +162,19 @@ int rename_over_regular(const std::filesystem::path& from, const std::filesystem
     return EEXIST;
 }
 
+// ".<name>.<pid>.<i>.tmp", the name cut short (at a character's start)
+// where the decoration would take it past NAME_MAX.
+std::string temp_name(std::string_view name, unsigned i) {
+    const std::string tail = fmt::format(".{}.{}.tmp", ::getpid(), i);
+    const size_t room = NAME_MAX - 1 - tail.size();
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
+    }
+    return fmt::format(".{}{}", name, tail);
+}
+
 }  // namespace
 
 std::expected<WriteTarget, FileError> write_target(const std::filesystem::path& path) {
@@ -185,15 +202,19 @@ std::expected<void, FileError> replace_file(const std::filesystem::path& path, s
     const std::filesystem::path& file = target->path;
     std::filesystem::path temp;
     int fd = -1;
+    // Never more open than the old file, not even for a moment: its bits
+    // (the umask may only narrow them), set exactly before the first byte.
+    const mode_t create_mode = target->mode ? *target->mode & 0777 : 0666;
     for (unsigned i = 0; i < 100 && fd < 0; ++i) {
-        temp = file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().native(), ::getpid(), i);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = file.parent_path() / temp_name(file.filename().native(), i);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
         if (fd < 0 && errno != EEXIST) return std::unexpected(file_error(errno));
     }
     if (fd < 0) return std::unexpected(file_error(EEXIST));
     Fd out(fd);
-    int err = write_all(out.get(), text);
-    if (!err && target->mode && ::fchmod(out.get(), *target->mode) != 0) err = errno;
+    int err = 0;
+    if (target->mode && ::fchmod(out.get(), *target->mode) != 0) err = errno;
+    if (!err) err = write_all(out.get(), text);
     // A full disk may only show here, and must not cost the old file.
     if (!err && ::fsync(out.get()) != 0) err = errno;
     if (!err) err = out.close();

@@ -55,6 +55,12 @@ private:
     int fd_;
 };
 
+// A file-size limit (`ulimit -f`, a quota) must fail the write that passes
+// it rather than kill the program half-way: with SIGXFSZ ignored the write
+// fails with EFBIG, and the writer removes its temporary file and says what
+// failed. Every program calls this first; children get the default back.
+void ignore_file_size_signal();
+
 // "No such file or directory (os error 2)": a system error as the companion
 // programs quote it.
 std::string os_error_text(int err);
@@ -92,9 +98,10 @@ struct WriteTarget {
 std::expected<WriteTarget, FileError> write_target(const std::filesystem::path& path);
 
 // Puts `text` in place of the file at write_target(path): written to a
-// temporary file beside it that no one else holds (created exclusively),
-// given the old file's permission bits (a new file 0666 less the umask), and
-// renamed over it only while a regular file or nothing is there. Readers see
+// temporary file beside it that no one else holds (created exclusively, with
+// the old file's permission bits before any byte is written; a new file 0666
+// less the umask), and renamed over it only while a regular file or nothing
+// is there. The temporary name stays within NAME_MAX for any legal name. Readers see
 // the old file or the new one; a failure leaves the old one whole and no
 // temporary file behind. A link stays a link.
 std::expected<void, FileError> replace_file(const std::filesystem::path& path, std::string_view text);

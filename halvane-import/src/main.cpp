@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "cli.h"
+#include "common/file.h"
 
 int main(int argc, char** argv) {
+    halvane::ignore_file_size_signal();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto env = [](std::string_view name) -> std::optional<std::string> {
         const char* v = std::getenv(std::string(name).c_str());

@@ -233,7 +233,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
     // must a file-size limit (a quota, a full disk): the write fails instead
     // and is handled where it happens. Children get both back (spawn).
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignore_file_size_signal();
     std::optional<std::string> log_path = log::init();
     install_panic_notice(p.title);
 

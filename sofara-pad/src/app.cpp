@@ -83,7 +83,7 @@ int main(const std::vector<std::string>& args, const Environment& env, const Io&
     BridgeState state(std::move(*injector), std::move(config), o.verbose, io.err, Clock::now());
     state.class_dir = io.class_dir;
     state.dev_dir = io.dev_dir;
-    run_bridge(state);
+    return run_bridge(state);
 }
 
 }  // namespace halvane::pad

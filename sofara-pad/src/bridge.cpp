@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include <fmt/format.h>
+
 #include "sofara-pad/src/mapping.h"
 #include "sofara-pad/src/readers.h"
 
@@ -86,7 +88,7 @@ void handle(BridgeState& s, const std::optional<PadEvent>& event, Instant now) {
     move_pointer(s, now);
 }
 
-void run_bridge(BridgeState& s) {
+int run_bridge(BridgeState& s) {
     for (;;) {
         if (Clock::now() - s.last_scan >= SCAN_EVERY) {
             rescan(s);
@@ -94,6 +96,11 @@ void run_bridge(BridgeState& s) {
         }
         auto event = s.channel->receive(next_wait(s, Clock::now()));
         handle(s, event, Clock::now());
+        // A bridge that outlived its X server would hold the pads for good.
+        if (auto lost = s.injector.check_connection(); !lost) {
+            say(*s.err, fmt::format("sofara-pad: X connection lost, ending: {}", lost.error().message));
+            return 1;
+        }
     }
 }
 

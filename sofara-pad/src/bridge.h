@@ -101,7 +101,8 @@ Duration next_wait(const BridgeState& s, Instant now);
 // pointer step run.
 void handle(BridgeState& s, const std::optional<PadEvent>& event, Instant now);
 
-// The bridge's loop; it never returns.
-[[noreturn]] void run_bridge(BridgeState& s);
+// The bridge's loop. It ends only when the X connection is lost (the session
+// is over): it says so and returns the exit status, 1.
+int run_bridge(BridgeState& s);
 
 }  // namespace halvane::pad

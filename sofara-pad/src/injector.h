@@ -53,6 +53,9 @@ public:
     virtual Result<void> sync() = 0;
     virtual Result<void> flush() = 0;
     virtual void pause(std::chrono::milliseconds d) = 0;
+    // Reads what the server sent without waiting: an error once the
+    // connection is lost (the server ended), even while nothing is sent.
+    virtual Result<void> check_connection() = 0;
 };
 
 class Injector {
@@ -68,6 +71,7 @@ public:
     // Lets go of a held mouse button 1 to 3; anything else sends nothing.
     Result<void> release(PadButton b);
     Result<void> sync() { return port_->sync(); }
+    Result<void> check_connection() { return port_->check_connection(); }
     Result<void> move_relative(int16_t dx, int16_t dy);
 
     const Bindings& bindings() const { return bindings_; }

@@ -49,6 +49,13 @@ public:
 
     void pause(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d); }
 
+    // An idle connection learns of the server's end only when it reads: the
+    // read finds the end of the stream and marks the connection broken.
+    Result<void> check_connection() override {
+        discard_errors();
+        return broken();
+    }
+
 private:
     Result<void> broken() const {
         if (int e = xcb_connection_has_error(c_)) return fail("{}", connection_error_text(e));

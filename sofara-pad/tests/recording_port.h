@@ -39,6 +39,10 @@ public:
         return {};
     }
     void pause(std::chrono::milliseconds d) override { s_.log.push_back(fmt::format("pause {}", d.count())); }
+    halvane::Result<void> check_connection() override {
+        if (s_.fail_from && s_.inputs >= *s_.fail_from) return halvane::fail("connection broken");
+        return {};
+    }
 
 private:
     Sent& s_;

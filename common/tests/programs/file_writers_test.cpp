@@ -3,7 +3,8 @@
 // whichever program wrote to it. Links are followed only to a regular file (or
 // to nothing yet); a device, a FIFO or a directory is refused with a message
 // naming the path and stays what it was; a failed write leaves the old file
-// whole and no temporary file behind.
+// whole and no temporary file behind, also under a file-size limit; any
+// legal name the user gives the file can be written.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,41 +20,60 @@
 namespace halvane::e2e {
 namespace {
 
-// One program's writer: the file it writes under a scratch root, how it is
-// run, the start of what it writes, and where it reports a refusal.
+// One program's writer: the file it writes under a scratch root (under the
+// given name where the user names it), how it is run, the start of what it
+// writes, and where it reports a refusal.
 struct Writer {
     std::string name;
-    fs::path (*file)(const fs::path& root);
-    std::vector<std::string> (*argv)(const fs::path& root);
+    fs::path (*file)(const fs::path& root, std::string_view name);
+    std::vector<std::string> (*argv)(const fs::path& root, std::string_view name);
     std::string written;        // what the file starts with once written
     std::string refusal;        // the report before "<path>: <reason>"
     bool logs = false;          // reported in the log file, not on standard error
+    bool named = false;         // the user names the file
+    // A file-size limit that `limited` (else `file`) passes while the
+    // reports still fit, and the report before its "<path>: <reason>".
+    uint64_t limit = 256;
+    fs::path (*limited)(const fs::path& root) = nullptr;
+    std::string limited_refusal = refusal;
 };
 
 fs::path state_file(const fs::path& root, const char* program) { return root / "state" / program / "last-version"; }
 
+// The window manager's first start writes the reference copy, whose
+// config.example.toml is the largest file; the log must still fit.
+constexpr uint64_t WM_LIMIT = 16384;
+const std::string WM_LIMITED_REFUSAL = " WARN halvane::config: could not write ";
+
 const Writer WRITERS[] = {
-    {"halvane", [](const fs::path& r) { return state_file(r, "halvane"); },
-     [](const fs::path&) { return std::vector<std::string>{HALVANE_BIN}; }, HALVANE_VERSION "\n",
-     " WARN halvane::config: could not record version in ", true},
-    {"sofara", [](const fs::path& r) { return state_file(r, "sofara"); },
-     [](const fs::path&) { return std::vector<std::string>{SOFARA_BIN}; }, HALVANE_VERSION "\n",
-     " WARN halvane::config: could not record version in ", true},
-    {"sofara_pad", [](const fs::path& r) { return r / "out/config.toml"; },
-     [](const fs::path& r) { return std::vector<std::string>{PAD_BIN, "--write-config", (r / "out/config.toml").string()}; },
-     "# sofara-pad", "sofara-pad: cannot write "},
-    {"halvane_import", [](const fs::path& r) { return r / "out/config.toml"; },
-     [](const fs::path& r) {
+    {"halvane", [](const fs::path& r, std::string_view) { return state_file(r, "halvane"); },
+     [](const fs::path&, std::string_view) { return std::vector<std::string>{HALVANE_BIN}; }, HALVANE_VERSION "\n",
+     " WARN halvane::config: could not record version in ", true, false, WM_LIMIT,
+     [](const fs::path& r) { return r / "config/halvane/defaults/config.example.toml"; }, WM_LIMITED_REFUSAL},
+    {"sofara", [](const fs::path& r, std::string_view) { return state_file(r, "sofara"); },
+     [](const fs::path&, std::string_view) { return std::vector<std::string>{SOFARA_BIN}; }, HALVANE_VERSION "\n",
+     " WARN halvane::config: could not record version in ", true, false, WM_LIMIT,
+     [](const fs::path& r) { return r / "config/sofara/defaults/config.example.toml"; }, WM_LIMITED_REFUSAL},
+    {"sofara_pad", [](const fs::path& r, std::string_view n) { return r / "out" / n; },
+     [](const fs::path& r, std::string_view n) {
+         return std::vector<std::string>{PAD_BIN, "--write-config", (r / "out" / n).string()};
+     },
+     "# sofara-pad", "sofara-pad: cannot write ", false, true},
+    {"halvane_import", [](const fs::path& r, std::string_view) { return r / "out/config.toml"; },
+     [](const fs::path& r, std::string_view) {
          return std::vector<std::string>{IMPORT_BIN, "--force", "--in", (r / "in").string(), "--out",
                                          (r / "out").string()};
      },
      "# Halvane configuration", "halvane-import: cannot write "},
-    {"halvane_menugen", [](const fs::path& r) { return r / "out/menu.toml"; },
-     [](const fs::path& r) {
-         return std::vector<std::string>{MENUGEN_BIN, "--no-backup", "-o", (r / "out/menu.toml").string()};
+    {"halvane_menugen", [](const fs::path& r, std::string_view n) { return r / "out" / n; },
+     [](const fs::path& r, std::string_view n) {
+         return std::vector<std::string>{MENUGEN_BIN, "--no-backup", "-o", (r / "out" / n).string()};
      },
-     "# Halvane root menu", "halvane-menugen: write "},
+     "# Halvane root menu", "halvane-menugen: write ", false, true},
 };
+
+// The name a writer's file has unless the case names it.
+std::string default_name(const Writer& w) { return w.name == "halvane_menugen" ? "menu.toml" : "config.toml"; }
 
 bool root_user() { return ::geteuid() == 0; }
 
@@ -97,6 +117,10 @@ const Target TARGETS[] = {
     {"Directory", false, true, "Is a directory"},
     {"ReadOnlyDirectory", false, true, ""},
     {"FullDisk", true, true, ""},
+    // `ulimit -f`, a quota: the write fails, the program is not killed.
+    {"FileSizeLimit", false, true, "File too large"},
+    // A legal name of 250 bytes, no file there yet.
+    {"LongName", false, false, ""},
 };
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
@@ -106,7 +130,7 @@ class FileWriters : public ::testing::TestWithParam<std::tuple<Writer, Target>> 
 protected:
     // Runs the program with its own HOME and XDG directories and no display:
     // the window manager does its first-start writes and then ends with 1.
-    RunResult run_writer(const Writer& w) {
+    RunResult run_writer(const Writer& w, std::string_view name, std::optional<uint64_t> limit) {
         Env env;
         env_set(env, "PATH", "/usr/bin:/bin");
         env_set(env, "HOME", (root() / "home").string());
@@ -118,7 +142,7 @@ protected:
             if (const char* v = getenv(n)) env_set(env, n, v);
         fs::create_directories(root() / "in");
         fs::create_directories(scratch.path());
-        return run(w.argv(root()), env, scratch.path(), 60s);
+        return run(w.argv(root(), name), env, scratch.path(), 60s, limit);
     }
     const fs::path& root() const { return dir.path(); }
     TempDir dir{"halvane-writers"};
@@ -128,7 +152,10 @@ protected:
 TEST_P(FileWriters, TargetComesOutAsExpected) {
     const auto& [w, t] = GetParam();
     if (t.needs_root && !root_user()) GTEST_SKIP() << t.name << " needs root (mknod, mount); skipped";
-    const fs::path path = w.file(root());
+    if (t.name == "LongName" && !w.named) GTEST_SKIP() << w.name << " names its own files";
+    const std::string name = t.name == "LongName" ? std::string(245, 'n') + ".toml" : default_name(w);
+    const bool limited = t.name == "FileSizeLimit";
+    const fs::path path = limited && w.limited ? w.limited(root()) : w.file(root(), name);
     fs::create_directories(path.parent_path());
     const fs::path elsewhere = root() / "elsewhere";
     fs::create_directories(elsewhere);
@@ -136,7 +163,7 @@ TEST_P(FileWriters, TargetComesOutAsExpected) {
 
     // The file the text must reach when the write may succeed.
     fs::path lands = path;
-    if (t.name == "RegularFile") {
+    if (t.name == "RegularFile" || t.name == "FileSizeLimit") {
         write_mode(path, "old\n", 0640);
     } else if (t.name == "LinkToRegularFile") {
         write_mode(elsewhere / "real", "old\n", 0600);
@@ -190,15 +217,18 @@ TEST_P(FileWriters, TargetComesOutAsExpected) {
     const mode_t umask = ::umask(0);
     ::umask(umask);
 
-    const RunResult r = run_writer(w);
+    const RunResult r = run_writer(w, name, limited ? std::optional(w.limit) : std::nullopt);
     if (t.name == "ReadOnlyDirectory" && !root_user()) ::chmod((root() / "ro").c_str(), 0755);
     ASSERT_FALSE(r.timed_out) << "the program hung on the " << t.name;
     // The window manager logs into the state directory, beside last-version.
-    const fs::path log = path.parent_path() / (path.parent_path().filename().string() + ".log");
+    const fs::path state = w.file(root(), name).parent_path();
+    const fs::path log = state / (state.filename().string() + ".log");
     const std::string report = r.err + (w.logs ? read_file(log) : "");
 
     // Whatever happened, what lay at the path is still of its kind.
-    EXPECT_EQ(fs::symlink_status(path).type(), kind_before);
+    if (t.name != "LongName") {
+        EXPECT_EQ(fs::symlink_status(path).type(), kind_before);
+    }
     if (t.name == "Device") {
         struct stat st {};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -219,16 +249,22 @@ TEST_P(FileWriters, TargetComesOutAsExpected) {
         EXPECT_TRUE(read_file(lands).starts_with(w.written)) << read_file(lands) << report;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lands)));
         // The old file's mode is kept; a new file has the umask's.
-        const mode_t mode = t.name == "DanglingLink" ? 0666u & ~umask : t.name == "RegularFile" ? 0640u : 0600u;
+        const mode_t mode = t.name == "DanglingLink" || t.name == "LongName" ? 0666u & ~umask
+                            : t.name == "RegularFile"                    ? 0640u
+                                                                         : 0600u;
         EXPECT_EQ(mode_of(lands), mode);
         return;
     }
     // Refused or failed: said so, naming the path; the old file is whole.
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(report.find(w.refusal + path.string() + ": " + t.reason), std::string::npos)
-        << "expected: " << w.refusal << path.string() << ": " << t.reason << "\n" << report;
-    if (lands != path) {
+    const std::string& refusal = limited ? w.limited_refusal : w.refusal;
+    EXPECT_NE(report.find(refusal + path.string() + ": " + t.reason), std::string::npos)
+        << "expected: " << refusal << path.string() << ": " << t.reason << "\n" << report;
+    if (lands != path || limited) {
         EXPECT_EQ(read_file(lands), "old\n");
+    }
+    if (limited) {
+        EXPECT_EQ(mode_of(lands), 0640u);
     }
 }
 

@@ -12,6 +12,8 @@ IoError io_error(std::errc code, std::string message) {
     return IoError{std::make_error_code(code), std::move(message)};
 }
 
+IoError io_error(std::error_code code, std::string message) { return IoError{code, std::move(message)}; }
+
 IoResult<std::string> read_text(const fs::path& path) {
     // The system would stop at the NUL and open some other file.
     if (path.native().find('\0') != std::string::npos)

@@ -19,6 +19,7 @@ using IoResult = std::expected<T, IoError>;
 
 IoError io_error(std::error_code code);
 IoError io_error(std::errc code, std::string message);
+IoError io_error(std::error_code code, std::string message);
 
 // Keeps a huge or endless file from costing the window manager its memory.
 inline constexpr uint64_t MAX_READ_SIZE = MAX_CONFIG_FILE_SIZE;

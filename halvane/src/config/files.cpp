@@ -165,10 +165,11 @@ IoResult<void> link_theme(const fs::path& dir, std::string_view name) {
     std::error_code ec;
     auto status = fs::symlink_status(link, ec);
     if (!ec && fs::is_regular_file(status)) {
-        fs::path backup = dir / "theme.toml.bak";
-        fs::rename(link, backup, ec);
-        if (ec) return std::unexpected(io_error(ec));
-        log::info(TARGET, "preserved existing theme.toml as {}", display(backup));
+        // A copy under a name nothing holds, never over an earlier backup;
+        // the link then replaces the file in one step.
+        auto backup = copy_to_backup(link, epoch_seconds());
+        if (!backup) return std::unexpected(std::move(backup.error()));
+        log::info(TARGET, "preserved existing theme.toml as {}", display(*backup));
     }
     const fs::path text = fs::path("themes") / (std::string(name) + ".toml");
     const fs::path tmp = dir / ".theme.toml.tmp";

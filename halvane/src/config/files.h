@@ -34,7 +34,7 @@ void refresh_reference_files(const std::filesystem::path& dir, const Profile& pr
 std::string reference_readme(const Profile& profile);
 
 // Points theme.toml in `dir` at themes/<name>.toml, atomically; a regular
-// theme.toml is kept as theme.toml.bak first.
+// theme.toml is first copied to a numbered backup (copy_to_backup).
 IoResult<void> link_theme(const std::filesystem::path& dir, std::string_view name);
 // link_theme in the configuration directory.
 IoResult<void> select_theme(std::string_view name);

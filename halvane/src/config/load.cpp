@@ -138,7 +138,9 @@ Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std
         apply_main_file(config, config_dir);
         apply_layer(config, *config_dir, "keys.toml");
         apply_layer(config, *config_dir, "menu.toml");
-        config.slitlist = load_slitlist(*config_dir / "slitlist");
+        auto slitlist = read_slitlist(*config_dir / "slitlist");
+        if (slitlist) config.slitlist = std::move(*slitlist);
+        else Config::warn(config.warnings, fmt::format("slitlist could not be read (kept as it is): {}", slitlist.error().message));
     }
     config.validate();
     return config;

@@ -32,6 +32,15 @@ bool is_header_line(std::string_view line) {
     return t.empty() || t.front() == '#';
 }
 
+bool not_found(const IoError& e) { return e.code == std::errc::no_such_file_or_directory; }
+
+// The file's bytes, whatever their encoding; empty when there is no file.
+IoResult<std::string> read_bytes(const fs::path& path) {
+    auto bytes = read_regular_file(path.native(), MAX_READ_SIZE);
+    if (!bytes && not_found(bytes.error())) return std::string();
+    return bytes;
+}
+
 }  // namespace
 
 std::optional<fs::path> slitlist_path() {
@@ -55,12 +64,20 @@ std::vector<std::string> load_slitlist() {
     return load_slitlist(*path);
 }
 
-std::vector<std::string> load_slitlist(const fs::path& path) {
-    auto text = read_text(path);
-    if (!text) return {};
+IoResult<std::vector<std::string>> read_slitlist(const fs::path& path) {
+    auto text = read_regular_file(path.native(), MAX_READ_SIZE);
+    if (!text) {
+        if (not_found(text.error())) return std::vector<std::string>{};
+        log::warn(TARGET, "could not read {}: {}", display(path), text.error().message);
+        return std::unexpected(std::move(text.error()));
+    }
     auto classes = slitlist_lines(*text);
     log::info(TARGET, "loaded slitlist ({} entries) from {}", classes.size(), display(path));
     return classes;
+}
+
+std::vector<std::string> load_slitlist(const fs::path& path) {
+    return read_slitlist(path).value_or(std::vector<std::string>{});
 }
 
 std::string slitlist_header(std::string_view text) {
@@ -82,8 +99,12 @@ IoResult<void> save_slitlist(const std::vector<std::string>& classes) {
 }
 
 IoResult<void> save_slitlist(const fs::path& path, const std::vector<std::string>& classes) {
-    auto old = read_text(path);
-    std::string text = slitlist_header(old ? std::string_view(*old) : std::string_view());
+    // What could not be read would be lost with its header and classes.
+    auto old = read_bytes(path);
+    if (!old)
+        return std::unexpected(io_error(old.error().code, fmt::format("{} could not be read, so it is kept as it is: {}",
+                                                                      display(path), old.error().message)));
+    std::string text = slitlist_header(*old);
     for (const std::string& c : classes) {
         text.append(c);
         text.push_back('\n');

@@ -14,7 +14,11 @@ namespace halvane::config {
 // slitlist in the configuration directory.
 std::optional<std::filesystem::path> slitlist_path();
 
-// The classes of the file, in order; empty when it cannot be read.
+// The classes of the file, in order; none when there is no file. The bytes
+// are taken as they are: a comment in another encoding costs nothing. A file
+// that is there but cannot be read is logged and is the error.
+IoResult<std::vector<std::string>> read_slitlist(const std::filesystem::path& path);
+// The same, empty when it cannot be read.
 std::vector<std::string> load_slitlist();
 std::vector<std::string> load_slitlist(const std::filesystem::path& path);
 // The classes of a slitlist text: trimmed lines that are neither blank nor
@@ -22,7 +26,8 @@ std::vector<std::string> load_slitlist(const std::filesystem::path& path);
 std::vector<std::string> slitlist_lines(std::string_view text);
 
 // Rewrites the file with its leading comment block and then `classes`, one
-// per line. The old file stays whole if the write fails.
+// per line. The old file stays whole if the write fails, and a file that is
+// there but cannot be read is not written over: it is the error.
 IoResult<void> save_slitlist(const std::vector<std::string>& classes);
 IoResult<void> save_slitlist(const std::filesystem::path& path,
                              const std::vector<std::string>& classes);

@@ -202,10 +202,14 @@ TEST_F(MenuTest, ReturnOnAWindowListRowSwitchesToItsDesktopAndActivatesIt) {
 }
 
 // A theme chosen from the "Themes" submenu repoints theme.toml and repaints
-// the frames in its colours.
+// the frames in its colours; a theme.toml of the user's own is kept as a
+// numbered backup, beside an older one.
 TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
     write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
     start();
+    fs::remove(x->config_dir() / "theme.toml");
+    write_file(x->config_dir() / "theme.toml", "# my own colours\n");
+    write_file(x->config_dir() / "theme.toml.bak", "# older colours\n");
     const fs::path themes = x->config_dir() / "themes";
     for (const auto& e : fs::directory_iterator(themes)) fs::remove(e.path());
     write_file(themes / "alpha.toml", "[titlebar]\nbg = \"#101010\"\n");
@@ -243,6 +247,14 @@ TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
         auto g = geometry_of(c.get(), frame);
         return g && pixel_at(c.get(), frame, int16_t(g->width / 2), 10) == 0xc83214u;
     })) << x->log_text();
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(x->config_dir())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("theme.toml.") && name.ends_with(".bak") && name != "theme.toml.bak")
+            kept.push_back(read_file(e.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"# my own colours\n"});
+    EXPECT_EQ(read_file(x->config_dir() / "theme.toml.bak"), "# older colours\n");
 }
 
 // A theme with a taller title bar and a wider border, chosen from the menu:

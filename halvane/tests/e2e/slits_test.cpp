@@ -121,6 +121,26 @@ protected:
         EXPECT_EQ(parent_of(conn(), d.slit), root());
         return d;
     }
+    // Right-clicks the dock application and clicks the first row of the slit
+    // menu that opens above whatever was on top (a banner, the slit).
+    void click_first_row(xcb_window_t slit, xcb_window_t app) {
+        xcb_connection_t* conn = c.get();
+        Geometry s = geometry(conn, slit);
+        Geometry a = geometry(conn, app);
+        int px = s.x + a.x + a.w / 2, py = s.y + a.y + a.h / 2;
+        const xcb_window_t before = topmost(*x, conn);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"}).status, 0);
+        xcb_window_t menu = 0;
+        EXPECT_TRUE(wait_until([&] {
+            menu = topmost(*x, conn);
+            return menu != 0 && menu != slit && menu != before;
+        }, 10s)) << x->log_text();
+        ASSERT_NE(menu, 0u);
+        Geometry m = geometry(conn, menu);
+        ASSERT_EQ(
+            x->run({"xdotool", "mousemove", std::to_string(m.x + 10), std::to_string(m.y + 4), "click", "1"}).status,
+            0);
+    }
 };
 
 TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
@@ -188,20 +208,9 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
     EXPECT_TRUE(attrs->all_event_masks & XCB_EVENT_MASK_BUTTON_PRESS);
     free(attrs);
 
-    Geometry s = geometry(conn, slit);
-    Geometry app = geometry(conn, cpu);
-    int px = s.x + app.x + app.w / 2, py = s.y + app.y + app.h / 2;
-    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"}).status, 0);
-    xcb_window_t menu = 0;
-    EXPECT_TRUE(wait_until([&] {
-        menu = topmost(*x, conn);
-        return menu != 0 && menu != slit;
-    }, 10s)) << x->log_text();
-    ASSERT_NE(menu, 0u);
     // "Move DockApp Down" is the first row.
-    Geometry m = geometry(conn, menu);
-    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(m.x + 10), std::to_string(m.y + 4), "click", "1"}).status,
-              0);
+    click_first_row(slit, cpu);
+    if (HasFatalFailure()) return;
     std::vector<TreeEntry> kids;
     EXPECT_TRUE(wait_until([&] {
         kids = children_in_tree(*x, slit);
@@ -214,6 +223,65 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
     EXPECT_TRUE(wait_until([&] {
         return read_file(x->config_dir() / "slitlist") == "# the dock order\n\n# one class a line\nWMClock\nDockApp\n";
     }, 10s)) << read_file(x->config_dir() / "slitlist");
+}
+
+// A slitlist in another encoding than UTF-8 (a Latin-1 comment) is the
+// user's all the same: its classes order the slit, and a move keeps the
+// comment byte for byte and every class.
+TEST_F(SlitsTest, MovingADockApplicationKeepsALatin1Slitlist) {
+    const std::string comment = "# Reihenfolge f\xfcr die untere Leiste\n";
+    auto [clock_proc, cpu_proc, clock, cpu, slit] =
+        start_docked(comment + "WMClock\nwmtime\nDockApp\nwmnet\n", false);
+    ASSERT_TRUE(slit);
+    std::vector<TreeEntry> kids;
+    auto x_of = [&](uint32_t id) {
+        auto k = std::find_if(kids.begin(), kids.end(), [&](const TreeEntry& e) { return e.id == id; });
+        return k == kids.end() ? -1 : k->x;
+    };
+    // Listed first, wmclock stands first though it came second.
+    ASSERT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        return kids.size() == 2 && x_of(clock) == 0 && x_of(cpu) > 0;
+    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+
+    // "Move DockApp Up" is the first row.
+    click_first_row(slit, cpu);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(wait_until([&] {
+        return read_file(x->config_dir() / "slitlist") == comment + "DockApp\nWMClock\nwmtime\nwmnet\n";
+    }, 10s)) << read_file(x->config_dir() / "slitlist");
+}
+
+// A slitlist that cannot be read is reported and never written over as if
+// it were empty: the move happens, the file stays as it is.
+TEST_F(SlitsTest, AnUnreadableSlitlistIsReportedAndKept) {
+    // Past the reader's bound: unreadable even for root.
+    const std::string big = "# my order\nWMClock\nDockApp\n" + std::string(size_t{4} << 20, '#') + "\n";
+    start_with("[[slit]]\nedge = \"bottom\"\n", big);
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: slitlist could not be read (kept as it is): "
+                                           "file is larger than 4 MiB"))
+        << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    // The banner takes the first press: hidden by a click on the desktop.
+    std::vector<xcb_window_t> shown;
+    for (xcb_window_t w : stacking_from_top(*x))
+        if (viewable(conn(), w)) shown.push_back(w);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "640", "300", "click", "1"}).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        return std::any_of(shown.begin(), shown.end(), [&](xcb_window_t w) { return !viewable(conn(), w); });
+    }, 10s));
+
+    auto [cpu_proc, cpu] = dockapp("wmcpuload");
+    auto [clock_proc, clock] = dockapp("wmclock");
+    ASSERT_TRUE(cpu && clock);
+    const xcb_window_t slit = parent_of(conn(), clock).value_or(0);
+    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }, 10s));
+
+    // Unordered, wmcpuload came first: "Move DockApp Down" is its first row.
+    click_first_row(slit, cpu);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x->wait_for_log("halvane", "could not save slitlist order: ")) << x->log_text();
+    EXPECT_TRUE(read_file(x->config_dir() / "slitlist") == big);
 }
 
 TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesItBack) {

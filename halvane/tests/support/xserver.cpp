@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,39 @@ std::optional<std::string> env_get(const Env& env, std::string_view name) {
 
 // ---- Child ----
 
+namespace {
+
+// posix_spawn cannot set a resource limit: the same start by hand, with only
+// async-signal-safe calls between fork and exec. Exits 127 when it cannot.
+pid_t spawn_limited(const std::string& prog, const Child::Options& o, char* const* argv, char* const* envp) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    auto onto = [](int fd, int target) {
+        if (fd < 0 || ::dup2(fd, target) < 0) ::_exit(127);
+        if (fd != target) ::close(fd);
+    };
+    if (o.pass_fd && ::dup2(*o.pass_fd, 3) < 0) ::_exit(127);
+    onto(::open("/dev/null", O_RDONLY), 0);
+    onto(::open(o.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    onto(::open(o.err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), 2);
+    ::close_range(o.pass_fd ? 4 : 3, ~0u, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(*o.file_size_limit);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    ::execve(prog.c_str(), argv, envp);
+    ::_exit(127);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Child>> Child::spawn(Options o) {
     if (o.argv.empty()) return fail("spawn: empty command");
     posix_spawn_file_actions_t fa;
@@ -140,7 +174,13 @@ Result<std::unique_ptr<Child>> Child::spawn(Options o) {
     }
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, prog.c_str(), &fa, &attr, argv.data(), envp.data());
+    int rc = 0;
+    if (o.file_size_limit) {
+        pid = spawn_limited(prog, o, argv.data(), envp.data());
+        if (pid < 0) rc = errno;
+    } else {
+        rc = posix_spawn(&pid, prog.c_str(), &fa, &attr, argv.data(), envp.data());
+    }
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return fail("cannot start {}: {}", o.argv[0], std::strerror(rc));
@@ -211,11 +251,11 @@ std::string Child::out() const { return read_file(out_file_); }
 std::string Child::err() const { return read_file(err_file_); }
 
 RunResult run(const std::vector<std::string>& argv, const Env& env, const fs::path& scratch,
-              std::chrono::milliseconds timeout) {
+              std::chrono::milliseconds timeout, std::optional<uint64_t> file_size_limit) {
     RunResult res;
     int n = temp_counter++;
     fs::path out = scratch / fmt::format("run-{}.out", n), err = scratch / fmt::format("run-{}.err", n);
-    auto c = Child::spawn({argv, env, out, err, std::nullopt});
+    auto c = Child::spawn({argv, env, out, err, std::nullopt, file_size_limit});
     if (!c) {
         res.err = c.error().message;
         return res;

@@ -71,6 +71,9 @@ public:
         fs::path out_file;             // stdout goes here
         fs::path err_file;             // stderr goes here
         std::optional<int> pass_fd;    // this descriptor becomes fd 3 in the child
+        // RLIMIT_FSIZE of the child (`ulimit -f`, a quota): set between fork
+        // and exec, so the test process keeps its own.
+        std::optional<uint64_t> file_size_limit;
     };
     static Result<std::unique_ptr<Child>> spawn(Options o);
     ~Child();  // kills the whole group and reaps the leader
@@ -109,7 +112,7 @@ struct RunResult {
 };
 // Runs a command to completion (killed after the timeout).
 RunResult run(const std::vector<std::string>& argv, const Env& env, const fs::path& scratch,
-              std::chrono::milliseconds timeout = 10s);
+              std::chrono::milliseconds timeout = 10s, std::optional<uint64_t> file_size_limit = std::nullopt);
 
 // A running X server; stopped on destruction.
 class XServer {

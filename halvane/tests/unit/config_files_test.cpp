@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "config/files.h"
@@ -216,23 +217,57 @@ TEST_F(RefreshTest, UncreatableDirectoryEndsTheRefresh) {
 
 using ThemeTest = FilesTest;
 
+namespace {
+
+// The numbered backups of theme.toml in `dir`, sorted by name.
+std::vector<fs::path> theme_backups(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("theme.toml.") && name.ends_with(".bak") && name != "theme.toml.bak")
+            out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
 TEST_F(ThemeTest, LinkReplacesAtomicallyAndKeepsARegularFile) {
     const fs::path dir = root;
     write_bytes(dir / "theme.toml", "mine");
+    ::chmod((dir / "theme.toml").c_str(), 0600);
+    // An older backup of the user's, under the name earlier versions used.
+    write_bytes(dir / "theme.toml.bak", "older");
     ASSERT_TRUE(config::link_theme(dir, "zenburn"));
     EXPECT_EQ(fs::read_symlink(dir / "theme.toml"), fs::path("themes/zenburn.toml"));
-    EXPECT_EQ(read_bytes(dir / "theme.toml.bak"), "mine");
+    auto backups = theme_backups(dir);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(read_bytes(backups[0]), "mine");
+    EXPECT_EQ(fs::status(backups[0]).permissions(), fs::perms(0600));
+    EXPECT_EQ(read_bytes(dir / "theme.toml.bak"), "older");
     EXPECT_EQ(messages(log::Level::Info),
-              std::vector<std::string>{"preserved existing theme.toml as " +
-                                       (dir / "theme.toml.bak").string()});
+              std::vector<std::string>{"preserved existing theme.toml as " + backups[0].string()});
 
     // A leftover temporary link does not stop the next switch; the backup
     // stays as it was.
     fs::create_symlink("junk", dir / ".theme.toml.tmp");
     ASSERT_TRUE(config::link_theme(dir, "no-such-theme"));
     EXPECT_EQ(fs::read_symlink(dir / "theme.toml"), fs::path("themes/no-such-theme.toml"));
-    EXPECT_EQ(read_bytes(dir / "theme.toml.bak"), "mine");
+    EXPECT_EQ(theme_backups(dir), backups);
+    EXPECT_EQ(read_bytes(backups[0]), "mine");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".theme.toml.tmp")));
+
+    // A second regular file, in the same second: a backup of its own.
+    fs::remove(dir / "theme.toml");
+    write_bytes(dir / "theme.toml", "mine again");
+    ASSERT_TRUE(config::link_theme(dir, "zenburn"));
+    backups = theme_backups(dir);
+    ASSERT_EQ(backups.size(), 2u);
+    std::vector<std::string> texts{read_bytes(backups[0]), read_bytes(backups[1])};
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"mine", "mine again"}));
+    EXPECT_EQ(read_bytes(dir / "theme.toml.bak"), "older");
     // An absolute name replaces the themes/ part.
     ASSERT_TRUE(config::link_theme(dir, "/abs/t"));
     EXPECT_EQ(fs::read_symlink(dir / "theme.toml"), fs::path("/abs/t.toml"));

@@ -201,12 +201,13 @@ TEST_F(Load, FilesThatAreNotRegularFilesOrTooLarge) {
     EXPECT_EQ(c.warnings,
               "theme.toml could not be read: not a regular file; config.toml could not be read (using defaults): not "
               "a regular file; keys.toml could not be read: not a regular file; menu.toml could not be read: file is "
-              "larger than 4 MiB");
+              "larger than 4 MiB; slitlist could not be read (kept as it is): not a regular file");
     EXPECT_EQ(warns(), (Lines{
                            "could not read " + path("theme.toml") + ": not a regular file",
                            "could not read " + path("config.toml") + ": not a regular file",
                            "could not read " + path("keys.toml") + ": not a regular file",
                            "could not read " + path("menu.toml") + ": file is larger than 4 MiB",
+                           "could not read " + path("slitlist") + ": not a regular file",
                        }));
     EXPECT_TRUE(c.slitlist.empty());
 

@@ -133,8 +133,9 @@ TEST_F(SlitlistTest, LoadAndSaveThroughTheConfigurationDirectory) {
               (Lines{"loaded slitlist (0 entries) from " + path.string(),
                      "loaded slitlist (2 entries) from " + path.string()}));
 
+    // Not UTF-8: the bytes are the class all the same.
     write_bytes(path, "\xff\xfe");
-    EXPECT_TRUE(config::load_slitlist().empty());
+    EXPECT_EQ(config::load_slitlist(), (Lines{"\xff\xfe"}));
 
     ASSERT_TRUE(config::save_slitlist({"z"}));
     EXPECT_EQ(read_bytes(path), "z\n");
@@ -143,4 +144,48 @@ TEST_F(SlitlistTest, LoadAndSaveThroughTheConfigurationDirectory) {
     auto r = config::save_slitlist({"z"});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "no slitlist path");
+}
+
+// A file in another encoding (a Latin-1 comment) is read and rewritten
+// byte for byte; a file that cannot be read is reported and never written
+// over, whatever the move would have saved.
+TEST_F(SlitlistTest, WhatCannotBeReadIsKeptAsItIs) {
+    const fs::path path = root / "slitlist";
+    const std::string latin1 = "# Reihenfolge f\xfcr die Leiste\r\nWMClock\nwmtime\nDockApp\nwmnet\n";
+    write_bytes(path, latin1);
+    const auto classes = config::read_slitlist(path);
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(*classes, (Lines{"WMClock", "wmtime", "DockApp", "wmnet"}));
+    ASSERT_TRUE(config::save_slitlist(path, {"DockApp", "WMClock", "wmtime", "wmnet"}));
+    EXPECT_EQ(read_bytes(path), "# Reihenfolge f\xfcr die Leiste\nDockApp\nWMClock\nwmtime\nwmnet\n");
+
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"too large",
+         [](const fs::path& p) { write_bytes(p, "# mine\nWMClock\n" + std::string(size_t{4} << 20, '#')); },
+         "file is larger than 4 MiB"},
+        {"directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make(path);
+        const std::string before = fs::is_regular_file(path) ? read_bytes(path) : "";
+        lines.clear();
+        const auto read = config::read_slitlist(path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(messages(log::Level::Warn), Lines{"could not read " + path.string() + ": " + c.reason});
+        auto r = config::save_slitlist(path, {"DockApp"});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, path.string() + " could not be read, so it is kept as it is: " + c.reason);
+        if (fs::is_regular_file(path)) {
+            EXPECT_TRUE(read_bytes(path) == before);
+        } else {
+            EXPECT_TRUE(fs::is_directory(path / "inside"));
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The running bridge against a real X server, with a pad made of a temporary
 // sysfs tree and a FIFO: the right stick moves the pointer, a held d-pad
-// direction repeats until the pad is unplugged.
+// direction repeats until the pad is unplugged, and the bridge ends with its
+// X server.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,18 @@ TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(presses(), after) << "repeats went on after the pad was unplugged";
     EXPECT_TRUE(pad.running());
+}
+
+// The X server ends (the session is over) while the bridge holds a pad and
+// idles: the bridge ends too, instead of holding the pad for good.
+TEST_F(FifoPadTest, BridgeEndsWithItsXServer) {
+    Child& pad = start_bridge();
+    x->server().process().stop();
+    const auto status = pad.wait(5s);
+    ASSERT_TRUE(status) << "the bridge outlived its X server\n" << pad.err();
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(pad.err().find("sofara-pad: X connection lost, ending: X connection broken"), std::string::npos)
+        << pad.err();
 }
 
 }  // namespace

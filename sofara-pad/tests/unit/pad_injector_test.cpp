@@ -200,6 +200,7 @@ public:
     Result<void> sync() override { return {}; }
     Result<void> flush() override { return {}; }
     void pause(std::chrono::milliseconds) override {}
+    Result<void> check_connection() override { return {}; }
 
 private:
     std::vector<std::string>& log_;
