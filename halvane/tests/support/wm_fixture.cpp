@@ -145,8 +145,8 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed_xterm(std::string_view titl
     return framed(title);
 }
 
-std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name) {
-    auto id = x->wait_for_window(name, 10s);
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name, std::chrono::milliseconds timeout) {
+    auto id = x->wait_for_window(name, timeout);
     EXPECT_TRUE(id) << x->log_text();
     if (!id) return {0, 0};
     xcb_window_t frame = 0;

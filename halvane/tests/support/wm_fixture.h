@@ -51,7 +51,9 @@ protected:
     Child& start_wm(std::string_view config_toml = {});
     // Waits until a window of this name is managed: viewable in a frame and
 // listed in _NET_CLIENT_LIST. Gives {client, frame}.
-    std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name);
+    // A toolkit program on a loaded machine may take longer to show its
+    // window than `timeout`.
+    std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name, std::chrono::milliseconds timeout = 10s);
     // Starts an xterm and waits until it is framed.
     std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
     // A dialog of the test's own on connection `own`, transient for
