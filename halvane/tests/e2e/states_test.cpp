@@ -129,8 +129,18 @@ TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     ASSERT_NE(frame, 0u);
     Geometry before = frame_geometry(frame);
     run_ok({"wmctrl", "-r", "maxi", "-b", "add,maximized_vert,maximized_horz"});
-    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1040}; }))
-        << frame_geometry(frame) << "\n" << x->log_text();
+    // The terminal keeps to whole cells: its frame fills the 1920x1040 the
+    // panel leaves to less than a cell, centred in it.
+    const auto hints = property_u32(conn(), w, "WM_NORMAL_HINTS");
+    ASSERT_EQ(hints.size(), 18u);
+    const int inc_w = int(hints[9]), inc_h = int(hints[10]);
+    auto fills = [](int pos, int size, int extent, int inc) {
+        return size <= extent && size > extent - inc && pos == (extent - size) / 2;
+    };
+    EXPECT_TRUE(wait_until([&] {
+        Geometry g = frame_geometry(frame);
+        return fills(g.x, g.width, 1920, inc_w) && fills(g.y, g.height, 1040, inc_h);
+    })) << frame_geometry(frame) << "\n" << x->log_text();
     EXPECT_TRUE(wait_until(
         [&] { return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT") && has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
     EXPECT_TRUE(wait_until([&] { return !shaped(frame); })) << "a maximized frame is square";
