@@ -131,16 +131,8 @@ TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     run_ok({"wmctrl", "-r", "maxi", "-b", "add,maximized_vert,maximized_horz"});
     // The terminal keeps to whole cells: its frame fills the 1920x1040 the
     // panel leaves to less than a cell, centred in it.
-    const auto hints = property_u32(conn(), w, "WM_NORMAL_HINTS");
-    ASSERT_EQ(hints.size(), 18u);
-    const int inc_w = int(hints[9]), inc_h = int(hints[10]);
-    auto fills = [](int pos, int size, int extent, int inc) {
-        return size <= extent && size > extent - inc && pos == (extent - size) / 2;
-    };
-    EXPECT_TRUE(wait_until([&] {
-        Geometry g = frame_geometry(frame);
-        return fills(g.x, g.width, 1920, inc_w) && fills(g.y, g.height, 1040, inc_h);
-    })) << frame_geometry(frame) << "\n" << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, 0, 1920, 1040); }))
+        << frame_geometry(frame) << "\n" << x->log_text();
     EXPECT_TRUE(wait_until(
         [&] { return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT") && has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
     EXPECT_TRUE(wait_until([&] { return !shaped(frame); })) << "a maximized frame is square";
@@ -246,7 +238,7 @@ TEST_F(WideScreenTest, TitleBarAsWideAsTheScreenPaints) {
     auto [w, frame] = framed_xterm("wide", {"-geometry", "40x10+100+100"});
     ASSERT_NE(frame, 0u);
     run_ok({"wmctrl", "-r", "wide", "-b", "add,maximized_vert,maximized_horz"});
-    ASSERT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 7680, 1080}; }))
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, 0, 7680, 1080); }))
         << frame_geometry(frame) << "\n" << x->log_text();
     // Painted right to the end and down to the last row, not left in the
     // frame's own colour.
