@@ -169,14 +169,11 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     EXPECT_EQ(strut, (std::vector<uint32_t>{0, 0, 0, uint32_t(sh), 0, 0, 0, 0, 0, 0, uint32_t(sx), uint32_t(sx + sw)}));
     EXPECT_EQ(property_u32(conn, slit, "_NET_WM_STRUT"), (std::vector<uint32_t>{0, 0, 0, uint32_t(sh)}));
 
-    // A maximized xterm stops at the slit's top edge.
+    // A maximized xterm stops at the slit's top edge (in whole cells).
     auto [term, frame] = framed_xterm("beside-the-slit");
     ASSERT_TRUE(frame);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(term), "-b", "add,maximized_vert,maximized_horz"}).status, 0);
-    EXPECT_TRUE(wait_until([&] {
-        Geometry f = geometry(conn, frame);
-        return f.y + f.h == sy && f.w == 1280;
-    }, 10s)) << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << sy;
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, sy); }, 10s)) << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << sy;
 
     // wmclock exits: the slit closes up around wmcpuload, which stays.
     clock_proc->stop();

@@ -158,7 +158,9 @@ TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     ASSERT_NE(frame, 0u);
     Geometry before = frame_geometry(frame);
     run_ok({"wmctrl", "-r", "maxi", "-b", "add,maximized_vert,maximized_horz"});
-    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 1920, 1040}; }))
+    // The terminal keeps to whole cells: its frame fills the 1920x1040 the
+    // panel leaves to less than a cell, centred in it.
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, 0, 1920, 1040); }))
         << frame_geometry(frame) << "\n" << x->log_text();
     EXPECT_TRUE(wait_until(
         [&] { return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT") && has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
@@ -265,7 +267,7 @@ TEST_F(WideScreenTest, TitleBarAsWideAsTheScreenPaints) {
     auto [w, frame] = framed_xterm("wide", {"-geometry", "40x10+100+100"});
     ASSERT_NE(frame, 0u);
     run_ok({"wmctrl", "-r", "wide", "-b", "add,maximized_vert,maximized_horz"});
-    ASSERT_TRUE(wait_until([&] { return frame_geometry(frame) == Geometry{0, 0, 7680, 1080}; }))
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, 0, 7680, 1080); }))
         << frame_geometry(frame) << "\n" << x->log_text();
     // Painted right to the end and down to the last row, not left in the
     // frame's own colour.

@@ -245,7 +245,7 @@ maximized = true
     EXPECT_EQ(fr->height, client->height);
 
     // Maximized from the start: mapped with both maximized states, filling
-    // the screen.
+    // the screen in whole cells.
     auto [big, big_frame] = framed_xterm("big-term", {"-class", "Term"});
     ASSERT_NE(big_frame, 0u);
     xcb_atom_t vert = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT");
@@ -255,10 +255,7 @@ maximized = true
         return contains(s, vert) && contains(s, horz);
     })) << x->log_text();
     EXPECT_TRUE(viewable(conn(), big));
-    auto bf = geometry_of(conn(), big_frame);
-    ASSERT_TRUE(bf);
-    EXPECT_EQ(bf->width, 1280);
-    EXPECT_EQ(bf->height, 1024);
+    EXPECT_TRUE(fills_in_steps(conn(), big, big_frame, 0, 0, 1280, 1024));
 }
 
 }  // namespace

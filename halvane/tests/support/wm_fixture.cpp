@@ -119,6 +119,18 @@ void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
                         name.data());
 }
 
+bool fills_in_steps(xcb_connection_t* c, xcb_window_t client, xcb_window_t frame, int x, int y, int w, int h) {
+    auto hints = property_u32(c, client, "WM_NORMAL_HINTS");
+    auto g = geometry_of(c, frame);
+    if (hints.size() != 18 || !g) return false;
+    const int inc_w = (hints[0] & 64) ? std::max(int(hints[9]), 1) : 1;
+    const int inc_h = (hints[0] & 64) ? std::max(int(hints[10]), 1) : 1;
+    auto axis = [](int pos, int size, int start, int extent, int inc) {
+        return size <= extent && size > extent - inc && pos == start + (extent - size) / 2;
+    };
+    return axis(g->x, g->width, x, w, inc_w) && axis(g->y, g->height, y, h, inc_h);
+}
+
 Child& WmTest::start_wm(std::string_view config_toml) {
     if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
     Child& wm = x->start_wm();

@@ -30,6 +30,10 @@ xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, u
                         std::string_view atom);
 // Sets WM_NAME, so the fixture finds the window by it.
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name);
+// Whether a frame fills the area (x, y, w, h) as far as its client's
+// resize increments let it: short of it by less than one increment on each
+// axis and centred in it, as a maximized terminal is.
+bool fills_in_steps(xcb_connection_t* c, xcb_window_t client, xcb_window_t frame, int x, int y, int w, int h);
 
 // An override-redirect child of the root on screen (a menu, the banner, the
 // size readout, a pager strip), with its place and size.
