@@ -23,7 +23,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
                 case x::InputEvent::Kind::ButtonRelease: return menu ? Result<void>{} : handle_button_release(e);
                 case x::InputEvent::Kind::KeyPress: return handle_key_press(e);
                 case x::InputEvent::Kind::Motion: return menu ? handle_menu_motion(e.root_x, e.root_y) : handle_motion(e);
-                case x::InputEvent::Kind::KeyRelease: return {};
+                case x::InputEvent::Kind::KeyRelease: handle_key_release(e); return {};
                 }
                 return {};
             },

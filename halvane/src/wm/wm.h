@@ -147,6 +147,7 @@ struct Wm {
     SlitFocus slit_focus;
     UniversalArgument argument;
     InputMode input_mode = InputMode::Idle;
+    uint8_t leader_down = 0;  // the chord leader's key code while it is held (KeyMachine)
     std::optional<KeyCombo> chord_leader;
     std::optional<KeyCombo> argument_key;
     std::optional<Drag> drag;
@@ -521,6 +522,7 @@ struct Wm {
     // ---- Key dispatch, chords and the universal argument
     // (input/key_dispatch.cpp; the key machine in model/key_machine.h).
     Result<void> handle_key_press(const x::InputEvent& ev);
+    void handle_key_release(const x::InputEvent& ev);
     Result<void> cancel_chord();
     Result<void> show_argument_banner();
     Result<void> run_with_argument(const Action& action, UniversalArgument arg);

@@ -496,6 +496,10 @@ public:
     // only: asks for them (a new keyboard arrives as MappingNotifyEvent) and
     // for the core MappingNotify of changed key symbols.
     virtual Result<void> xkb_select_keyboard_changes() = 0;
+    // A key held down repeats as presses alone, without the release before
+    // each (XKB's detectable auto-repeat for this connection); the answer is
+    // not awaited.
+    virtual Result<void> xkb_detect_key_repeats() = 0;
     virtual Reply<Version> shape_query_version() = 0;
     // SHAPE Mask; source NONE clears the shape.
     virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,

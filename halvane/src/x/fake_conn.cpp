@@ -756,6 +756,10 @@ Reply<XkbUseExtensionReply> FakeConn::xkb_use_extension(uint16_t major, uint16_t
     return xkb_reply;
 }
 
+Result<void> FakeConn::xkb_detect_key_repeats() {
+    return send("XkbPerClientFlags", "XkbPerClientFlags detectable-auto-repeat");
+}
+
 Result<void> FakeConn::xkb_select_keyboard_changes() {
     return send("XkbSelectEvents", "XkbSelectEvents new-keyboard, map key-syms");
 }

@@ -817,6 +817,14 @@ Result<void> XcbConn::xkb_select_keyboard_changes() {
     return sent();
 }
 
+Result<void> XcbConn::xkb_detect_key_repeats() {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return fail(Error(*f));
+    constexpr uint32_t DETECTABLE = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    auto cookie = xcb_xkb_per_client_flags(c_, XCB_XKB_ID_USE_CORE_KBD, DETECTABLE, DETECTABLE, 0, 0, 0);
+    xcb_discard_reply(c_, cookie.sequence);
+    return sent();
+}
+
 Reply<Version> XcbConn::shape_query_version() {
     if (auto f = extension_missing(SHAPE, "SHAPE")) return std::unexpected(*f);
     HALVANE_AWAIT(r, shape_query_version);
