@@ -30,7 +30,7 @@ Result<void> Wm::iconify_group(Window w) {
     GroupId id = clients.at(w).group;
     g->iconified = true;
     // The members stay mapped inside the unmapped frame: no client unmaps.
-    if (auto r = conn->unmap_window(g->frame); !r) return r;
+    if (auto r = hide_frame(g->frame); !r) return r;
     if (auto r = publish_iconic(id, true); !r) return r;
     if (auto r = focus_fallback(); !r) return r;
     log::debug(TARGET, "group {} iconified", id);

@@ -569,6 +569,11 @@ struct Wm {
     // pointer is let go and the frame settles, but nothing acts on the place
     // the pointer is at, so a release that comes later finds no drag.
     Result<void> end_drag();
+    // Unmaps a frame: every road that hides one (minimize, a desktop switch,
+    // a move to another desktop) comes here. The server drops a grab whose
+    // window is no longer shown, so the release would never reach us: a drag
+    // of the frame's group ends first.
+    Result<void> hide_frame(Window frame);
     // A resize drag from these edges; nothing without an edge or a group.
     Result<void> begin_drag(Window w, int16_t x, int16_t y, ResizeEdges edges);
     // The resize grip or border under a point of the window's frame.

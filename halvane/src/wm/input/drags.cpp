@@ -364,6 +364,12 @@ Result<void> Wm::end_drag() {
     return out;
 }
 
+Result<void> Wm::hide_frame(Window frame) {
+    if (const Group* g = drag ? group_of_window(drag->window) : nullptr; g && g->frame == frame)
+        if (auto r = end_drag(); !r) return r;
+    return conn->unmap_window(frame);
+}
+
 std::optional<GroupId> Wm::titlebar_group_at(int16_t x, int16_t y, GroupId skip) {
     const FrameStyle style = frame_style(config);
     for (GroupId id : groups_in_stacking_order(false)) {

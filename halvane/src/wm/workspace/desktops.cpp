@@ -146,7 +146,7 @@ Result<void> place_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
     if (wm.desktop_is_shown(d) && !iconified) {
         if (auto r = wm.conn->map_window(frame); !r) return r;
     } else {
-        if (auto r = wm.conn->unmap_window(frame); !r) return r;
+        if (auto r = wm.hide_frame(frame); !r) return r;
         if (auto r = wm.focus_fallback(); !r) return r;
     }
     if (auto r = wm.write_client_list(); !r) return r;
@@ -205,7 +205,7 @@ Result<void> Wm::show_and_hide_frames(std::span<const FrameShown> frames, const 
     std::span<const Window> stack;
     if (tree) stack = tree->children;
     for (auto [frame, shown] : visibility_order(frames, stack))
-        if (auto r = shown ? conn->map_window(frame) : conn->unmap_window(frame); !r) return r;
+        if (auto r = shown ? conn->map_window(frame) : hide_frame(frame); !r) return r;
     return {};
 }
 
