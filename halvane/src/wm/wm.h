@@ -171,6 +171,17 @@ struct Wm {
     // made hundreds, later frames would cover it and the server would clip
     // its paint against all of them.
     std::map<GroupId, uint64_t> fresh_paints;
+    // The title bar last sent for the group under a resize drag, and the
+    // column that send began at: the next width sends only the columns that
+    // differ from it, the frame keeping the rest. One at a time: only a
+    // resize paints one bar again and again.
+    struct SentTitle {
+        GroupId group = 0;
+        uint16_t width = 0;
+        uint16_t from = 0;
+        std::vector<uint8_t> pixels;
+    };
+    std::optional<SentTitle> sent_title;
     std::set<Window> titles_to_read;
     // A title read this soon after the last one waits for the interval's
     // end; the loop wakes for it (the clock is a setting for tests).

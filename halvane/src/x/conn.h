@@ -166,11 +166,19 @@ struct OutputInfo {
 
 // ---- Request values ----------------------------------------------------------
 
+namespace gravity {
+// Bit gravity: what a window shows when its size changes. Forget: cleared
+// and exposed whole; north-west: kept at the top left.
+inline constexpr uint8_t FORGET = 0;
+inline constexpr uint8_t NORTH_WEST = 1;
+}  // namespace gravity
+
 // CreateWindow / ChangeWindowAttributes values; only the set ones are sent.
 struct WindowAttributes {
     std::optional<Pixmap> background_pixmap;
     std::optional<uint32_t> background_pixel;
     std::optional<uint32_t> border_pixel;
+    std::optional<uint8_t> bit_gravity;
     std::optional<bool> override_redirect;
     std::optional<uint32_t> event_mask;
     std::optional<Colormap> colormap;

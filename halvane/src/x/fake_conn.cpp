@@ -151,6 +151,7 @@ std::string FakeConn::attrs_text(const WindowAttributes& a) const {
     if (a.background_pixmap) s += fmt::format(" background_pixmap={}", hex(*a.background_pixmap));
     if (a.background_pixel) s += fmt::format(" background_pixel={}", hex(*a.background_pixel));
     if (a.border_pixel) s += fmt::format(" border_pixel={}", hex(*a.border_pixel));
+    if (a.bit_gravity) s += fmt::format(" bit_gravity={}", *a.bit_gravity);
     if (a.override_redirect) s += fmt::format(" override_redirect={}", *a.override_redirect);
     if (a.event_mask) s += fmt::format(" event_mask={}", hex(*a.event_mask));
     if (a.colormap) s += fmt::format(" colormap={}", hex(*a.colormap));

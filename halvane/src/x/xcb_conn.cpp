@@ -50,6 +50,7 @@ std::vector<uint32_t> attribute_values(const WindowAttributes& a, uint32_t& mask
     if (a.background_pixmap) { mask |= XCB_CW_BACK_PIXMAP; v.push_back(*a.background_pixmap); }
     if (a.background_pixel) { mask |= XCB_CW_BACK_PIXEL; v.push_back(*a.background_pixel); }
     if (a.border_pixel) { mask |= XCB_CW_BORDER_PIXEL; v.push_back(*a.border_pixel); }
+    if (a.bit_gravity) { mask |= XCB_CW_BIT_GRAVITY; v.push_back(*a.bit_gravity); }
     if (a.override_redirect) { mask |= XCB_CW_OVERRIDE_REDIRECT; v.push_back(*a.override_redirect ? 1 : 0); }
     if (a.event_mask) { mask |= XCB_CW_EVENT_MASK; v.push_back(*a.event_mask); }
     if (a.colormap) { mask |= XCB_CW_COLORMAP; v.push_back(*a.colormap); }
