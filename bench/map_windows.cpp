@@ -29,8 +29,14 @@
 //                        supporting-WM check window is announced; it is left
 //                        running (its output to --log FILE) and its pid printed.
 //
+// --resize N            resizes one window by N pointer motions with the
+//                        modifier (--mod, built-in super) and button 3 held,
+//                        --rate motions a second (built-in 500), and reports
+//                        the manager's CPU per motion
+//
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
 //               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
+//               [--resize N [--mod COMBO] [--rate R]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
 #include <cctype>
 #include <chrono>
@@ -650,6 +656,70 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
     return status;
 }
 
+// ---- Resize drags.
+
+// One managed window resized by the pointer: the modifier held, button 3
+// pressed inside the window, then `n` motions at `rate` a second, each one
+// pixel further right and down (out 300 px, then back, then out again), so
+// every motion changes the size. Reports the manager's and the server's CPU
+// per motion, counted from the press until both are quiet after the release.
+int run_resize(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rate,
+               const std::string& mod, std::optional<pid_t> pid, std::optional<pid_t> server) {
+    if (!pid) return std::fprintf(stderr, "map_windows: --resize needs the window manager's process\n"), 1;
+    xcb_window_t w = framed_window(c, s, atoms);
+    if (!w) return std::fprintf(stderr, "map_windows: resize window was not framed\n"), 1;
+    auto mods = keycodes_of(c, mod);
+    if (mods.empty()) return 1;
+    settle(pid, server);
+    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, s->root, 0, 0), nullptr);
+    if (!g || !t) return free(g), free(t), std::fprintf(stderr, "map_windows: resize window vanished\n"), 1;
+    // Pressed in the lower right quarter: a manager that picks the nearest
+    // corner resizes by the bottom right one too.
+    const int px = t->dst_x + g->width * 3 / 4, py = t->dst_y + g->height * 3 / 4;
+    free(g);
+    free(t);
+    auto motion = [&](int x, int y) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, s->root, int16_t(x), int16_t(y), 0);
+    };
+    motion(px, py);
+    xcb_flush(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto before = proc_usage(*pid);
+    auto server_before = server ? proc_usage(*server) : std::nullopt;
+    for (auto k : mods) xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+    auto start = Clock::now();
+    for (uint32_t k = 0; k < n; ++k) {
+        const int step = int(k % 600), d = step < 300 ? step + 1 : 599 - step;
+        motion(px + d, py + d);
+        xcb_flush(c);
+        std::this_thread::sleep_until(start + std::chrono::microseconds(1000000ull * (k + 1) / rate));
+    }
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+    double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    settle(pid, server);
+    auto after = proc_usage(*pid);
+    auto server_after = server ? proc_usage(*server) : std::nullopt;
+    auto* grown = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const bool resized = grown && grown->width != 300;
+    free(grown);
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+    if (!before || !after) return 1;
+    std::printf("resize motions=%u rate=%u wall_ms=%.0f wm_cpu_ms=%.0f wm_us_per_motion=%.0f", n, rate, wall_ms,
+                after->cpu_ms - before->cpu_ms, 1000.0 * (after->cpu_ms - before->cpu_ms) / n);
+    if (server_before && server_after)
+        std::printf(" server_us_per_motion=%.0f", 1000.0 * (server_after->cpu_ms - server_before->cpu_ms) / n);
+    std::printf("%s\n", resized ? "" : " (the window kept its size)");
+    std::fflush(stdout);
+    return resized ? 0 : 1;
+}
+
 // ---- Start-up.
 
 // Starts the command and measures until its supporting-WM check window is
@@ -692,7 +762,8 @@ int run_startup(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, 
 int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid, server;
-    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3;
+    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500;
+    std::string resize_mod = "super";
     std::vector<std::string> keys;
     char** startup = nullptr;
     const char* startup_log = nullptr;
@@ -704,6 +775,9 @@ int main(int argc, char** argv) {
         else if (a == "--rounds" && i + 1 < argc) rounds = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--keys" && i + 2 < argc) keys = {argv[i + 1], argv[i + 2]}, i += 2;
         else if (a == "--log" && i + 1 < argc) startup_log = argv[++i];
+        else if (a == "--resize" && i + 1 < argc) resize = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--rate" && i + 1 < argc) resize_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--mod" && i + 1 < argc) resize_mod = argv[++i];
         else if (a == "--around" && i + 1 < argc) around = argv[++i];
         else if (a == "--startup" && i + 1 < argc) {
             startup = argv + i + 1;
@@ -717,6 +791,7 @@ int main(int argc, char** argv) {
         else if (a == "--help" || a == "-h") {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
                         "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
+                        "                   [--resize N [--mod COMBO] [--rate R]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
@@ -725,7 +800,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (counts.empty() && !churn_rate && !flood && !desktops && !startup) counts = {100, 1000};
+    if (counts.empty() && !churn_rate && !flood && !desktops && !resize && !startup) counts = {100, 1000};
 
     int screen_no = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
@@ -770,6 +845,7 @@ int main(int argc, char** argv) {
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
     if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
+    if (resize) status |= run_resize(c, s, atoms, resize, resize_rate, resize_mod, pid, server);
     xcb_disconnect(c);
     return status;
 }

@@ -191,6 +191,9 @@ std::optional<uint32_t> function_key(std::string_view lowered) {
     return static_cast<uint32_t>(XK_F1 + n - 1);
 }
 
+// The keypad's symbols, KP_Space through KP_Equal, as X tells them apart.
+bool is_keypad_keysym(uint32_t sym) { return sym >= XK_KP_Space && sym <= XK_KP_Equal; }
+
 }  // namespace
 
 std::optional<Combo> parse_combo(std::string_view text, uint16_t mod_mask) {
@@ -291,6 +294,7 @@ Keymap Keymap::from_mapping(uint8_t min_keycode, std::span<const uint32_t> keysy
             map.syms[code] = sym;
             break;
         }
+        if (row.size() >= 2 && is_keypad_keysym(row[1])) map.num_lock_syms[code] = row[1];
     }
     return map;
 }
@@ -299,6 +303,12 @@ std::optional<uint8_t> Keymap::keycode_of(uint32_t keysym) const {
     auto it = codes.find(keysym);
     if (it == codes.end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<uint32_t> Keymap::typed_keysym_of(uint8_t keycode, bool num_lock, bool shift) const {
+    if (num_lock && !shift)
+        if (auto it = num_lock_syms.find(keycode); it != num_lock_syms.end()) return it->second;
+    return keysym_of(keycode);
 }
 
 std::optional<uint32_t> Keymap::keysym_of(uint8_t keycode) const {

@@ -50,6 +50,9 @@ std::expected<int32_t, IntError> parse_i32(std::string_view text);
 struct Keymap {
     std::unordered_map<uint32_t, uint8_t> codes;  // keysym -> lowest keycode
     std::unordered_map<uint8_t, uint32_t> syms;   // keycode -> first keysym
+    // keycode -> the keypad symbol of its second column (KP_4 on the key
+    // whose first is KP_Left): what the key types while Num Lock is on.
+    std::unordered_map<uint8_t, uint32_t> num_lock_syms;
 
     // `keysyms` is the GetKeyboardMapping reply's list, row by row, starting at
     // `min_keycode`; a `per_keycode` of 0 is read as 1.
@@ -57,6 +60,9 @@ struct Keymap {
 
     std::optional<uint8_t> keycode_of(uint32_t keysym) const;
     std::optional<uint32_t> keysym_of(uint8_t keycode) const;
+    // The symbol a key types: its Num Lock symbol when Num Lock is on and
+    // Shift is not (Shift turns the keypad back, as X has it), else the first.
+    std::optional<uint32_t> typed_keysym_of(uint8_t keycode, bool num_lock, bool shift) const;
     bool operator==(const Keymap&) const = default;
 };
 

@@ -214,6 +214,31 @@ TEST(KeysKeymap, FirstSymbolOfEachRowAndLowestCodeWins) {
     EXPECT_EQ(map.syms.size(), 5u);
 }
 
+// The keypad types its second column with Num Lock on, unless Shift is held;
+// other keys type their first whatever the locks.
+TEST(KeysKeymap, NumLockGivesTheKeypadsSecondColumn) {
+    const std::vector<uint32_t> syms = {
+        XK_KP_Left, XK_KP_4,  // 8
+        '4', XK_dollar,       // 9
+        XK_KP_Add, XK_KP_Add, // 10
+    };
+    auto map = keys::Keymap::from_mapping(8, syms, 2);
+    struct Case {
+        uint8_t code;
+        bool num_lock, shift;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {8, true, false, XK_KP_4},  {8, false, false, XK_KP_Left}, {8, true, true, XK_KP_Left},
+        {9, true, false, '4'},      {10, true, false, XK_KP_Add},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map.typed_keysym_of(c.code, c.num_lock, c.shift), c.want)
+            << int(c.code) << " num lock " << c.num_lock << " shift " << c.shift;
+    EXPECT_EQ(map.keysym_of(8), XK_KP_Left) << "bindings keep the first column";
+    EXPECT_EQ(map.typed_keysym_of(11, true, false), std::nullopt);
+}
+
 TEST(KeysKeymap, ZeroPerKeycodeReadsRowsOfOneAndStopsAt255) {
     auto one = keys::Keymap::from_mapping(8, std::vector<uint32_t>{'x', 'y'}, 0);
     EXPECT_EQ(one.keycode_of('x'), 8);

@@ -312,6 +312,19 @@ std::vector<uint8_t> to_bgrx(std::vector<uint8_t>&& rgba) {
     return out;
 }
 
+uint16_t first_changed_column(std::span<const uint8_t> before, uint16_t before_width, std::span<const uint8_t> now,
+                              uint16_t now_width, uint16_t h) {
+    if (before.size() != size_t(before_width) * h * 4 || now.size() != size_t(now_width) * h * 4) return 0;
+    size_t first = std::min(before_width, now_width);
+    for (size_t y = 0; y < h && first > 0; ++y) {
+        const uint8_t* a = before.data() + y * before_width * 4;
+        const uint8_t* b = now.data() + y * now_width * 4;
+        auto [pa, pb] = std::mismatch(a, a + first * 4, b);
+        first = size_t(pa - a) / 4;
+    }
+    return uint16_t(first);
+}
+
 std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y) {
     if (x < 0 || y < 0) return std::nullopt;
     for (size_t i = 0; i < rects.size(); ++i)

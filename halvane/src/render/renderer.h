@@ -129,6 +129,12 @@ std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba);
 // The same conversion done in place, for painters that hand their buffer over.
 std::vector<uint8_t> to_bgrx(std::vector<uint8_t>&& rgba);
 
+// Of two images of h rows, 4 bytes a pixel, the first column where any row
+// differs; at most the narrower width (what lies beyond it is new). 0 when a
+// buffer does not hold its image.
+uint16_t first_changed_column(std::span<const uint8_t> before, uint16_t before_width, std::span<const uint8_t> now,
+                              uint16_t now_width, uint16_t h);
+
 // The first rectangle containing the point; negative points are never inside.
 std::optional<size_t> rect_at(std::span<const HitRect> rects, int16_t x, int16_t y);
 std::optional<size_t> nonempty_rect_at(std::span<const HitRect> rects, int16_t x, int16_t y);

@@ -23,12 +23,12 @@ Result<void> Wm::handle_event(const x::Event& ev) {
                 case x::InputEvent::Kind::ButtonRelease: return menu ? Result<void>{} : handle_button_release(e);
                 case x::InputEvent::Kind::KeyPress: return handle_key_press(e);
                 case x::InputEvent::Kind::Motion: return menu ? handle_menu_motion(e.root_x, e.root_y) : handle_motion(e);
-                case x::InputEvent::Kind::KeyRelease: return {};
+                case x::InputEvent::Kind::KeyRelease: handle_key_release(e); return {};
                 }
                 return {};
             },
             [&](const x::CrossingEvent& e) -> Result<void> { return e.enter ? handle_enter_notify(e) : Result<void>{}; },
-            [&](const x::ExposeEvent& e) -> Result<void> { return e.count == 0 ? handle_expose(e) : Result<void>{}; },
+            [&](const x::ExposeEvent& e) { return handle_expose(e); },
             [&](const x::ConfigureNotifyEvent& e) { return handle_configure_notify(e); },
             [&](const x::ConfigureRequestEvent& e) { return handle_configure_request(e); },
             [&](const x::MapRequestEvent& e) { return handle_map_request(e); },

@@ -135,8 +135,11 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = create_size_readout(); !r) return r;
     if (auto r = grab_keys(); !r) return r;
     if (auto r = grab_mouse_bindings(); !r) return r;
-    if (extensions.xkb)
+    if (extensions.xkb) {
         if (auto r = c.xkb_select_keyboard_changes(); !r) return r;
+        // A held chord leader must be told from one pressed again.
+        if (auto r = c.xkb_detect_key_repeats(); !r) return r;
+    }
     if (auto r = c.flush(); !r) return r;
 
     if (auto r = adopt_existing_windows(); !r) return r;

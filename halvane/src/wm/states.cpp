@@ -35,7 +35,7 @@ Result<void> Wm::iconify_group(Window w) {
         Group& each = groups.at(id);
         each.iconified = true;
         // The members stay mapped inside the unmapped frame: no client unmaps.
-        if (auto r = conn->unmap_window(each.frame); !r) return r;
+        if (auto r = hide_frame(each.frame); !r) return r;
         if (auto r = publish_iconic(id, true); !r) return r;
     }
     if (auto r = focus_fallback(); !r) return r;

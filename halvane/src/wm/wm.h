@@ -149,6 +149,7 @@ struct Wm {
     SlitFocus slit_focus;
     UniversalArgument argument;
     InputMode input_mode = InputMode::Idle;
+    uint8_t leader_down = 0;  // the chord leader's key code while it is held (KeyMachine)
     std::optional<KeyCombo> chord_leader;
     std::optional<KeyCombo> argument_key;
     std::optional<Drag> drag;
@@ -172,6 +173,17 @@ struct Wm {
     // made hundreds, later frames would cover it and the server would clip
     // its paint against all of them.
     std::map<GroupId, uint64_t> fresh_paints;
+    // The title bar last sent for the group under a resize drag, and the
+    // column that send began at: the next width sends only the columns that
+    // differ from it, the frame keeping the rest. One at a time: only a
+    // resize paints one bar again and again.
+    struct SentTitle {
+        GroupId group = 0;
+        uint16_t width = 0;
+        uint16_t from = 0;
+        std::vector<uint8_t> pixels;
+    };
+    std::optional<SentTitle> sent_title;
     std::set<Window> titles_to_read;
     // A title read this soon after the last one waits for the interval's
     // end; the loop wakes for it (the clock is a setting for tests).
@@ -531,6 +543,7 @@ struct Wm {
     // ---- Key dispatch, chords and the universal argument
     // (input/key_dispatch.cpp; the key machine in model/key_machine.h).
     Result<void> handle_key_press(const x::InputEvent& ev);
+    void handle_key_release(const x::InputEvent& ev);
     Result<void> cancel_chord();
     Result<void> show_argument_banner();
     Result<void> run_with_argument(const Action& action, UniversalArgument arg);
@@ -577,6 +590,11 @@ struct Wm {
     // pointer is let go and the frame settles, but nothing acts on the place
     // the pointer is at, so a release that comes later finds no drag.
     Result<void> end_drag();
+    // Unmaps a frame: every road that hides one (minimize, a desktop switch,
+    // a move to another desktop) comes here. The server drops a grab whose
+    // window is no longer shown, so the release would never reach us: a drag
+    // of the frame's group ends first.
+    Result<void> hide_frame(Window frame);
     // A resize drag from these edges; nothing without an edge or a group.
     Result<void> begin_drag(Window w, int16_t x, int16_t y, ResizeEdges edges);
     // The resize grip or border under a point of the window's frame.

@@ -166,11 +166,19 @@ struct OutputInfo {
 
 // ---- Request values ----------------------------------------------------------
 
+namespace gravity {
+// Bit gravity: what a window shows when its size changes. Forget: cleared
+// and exposed whole; north-west: kept at the top left.
+inline constexpr uint8_t FORGET = 0;
+inline constexpr uint8_t NORTH_WEST = 1;
+}  // namespace gravity
+
 // CreateWindow / ChangeWindowAttributes values; only the set ones are sent.
 struct WindowAttributes {
     std::optional<Pixmap> background_pixmap;
     std::optional<uint32_t> background_pixel;
     std::optional<uint32_t> border_pixel;
+    std::optional<uint8_t> bit_gravity;
     std::optional<bool> override_redirect;
     std::optional<uint32_t> event_mask;
     std::optional<Colormap> colormap;
@@ -496,6 +504,10 @@ public:
     // only: asks for them (a new keyboard arrives as MappingNotifyEvent) and
     // for the core MappingNotify of changed key symbols.
     virtual Result<void> xkb_select_keyboard_changes() = 0;
+    // A key held down repeats as presses alone, without the release before
+    // each (XKB's detectable auto-repeat for this connection); the answer is
+    // not awaited.
+    virtual Result<void> xkb_detect_key_repeats() = 0;
     virtual Reply<Version> shape_query_version() = 0;
     // SHAPE Mask; source NONE clears the shape.
     virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,

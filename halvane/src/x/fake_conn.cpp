@@ -151,6 +151,7 @@ std::string FakeConn::attrs_text(const WindowAttributes& a) const {
     if (a.background_pixmap) s += fmt::format(" background_pixmap={}", hex(*a.background_pixmap));
     if (a.background_pixel) s += fmt::format(" background_pixel={}", hex(*a.background_pixel));
     if (a.border_pixel) s += fmt::format(" border_pixel={}", hex(*a.border_pixel));
+    if (a.bit_gravity) s += fmt::format(" bit_gravity={}", *a.bit_gravity);
     if (a.override_redirect) s += fmt::format(" override_redirect={}", *a.override_redirect);
     if (a.event_mask) s += fmt::format(" event_mask={}", hex(*a.event_mask));
     if (a.colormap) s += fmt::format(" colormap={}", hex(*a.colormap));
@@ -754,6 +755,10 @@ Result<void> FakeConn::randr_select_input(Window w, uint16_t enable) {
 Reply<XkbUseExtensionReply> FakeConn::xkb_use_extension(uint16_t major, uint16_t minor) {
     if (auto f = ask("XkbUseExtension", fmt::format("XkbUseExtension {}.{}", major, minor))) return std::unexpected(*f);
     return xkb_reply;
+}
+
+Result<void> FakeConn::xkb_detect_key_repeats() {
+    return send("XkbPerClientFlags", "XkbPerClientFlags detectable-auto-repeat");
 }
 
 Result<void> FakeConn::xkb_select_keyboard_changes() {

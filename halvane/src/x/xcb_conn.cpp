@@ -50,6 +50,7 @@ std::vector<uint32_t> attribute_values(const WindowAttributes& a, uint32_t& mask
     if (a.background_pixmap) { mask |= XCB_CW_BACK_PIXMAP; v.push_back(*a.background_pixmap); }
     if (a.background_pixel) { mask |= XCB_CW_BACK_PIXEL; v.push_back(*a.background_pixel); }
     if (a.border_pixel) { mask |= XCB_CW_BORDER_PIXEL; v.push_back(*a.border_pixel); }
+    if (a.bit_gravity) { mask |= XCB_CW_BIT_GRAVITY; v.push_back(*a.bit_gravity); }
     if (a.override_redirect) { mask |= XCB_CW_OVERRIDE_REDIRECT; v.push_back(*a.override_redirect ? 1 : 0); }
     if (a.event_mask) { mask |= XCB_CW_EVENT_MASK; v.push_back(*a.event_mask); }
     if (a.colormap) { mask |= XCB_CW_COLORMAP; v.push_back(*a.colormap); }
@@ -814,6 +815,14 @@ Result<void> XcbConn::xkb_select_keyboard_changes() {
     xcb_xkb_select_events_aux(c_, XCB_XKB_ID_USE_CORE_KBD,
                               XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0,
                               XCB_XKB_MAP_PART_KEY_SYMS, XCB_XKB_MAP_PART_KEY_SYMS, &details);
+    return sent();
+}
+
+Result<void> XcbConn::xkb_detect_key_repeats() {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return fail(Error(*f));
+    constexpr uint32_t DETECTABLE = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    auto cookie = xcb_xkb_per_client_flags(c_, XCB_XKB_ID_USE_CORE_KBD, DETECTABLE, DETECTABLE, 0, 0, 0);
+    xcb_discard_reply(c_, cookie.sequence);
     return sent();
 }
 

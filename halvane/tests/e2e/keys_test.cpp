@@ -98,6 +98,46 @@ TEST_F(KeysTest, CancelledChordLeavesTheKeyboardWorking) {
     EXPECT_TRUE(keyboard_free(c.get()));
 }
 
+// Typed on the keypad with Num Lock on, digits give the argument a number.
+// The keypad's 4 and 2 are pressed by the names of what they are without Num
+// Lock, so xdotool sends the bare keys as a keyboard does.
+TEST_F(KeysTest, KeypadDigitsWithNumLockOnGiveANumber) {
+    start("\"Super+h\" = \"move-left:1\"\n");
+    auto [term, frame] = framed_xterm("keypad-term");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == term; }, 10s)) << x->log_text();
+    auto before = geometry_of(c.get(), frame);
+    ASSERT_TRUE(before);
+    key({"Num_Lock"});
+    key({"super+u", "KP_Left", "KP_Down"});
+    EXPECT_TRUE(x->wait_for_log("halvane", "showing banner: Super+u 42")) << x->log_text();
+    key({"super+h"});
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == before->x - 42 && g->y == before->y;
+    }, 10s)) << x->log_text();
+    key({"Num_Lock"});
+}
+
+// The chord leader held past the repeat delay repeats while the chord waits:
+// the repeats change nothing, and the key typed after it completes the chord.
+TEST_F(KeysTest, AHeldChordLeaderStillWaitsForItsKey) {
+    fs::path file = x->root() / "chorded";
+    start("[chords]\nt = \"" + touch(file) + "\"\n");
+    ASSERT_EQ(x->run({"xset", "r", "on"}).status, 0);
+    ASSERT_EQ(x->run({"xset", "r", "rate", "250", "30"}).status, 0);
+    auto r = x->run({"xdotool", "keydown", "super+x", "sleep", "1", "keyup", "super+x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    key({"t"});
+    EXPECT_TRUE(appears(file)) << x->log_text();
+    const std::string log = x->log_text();
+    EXPECT_EQ(count_of(log, "chord leader pressed; awaiting continuation"), 1u) << log;
+    EXPECT_EQ(count_of(log, "chord cancelled"), 0u) << log;
+    // The leader did repeat while it was held.
+    EXPECT_GT(count_of(log, "chord leader repeat ignored"), 0u) << log;
+    EXPECT_TRUE(keyboard_free(c.get()));
+}
+
 TEST_F(KeysTest, NextWindowCyclesTheFocus) {
     start("\"Super+n\" = \"next-window\"\n");
     auto [a, fa] = framed_xterm("cycle-a");

@@ -323,6 +323,72 @@ TEST_F(MouseTest, AMenuOpenedByAKeyMidDragEndsTheDrag) {
     }
 }
 
+// Whatever hides the dragged frame while the button is held (a desktop
+// switch by key or by wmctrl, a move to another desktop, a minimize) ends the
+// drag: the server drops the frame's grab with it and the release comes to
+// nobody. A middle-button drag on another window's title bar afterwards
+// (which lowers it) moves nothing, and no grab is left.
+TEST_F(MouseTest, HidingTheDraggedFrameEndsTheDrag) {
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+F2\" = \"desktop:2\"\n\"Super+2\" = \"move-to-desktop:2\"\n"
+               "\"Super+n\" = \"minimize\"\n");
+    start_wm();
+    // Sticky, so its title bar is there to press on every desktop.
+    auto [a, frame_a] = framed_xterm("pressed-later", {"-geometry", "40x10+60+60"});
+    ASSERT_NE(frame_a, 0u);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", n(a), "-b", "add,sticky"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), a, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }))
+        << x->log_text();
+    auto current = [&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"); };
+    struct Case {
+        const char* name;
+        Args hide;  // run while the button is held
+        std::function<bool(xcb_window_t)> hidden;
+    };
+    const Case cases[] = {
+        {"a desktop switch by key", {"xdotool", "key", "super+F2"},
+         [&](xcb_window_t) { return current() == std::vector<uint32_t>{1}; }},
+        {"a desktop switch by wmctrl", {"wmctrl", "-s", "1"},
+         [&](xcb_window_t) { return current() == std::vector<uint32_t>{1}; }},
+        {"a move to another desktop", {"xdotool", "key", "super+2"},
+         [&](xcb_window_t b) { return property_u32(conn(), b, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }},
+        {"a minimize", {"xdotool", "key", "super+n"},
+         [&](xcb_window_t b) { return has_state(b, "_NET_WM_STATE_HIDDEN"); }},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        auto [b, frame_b] = framed_xterm("sent-away-" + n(i++), {"-geometry", "40x10+700+400"});
+        ASSERT_NE(frame_b, 0u) << c.name;
+        std::this_thread::sleep_for(300ms);  // not a double click
+        const Box fb = box(frame_b);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", n(fb.x + 60), n(fb.y + 10), "mousedown", "1", "sleep", "0.05",
+                          "mousemove", n(fb.x + 80), n(fb.y + 30), "sleep", "0.05", "mousemove", n(fb.x + 100),
+                          n(fb.y + 60)})
+                      .status,
+                  0);
+        ASSERT_TRUE(frame_becomes(frame_b, [&](const Box& g) { return g.x == fb.x + 40 && g.y == fb.y + 50; }))
+            << c.name << "\n" << x->log_text();
+        ASSERT_EQ(x->run(c.hide).status, 0) << c.name;
+        ASSERT_TRUE(wait_until([&] { return c.hidden(b); })) << c.name << "\n" << x->log_text();
+        ASSERT_TRUE(wait_until([&] { return !viewable(conn(), b); })) << c.name;
+        ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}).status, 0);
+        const Box moved = box(frame_b), fa = box(frame_a);
+        drag({fa.x + 60, fa.y + 10}, {{fa.x + 160, fa.y + 200}, {fa.x + 300, fa.y + 350}}, {}, {}, "2");
+        handled_by_wm(conn());
+        EXPECT_EQ(box(frame_b).x, moved.x) << c.name << "\n" << x->log_text();
+        EXPECT_EQ(box(frame_b).y, moved.y) << c.name;
+        EXPECT_EQ(box(frame_a).x, fa.x) << c.name;
+        EXPECT_EQ(box(frame_a).y, fa.y) << c.name;
+        EXPECT_TRUE(pointer_free(conn())) << c.name;
+        if (current() != std::vector<uint32_t>{0}) {
+            ASSERT_EQ(x->run({"wmctrl", "-s", "0"}).status, 0);
+            ASSERT_TRUE(wait_until([&] { return current() == std::vector<uint32_t>{0}; })) << c.name;
+        }
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-c", n(b)}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return !exists(conn(), b); })) << c.name;
+    }
+}
+
 // A held close button cut short by a menu: the release the menu swallowed
 // never closes the window later, when a middle click lands on the same spot
 // of another frame.

@@ -4,6 +4,8 @@
 // configure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/fake_wm.h"
 #include "support/trace.h"
 
@@ -134,6 +136,50 @@ TEST_F(WmPointerTest, ABurstOfMotionMovesTheFrameOnce) {
     EXPECT_EQ(g.x, gx + 200);
     EXPECT_EQ(g.y, gy + 150);
     EXPECT_EQ(fake->round_trips(), waits) << "no reply awaited while dragging";
+}
+
+// A resize paints the title bar at each new width, but once it has been sent
+// whole only the columns from the first that changed go; the release sends
+// it whole again.
+TEST_F(WmPointerTest, AResizeSendsOnlyTheChangedColumnsOfTheTitleBar) {
+    x::Window w = managed();
+    const Group& g = group_of(w);
+    const int16_t gx = g.x, gy = g.y;
+    const int bw = wm->config.border_width, bar = g.width - 2 * bw;
+    // Width and x of each PutImage on the frame since the log was cleared.
+    auto sends = [&] {
+        std::vector<std::pair<int, int>> out;
+        const std::string head = "PutImage " + hex(g.frame) + " gc=";
+        for (const std::string& r : fake->requests()) {
+            if (r.rfind(head, 0) != 0) continue;
+            int width = 0, height = 0, px = 0, py = 0;
+            const size_t size = r.find(' ', head.size()) + 1;
+            if (std::sscanf(r.c_str() + size, "%dx%d at %d,%d", &width, &height, &px, &py) == 4)
+                out.emplace_back(width, px);
+        }
+        return out;
+    };
+    int rx = gx + g.width - 2, ry = gy + g.height - 2;
+    ASSERT_TRUE(wm->begin_drag(w, int16_t(rx), int16_t(ry), ResizeEdges{false, true, false, true}));
+    for (int step : {1, 2, 3}) {
+        fake->clear_log();
+        wm->queue_event(input(x::InputEvent::Kind::Motion, wm->root, int16_t(rx + 30 * step), int16_t(ry + 10 * step)));
+        ASSERT_TRUE(wm->run_batch());
+        const int now = g.width - 2 * bw;
+        ASSERT_EQ(now, bar + 30 * step);
+        auto sent = sends();
+        ASSERT_EQ(sent.size(), 1u) << "step " << step;
+        if (step == 1) {
+            EXPECT_EQ(sent[0], std::pair(now, bw)) << "the first paint of the drag is whole";
+        } else {
+            EXPECT_LT(sent[0].first, now / 2) << "step " << step;
+            EXPECT_EQ(sent[0].first + sent[0].second, bw + now) << "up to the right end, step " << step;
+        }
+    }
+    fake->clear_log();
+    wm->queue_event(input(x::InputEvent::Kind::ButtonRelease, wm->root, int16_t(rx + 90), int16_t(ry + 30)));
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(sends(), (std::vector<std::pair<int, int>>{{g.width - 2 * bw, bw}})) << "whole after the release";
 }
 
 // A menu that opens ends the drag in progress before it takes the pointer: a

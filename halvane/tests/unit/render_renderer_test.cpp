@@ -283,6 +283,38 @@ TEST(Convert, ToBgrx) {
     EXPECT_EQ(to_bgrx(in), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0, 3, 2, 1, 0, 0, 0}));
 }
 
+// Two-row images whose pixels are their column numbers, changed where a case
+// says: the first column any row changes in, at most the narrower width.
+TEST(Convert, FirstChangedColumn) {
+    auto image = [](uint16_t w, int changed_row, int changed_column) {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v = uint8_t(y == changed_row && x == changed_column ? 200 : x);
+                px.insert(px.end(), {v, v, v, 0});
+            }
+        return px;
+    };
+    struct Case {
+        const char* name;
+        uint16_t before_w, now_w;
+        int row, column;  // the changed pixel of the new image; -1: none
+        uint16_t want;
+    };
+    const Case cases[] = {
+        {"the same image", 10, 10, -1, -1, 10},
+        {"grown: the new columns", 10, 14, -1, -1, 10},
+        {"shrunk", 10, 6, -1, -1, 6},
+        {"a change in the second row", 10, 12, 1, 4, 4},
+        {"a change in the first column", 10, 10, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(first_changed_column(image(c.before_w, -1, -1), c.before_w, image(c.now_w, c.row, c.column), c.now_w, 2),
+                  c.want)
+            << c.name;
+    EXPECT_EQ(first_changed_column({}, 10, image(10, -1, -1), 10, 2), 0) << "no image before";
+}
+
 TEST(HitTest, FirstContainingRectangle) {
     const std::vector<HitRect> rects{{0, 0, 0, 20}, {0, 0, 10, 20}, {5, 0, 10, 20}, {65530, 0, 65535, 5}};
     struct Case {

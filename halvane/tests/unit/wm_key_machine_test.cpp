@@ -30,6 +30,8 @@ enum Code : uint8_t {
     X = 53,
     C = 54,
     N = 57,
+    KP2 = 80,
+    KP4 = 83,
     KP1 = 87,
     LEVEL3 = 92,
     LEFT = 113,
@@ -37,9 +39,13 @@ enum Code : uint8_t {
     ISO_LEFT_TAB = 140,
 };
 
+// Two columns: the keypad's second is what it types with Num Lock on.
 keys::Keymap keyboard() {
-    std::vector<uint32_t> syms(256 - 8, 0);
-    auto put = [&](uint8_t code, uint32_t sym) { syms[code - 8] = sym; };
+    std::vector<uint32_t> syms(2 * (256 - 8), 0);
+    auto put = [&](uint8_t code, uint32_t sym, uint32_t second = 0) {
+        syms[2 * (code - 8)] = sym;
+        syms[2 * (code - 8) + 1] = second;
+    };
     put(ESC, 0xFF1B);
     for (int i = 0; i < 9; ++i) put(uint8_t(ONE + i), uint32_t('1' + i));
     put(ZERO, '0');
@@ -53,11 +59,13 @@ keys::Keymap keyboard() {
     put(C, 'c');
     put(N, 'n');
     put(KP1, 0xFFB1);
+    put(KP2, 0xFF99, 0xFFB2);  // KP_Down, KP_2
+    put(KP4, 0xFF96, 0xFFB4);  // KP_Left, KP_4
     put(LEVEL3, 0xFE03);
     put(LEFT, 0xFF51);
     put(SUPER_L, 0xFFEB);
     put(ISO_LEFT_TAB, 0xFE20);
-    return keys::Keymap::from_mapping(8, syms, 1);
+    return keys::Keymap::from_mapping(8, syms, 2);
 }
 
 constexpr uint16_t S = 0x01, LOCK = 0x02, CTRL = 0x04, MOD2 = 0x10, SUPER = 0x40;
@@ -79,6 +87,7 @@ Bindings bindings() {
 }
 
 KeyInput key(uint8_t code, uint16_t state = 0) { return KeyPressInput{state, code}; }
+KeyInput release(uint8_t code) { return KeyReleaseInput{code}; }
 KeyInput granted(InputMode m) { return GrabOutcome{m, std::nullopt}; }
 
 // One input and the effects it must give, joined by "; ".
@@ -148,14 +157,26 @@ TEST(KeyMachine, Table) {
         // Chord.
         {"modifiers keep a chord pending",
          with_leader({{key(SHIFT_L, SUPER | S), ""}, {key(SUPER_L, SUPER), ""}, {key(LEVEL3, SUPER), ""}}),
+         KeyMachine{InputMode::Chord, {}, X}},
+        {"the held leader repeating keeps the chord pending",
+         with_leader({{key(X, SUPER), "trace chord leader repeat ignored"},
+                      {key(X, SUPER), "trace chord leader repeat ignored"},
+                      {key(C), HIDE + "ungrab-keyboard; run Close with none"}}),
+         IDLE},
+        {"the leader repeating with super let go first",
+         with_leader({{release(SUPER_L), ""}, {key(X), "trace chord leader repeat ignored"}, {release(X), ""}}),
          in(InputMode::Chord)},
+        {"other releases leave the held leader held",
+         with_leader({{release(C), ""}, {key(X, SUPER), "trace chord leader repeat ignored"}}),
+         KeyMachine{InputMode::Chord, {}, X}},
         {"chord continuation ignores modifiers",
          with_leader({{key(C, S), HIDE + "ungrab-keyboard; run Close with none"}}),
          IDLE},
         {"chord bound to cancel", with_leader({{key(G), HIDE + "ungrab-keyboard; trace chord cancelled"}}), IDLE},
         {"unbound chord key", with_leader({{key(Q), HIDE + "ungrab-keyboard; trace chord cancelled"}}), IDLE},
-        {"leader again cancels the chord and thaws the keyboard",
-         with_leader({{key(X, SUPER), "allow-keyboard; " + HIDE + "ungrab-keyboard; trace chord cancelled"}}),
+        {"leader let go and pressed again cancels the chord and thaws the keyboard",
+         with_leader({{release(X), ""},
+                      {key(X, SUPER), "allow-keyboard; " + HIDE + "ungrab-keyboard; trace chord cancelled"}}),
          IDLE},
 
         // Argument.
@@ -168,6 +189,12 @@ TEST(KeyMachine, Table) {
         {"digits stop at 99999", with_argument(nine_nines), in(InputMode::Argument, UniversalArgument::digits(99999))},
         {"shifted and keypad digits count", with_argument({{key(ONE, S), DIGIT}, {key(KP1), DIGIT}}),
          in(InputMode::Argument, UniversalArgument::digits(11))},
+        {"keypad digits with num lock on", with_argument({{key(KP4, MOD2), DIGIT}, {key(KP2, MOD2 | LOCK), DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::digits(42))},
+        {"the keypad without num lock moves, no digit",
+         with_argument({{key(KP4), HIDE + "ungrab-keyboard; trace argument cancelled"}}), IDLE},
+        {"shift turns num lock's keypad back",
+         with_argument({{key(KP4, MOD2 | S), HIDE + "ungrab-keyboard; trace argument cancelled"}}), IDLE},
         {"typed digits replace presses and outlast the argument key",
          with_argument({{key(U, SUPER), "allow-keyboard; " + DIGIT},
                         {key(FIVE), DIGIT},
@@ -189,6 +216,11 @@ TEST(KeyMachine, Table) {
          with_argument({{key(TWO), DIGIT},
                         {key(X, SUPER), "allow-keyboard; " + DIGIT},
                         {key(LEFT), HIDE + "ungrab-keyboard; run MoveBy { dx: -5, dy: 0 } with digits 2"}}),
+         IDLE},
+        {"the leader held after an argument repeats into nothing",
+         with_argument({{key(X, SUPER), "allow-keyboard; " + DIGIT},
+                        {key(X, SUPER), "trace chord leader repeat ignored"},
+                        {key(LEFT), HIDE + "ungrab-keyboard; run MoveBy { dx: -5, dy: 0 } with presses 1"}}),
          IDLE},
         {"control digit is not a digit",
          with_argument({{key(FIVE, CTRL), HIDE + "ungrab-keyboard; trace argument cancelled"}}),

@@ -80,10 +80,32 @@ Result<void> Wm::paint_group_frame(GroupId id) {
     // In a frame with alpha the fourth byte of each pixel is its alpha.
     if (g.argb)
         for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 0xFF;
-    if (auto r = conn->put_image(g.frame, g.argb ? argb_gc : gc, place->width, style.titlebar_height,
-                                 int16_t(place->x), int16_t(place->y), g.argb ? 32 : depth, img.pixels);
-        !r)
-        return r;
+    const uint16_t w = place->width, h = style.titlebar_height;
+    // Under a resize the frame keeps what it showed (it grows and shrinks
+    // from its top left): only the columns from the first that changed go.
+    const bool resizing = drag && drag->kind == Drag::Kind::Resize && group_id_of(drag->window) == id;
+    uint16_t from = 0;
+    if (resizing && sent_title && sent_title->group == id)
+        from = render::first_changed_column(sent_title->pixels, sent_title->width, img.pixels, w, h);
+    if (from < w) {
+        std::vector<uint8_t> part;
+        if (from > 0) {
+            part.reserve(size_t(w - from) * h * 4);
+            for (size_t y = 0; y < h; ++y) {
+                auto row = img.pixels.begin() + ptrdiff_t((y * w + from) * 4);
+                part.insert(part.end(), row, row + ptrdiff_t(size_t(w - from) * 4));
+            }
+        }
+        if (auto r = conn->put_image(g.frame, g.argb ? argb_gc : gc, uint16_t(w - from), h,
+                                     int16_t(place->x + from), int16_t(place->y), g.argb ? 32 : depth,
+                                     from > 0 ? part : img.pixels);
+            !r)
+            return r;
+    }
+    if (resizing)
+        sent_title = SentTitle{id, w, std::min(from, w), std::move(img.pixels)};
+    else if (sent_title && sent_title->group == id)
+        sent_title.reset();
     // The paint may have run long; look the group up again before storing.
     git = groups.find(id);
     if (git == groups.end()) return {};
@@ -138,6 +160,10 @@ Result<void> Wm::clear_frame_shape(GroupId id) {
 }
 
 Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
+    // Every rectangle of a frame counts: after a send of part of its title
+    // bar only that part is known to be fresh. Other windows paint once, at
+    // the last rectangle.
+    if (ev.count != 0 && !group_of_frame(*this, ev.window)) return {};
     for (const auto& p : pager_windows)
         if (p.window == ev.window) return ev.count == 0 ? redraw_pager() : Result<void>{};
     if (ev.window == menu_window && menu_window != 0) return redraw_menu();
@@ -146,12 +172,20 @@ Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
     if (auto c = managed_client_of(ev.window)) {
         // An Expose the server sent before the frame's last paint was handled
         // (a new frame's map, most often) shows that paint already.
-        if (const Group* g = group_of_window(*c);
-            g && ev.window == g->frame && ev.sequence != 0 && g->painted_at != 0 &&
-            int32_t(g->painted_at - ev.sequence) > 0)
+        const Group* g = group_of_window(*c);
+        auto id = group_id_of(*c);
+        const bool frame = g && ev.window == g->frame;
+        // After a send of part of a title bar, only that part and what lies
+        // below the bar are known to show the last paint.
+        const bool partly = frame && id && sent_title && sent_title->group == *id;
+        const uint16_t bar_x = g && g->decor.border ? config.border_width : 0;
+        const bool covered = !partly || ev.x >= bar_x + sent_title->from ||
+                             ev.y >= bar_x + config.titlebar.height;
+        if (frame && covered && ev.sequence != 0 && g->painted_at != 0 && int32_t(g->painted_at - ev.sequence) > 0)
             return {};
+        if (partly) sent_title.reset();
         // What the server lost is painted again, changed or not.
-        if (auto id = group_id_of(*c)) fresh_paints.erase(*id);
+        if (id) fresh_paints.erase(*id);
         return redraw_group_frame(*c);
     }
     return {};

@@ -57,6 +57,18 @@ bool newer_motion_queued(Wm& wm) {
     return scan().value_or(false);
 }
 
+// While a resize drag runs its frame keeps what it shows as it changes size,
+// so each width sends only the title bar's columns that changed; otherwise
+// a size change exposes the frame whole, as every other road expects.
+Result<void> keep_frame_contents(Wm& wm, const Drag& d, bool keep) {
+    if (d.kind != Drag::Kind::Resize) return {};
+    const Group* g = wm.group_of_window(d.window);
+    if (!g) return {};
+    x::WindowAttributes a;
+    a.bit_gravity = keep ? x::gravity::NORTH_WEST : x::gravity::FORGET;
+    return wm.conn->change_window_attributes(g->frame, a);
+}
+
 // The group's frame moved to (x, y), its members told.
 Result<void> place_frame(Wm& wm, GroupId id, int16_t x, int16_t y) {
     Group& g = wm.groups.at(id);
@@ -99,6 +111,10 @@ Result<void> resize_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
                                                 int32_t(ev.root_y) - d.start_y, frame_insets(wm.config, g.decor),
                                                 wm.size_constraint(d.window));
     if (frame_rect(g) != step.frame || g.unshaded_height != step.frame.h) {
+        // The frame keeps its picture as it changes size: a new width moves
+        // the buttons on the right.
+        if (g.width != step.frame.w)
+            if (auto r = wm.redraw_group_frame(d.window); !r) return r;
         ConfigureOutcome out;
         out.frame = {step.frame.x, step.frame.y, step.frame.w, step.frame.h, step.frame.h, g.shaded};
         out.client = step.client;
@@ -207,6 +223,7 @@ input::FrameFacts frame_facts(const Group& g) { return {g.width, g.height, g.dec
 
 Result<void> Wm::change_active_pointer_grab(const Drag& d) {
     drag = d;
+    if (auto r = keep_frame_contents(*this, d, true); !r) return r;
     if (d.kind == Drag::Kind::TitlebarButton) return {};
     x::Cursor cursor = drag_cursor(cursors, d);
     if (cursor == 0) return {};
@@ -324,6 +341,7 @@ Result<void> Wm::handle_button_release(const x::InputEvent& ev) {
     std::optional<Drag> ended = std::exchange(drag, std::nullopt);
     if (!ended) return out;
     const Drag& d = *ended;
+    keep(keep_frame_contents(*this, d, false));
     switch (d.kind) {
     case Drag::Kind::Move: keep(end_move(*this, d, ev)); break;
     case Drag::Kind::Group: {
@@ -351,9 +369,15 @@ Result<void> Wm::end_drag() {
     log::debug(TARGET, "drag of 0x{:x} ended before its release", ended->window);
     // The pointer goes back, unless an open menu holds it now.
     Result<void> out = menu ? Result<void>{} : conn->ungrab_pointer(x::CURRENT_TIME);
-    for (Result<void> r : {hide_size_readout(), settle(*this, *ended)})
+    for (Result<void> r : {hide_size_readout(), keep_frame_contents(*this, *ended, false), settle(*this, *ended)})
         if (!r && out) out = std::move(r);
     return out;
+}
+
+Result<void> Wm::hide_frame(Window frame) {
+    if (const Group* g = drag ? group_of_window(drag->window) : nullptr; g && g->frame == frame)
+        if (auto r = end_drag(); !r) return r;
+    return conn->unmap_window(frame);
 }
 
 std::optional<GroupId> Wm::titlebar_group_at(int16_t x, int16_t y, GroupId skip) {

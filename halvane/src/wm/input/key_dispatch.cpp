@@ -26,9 +26,10 @@ Result<void> step_key_machine(Wm& wm, const KeyInput& input) {
     const auto* key = std::get_if<KeyPressInput>(&input);
     const KeyContext ctx{wm.keys,   wm.chords,         wm.chord_leader,  wm.argument_key,
                          wm.keymap, wm.menu.has_value(), wm.slit_focus.on};
-    KeyStep step = key_step(KeyMachine{wm.input_mode, wm.argument}, ctx, input);
+    KeyStep step = key_step(KeyMachine{wm.input_mode, wm.argument, wm.leader_down}, ctx, input);
     wm.input_mode = step.next.mode;
     wm.argument = step.next.argument;
+    wm.leader_down = step.next.leader_down;
     for (const KeyEffect& e : step.effects) {
         Result<void> r;
         switch (e.kind) {
@@ -66,8 +67,11 @@ Result<void> Wm::handle_key_press(const x::InputEvent& ev) {
     return step_key_machine(*this, KeyPressInput{ev.state, ev.detail});
 }
 
+void Wm::handle_key_release(const x::InputEvent& ev) { (void)step_key_machine(*this, KeyReleaseInput{ev.detail}); }
+
 Result<void> Wm::cancel_chord() {
     input_mode = InputMode::Idle;
+    leader_down = 0;
     return conn->ungrab_keyboard(x::CURRENT_TIME);
 }
 

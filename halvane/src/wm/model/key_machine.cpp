@@ -65,6 +65,7 @@ void idle(KeyStep& step, const KeyContext& ctx, KeyCombo pressed) {
     if (same(b.chord_leader, pressed)) target = InputMode::Chord;
     else if (same(b.argument_key, pressed)) target = InputMode::Argument;
     if (target) {
+        if (*target == InputMode::Chord) step.next.leader_down = pressed.keycode;
         step.effects.push_back(grab(*target));
         return;
     }
@@ -84,7 +85,7 @@ void chord(KeyStep& step, const KeyContext& ctx, KeyCombo pressed) {
         step.effects.push_back(log_line(K::Trace, "chord cancelled"));
 }
 
-void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optional<uint32_t> keysym) {
+void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optional<uint32_t> typed) {
     const KeyContext& b = ctx;
     auto& arg = step.next.argument;
     if (same(b.argument_key, pressed)) {
@@ -93,7 +94,7 @@ void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optio
         step.effects.push_back(effect(K::ArgumentBanner));
         return;
     }
-    auto digit = keysym ? digit_of(*keysym) : std::nullopt;
+    auto digit = typed ? digit_of(*typed) : std::nullopt;
     if (digit && (pressed.mods == 0 || pressed.mods == SHIFT)) {
         uint32_t value = *digit;
         if (arg.mode == UniversalArgument::Mode::Digits)
@@ -105,6 +106,7 @@ void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optio
     if (same(b.chord_leader, pressed)) {
         // The keyboard is still ours: the chord completes with the argument.
         step.next.mode = InputMode::Chord;
+        step.next.leader_down = pressed.keycode;
         step.effects.push_back(effect(K::ArgumentBanner));
         return;
     }
@@ -139,12 +141,23 @@ void route(KeyStep& step, const KeyContext& ctx, const KeyPressInput& ev) {
     switch (step.next.mode) {
     case InputMode::Idle: idle(step, ctx, pressed); break;
     case InputMode::Chord: chord(step, ctx, pressed); break;
-    case InputMode::Argument: argument(step, ctx, pressed, keysym); break;
+    case InputMode::Argument: {
+        // Digits as typed: the keypad gives them with Num Lock on.
+        auto typed = ctx.keymap.typed_keysym_of(ev.keycode, ev.state & NUM_LOCK_MASK, ev.state & SHIFT);
+        argument(step, ctx, pressed, typed);
+        break;
+    }
     }
 }
 
 KeyStep press(const KeyMachine& state, const KeyContext& ctx, const KeyPressInput& ev) {
     KeyStep step{state, {}};
+    // A leader held past the repeat delay presses itself again and again;
+    // the chord waits for another key.
+    if (state.mode == InputMode::Chord && state.leader_down != 0 && ev.keycode == state.leader_down) {
+        step.effects.push_back(log_line(K::Trace, "chord leader repeat ignored"));
+        return step;
+    }
     route(step, ctx, ev);
     // The leader and the argument key are grabbed synchronously: the server
     // holds the whole keyboard until we let it go. The grab road does that
@@ -162,6 +175,7 @@ KeyStep grabbed(const KeyMachine& state, const GrabOutcome& g) {
     KeyStep step{state, {}};
     if (g.refusal) {
         step.next.mode = InputMode::Idle;
+        step.next.leader_down = 0;
         step.effects.push_back(log_line(K::Warn, fmt::format("keyboard grab for chord/argument refused: {}", *g.refusal)));
         return step;
     }
@@ -199,6 +213,11 @@ std::string KeyEffect::describe() const {
 KeyStep key_step(const KeyMachine& state, const KeyContext& ctx, const KeyInput& input) {
     if (const auto* p = std::get_if<KeyPressInput>(&input)) return press(state, ctx, *p);
     if (const auto* g = std::get_if<GrabOutcome>(&input)) return grabbed(state, *g);
+    if (const auto* r = std::get_if<KeyReleaseInput>(&input)) {
+        KeyStep step{state, {}};
+        if (r->keycode == state.leader_down) step.next.leader_down = 0;
+        return step;
+    }
     // A reset while the keyboard is ours gives it back, or every later key
     // would be swallowed.
     KeyStep step{KeyMachine{}, {}};

@@ -22,12 +22,18 @@ enum class InputMode : uint8_t { Idle = 0, Chord = 1, Argument = 2 };
 struct KeyMachine {
     InputMode mode = InputMode::Idle;
     UniversalArgument argument;
+    // The leader's key code from the press that opened the chord until its
+    // release: presses of it meanwhile are the key repeating, not a new key.
+    uint8_t leader_down = 0;
     bool operator==(const KeyMachine&) const = default;
 };
 
 // The inputs of one step.
 struct KeyPressInput {
     uint16_t state = 0;  // the event's modifier and button mask, unmasked
+    uint8_t keycode = 0;
+};
+struct KeyReleaseInput {
     uint8_t keycode = 0;
 };
 // The answer to the keyboard grab a GrabKeyboard effect asked for: nullopt when
@@ -39,7 +45,7 @@ struct GrabOutcome {
 // Something other than a key press needs the machine idle (a menu opening, the
 // tables being rebuilt).
 struct KeyReset {};
-using KeyInput = std::variant<KeyPressInput, GrabOutcome, KeyReset>;
+using KeyInput = std::variant<KeyPressInput, KeyReleaseInput, GrabOutcome, KeyReset>;
 
 // What the step may consult besides the state.
 struct KeyContext {
@@ -92,6 +98,9 @@ bool is_modifier_keysym(uint32_t keysym);
 
 // The digit a key symbol types: 0-9 on the main row or the keypad.
 std::optional<uint32_t> digit_of(uint32_t keysym);
+
+// Num Lock's modifier bit (Mod2), which the grabs also take it to be.
+inline constexpr uint16_t NUM_LOCK_MASK = 0x10;
 
 // The banner for a pending argument: "Super+u 16-" after two presses,
 // "Super+u 42" after typing 4 and 2; nothing when none is pending.

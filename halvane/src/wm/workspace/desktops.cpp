@@ -146,7 +146,7 @@ Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
     if (was_sticky != (d == STICKY))
         if (auto r = wm.write_net_wm_state(id); !r) return fail(r.error());
     const bool shown = wm.desktop_is_shown(d) && !iconified;
-    if (auto r = shown ? wm.conn->map_window(frame) : wm.conn->unmap_window(frame); !r) return fail(r.error());
+    if (auto r = shown ? wm.conn->map_window(frame) : wm.hide_frame(frame); !r) return fail(r.error());
     return !shown;
 }
 
@@ -218,7 +218,7 @@ Result<void> Wm::show_and_hide_frames(std::span<const FrameShown> frames, const 
     std::span<const Window> stack;
     if (tree) stack = tree->children;
     for (auto [frame, shown] : visibility_order(frames, stack))
-        if (auto r = shown ? conn->map_window(frame) : conn->unmap_window(frame); !r) return r;
+        if (auto r = shown ? conn->map_window(frame) : hide_frame(frame); !r) return r;
     return {};
 }
 
