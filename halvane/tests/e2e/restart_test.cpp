@@ -85,6 +85,15 @@ protected:
         auto s = seen(w);
         return s ? Geometry{s->fx, s->fy, s->fw, s->fh} : Geometry{};
     }
+    // Whether the window's _NET_WM_STATE lists the state, once it does or
+    // within the time.
+    bool comes_to(xcb_window_t w, std::string_view state, bool listed = true) {
+        const uint32_t atom = intern_atom(conn(), state);
+        return wait_until([&] {
+            auto v = property_u32(conn(), w, "_NET_WM_STATE");
+            return (std::find(v.begin(), v.end(), atom) != v.end()) == listed;
+        }, 10s);
+    }
     bool frame_is(xcb_window_t w, Geometry g) {
         return wait_until([&] {
             auto s = seen(w);
@@ -130,7 +139,9 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
     Geometry both_maximized = frame_of(both);
     wmctrl(both, {"-b", "add,fullscreen"});
 
-    // Every request is handled once the last one shows.
+    // Every request is handled once the last one shows: fullscreen, since
+    // the maximized frame has the fullscreen geometry already.
+    ASSERT_TRUE(comes_to(both, "_NET_WM_STATE_FULLSCREEN")) << x->log_text();
     ASSERT_TRUE(frame_is(both, {0, 0, 1920, 1080})) << x->log_text();
     ASSERT_TRUE(wait_until([&] { return !seen(mini) || !seen(mini)->shown; }));
     auto before = screen();
@@ -163,6 +174,7 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
     wmctrl(full, {"-b", "remove,fullscreen"});
     EXPECT_TRUE(frame_is(full, full_before));
     wmctrl(both, {"-b", "remove,fullscreen"});
+    EXPECT_TRUE(comes_to(both, "_NET_WM_STATE_FULLSCREEN", false));
     EXPECT_TRUE(frame_is(both, both_maximized));
     wmctrl(both, {"-b", "remove,maximized_vert,maximized_horz"});
     EXPECT_TRUE(frame_is(both, both_before));
