@@ -220,7 +220,12 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
     if (!g || ev.parent == g->frame || destroy_known(ev.window)) return {};
     Window frame = g->frame;
     auto tree = conn->query_tree(ev.window);
-    if (!tree) return tree.error().is_x_error() ? Result<void>{} : fail(Error(tree.error()));
+    if (!tree) {
+        if (!tree.error().is_x_error()) return fail(Error(tree.error()));
+        // Destroyed in the client's own window, whose DestroyNotify never
+        // reaches the manager: nothing else would take the frame away.
+        return unmanage(ev.window, false);
+    }
     if (tree->parent == frame) return {};
     return unmanage(ev.window, true);
 }
