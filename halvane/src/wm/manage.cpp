@@ -264,7 +264,8 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     TypeRoles roles = type_roles(*this, w);
     c.takes_focus = roles.takes_focus;
     c.desktop_type = roles.desktop;
-    c.modal = lists(get_property_u32_list(w, atoms.NET_WM_STATE, 16), {atoms.NET_WM_STATE_MODAL});
+    auto own_states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
+    c.modal = lists(own_states, {atoms.NET_WM_STATE_MODAL});
     // Unmaps still to come from when the window was last let go of.
     if (auto it = unmanaged_unmaps.find(w); it != unmanaged_unmaps.end()) {
         c.ignore_unmaps = it->second;
@@ -322,6 +323,11 @@ Result<void> Wm::manage_window(Window w, bool restored) {
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;
+        // The states held replace those the window came with: one not
+        // applied (hidden, attention, one left from an earlier management)
+        // would stay published for good.
+        if (own_states)
+            if (auto r = write_net_wm_state(*gid); !r) return r;
         if (auto r = send_synthetic_configure(*gid); !r) return r;
     }
     return {};

@@ -12,6 +12,7 @@
 
 #include "icccm.h"
 #include "log.h"
+#include "wm/signals.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -38,6 +39,7 @@ void uncount(Map& counts, const Key& k) {
     auto it = counts.find(k);
     if (it != counts.end() && --it->second == 0) counts.erase(it);
 }
+
 }  // namespace
 
 x::Reply<x::Event> Wm::next_event() {
@@ -128,16 +130,11 @@ void Wm::send_batch_reads(size_t count) {
 
 Result<void> Wm::run_batch() {
     if (read_ahead.empty()) {
-        if (auto due = next_title_due()) {
-            // A batch of no events when the time comes paints the titles.
-            auto ev = conn->wait_for_event_until(*due);
-            if (!ev) return fail(Error(ev.error()));
-            if (*ev) queue_event(std::move(**ev));
-        } else {
-            auto ev = conn->wait_for_event();
-            if (!ev) return fail(Error(ev.error()));
-            queue_event(std::move(*ev));
-        }
+        // A batch of no events when the titles' time comes paints them; one
+        // after a signal lets the loop end.
+        auto ev = conn->wait_for_event_or_wake(next_title_due(), stop_signals ? stop_signals->fd() : -1);
+        if (!ev) return fail(Error(ev.error()));
+        if (*ev) queue_event(std::move(**ev));
     }
     withdrawal_queued(0);  // takes in what else has arrived
     // Events that arrive while the batch runs wait for the next one: the
@@ -164,13 +161,21 @@ Result<void> Wm::run_batch() {
 }
 
 Result<bool> Wm::run() {
+    if (!stop_signals) stop_signals = std::make_unique<StopSignals>();
     log::info(TARGET, "entering event loop");
-    while (running)
+    bool signalled = false;
+    while (running) {
         if (auto r = run_batch(); !r) return fail(r.error());
+        if (int sig = stop_signals->caught(); sig != 0 && running) {
+            log::info(TARGET, "{} received; handing the windows back", stop_signal_name(sig));
+            running = false;
+            signalled = true;
+        }
+    }
     log::info(TARGET, "quit requested; exiting event loop");
-    // The new image adopts what is mapped: a map request still queued would
-    // be lost with this one.
-    if (restart)
+    // The next manager, or the new image, adopts what is mapped: a map
+    // request still queued would be lost with this one.
+    if (restart || signalled)
         if (auto r = release_held_windows(); !r) log::warn(TARGET, "could not hand over waiting windows: {}", r.error().message);
     return restart;
 }

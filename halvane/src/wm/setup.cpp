@@ -5,6 +5,7 @@
 #include "ewmh.h"
 #include "log.h"
 #include "profile.h"
+#include "wm/signals.h"
 #include "wm/spawn.h"
 #include "wm/wm.h"
 #include "x/resources.h"
@@ -81,6 +82,8 @@ Result<void> Wm::setup(bool replace) {
     x::WindowAttributes redirect;
     redirect.event_mask = ROOT_EVENT_MASK;
     if (auto r = take_redirect(*this, *previous, redirect); !r) return r;
+    // Windows are framed from here on: a signal to end hands them back.
+    stop_signals = std::make_unique<StopSignals>();
 
     log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
                extensions.xkb, atoms.NET_SUPPORTED);

@@ -14,6 +14,15 @@ std::span<const uint8_t> withdrawn_state() {
     return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+// A window no longer managed carries neither a desktop nor states: a pager
+// would take them for the manager's, and a window mapped again would come
+// back with them. Sent before WM_STATE says Withdrawn, after which the
+// client may set its own for the next map.
+Result<void> drop_ewmh_state(Wm& wm, Window w) {
+    if (auto r = wm.conn->delete_property(w, wm.atoms.NET_WM_STATE); !r) return r;
+    return wm.conn->delete_property(w, wm.atoms.NET_WM_DESKTOP);
+}
+
 Result<void> give_border_back(x::Conn& conn, Window w, uint16_t border_width) {
     if (border_width == 0) return {};
     x::WindowChanges ch;
@@ -27,6 +36,7 @@ Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_
     x::Conn& conn = *wm.conn;
     // Waited for one by one; an X error (the window was destroyed meanwhile)
     // is ignored, a broken connection is not.
+    if (auto r = drop_ewmh_state(wm, w); !r) return r;
     const x::Atom state = wm.atoms.WM_STATE;
     if (auto r = conn.change_property_checked(x::PropMode::Replace, w, state, state, x::format::CARD32,
                                               withdrawn_state());
@@ -44,6 +54,7 @@ Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
     // Not moved: only what managing set on it is taken back, the
     // click-to-focus grab above all, which would route every click in its new
     // place through the manager.
+    if (auto r = drop_ewmh_state(wm, w); !r) return r;
     const x::Atom state = wm.atoms.WM_STATE;
     if (auto r = conn.change_property(x::PropMode::Replace, w, state, state, x::format::CARD32, withdrawn_state());
         !r)
@@ -213,7 +224,12 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
     if (!g || ev.parent == g->frame || destroy_known(ev.window)) return {};
     Window frame = g->frame;
     auto tree = conn->query_tree(ev.window);
-    if (!tree) return tree.error().is_x_error() ? Result<void>{} : fail(Error(tree.error()));
+    if (!tree) {
+        if (!tree.error().is_x_error()) return fail(Error(tree.error()));
+        // Destroyed in the client's own window, whose DestroyNotify never
+        // reaches the manager: nothing else would take the frame away.
+        return unmanage(ev.window, false);
+    }
     if (tree->parent == frame) return {};
     return unmanage(ev.window, true);
 }

@@ -65,6 +65,7 @@
 namespace halvane::wm {
 
 using x::Window;
+class StopSignals;
 
 struct Wm {
     Wm(std::unique_ptr<x::Conn> connection, render::Renderer r);
@@ -155,6 +156,9 @@ struct Wm {
     std::optional<Drag> drag;
     bool running = true;
     bool restart = false;
+    // From the take-over on: SIGTERM, SIGINT and SIGHUP are noted, and the
+    // loop, which waits on them beside the connection, ends on them.
+    std::unique_ptr<StopSignals> stop_signals;
     // Events read ahead of the one being handled (run.cpp), and how many of
     // them are a client's withdrawal of each window.
     std::deque<x::Event> read_ahead;
@@ -238,6 +242,7 @@ struct Wm {
     // ---- Event loop (run.cpp: batches of events, the flush, X errors) and
     // dispatch (events.cpp).
     // The event loop; returns the restart flag when the loop ends normally.
+    // SIGTERM, SIGINT and SIGHUP end it too, the windows handed back first.
     Result<bool> run();
     // One batch: waits for an event when none is queued, sends the batch's
     // reads, handles its events, end_batch, one flush.

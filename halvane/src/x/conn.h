@@ -376,6 +376,17 @@ public:
         (void)deadline;
         return poll_for_event();
     }
+    // Blocks for the next event until the deadline (none: as long as it
+    // takes), or until `wake` (a descriptor, -1 for none) can be read; none
+    // when either came first.
+    virtual Reply<std::optional<Event>> wait_for_event_or_wake(
+        std::optional<std::chrono::steady_clock::time_point> deadline, int wake) {
+        (void)wake;
+        if (deadline) return wait_for_event_until(*deadline);
+        auto ev = wait_for_event();
+        if (!ev) return std::unexpected(ev.error());
+        return std::optional<Event>(std::move(*ev));
+    }
 
     // Atoms. intern_atom_request/intern_atom_reply split the round trip so a
     // whole table can be sent before the first reply is read.

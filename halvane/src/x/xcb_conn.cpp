@@ -201,15 +201,24 @@ Reply<std::optional<Event>> XcbConn::poll_for_event() { return polled(xcb_poll_f
 Reply<std::optional<Event>> XcbConn::poll_for_queued_event() { return polled(xcb_poll_for_queued_event(c_)); }
 
 Reply<std::optional<Event>> XcbConn::wait_for_event_until(std::chrono::steady_clock::time_point deadline) {
+    return wait_for_event_or_wake(deadline, -1);
+}
+
+Reply<std::optional<Event>> XcbConn::wait_for_event_or_wake(
+    std::optional<std::chrono::steady_clock::time_point> deadline, int wake) {
     for (;;) {
         auto got = poll_for_event();
         if (!got || *got) return got;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::optional<Event>{};
-        pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-        int n = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 60'000)));
+        int timeout = -1;
+        if (deadline) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::optional<Event>{};
+            timeout = int(std::min<int64_t>(left.count(), 60'000));
+        }
+        pollfd p[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake, POLLIN, 0}};
+        int n = ::poll(p, wake >= 0 ? 2 : 1, timeout);
         if (n < 0 && errno != EINTR) return std::unexpected(reply_failure(nullptr));
-        if (n == 0) return std::optional<Event>{};
+        if (n > 0 && wake >= 0 && (p[1].revents & POLLIN)) return std::optional<Event>{};
     }
 }
 

@@ -30,6 +30,8 @@ public:
     Reply<std::optional<Event>> poll_for_event() override;
     Reply<std::optional<Event>> poll_for_queued_event() override;
     Reply<std::optional<Event>> wait_for_event_until(std::chrono::steady_clock::time_point deadline) override;
+    Reply<std::optional<Event>> wait_for_event_or_wake(std::optional<std::chrono::steady_clock::time_point> deadline,
+                                                       int wake) override;
 
     Reply<Cookie> intern_atom_request(std::string_view name, bool only_if_exists) override;
     Reply<Atom> intern_atom_reply(Cookie c) override;

@@ -333,6 +333,47 @@ TEST_F(ClientRaces, WindowReparentedAwayByItsClientStaysThere) {
     EXPECT_TRUE(contains(client_list(), container));
 }
 
+// An embedding client maps a window, then at once takes it into a window of
+// its own and destroys it there, where the window manager hears of neither.
+// The delays spread the client's requests over the manager's steps. No frame
+// may be left behind, empty, on screen or in the client list.
+TEST_F(ClientRaces, WindowsTakenAwayAndDestroyedJustAfterMappingLeaveNoFrame) {
+    Client cl(*x);
+    xcb_window_t own = cl.create(0, 0, 400, 300);  // the client's, never mapped
+    std::vector<xcb_window_t> ws;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            xcb_window_t w = cl.create(int16_t(10 + 20 * i), 10, 200, 100);
+            xcb_map_window(cl.c, w);
+            cl.flush();
+            usleep(useconds_t(250 * (i % 9)));
+            xcb_reparent_window(cl.c, w, own, 0, 0);
+            xcb_destroy_window(cl.c, w);
+            ws.push_back(w);
+        }
+        cl.flush();
+    }
+    settle(cl);
+    auto listed = client_list();
+    for (xcb_window_t w : ws) EXPECT_FALSE(contains(listed, w)) << "0x" << std::hex << w;
+    // A frame shown with no window in it.
+    size_t empty = 0;
+    auto* tree = xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr);
+    ASSERT_TRUE(tree);
+    auto* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), kids[i]), nullptr);
+        auto* inside = xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), kids[i]), nullptr);
+        if (a && !a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE && inside &&
+            xcb_query_tree_children_length(inside) == 0)
+            ++empty;
+        free(a);
+        free(inside);
+    }
+    free(tree);
+    EXPECT_EQ(empty, 0u) << "of " << ws.size();
+}
+
 // A client that maps windows and destroys them at once makes the window
 // manager's requests fail; those failures are expected and not worth a
 // warning each.

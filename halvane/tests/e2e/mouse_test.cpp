@@ -119,20 +119,6 @@ protected:
     void send_moveresize(xcb_connection_t* cc, xcb_window_t w, uint32_t px, uint32_t py, uint32_t direction) {
         send_to_root(cc, w, "_NET_WM_MOVERESIZE", {px, py, direction, 1, 1});
     }
-    // Returns once the window manager has handled what this client sent
-    // before: it answers a frame-extents request in its turn.
-    void handled_by_wm(xcb_connection_t* cc) {
-        if (!marker) {
-            marker = xcb_generate_id(cc);
-            xcb_create_window(cc, XCB_COPY_FROM_PARENT, marker, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                              XCB_COPY_FROM_PARENT, 0, nullptr);
-        }
-        xcb_delete_property(cc, marker, intern_atom(cc, "_NET_FRAME_EXTENTS"));
-        send_to_root(cc, marker, "_NET_REQUEST_FRAME_EXTENTS", {});
-        xcb_flush(cc);
-        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), marker, "_NET_FRAME_EXTENTS").size() == 4; }, 10s));
-    }
-    xcb_window_t marker = 0;
     // Whether a menu is on screen over the point (menus open at the pointer).
     bool menu_at(int px, int py) {
         for (const Popup& p : shown_popups(conn()))

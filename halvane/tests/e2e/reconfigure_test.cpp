@@ -35,6 +35,9 @@ protected:
         auto r = x->run({"xdotool", "key", "super+r"});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(wait_until([&] { return count("config reloaded") > before; }, 10s)) << x->log_text();
+        // The line is written before what the reload sends goes out: a
+        // pixel it leaves as it was would be looked at too soon.
+        handled_by_wm(conn());
     }
     size_t count(std::string_view text) {
         std::string log = x->log_text();

@@ -2,6 +2,9 @@
 // replacing the running instance: every window comes back where it was, at
 // its size, on its desktop, in its states (each with the geometry it restores
 // to) and in its group and tab order, however many times that happens.
+#include <signal.h>
+#include <string.h>
+
 #include <algorithm>
 #include <map>
 #include <ostream>
@@ -85,6 +88,15 @@ protected:
         auto s = seen(w);
         return s ? Geometry{s->fx, s->fy, s->fw, s->fh} : Geometry{};
     }
+    // Whether the window's _NET_WM_STATE lists the state, once it does or
+    // within the time.
+    bool comes_to(xcb_window_t w, std::string_view state, bool listed = true) {
+        const uint32_t atom = intern_atom(conn(), state);
+        return wait_until([&] {
+            auto v = property_u32(conn(), w, "_NET_WM_STATE");
+            return (std::find(v.begin(), v.end(), atom) != v.end()) == listed;
+        }, 10s);
+    }
     bool frame_is(xcb_window_t w, Geometry g) {
         return wait_until([&] {
             auto s = seen(w);
@@ -130,7 +142,9 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
     Geometry both_maximized = frame_of(both);
     wmctrl(both, {"-b", "add,fullscreen"});
 
-    // Every request is handled once the last one shows.
+    // Every request is handled once the last one shows: fullscreen, since
+    // the maximized frame has the fullscreen geometry already.
+    ASSERT_TRUE(comes_to(both, "_NET_WM_STATE_FULLSCREEN")) << x->log_text();
     ASSERT_TRUE(frame_is(both, {0, 0, 1920, 1080})) << x->log_text();
     ASSERT_TRUE(wait_until([&] { return !seen(mini) || !seen(mini)->shown; }));
     auto before = screen();
@@ -163,11 +177,62 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
     wmctrl(full, {"-b", "remove,fullscreen"});
     EXPECT_TRUE(frame_is(full, full_before));
     wmctrl(both, {"-b", "remove,fullscreen"});
+    EXPECT_TRUE(comes_to(both, "_NET_WM_STATE_FULLSCREEN", false));
     EXPECT_TRUE(frame_is(both, both_maximized));
     wmctrl(both, {"-b", "remove,maximized_vert,maximized_horz"});
     EXPECT_TRUE(frame_is(both, both_before));
     run_ok({"xdotool", "windowactivate", std::to_string(mini)});
     EXPECT_TRUE(wait_until([&] { return seen(mini) && seen(mini)->shown; }));
+}
+
+// Asked to end by a signal (the session ends, a user's kill), the manager
+// hands every window back as a restart does: the next one to start frames
+// each where it was and in its states, and each still returns to its size.
+TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
+    Child* wm = &start_wm();
+    xcb_window_t plain = open("plain", "Plain", "50x10+900+40");
+    xcb_window_t big = open("maxed", "Max", "50x10+300+500");
+    Geometry big_before = frame_of(big);
+    wmctrl(big, {"-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_TRUE(comes_to(big, "_NET_WM_STATE_MAXIMIZED_VERT")) << x->log_text();
+    xcb_window_t full = open("full", "Full", "40x8+800+800");
+    Geometry full_before = frame_of(full);
+    wmctrl(full, {"-b", "add,fullscreen"});
+    ASSERT_TRUE(comes_to(full, "_NET_WM_STATE_FULLSCREEN")) << x->log_text();
+    auto before = screen();
+    for (auto& [w, s] : before) ASSERT_TRUE(s) << "0x" << std::hex << w << " is not framed";
+    // Each window is handed back where its frame was, at the place of the
+    // geometry it restores to, so the next manager frames it there.
+    const std::map<xcb_window_t, Geometry> handed_back{
+        {plain, frame_of(plain)}, {big, big_before}, {full, full_before}};
+
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        SCOPED_TRACE(strsignal(signals[i]));
+        wm->signal(signals[i]);
+        EXPECT_EQ(wm->wait(20s), 0) << x->log_text();
+        for (auto [w, place] : handed_back) {
+            ASSERT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }, 10s));
+            auto g = geometry_of(conn(), w);
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->x, place.x) << "0x" << std::hex << w;
+            EXPECT_EQ(g->y, place.y) << "0x" << std::hex << w;
+        }
+        wm = &x->start_wm();
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == i + 1; }, 30s))
+            << x->log_text();
+        wait_until([&] { return screen() == before; }, 10s);
+        auto after = screen();
+        for (xcb_window_t w : windows) {
+            ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
+            EXPECT_EQ(*after[w], *before[w]) << "0x" << std::hex << w;
+        }
+    }
+
+    wmctrl(big, {"-b", "remove,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(frame_is(big, big_before)) << frame_of(big).w << "x" << frame_of(big).h;
+    wmctrl(full, {"-b", "remove,fullscreen"});
+    EXPECT_TRUE(frame_is(full, full_before)) << frame_of(full).w << "x" << frame_of(full).h;
 }
 
 }  // namespace

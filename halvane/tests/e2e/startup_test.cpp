@@ -173,14 +173,19 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     std::string cmdline = read_file(fs::path("/proc") / std::to_string(wm.pid()) / "cmdline");
     EXPECT_EQ(cmdline, bin.string() + std::string("\0--replace\0", 11)) << cmdline;
     EXPECT_EQ(read_file(x->home() / "startup-runs"), "ran\n");
-    // Nothing of the old image survives the exec: one log file, one X connection.
+    // Nothing of the old image survives the exec: one log file, one X
+    // connection, and the two ends of the one pipe the loop hears signals by.
     std::multiset<std::string> fds;
     for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(wm.pid()) / "fd")) {
         if (std::stoi(e.path().filename().string()) < 3) continue;
         std::string target = fs::read_symlink(e.path()).string();
         fds.insert(target.starts_with("socket:") ? "socket" : target);
     }
-    EXPECT_EQ(fds, (std::multiset<std::string>{x->log_path().string(), "socket"}));
+    std::set<std::string> pipes;
+    for (const auto& f : fds)
+        if (f.starts_with("pipe:")) pipes.insert(f);
+    ASSERT_EQ(pipes.size(), 1u) << "one pipe";
+    EXPECT_EQ(fds, (std::multiset<std::string>{x->log_path().string(), *pipes.begin(), *pipes.begin(), "socket"}));
 
     // Quit from a key ends with status 0 after both loop lines.
     r = x->run({"xdotool", "key", "super+shift+q"});

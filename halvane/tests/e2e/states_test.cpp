@@ -255,6 +255,83 @@ TEST_F(StatesTest, WindowAskingToStartIconicStartsMinimized) {
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), *frame) && wm_state(w) == 1; }));
 }
 
+// States a window carries when it maps that the manager does not hold for
+// it: the states it holds are published in their place.
+TEST_F(StatesTest, StatesTheManagerDoesNotHoldAreNotPublished) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> asked, published;
+    };
+    const Case cases[] = {
+        {"pre-hidden", {"_NET_WM_STATE_HIDDEN"}, {}},
+        {"pre-attention", {"_NET_WM_STATE_DEMANDS_ATTENTION"}, {}},
+        {"pre-hidden-sticky", {"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_STICKY"}, {"_NET_WM_STATE_STICKY"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint32_t> asked, published;
+        for (auto a : k.asked) asked.push_back(intern_atom(oc, a));
+        for (auto a : k.published) published.push_back(intern_atom(oc, a));
+        xcb_window_t w = xcb_generate_id(oc);
+        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            uint32_t(asked.size()), asked.data());
+        set_name(oc, w, k.name);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        auto [client, frame] = framed(k.name);
+        ASSERT_EQ(client, w);
+        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_STATE") == published; }, 10s))
+            << property_u32(conn(), w, "_NET_WM_STATE").size() << " atom(s)";
+        EXPECT_TRUE(viewable(conn(), frame));
+    }
+}
+
+// A program that minimizes to a tray withdraws its minimized window and
+// maps it again later: shown, it is no longer hidden. Withdrawn, it carries
+// no state or desktop of the manager's.
+TEST_F(StatesTest, MinimizedWindowWithdrawnAndMappedAgainIsShownNotHidden) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    xcb_window_t w = xcb_generate_id(oc);
+    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    set_name(oc, w, "to-tray");
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [client, frame] = framed("to-tray");
+    ASSERT_EQ(client, w);
+    run_ok({"xdotool", "windowminimize", std::to_string(w)});
+    ASSERT_TRUE(wait_until([&] { return has_state(w, "_NET_WM_STATE_HIDDEN") && wm_state(w) == 3; })) << x->log_text();
+
+    // The ICCCM withdrawal: the unmap, and the synthetic UnmapNotify that
+    // tells the manager of a window it had unmapped itself.
+    xcb_unmap_window(oc, w);
+    xcb_unmap_notify_event_t ev{};
+    ev.response_type = XCB_UNMAP_NOTIFY;
+    ev.event = root();
+    ev.window = w;
+    xcb_send_event(oc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(oc);
+    ASSERT_TRUE(wait_until([&] { return wm_state(w) == 0 && parent_of(conn(), w) == root(); })) << x->log_text();
+    EXPECT_TRUE(property_u32(conn(), w, "_NET_WM_STATE").empty());
+    EXPECT_TRUE(property_u32(conn(), w, "_NET_WM_DESKTOP").empty());
+
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [again, new_frame] = framed("to-tray");
+    ASSERT_EQ(again, w);
+    EXPECT_FALSE(has_state(w, "_NET_WM_STATE_HIDDEN"));
+    EXPECT_EQ(wm_state(w), 1u);
+    EXPECT_TRUE(viewable(conn(), new_frame));
+}
+
 // A title bar row of 7680 pixels is 30 KB: the whole bar is far more than a
 // request may carry without BIG-REQUESTS.
 class WideScreenTest : public StatesTest {

@@ -78,7 +78,11 @@ TEST_F(WmManageTest, WithdrawnWindowIsHandedBackAtTheFramePosition) {
     EXPECT_FALSE(wm->clients.contains(w));
     EXPECT_TRUE(wm->groups.empty());
     EXPECT_TRUE(wm->frames.empty());
+    // Its desktop and states go before it is told it is withdrawn, after
+    // which it may set its own for the next map.
     EXPECT_TRUE(in_order(fake->requests(), {
+        "DeleteProperty " + hex(w) + " _NET_WM_STATE",
+        "DeleteProperty " + hex(w) + " _NET_WM_DESKTOP",
         "ChangeProperty Replace " + hex(w) + " WM_STATE WM_STATE 32",
         "ChangeSaveSet Delete " + hex(w),
         "ReparentWindow " + hex(w) + " parent=0x100 100,50",

@@ -172,6 +172,26 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name, std:
     return {*id, frame};
 }
 
+void WmTest::handled_by_wm(xcb_connection_t* cc) {
+    if (!marker_) {
+        marker_ = xcb_generate_id(c.get());
+        xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, marker_, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        // Made before another connection names it.
+        free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+    }
+    xcb_delete_property(cc, marker_, intern_atom(cc, "_NET_FRAME_EXTENTS"));
+    xcb_client_message_event_t msg{};
+    msg.response_type = XCB_CLIENT_MESSAGE;
+    msg.format = 32;
+    msg.window = marker_;
+    msg.type = intern_atom(cc, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(cc, 0, root_of(cc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&msg));
+    xcb_flush(cc);
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), marker_, "_NET_FRAME_EXTENTS").size() == 4; }, 10s));
+}
+
 xcb_window_t WmTest::active_window() {
     auto v = property_u32(c.get(), root(), "_NET_ACTIVE_WINDOW");
     return v.empty() ? 0 : v[0];

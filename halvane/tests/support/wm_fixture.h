@@ -66,10 +66,17 @@ protected:
                                                  int16_t x0, int16_t y0);
     // The client window _NET_ACTIVE_WINDOW names (0 for none).
     xcb_window_t active_window();
+    // Returns once the window manager has handled everything the client on
+    // `cc` sent before, and the server has what the manager sent meanwhile:
+    // it answers a frame-extents request in its turn.
+    void handled_by_wm(xcb_connection_t* cc);
     xcb_connection_t* conn() { return c.get(); }
     xcb_window_t root() { return root_of(c.get()); }
 
     XcbPtr c;
+
+private:
+    xcb_window_t marker_ = 0;
 };
 
 }  // namespace halvane::e2e
