@@ -31,7 +31,7 @@ void draw_mark(Canvas& c, uint16_t row_y, uint16_t rh, bool up, uint32_t rgb) {
 
 std::vector<uint8_t> Renderer::paint_menu(std::span<const MenuRowImage> rows, std::optional<size_t> highlighted,
                                           uint16_t width, uint16_t row_height, const Titlebar& style,
-                                          MenuMarks marks) {
+                                          MenuScroll scroll) {
     const uint16_t rh = row_height;
     uint16_t height = sat_cast<uint16_t>(sat_mul<uint64_t>(std::max<size_t>(rows.size(), 1), rh));
     auto canvas = Canvas::create(std::max<uint16_t>(width, 1), height == 0 ? 1 : height);
@@ -41,8 +41,10 @@ std::vector<uint8_t> Renderer::paint_menu(std::span<const MenuRowImage> rows, st
 
     const uint32_t normal = contrast_text_colour(style, style.bg);
     const uint32_t lit = contrast_text_colour(style, style.bg_focused);
-    const bool any_icon = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.icon.has_value(); });
-    // Every label starts right of the icon column, with or without its own icon.
+    const bool any_icon =
+        scroll.icons || std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.icon.has_value(); });
+    // Every label starts right of the icon column, with or without its own
+    // icon, and stays there as the menu scrolls.
     const uint16_t col = any_icon ? rh : 0;
     const uint16_t side = sat_sub<uint16_t>(rh, 4);
     // A row that carries a mark leaves it room.
@@ -51,8 +53,8 @@ std::vector<uint8_t> Renderer::paint_menu(std::span<const MenuRowImage> rows, st
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint16_t y = sat_cast<uint16_t>(sat_mul<uint64_t>(i, rh));
         const bool lit_row = highlighted == i;
-        const bool mark_up = marks.above && i == 0;
-        const bool mark_down = marks.below && i + 1 == rows.size();
+        const bool mark_up = scroll.above && i == 0;
+        const bool mark_down = scroll.below && i + 1 == rows.size();
         if (lit_row) fill_rect(c, {0, y, width, rh}, style.bg_focused);
         if (rows[i].icon)
             if (const Image* img = load_image(*rows[i].icon)) draw_image(c, *img, {2, sat_add<uint16_t>(y, 2), side, side});

@@ -146,11 +146,12 @@ struct MenuRowImage {
     TextFlags flags = 0;
 };
 
-// A menu taller than its monitor is painted as the window of rows it shows,
-// with a mark at each edge past which rows are hidden.
-struct MenuMarks {
-    bool above = false;
-    bool below = false;
+// A menu taller than its monitor is painted as the window of rows it shows;
+// what the painter needs to know of the rows it is not given.
+struct MenuScroll {
+    bool above = false;  // rows hidden above: a mark at the top edge
+    bool below = false;  // rows hidden below: a mark at the bottom edge
+    bool icons = false;  // a hidden row has an icon: the icon column stays
 };
 
 struct PagerImage {
@@ -194,7 +195,7 @@ public:
     // BGRX bytes of width x (rows x row height), empty when no buffer could be made.
     std::vector<uint8_t> paint_menu(std::span<const MenuRowImage> rows, std::optional<size_t> highlighted,
                                     uint16_t width, uint16_t row_height, const Titlebar& style,
-                                    MenuMarks marks = {});
+                                    MenuScroll scroll = {});
     PagerImage paint_pager(std::span<const std::string> labels, size_t current, uint16_t cell_width, uint16_t height,
                            const Titlebar& style);
     // Each line of the text in a row of its own, the rows sharing the height.

@@ -146,7 +146,7 @@ TEST_F(PaintersTest, MenuMarksAtTheEdgesWithHiddenRows) {
     // The last 20 px of a row hold the mark and nothing else.
     auto mark_in = [&](const Picture& p, int row) { return p.has(w - 20, row * rh, w, (row + 1) * rh, 0xEEEEEE); };
     struct Case {
-        MenuMarks marks;
+        MenuScroll scroll;
         std::optional<size_t> lit;
         bool top, bottom;
     } cases[] = {
@@ -156,11 +156,11 @@ TEST_F(PaintersTest, MenuMarksAtTheEdgesWithHiddenRows) {
         {{true, true}, 2, true, true},  // on the highlighted row too
     };
     for (const auto& c : cases) {
-        auto px = renderer->paint_menu(rows, c.lit, w, rh, style, c.marks);
+        auto px = renderer->paint_menu(rows, c.lit, w, rh, style, c.scroll);
         ASSERT_EQ(px.size(), size_t(w) * rh * 3 * 4);
         Picture p{px, w};
-        EXPECT_EQ(mark_in(p, 0), c.top) << c.marks.above << c.marks.below;
-        EXPECT_EQ(mark_in(p, 2), c.bottom) << c.marks.above << c.marks.below;
+        EXPECT_EQ(mark_in(p, 0), c.top) << c.scroll.above << c.scroll.below;
+        EXPECT_EQ(mark_in(p, 2), c.bottom) << c.scroll.above << c.scroll.below;
         EXPECT_FALSE(mark_in(p, 1)) << "no mark on a middle row";
     }
 
@@ -175,6 +175,12 @@ TEST_F(PaintersTest, MenuMarksAtTheEdgesWithHiddenRows) {
     };
     EXPECT_FALSE(ink(0)) << "a gap between the label and the mark";
     EXPECT_TRUE(ink(1)) << "a row without a mark uses its width";
+
+    // Rows shown without icons keep the column of an icon on a hidden row.
+    std::vector<MenuRowImage> plain{{"Menu", {}, 0}};
+    auto kept_px = renderer->paint_menu(plain, std::nullopt, w, rh, style, {false, true, true});
+    Picture kept{kept_px, w};
+    EXPECT_GE(kept.first_ink(0, rh, 0x333333), rh + 5);
 }
 
 TEST_F(PaintersTest, PagerCellsAndColours) {

@@ -139,8 +139,10 @@ Result<void> Wm::redraw_menu() {
     }
     std::optional<size_t> lit;
     if (menu->highlighted && *menu->highlighted >= first && *menu->highlighted < end) lit = *menu->highlighted - first;
-    const render::MenuMarks marks{menu::hidden_above(*menu), menu::hidden_below(*menu)};
-    auto pixels = renderer.paint_menu(images, lit, menu->width, menu->row_height, config::menu_style(config), marks);
+    const bool icons =
+        std::any_of(menu->rows.begin(), menu->rows.end(), [](const MenuRow& r) { return r.icon.has_value(); });
+    const render::MenuScroll scroll{menu::hidden_above(*menu), menu::hidden_below(*menu), icons};
+    auto pixels = renderer.paint_menu(images, lit, menu->width, menu->row_height, config::menu_style(config), scroll);
     if (pixels.empty()) return {};
     const uint16_t height = sat_cast<uint16_t>(sat_mul<uint64_t>(images.size(), menu->row_height));
     return conn->put_image(menu_window, gc, menu->width, height, 0, 0, depth, pixels);
