@@ -159,6 +159,14 @@ struct MenuRowImage {
     TextFlags flags = 0;
 };
 
+// A menu taller than its monitor is painted as the window of rows it shows;
+// what the painter needs to know of the rows it is not given.
+struct MenuScroll {
+    bool above = false;  // rows hidden above: a mark at the top edge
+    bool below = false;  // rows hidden below: a mark at the bottom edge
+    bool icons = false;  // a hidden row has an icon: the icon column stays
+};
+
 struct PagerImage {
     std::vector<uint8_t> pixels;  // BGRX
     std::vector<HitRect> cells;
@@ -199,7 +207,8 @@ public:
                                  std::optional<ButtonKind> pressed, const Titlebar& style);
     // BGRX bytes of width x (rows x row height), empty when no buffer could be made.
     std::vector<uint8_t> paint_menu(std::span<const MenuRowImage> rows, std::optional<size_t> highlighted,
-                                    uint16_t width, uint16_t row_height, const Titlebar& style);
+                                    uint16_t width, uint16_t row_height, const Titlebar& style,
+                                    MenuScroll scroll = {});
     PagerImage paint_pager(std::span<const std::string> labels, size_t current, uint16_t cell_width, uint16_t height,
                            const Titlebar& style);
     // Each line of the text in a row of its own, the rows sharing the height.

@@ -655,7 +655,9 @@ struct Wm {
     // A key press while a menu is open: it takes every key.
     Result<void> handle_menu_key(uint8_t keycode, uint16_t state);
     Result<void> handle_menu_motion(int16_t x, int16_t y);
-    Result<void> handle_menu_press(int16_t x, int16_t y);
+    // The wheel scrolls a menu taller than its monitor; any other button
+    // picks the row under the pointer, or closes the menu off its rows.
+    Result<void> handle_menu_press(uint8_t button, int16_t x, int16_t y);
 
     // ---- Menu actions (menu/actions.cpp).
     Result<void> activate_menu_row(std::optional<size_t> row, int16_t x, int16_t y, bool by_key);

@@ -17,15 +17,16 @@ namespace {
 
 class MenuTest : public XvfbTest {
 protected:
-    void start() {
-        x->start_wm();
+    void start(bool sofara = false) {
+        const std::string_view name = sofara ? "sofara" : "halvane";
+        x->start_wm({}, sofara);
         c = x->connect();
         ASSERT_TRUE(c);
         ASSERT_TRUE(wait_until(
             [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
-            << x->log_text();
+            << x->log_text(name);
         // The pager strip is mapped later in set-up: it is no menu.
-        ASSERT_TRUE(x->wait_for_log("halvane", "setup complete")) << x->log_text();
+        ASSERT_TRUE(x->wait_for_log(name, "setup complete")) << x->log_text(name);
         wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
         before = ids(shown_popups(c.get()));
     }
@@ -89,9 +90,10 @@ TEST_F(MenuTest, RightClickOnTheRootOpensTheBuiltInRootMenuAtItsComputedSize) {
 
 // The distinct colours of a strip of a window: more than one where a row
 // shows its label.
-std::set<uint32_t> colours_in(xcb_connection_t* c, xcb_window_t w, int16_t y, uint16_t width, uint16_t height) {
+std::set<uint32_t> colours_in(xcb_connection_t* c, xcb_window_t w, int16_t y, uint16_t width, uint16_t height,
+                              int16_t x = 0) {
     std::set<uint32_t> out;
-    auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, y, width, height, ~0u),
+    auto* img = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, width, height, ~0u),
                                     nullptr);
     if (!img) return out;
     const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
@@ -100,9 +102,10 @@ std::set<uint32_t> colours_in(xcb_connection_t* c, xcb_window_t w, int16_t y, ui
     return out;
 }
 
-// A root menu far taller than any window can be shows the rows that fit on
-// its monitor, drawn, and says that the rest is left out.
-TEST_F(MenuTest, AFiveThousandRowMenuShowsTheRowsThatFitOnItsMonitor) {
+// A root menu far taller than its monitor opens as a window of the rows that
+// fit, painted, and every row stays within reach: End and Return run the last
+// one, Exit.
+TEST_F(MenuTest, AFiveThousandRowMenuFitsItsMonitorAndReachesItsLastRow) {
     write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n");
     std::string items;
     for (int i = 1; i <= 5000; ++i) items += fmt::format("[[menu]]\nlabel = \"Row {}\"\ncommand = \"true\"\n", i);
@@ -120,8 +123,117 @@ TEST_F(MenuTest, AFiveThousandRowMenuShowsTheRowsThatFitOnItsMonitor) {
             [&] { return colours_in(c.get(), menu->window, int16_t(row * 18), menu->width, 18).size() > 1; }, 5s))
             << "row " << row << " is blank";
     }
-    EXPECT_TRUE(x->wait_for_log("halvane", "menu of 5004 rows is taller than its monitor; showing the first 56"))
-        << x->log_text();
+    // Exit asks first (confirm-quit is on by default): the log-out menu.
+    xdotool({"key", "End", "Return"});
+    EXPECT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
+}
+
+// The right end of a row, where a mark says rows are hidden past that edge.
+bool mark_on(xcb_connection_t* c, const Popup& menu, int row, int rh) {
+    return colours_in(c, menu.window, int16_t(row * rh), 20, uint16_t(rh), int16_t(menu.width - 20)).size() > 1;
+}
+
+// 71 rows of one's own, then Themes, Reconfigure, Restart and Exit: 75 rows
+// of 18 px, of which the 1024 px screen shows 56. Each way of moving the
+// highlight, and the wheel, reaches rows past either edge; a row shows it was
+// reached by what it runs: the file named after it, or for Exit the log-out
+// menu (confirm-quit).
+TEST_F(MenuTest, EveryRowOfASeventyFiveRowRootMenuIsReachedByKeysAndWheel) {
+    write_file(x->config_dir() / "config.toml", "confirm-quit = true\n[titlebar]\nfont-size = 10\n");
+    const fs::path ran = x->root() / "ran";
+    fs::create_directories(ran);
+    std::string items;
+    for (int i = 1; i <= 71; ++i)
+        items += fmt::format("[[menu]]\nlabel = \"Row {}\"\ncommand = \"touch {}/row-{}\"\n", i, ran.string(), i);
+    write_file(x->config_dir() / "menu.toml", items);
+    start();
+    auto config = config::Config::load(x->config_dir(), std::nullopt);
+    const uint32_t lit = config::menu_style(config).bg_focused;
+
+    // Opened at (600, 300), the menu ends at the screen's bottom edge: rows
+    // 0 to 55 at y 16 to 1024.
+    auto open = [&]() -> std::optional<Popup> {
+        xdotool({"mousemove", "600", "300", "click", "3"});
+        auto menu = wait_for_menu(56 * 18);
+        EXPECT_TRUE(menu) << x->log_text();
+        if (!menu) return menu;
+        EXPECT_EQ(menu->x, 600);
+        EXPECT_EQ(menu->y, 16);
+        return menu;
+    };
+
+    // The window fits the screen and marks the bottom edge, past which rows
+    // are hidden; End scrolls to the last row, highlighted at the bottom, and
+    // the mark moves to the top edge.
+    {
+        auto menu = open();
+        ASSERT_TRUE(menu);
+        EXPECT_LE(menu->y + menu->height, 1024);
+        EXPECT_TRUE(wait_until([&] { return mark_on(c.get(), *menu, 55, 18); }, 5s)) << "no mark at the bottom";
+        EXPECT_FALSE(mark_on(c.get(), *menu, 0, 18)) << "a mark at the top before any scroll";
+        xdotool({"key", "End"});
+        EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu->window, 2, 55 * 18 + 2) == lit; }, 5s))
+            << "the last row is not highlighted at the bottom";
+        EXPECT_TRUE(mark_on(c.get(), *menu, 0, 18)) << "no mark at the top";
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(menu_gone(menu->window));
+    }
+
+    const std::vector<std::string> off = {"mousemove", "1200", "1000"};  // nothing highlighted
+    auto keys = [&](std::vector<std::string> k) {
+        std::vector<std::string> args = off;
+        args.push_back("key");
+        args.insert(args.end(), k.begin(), k.end());
+        args.push_back("Return");
+        return args;
+    };
+    auto times = [](int n, const std::string& k) { return std::vector<std::string>(size_t(n), k); };
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string wheel_down[] = {"click", "--repeat", "10", "--delay", "10", "5"};
+    const std::string wheel_up[] = {"click", "--repeat", "10", "--delay", "10", "4"};
+    struct Case {
+        const char* how;
+        std::vector<std::string> input;
+        std::string reached;  // "row-N", or "Exit"
+    } cases[] = {
+        {"End", keys({"End"}), "Exit"},
+        {"Up without a highlight", keys({"Up"}), "Exit"},
+        {"Page Down", keys(join({"Down"}, times(15, "Next"))), "Exit"},
+        {"type-ahead", keys({"e"}), "Exit"},
+        {"Down past the bottom edge", keys(times(71, "Down")), "row-71"},
+        {"Home after End", keys({"End", "Home"}), "row-1"},
+        {"Page Up past the top edge", keys(join({"End"}, times(12, "Prior"))), "row-15"},
+        {"the wheel down, then a click on the bottom row",
+         join(join({"mousemove", "610", "1015"}, {std::begin(wheel_down), std::end(wheel_down)}), {"click", "1"}),
+         "Exit"},
+        {"the wheel back up, then a click on the top row",
+         join(join(join({"mousemove", "610", "1015"}, {std::begin(wheel_down), std::end(wheel_down)}),
+                   join({"mousemove", "610", "25"}, {std::begin(wheel_up), std::end(wheel_up)})),
+              {"click", "1"}),
+         "row-1"},
+    };
+    for (const auto& k : cases) {
+        auto menu = open();
+        ASSERT_TRUE(menu) << k.how;
+        xdotool(k.input);
+        if (k.reached == "Exit") {
+            auto logout = wait_for_menu(2 * 18);
+            ASSERT_TRUE(logout) << k.how << "\n" << x->log_text();
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(menu_gone(logout->window)) << k.how;
+        } else {
+            EXPECT_TRUE(wait_until([&] { return fs::exists(ran / k.reached); })) << k.how << "\n" << x->log_text();
+            ASSERT_TRUE(menu_gone(menu->window)) << k.how;
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(ran)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, (k.reached == "Exit" ? std::vector<std::string>{} : std::vector<std::string>{k.reached}))
+            << k.how;
+        for (const auto& e : fs::directory_iterator(ran)) fs::remove(e.path());
+    }
 }
 
 TEST_F(MenuTest, DownAndReturnOnTerminalStartsAManagedXterm) {
@@ -350,6 +462,122 @@ TEST_F(MenuTest, TheWindowMenusMaximizeRowMaximizesTheWindow) {
     };
     EXPECT_TRUE(wait_until([&] { return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"); }))
         << x->log_text();
+}
+
+// Three hundred small windows of the test's own, win-001 to win-300, on one
+// desktop: the window list has 301 rows, of which the screen shows 56. Its
+// last row, win-300, is reached by End and by the wheel, and activates it.
+TEST_F(MenuTest, AWindowListOfThreeHundredWindowsReachesItsLastWindowByKeysAndWheel) {
+    write_file(x->config_dir() / "config.toml", "[titlebar]\nfont-size = 10\n[workspaces]\ncount = 1\n");
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+w\" = \"window-list\"\n");
+    start();
+    auto own = x->connect();
+    ASSERT_TRUE(own);
+    std::vector<xcb_window_t> wins(301);
+    // Mapped last to first, so the last one mapped, and focused, is win-001.
+    for (int i = 300; i >= 1; --i) {
+        wins[size_t(i)] = xcb_generate_id(own.get());
+        xcb_create_window(own.get(), XCB_COPY_FROM_PARENT, wins[size_t(i)], root_of(own.get()), 0, 0, 60, 40, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        set_name(own.get(), wins[size_t(i)], fmt::format("win-{:03}", i));
+        xcb_map_window(own.get(), wins[size_t(i)]);
+    }
+    xcb_flush(own.get());
+    auto active_is = [&](xcb_window_t w) {
+        return wait_until(
+            [&] { return property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{w}; },
+            60s);
+    };
+    ASSERT_TRUE(wait_until(
+        [&] { return property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST").size() == 300; }, 60s))
+        << x->log_text();
+    ASSERT_TRUE(active_is(wins[1])) << x->log_text();
+
+    auto open = [&]() -> std::optional<Popup> {
+        xdotool({"mousemove", "600", "300", "key", "super+w"});
+        auto menu = wait_for_menu(56 * 18);
+        EXPECT_TRUE(menu) << x->log_text();
+        if (menu) EXPECT_TRUE(menu->y >= 0 && menu->y + menu->height <= 1024) << menu->y;
+        return menu;
+    };
+    // End, then Return.
+    auto menu = open();
+    ASSERT_TRUE(menu);
+    xdotool({"key", "End", "Return"});
+    EXPECT_TRUE(active_is(wins[300])) << x->log_text();
+    ASSERT_TRUE(menu_gone(menu->window));
+
+    // Back to win-001; then the wheel down to the end under the pointer, and
+    // a click on the bottom row.
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(wins[1])}).status, 0);
+    ASSERT_TRUE(active_is(wins[1])) << x->log_text();
+    menu = open();
+    ASSERT_TRUE(menu);
+    const int bottom = menu->y + 55 * 18 + 9;
+    xdotool({"mousemove", std::to_string(menu->x + 10), std::to_string(bottom), "click", "--repeat", "90", "--delay",
+             "5", "5", "click", "1"});
+    EXPECT_TRUE(active_is(wins[300])) << x->log_text();
+}
+
+// The television edition at 1280x720: 48 px menu fonts make 77 px rows, of
+// which the screen shows nine.
+class TvMenuTest : public MenuTest {
+protected:
+    XServer::Options server_options() const override { return {.width = 1280, .height = 720}; }
+    void start_tv() {
+        write_file(x->config_dir("sofara") / "keys.toml",
+                   "[keys]\n\"Super+F3\" = \"window-menu\"\n\"Super+F4\" = \"quit\"\n");
+        start(true);
+    }
+};
+
+// The window menu of a lone window has twelve rows; its last two, Close and
+// Kill, lie past the bottom edge and are reached by keys or the wheel. Each
+// ends the xterm.
+TEST_F(TvMenuTest, TheWindowMenuReachesCloseAndKillAt720p) {
+    start_tv();
+    struct Case {
+        const char* how;
+        std::vector<std::string> input;
+    } cases[] = {
+        {"End, Up: Close", {"key", "End", "Up", "Return"}},
+        {"Up from Minimize wraps to Kill", {"key", "Up", "Return"}},
+        {"Down to Close", {"key", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                           "Return"}},
+    };
+    for (const auto& k : cases) {
+        auto& term = x->start_xterm("tv-term");
+        auto w = x->wait_for_window("tv-term");
+        ASSERT_TRUE(w) << k.how << "\n" << x->log_text("sofara");
+        ASSERT_TRUE(wait_until([&] {
+            return property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{*w};
+        })) << k.how;
+        xdotool({"key", "super+F3"});
+        auto menu = wait_for_menu(9 * 77);
+        ASSERT_TRUE(menu) << k.how << "\n" << x->log_text("sofara");
+        EXPECT_TRUE(menu->x >= 0 && menu->x + menu->width <= 1280 && menu->y >= 0 && menu->y + menu->height <= 720)
+            << k.how << ": " << menu->x << "," << menu->y << " " << menu->width << "x" << menu->height;
+        xdotool(k.input);
+        EXPECT_TRUE(term.wait(20s)) << k.how << ": the xterm is still there\n" << x->log_text("sofara");
+        ASSERT_TRUE(menu_gone(menu->window)) << k.how;
+    }
+}
+
+// "Log out of Halvane Media Center" in 48 px is wider than 600 px: the menu
+// grows to show it whole, and still fits the screen.
+TEST_F(TvMenuTest, TheLogOutLabelFitsAt720p) {
+    start_tv();
+    xdotool({"key", "super+F4"});
+    auto menu = wait_for_menu(2 * 77);
+    ASSERT_TRUE(menu) << x->log_text("sofara");
+    auto config = config::Config::load(x->config_dir("sofara"), std::nullopt);
+    auto renderer = render::Renderer::create();
+    const uint16_t label = renderer.measure_text("Log out of Halvane Media Center", config::menu_style(config), 0);
+    EXPECT_GT(label, 600);
+    EXPECT_GE(menu->width, label + 20) << "the label is cut";
+    EXPECT_TRUE(menu->x >= 0 && menu->x + menu->width <= 1280) << menu->x << " " << menu->width;
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(menu_gone(menu->window));
 }
 
 }  // namespace

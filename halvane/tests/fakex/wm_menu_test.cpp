@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "log.h"
 #include "support/trace.h"
@@ -20,7 +21,7 @@ using halvane::testing::count_prefix;
 using halvane::testing::in_order;
 using x::FakeConn;
 
-constexpr uint8_t KC_RETURN = 8, KC_DOWN = 9, KC_F = 10, KC_ESCAPE = 11, KC_RIGHT = 12;
+constexpr uint8_t KC_RETURN = 8, KC_DOWN = 9, KC_F = 10, KC_ESCAPE = 11, KC_RIGHT = 12, KC_END = 13, KC_HOME = 14;
 constexpr x::Window MENU = 0x500000;
 
 class WmMenuTest : public ::testing::Test {
@@ -40,7 +41,7 @@ protected:
         wm->monitors = {{"screen", 0, 0, 1280, 1024, true}};
         wm->menu_window = MENU;
         wm->gc = 0x500001;
-        const uint32_t syms[] = {0xff0d, 0xff54, 'f', 0xff1b, 0xff53};
+        const uint32_t syms[] = {0xff0d, 0xff54, 'f', 0xff1b, 0xff53, 0xff57, 0xff50};
         wm->keymap = keys::Keymap::from_mapping(KC_RETURN, syms, 1);
         fake->clear_log();
     }
@@ -66,10 +67,10 @@ protected:
         ev.event = FakeConn::ROOT;
         return wm->handle_key_press(ev);
     }
-    Result<void> pointer(x::InputEvent::Kind kind, int16_t x, int16_t y) {
+    Result<void> pointer(x::InputEvent::Kind kind, int16_t x, int16_t y, uint8_t button = 1) {
         x::InputEvent ev;
         ev.kind = kind;
-        ev.detail = 1;
+        ev.detail = button;
         ev.root = FakeConn::ROOT;
         ev.event = FakeConn::ROOT;
         ev.root_x = x;
@@ -212,6 +213,62 @@ TEST_F(WmMenuTest, APressOnARowRunsItAfterTheMenuIsClosed) {
     r[1].action = MenuAction::quit();
     open(std::move(r), 100, 100);
     ASSERT_TRUE(pointer(x::InputEvent::Kind::ButtonPress, 110, 100 + 18 + 17));
+    EXPECT_FALSE(wm->menu);
+    EXPECT_FALSE(wm->running);
+}
+
+// 100 rows of 18 px on a 1024 px monitor: a window of 56 rows that scrolls,
+// repainted (and only its rows) as it does.
+TEST_F(WmMenuTest, AMenuTallerThanItsMonitorScrollsWithKeysAndWheel) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < 100; ++i) labels.push_back(fmt::format("row {}", i));
+    auto r = rows(labels);
+    r[99].action = MenuAction::quit();
+    open(std::move(r), 100, 100);
+    ASSERT_TRUE(wm->menu);
+    EXPECT_EQ(wm->menu->shown, 56u);
+    EXPECT_EQ(wm->menu->y, 1024 - 56 * 18);
+    const std::string put = fmt::format("PutImage 0x500000 gc=0x500001 {}x1008 at 0,0", wm->menu->width);
+    EXPECT_EQ(count_prefix(fake->requests(), put), 1u) << "the window's height, not the menu's";
+
+    struct Step {
+        const char* what;
+        std::function<Result<void>()> input;
+        std::optional<size_t> highlighted;
+        size_t first;
+    } steps[] = {
+        {"End", [&] { return key(KC_END); }, 99, 44},
+        {"Home", [&] { return key(KC_HOME); }, 0, 0},
+        {"Down past the bottom edge",
+         [&] {
+             for (int i = 0; i < 56; ++i)
+                 if (auto d = key(KC_DOWN); !d) return d;
+             return Result<void>{};
+         },
+         56, 1},
+        // The wheel under the pointer: the row now under it is highlighted.
+        {"wheel down", [&] { return pointer(x::InputEvent::Kind::ButtonPress, 110, int16_t(wm->menu->y + 5), 5); }, 4, 4},
+        {"wheel up", [&] { return pointer(x::InputEvent::Kind::ButtonPress, 110, int16_t(wm->menu->y + 5), 4); }, 1, 1},
+        {"wheel up at the top", [&] { return pointer(x::InputEvent::Kind::ButtonPress, 110, int16_t(wm->menu->y + 5), 4); }, 0, 0},
+        {"wheel up past the top: nothing", [&] { return pointer(x::InputEvent::Kind::ButtonPress, 110, int16_t(wm->menu->y + 5), 4); }, 0, 0},
+        {"wheel off the rows keeps the highlight",
+         [&] {
+             for (int i = 0; i < 20; ++i)
+                 if (auto d = pointer(x::InputEvent::Kind::ButtonPress, 900, 500, 5); !d) return d;
+             return Result<void>{};
+         },
+         0, 44},
+        {"motion maps through the scroll", [&] { return pointer(x::InputEvent::Kind::Motion, 110, int16_t(wm->menu->y + 18 * 55 + 1)); }, 99, 44},
+    };
+    for (const auto& s : steps) {
+        fake->clear_log();
+        ASSERT_TRUE(s.input()) << s.what;
+        ASSERT_TRUE(wm->menu) << s.what << ": the wheel neither picks nor closes";
+        EXPECT_EQ(wm->menu->highlighted, s.highlighted) << s.what;
+        EXPECT_EQ(wm->menu->first, s.first) << s.what;
+    }
+    // A press on the bottom row runs the last row.
+    ASSERT_TRUE(pointer(x::InputEvent::Kind::ButtonPress, 110, int16_t(wm->menu->y + 18 * 55 + 1)));
     EXPECT_FALSE(wm->menu);
     EXPECT_FALSE(wm->running);
 }

@@ -138,6 +138,52 @@ TEST_F(PaintersTest, MenuHighlightAndContrastChoice) {
     EXPECT_FALSE(q.has(0, 0, 120, 72, 0x4488CC));
 }
 
+// A window of a longer menu marks the edges past which rows are hidden, at the
+// right end of the edge row in its text colour; a label there stops short of it.
+TEST_F(PaintersTest, MenuMarksAtTheEdgesWithHiddenRows) {
+    Titlebar style;
+    const uint16_t w = 200, rh = 24;
+    std::vector<MenuRowImage> rows{{"a", {}, 0}, {"b", {}, 0}, {"c", {}, 0}};
+    // The last 20 px of a row hold the mark and nothing else.
+    auto mark_in = [&](const Picture& p, int row) { return p.has(w - 20, row * rh, w, (row + 1) * rh, 0xEEEEEE); };
+    struct Case {
+        MenuScroll scroll;
+        std::optional<size_t> lit;
+        bool top, bottom;
+    } cases[] = {
+        {{false, false}, std::nullopt, false, false},
+        {{true, false}, std::nullopt, true, false},
+        {{false, true}, std::nullopt, false, true},
+        {{true, true}, 2, true, true},  // on the highlighted row too
+    };
+    for (const auto& c : cases) {
+        auto px = renderer->paint_menu(rows, c.lit, w, rh, style, c.scroll);
+        ASSERT_EQ(px.size(), size_t(w) * rh * 3 * 4);
+        Picture p{px, w};
+        EXPECT_EQ(mark_in(p, 0), c.top) << c.scroll.above << c.scroll.below;
+        EXPECT_EQ(mark_in(p, 2), c.bottom) << c.scroll.above << c.scroll.below;
+        EXPECT_FALSE(mark_in(p, 1)) << "no mark on a middle row";
+    }
+
+    // A label too wide for its row is cut before the mark, not under it.
+    const std::string wide(60, 'W');
+    std::vector<MenuRowImage> wide_rows{{wide, {}, 0}, {wide, {}, 0}};
+    auto px = renderer->paint_menu(wide_rows, std::nullopt, w, rh, style, {true, false});
+    Picture p{px, w};
+    auto ink = [&](int row) {
+        const int x = p.first_ink(row * rh, (row + 1) * rh, 0x333333, w - 28);
+        return x >= 0 && x < w - 17;
+    };
+    EXPECT_FALSE(ink(0)) << "a gap between the label and the mark";
+    EXPECT_TRUE(ink(1)) << "a row without a mark uses its width";
+
+    // Rows shown without icons keep the column of an icon on a hidden row.
+    std::vector<MenuRowImage> plain{{"Menu", {}, 0}};
+    auto kept_px = renderer->paint_menu(plain, std::nullopt, w, rh, style, {false, true, true});
+    Picture kept{kept_px, w};
+    EXPECT_GE(kept.first_ink(0, rh, 0x333333), rh + 5);
+}
+
 TEST_F(PaintersTest, PagerCellsAndColours) {
     Titlebar style;
     std::vector<std::string> labels{"1", "2", "3", "4"};

@@ -51,13 +51,23 @@ TEST(MenuGeometry, WidthHasAMinimumMarginIconColumnAndBounds) {
     for (auto c : cases) EXPECT_EQ(menu::width(c.widest, c.size, c.icon, menu::row_height(c.size)), c.width) << c.widest;
 }
 
+TEST(MenuGeometry, WidthCapGrowsWithTheFontSize) {
+    struct Case {
+        float size;
+        uint16_t cap;
+    } cases[] = {{0, 600}, {10, 600}, {11, 600}, {22, 1200}, {48, 2618}, {1e9f, 65535}};
+    for (auto c : cases) EXPECT_EQ(menu::width_cap(c.size), c.cap) << c.size;
+    // A label a 48 px font shapes 1000 px wide is not cut.
+    EXPECT_EQ(menu::width(1000, 48, false, menu::row_height(48)), 1020);
+}
+
 TEST(MenuGeometry, HeightIsRowsTimesRowHeightSaturated) {
     EXPECT_EQ(menu::height(4, 18), 72);
     EXPECT_EQ(menu::height(0, 18), 1);
     EXPECT_EQ(menu::height(10000, 18), 65535);
 }
 
-TEST(MenuGeometry, RowsBeyondTheMonitorAreNotShown) {
+TEST(MenuGeometry, AMenuShowsTheRowsThatFitOnItsMonitorAtOnce) {
     struct Case {
         size_t rows;
         uint16_t rh, monitor;
@@ -71,6 +81,65 @@ TEST(MenuGeometry, RowsBeyondTheMonitorAreNotShown) {
         {0, 18, 1024, 0},
     };
     for (auto c : cases) EXPECT_EQ(menu::rows_that_fit(c.rows, c.rh, c.monitor), c.shown) << c.rows;
+}
+
+TEST(MenuScroll, TheHighlightedRowIsBroughtIntoViewAtTheNearestEdge) {
+    struct Case {
+        size_t first, shown, rows, row, expect;
+    } cases[] = {
+        {0, 56, 75, 30, 0},    // already shown
+        {0, 56, 75, 56, 1},    // one past the bottom: one row down
+        {0, 56, 75, 74, 19},   // the last row at the bottom edge
+        {19, 56, 75, 0, 0},    // the first row at the top edge
+        {19, 56, 75, 10, 10},
+        {19, 56, 75, 19, 19},  // the top row shown stays
+        {0, 4, 4, 3, 0},       // a menu that fits never scrolls
+        {5, 10, 30, 99, 5},    // no such row
+    };
+    for (auto c : cases) EXPECT_EQ(menu::scroll_to(c.first, c.shown, c.rows, c.row), c.expect) << c.row;
+}
+
+TEST(MenuScroll, WheelButtonsStepByThreeRowsWithinTheEnds) {
+    EXPECT_EQ(menu::wheel_steps(4), -1);
+    EXPECT_EQ(menu::wheel_steps(5), 1);
+    for (uint8_t other : {1, 2, 3, 6, 7}) EXPECT_EQ(menu::wheel_steps(other), std::nullopt) << int(other);
+    struct Case {
+        size_t first, shown, rows;
+        int steps;
+        size_t expect;
+    } cases[] = {
+        {0, 56, 75, 1, 3},    {3, 56, 75, 1, 6},    {18, 56, 75, 1, 19},  // stops with the last row at the bottom
+        {19, 56, 75, 1, 19},  {19, 56, 75, -1, 16}, {2, 56, 75, -1, 0},   // stops at the first row
+        {0, 4, 4, 1, 0},      {0, 4, 4, -1, 0},     // a menu that fits never scrolls
+        {0, 56, 5000, 100, 300},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(menu::scroll_wheel(c.first, c.shown, c.rows, c.steps), c.expect) << c.first << " " << c.steps;
+}
+
+TEST(MenuScroll, MarksShowWhereRowsAreHidden) {
+    Menu m;
+    m.rows = plain_rows({"a", "b", "c", "d", "e"});
+    struct Case {
+        size_t first, shown;
+        bool above, below;
+    } cases[] = {{0, 5, false, false}, {0, 3, false, true}, {1, 3, true, true}, {2, 3, true, false}};
+    for (auto c : cases) {
+        m.first = c.first, m.shown = c.shown;
+        EXPECT_EQ(menu::hidden_above(m), c.above) << c.first;
+        EXPECT_EQ(menu::hidden_below(m), c.below) << c.first;
+    }
+}
+
+TEST(MenuScroll, ThePointerAndTheSubmenuPointMapThroughTheScroll) {
+    Menu m;
+    m.rows = plain_rows({"a", "b", "c", "d", "e", "f"});
+    m.x = 100, m.y = 200, m.width = 70, m.row_height = 18;
+    m.first = 2, m.shown = 3;
+    EXPECT_EQ(menu::row_at(m, 100, 200), 2u);
+    EXPECT_EQ(menu::row_at(m, 100, 253), 4u);
+    EXPECT_EQ(menu::row_at(m, 100, 254), std::nullopt) << "the hidden row below is not under the pointer";
+    EXPECT_EQ(menu::key_activation_point(m, 4), (std::pair<int16_t, int16_t>(108, 236)));
 }
 
 TEST(MenuGeometry, PlacementKeepsTheMenuOnItsMonitor) {
@@ -105,7 +174,7 @@ TEST(MenuGeometry, MonitorIsTheOneAtThePointElseTheFallback) {
 TEST(MenuGeometry, RowAtCountsTheLastPixelOfTheLastRowInside) {
     Menu m;
     m.rows = plain_rows({"a", "b", "c"});
-    m.x = 100, m.y = 200, m.width = 70, m.row_height = 18;
+    m.x = 100, m.y = 200, m.width = 70, m.row_height = 18, m.shown = 3;
     EXPECT_EQ(menu::row_at(m, 100, 200), 0u);
     EXPECT_EQ(menu::row_at(m, 169, 218), 1u);
     EXPECT_EQ(menu::row_at(m, 150, 253), 2u);

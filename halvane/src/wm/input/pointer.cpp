@@ -92,7 +92,7 @@ Result<void> press_road(Wm& wm, const x::InputEvent& ev) {
     auto hidden = wm.hide_banner();
     if (!hidden) return fail(hidden.error());
     if (*hidden) return {};
-    if (wm.menu) return wm.handle_menu_press(ev.root_x, ev.root_y);
+    if (wm.menu) return wm.handle_menu_press(ev.detail, ev.root_x, ev.root_y);
     const uint16_t mods = ev.state & KEY_MOD_MASK;
     if (ev.event == wm.root && mods == 0) return root_click(wm, ev);
     if (auto d = workspace::pager_cell_at(wm.pager_windows, ev.event, ev.event_x, ev.event_y))

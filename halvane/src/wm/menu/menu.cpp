@@ -44,10 +44,8 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     const config::Titlebar style = config::menu_style(config);
     const uint16_t rh = menu::row_height(style.font_size);
     const Rect monitor = menu::monitor_for(monitor_areas(*this), x, y);
-    if (const size_t fit = menu::rows_that_fit(rows.size(), rh, monitor.h); fit < rows.size()) {
-        log::warn(TARGET, "menu of {} rows is taller than its monitor; showing the first {}", rows.size(), fit);
-        rows.resize(fit);
-    }
+    // A menu taller than its monitor shows the rows that fit and scrolls.
+    const size_t shown = menu::rows_that_fit(rows.size(), rh, monitor.h);
     styles.resize(rows.size());
     uint16_t widest = 0;
     bool any_icon = false;
@@ -55,8 +53,9 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
         widest = std::max(widest, renderer.measure_text(rows[i].label, style, styles[i].text_flags()));
         any_icon = any_icon || rows[i].icon.has_value();
     }
-    const uint16_t width = menu::width(widest, style.font_size, any_icon, rh);
-    const uint16_t height = menu::height(rows.size(), rh);
+    const uint16_t width =
+        std::min(menu::width(widest, style.font_size, any_icon, rh), std::max<uint16_t>(monitor.w, 1));
+    const uint16_t height = menu::height(shown, rh);
     const auto [mx, my] = menu::place(monitor, x, y, width, height);
 
     Menu m;
@@ -66,6 +65,7 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     m.row_height = rh;
     m.x = mx;
     m.y = my;
+    m.shown = shown;
     // Opened at the pointer, the menu starts on the row under it.
     m.highlighted = menu::row_at(m, x, y);
     menu = std::move(m);
@@ -115,25 +115,36 @@ Result<std::optional<Menu>> Wm::close_menu() {
     return closed;
 }
 
+// The highlighted row is always scrolled into view.
 Result<void> Wm::set_menu_highlight(size_t index) {
-    if (!menu || menu->highlighted == index) return {};
+    if (!menu) return {};
+    const size_t first = menu::scroll_to(menu->first, menu->shown, menu->rows.size(), index);
+    if (menu->highlighted == index && menu->first == first) return {};
     menu->highlighted = index;
+    menu->first = first;
     return redraw_menu();
 }
 
 Result<void> Wm::redraw_menu() {
     if (!menu) return {};
+    // Only the rows shown are painted: a long menu costs no more than a short one.
+    const size_t first = std::min(menu->first, menu->rows.size());
+    const size_t end = first + std::min(menu->shown, menu->rows.size() - first);
     std::vector<render::MenuRowImage> images;
-    images.reserve(menu->rows.size());
-    for (size_t i = 0; i < menu->rows.size(); ++i) {
+    images.reserve(end - first);
+    for (size_t i = first; i < end; ++i) {
         const MenuRow& r = menu->rows[i];
         uint32_t flags = i < menu->styles.size() ? menu->styles[i].text_flags() : 0;
         images.push_back({r.label, r.icon, flags});
     }
-    auto pixels =
-        renderer.paint_menu(images, menu->highlighted, menu->width, menu->row_height, config::menu_style(config));
+    std::optional<size_t> lit;
+    if (menu->highlighted && *menu->highlighted >= first && *menu->highlighted < end) lit = *menu->highlighted - first;
+    const bool icons =
+        std::any_of(menu->rows.begin(), menu->rows.end(), [](const MenuRow& r) { return r.icon.has_value(); });
+    const render::MenuScroll scroll{menu::hidden_above(*menu), menu::hidden_below(*menu), icons};
+    auto pixels = renderer.paint_menu(images, lit, menu->width, menu->row_height, config::menu_style(config), scroll);
     if (pixels.empty()) return {};
-    const uint16_t height = sat_cast<uint16_t>(sat_mul<uint64_t>(menu->rows.size(), menu->row_height));
+    const uint16_t height = sat_cast<uint16_t>(sat_mul<uint64_t>(images.size(), menu->row_height));
     return conn->put_image(menu_window, gc, menu->width, height, 0, 0, depth, pixels);
 }
 
@@ -175,8 +186,16 @@ Result<void> Wm::handle_menu_motion(int16_t x, int16_t y) {
     return redraw_menu();
 }
 
-Result<void> Wm::handle_menu_press(int16_t x, int16_t y) {
+Result<void> Wm::handle_menu_press(uint8_t button, int16_t x, int16_t y) {
     if (!menu) return {};
+    // The wheel scrolls the rows under the pointer; it never picks or closes.
+    if (auto steps = menu::wheel_steps(button)) {
+        const size_t first = menu::scroll_wheel(menu->first, menu->shown, menu->rows.size(), *steps);
+        if (first == menu->first) return {};
+        menu->first = first;
+        if (auto row = menu::row_at(*menu, x, y)) menu->highlighted = row;
+        return redraw_menu();
+    }
     // Outside the rows there is no row: the activation only closes the menu.
     return activate_menu_row(menu::row_at(*menu, x, y), x, y, false);
 }

@@ -158,7 +158,12 @@ uint16_t width(uint16_t widest_label, float font_size, bool any_icon, uint16_t r
     uint16_t w = std::max(widest_label, sat_cast<uint16_t>(font_size * 4.0f * 0.62f));
     if (any_icon) w = sat_add<uint16_t>(w, rh);
     w = sat_add<uint16_t>(w, 20);
-    return std::clamp<uint16_t>(w, 70, 600);
+    return std::clamp<uint16_t>(w, 70, width_cap(font_size));
+}
+
+uint16_t width_cap(float font_size) {
+    constexpr float CAP = 600.0f, BUILT_IN_FONT_SIZE = 11.0f;
+    return std::max(uint16_t(CAP), sat_cast<uint16_t>(CAP * font_size / BUILT_IN_FONT_SIZE));
 }
 
 uint16_t height(size_t rows, uint16_t rh) {
@@ -171,6 +176,29 @@ size_t rows_that_fit(size_t rows, uint16_t rh, uint16_t monitor_height) {
     return std::min(rows, std::max<size_t>(monitor_height / std::max<uint16_t>(rh, 1), 1));
 }
 
+size_t scroll_to(size_t first, size_t shown, size_t rows, size_t row) {
+    if (row >= rows || shown == 0) return first;
+    if (row < first) return row;
+    if (row >= first + shown) return row + 1 - shown;
+    return first;
+}
+
+std::optional<int> wheel_steps(uint8_t button) {
+    if (button == 4) return -1;
+    if (button == 5) return 1;
+    return std::nullopt;
+}
+
+size_t scroll_wheel(size_t first, size_t shown, size_t rows, int steps) {
+    const size_t last_first = rows > shown ? rows - shown : 0;
+    const size_t by = size_t(std::abs(steps)) * WHEEL_ROWS;
+    if (steps < 0) return first > by ? first - by : 0;
+    return std::min(sat_add<size_t>(first, by), last_first);
+}
+
+bool hidden_above(const Menu& m) { return m.first > 0; }
+bool hidden_below(const Menu& m) { return sat_add<size_t>(m.first, m.shown) < m.rows.size(); }
+
 std::pair<int16_t, int16_t> place(const Rect& mon, int16_t x, int16_t y, uint16_t w, uint16_t h) {
     auto fit = [](int16_t p, int16_t start, uint16_t extent, uint16_t size) {
         int16_t last = Rect::clamp_coord(int64_t(start) + extent - size);
@@ -181,13 +209,15 @@ std::pair<int16_t, int16_t> place(const Rect& mon, int16_t x, int16_t y, uint16_
 
 std::optional<size_t> row_at(const Menu& m, int32_t x, int32_t y) {
     if (m.row_height == 0) return std::nullopt;
-    int64_t bottom = int64_t(m.y) + int64_t(m.rows.size()) * m.row_height;
+    const size_t shown = std::min(m.shown, m.rows.size() - std::min(m.first, m.rows.size()));
+    int64_t bottom = int64_t(m.y) + int64_t(shown) * m.row_height;
     if (x < m.x || y < m.y || x >= int64_t(m.x) + m.width || y >= bottom) return std::nullopt;
-    return size_t(y - m.y) / m.row_height;
+    return m.first + size_t(y - m.y) / m.row_height;
 }
 
 std::pair<int16_t, int16_t> key_activation_point(const Menu& m, size_t row) {
-    uint16_t down = sat_cast<uint16_t>(sat_mul<uint64_t>(row, m.row_height));
+    const size_t place = row > m.first ? row - m.first : 0;
+    uint16_t down = sat_cast<uint16_t>(sat_mul<uint64_t>(place, m.row_height));
     return {Rect::clamp_coord(int64_t(m.x) + 8), Rect::clamp_coord(int64_t(m.y) + down)};
 }
 

@@ -127,6 +127,10 @@ struct Menu {
     uint16_t row_height = 0;
     int16_t x = 0, y = 0;
     bool keyboard_grabbed = false;
+    // A menu taller than its monitor shows a window of its rows that scrolls:
+    // `shown` rows from `first` on.
+    size_t first = 0;
+    size_t shown = 0;
 };
 
 namespace menu {
@@ -136,22 +140,40 @@ namespace menu {
 // S x 1.6 rounded, never below 18.
 uint16_t row_height(float font_size);
 // The widest label measure, at least S x 4 x 0.62; an icon column of one row
-// height when a row has an icon; 20 px of margin; held to 70..600.
+// height when a row has an icon; 20 px of margin; held to 70 and to the
+// widest a menu may be at this font size (width_cap).
 uint16_t width(uint16_t widest_label, float font_size, bool any_icon, uint16_t row_height);
+// 600 px at the built-in font size, growing with larger fonts so that a label
+// of the same length still fits.
+uint16_t width_cap(float font_size);
 // Row count x row height, at least 1.
 uint16_t height(size_t rows, uint16_t row_height);
 // The monitor the menu opens on: the one holding the point, else the fallback.
 Rect monitor_for(std::span<const MonitorArea> monitors, int16_t x, int16_t y);
-// How many of the rows a menu shows: all that fit on a monitor this tall, at
-// least one. The rest would only lie off screen, or past what a window can be.
+// How many of the rows a menu shows at once: all that fit on a monitor this
+// tall, at least one. The others are scrolled into view.
 size_t rows_that_fit(size_t rows, uint16_t row_height, uint16_t monitor_height);
+// The first row shown once `row` is in view: unchanged when it already is,
+// else moved just far enough, so the row lands at the top or bottom edge.
+size_t scroll_to(size_t first, size_t shown, size_t rows, size_t row);
+// Rows one wheel step scrolls.
+inline constexpr size_t WHEEL_ROWS = 3;
+// The wheel steps of a button: -1 for up (4), +1 for down (5), none for any
+// other button.
+std::optional<int> wheel_steps(uint8_t button);
+// The first row shown after `steps` wheel steps (up when negative), never
+// past either end.
+size_t scroll_wheel(size_t first, size_t shown, size_t rows, int steps);
+// Rows lie hidden above the window, or below it.
+bool hidden_above(const Menu& m);
+bool hidden_below(const Menu& m);
 // Top-left corner: moved left and up so the menu ends inside the monitor, but
 // never past its top-left corner.
 std::pair<int16_t, int16_t> place(const Rect& monitor, int16_t x, int16_t y, uint16_t width, uint16_t height);
-// The row under a root point, if the point lies on the rows.
+// The row under a root point, if the point lies on the rows shown.
 std::optional<size_t> row_at(const Menu& m, int32_t x, int32_t y);
 // Where a row activated from the keyboard opens its submenu: 8 px right of
-// the menu's left edge, at the row's top.
+// the menu's left edge, at the row's top where it is shown.
 std::pair<int16_t, int16_t> key_activation_point(const Menu& m, size_t row);
 
 // ---- Keys.
