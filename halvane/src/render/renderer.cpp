@@ -633,12 +633,22 @@ const FontDb& Renderer::fonts() const { return impl().db; }
 uint16_t Renderer::measure_text(std::string_view text, const Titlebar& style, TextFlags flags) {
     uint16_t width = 0;
     if (!text.empty()) {
-        PangoFontDescription* desc = impl().font_desc(style.font, style.font_size, flags);
-        if (desc != impl().current_desc) {
-            pango_layout_set_font_description(impl().layout, desc);
-            impl().current_desc = desc;
+        Impl& i = impl();
+        PangoFontDescription* desc = i.font_desc(style.font, style.font_size, flags);
+        std::string key = i.key_buf;
+        key += '\0';
+        key += text;
+        if (auto it = i.widths.find(key); it != i.widths.end()) {
+            width = it->second;
+        } else {
+            if (desc != i.current_desc) {
+                pango_layout_set_font_description(i.layout, desc);
+                i.current_desc = desc;
+            }
+            width = sat_cast<uint16_t>(std::ceil(Impl::shape(i.layout, text)));
+            if (i.widths.size() >= Impl::kMaxWidths) i.widths.clear();
+            i.widths.emplace(std::move(key), width);
         }
-        width = sat_cast<uint16_t>(std::ceil(Impl::shape(impl().layout, text)));
     }
     return sat_add<uint16_t>(width, uint16_t(flags & 0xFFFF));
 }
@@ -663,6 +673,7 @@ void Renderer::release_styles() {
     pango_layout_set_font_description(i.layout, nullptr);
     pango_layout_set_text(i.layout, "", 0);
     i.current_desc = nullptr;
+    i.widths.clear();
     for (auto& [key, desc] : i.descs) pango_font_description_free(desc);
     i.descs.clear();
     i.bar_backgrounds.clear();

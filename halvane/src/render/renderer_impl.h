@@ -41,6 +41,11 @@ struct Renderer::Impl {
 
     std::unordered_map<std::string, std::optional<Image>> images;
 
+    // Widths as measured, per description and text: a menu of thousands of
+    // rows opened again shapes none of them. Starts over when it fills up.
+    std::unordered_map<std::string, uint16_t> widths;
+    static constexpr size_t kMaxWidths = 20000;
+
     // Title-bar backgrounds as filled, per size and colours: a repaint copies
     // one instead of filling the gradient again. Few sizes and states are in
     // use at once; the table starts over when it fills up.
