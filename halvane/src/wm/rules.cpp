@@ -48,14 +48,19 @@ Result<void> change_decor(Wm& wm, GroupId id, config::Decor to) {
     return {};
 }
 
-// Position and client size from a rule; the synthetic ConfigureNotify comes
-// at the end of managing.
-Result<void> change_geometry(Wm& wm, GroupId id, const config::WindowRule& m) {
+// Position and client size from a rule, the size held to the window's hints
+// as any other request is; the synthetic ConfigureNotify comes at the end of
+// managing.
+Result<void> change_geometry(Wm& wm, Window w, GroupId id, const config::WindowRule& m) {
     auto it = wm.groups.find(id);
     if (it == wm.groups.end()) return {};
     const Group& g = it->second;
     const Insets in = frame_insets(wm.config, g.decor);
     Size frame = rule_frame_size(g.width, g.height, in, m.width, m.height);
+    if (const SizeConstraint fit = wm.size_constraint(w)) {
+        const Size client = fit(client_area(frame.w, frame.h, in));
+        frame = frame_for_client(client.w, client.h, in);
+    }
     FrameGeometry to{m.x.value_or(g.x), m.y.value_or(g.y), frame.w, frame.h, frame.h, g.shaded};
     return configure_group(wm, id, ConfigureOutcome{to, client_area(frame.w, frame.h, in)});
 }
@@ -80,7 +85,7 @@ Result<bool> Wm::apply_window_rules(Window w, std::string_view window_class, std
     // since: the rules placed it once already.
     if (restored) return skip_grouping;
     if (m.x || m.y || m.width || m.height)
-        if (auto r = change_geometry(*this, id, m); !r) return fail(r.error());
+        if (auto r = change_geometry(*this, w, id, m); !r) return fail(r.error());
     // No configured count reaches STICKY: such a desktop is as far out of
     // range as any other, not a request to stick.
     if (m.desktop && *m.desktop < STICKY)

@@ -50,6 +50,29 @@ std::ostream& operator<<(std::ostream& os, const Box& b) { return os << b.w << "
 // Widths 205 to 405 and heights 155 to 305, each in steps of 10, whether a
 // pager, the client itself, maximize or fullscreen fill sizes it; only the
 // cover of a movie is exactly as large as the monitor.
+// A window rule's size is held to the window's hints like any other request.
+TEST_F(ClientMessageTest, AWindowRulesSizeIsHeldToTheHints) {
+    start_wm("[[window-rule]]\ntitle = \"ruled\"\nwidth = 1000\nheight = 50\n");
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    xcb_window_t w = xcb_generate_id(oc);
+    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    // Min 205x155, max 405x305, steps of 10 from a base of 5.
+    const uint32_t hints[18] = {4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0,
+                                5, 5, 0};
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    set_name(oc, w, "ruled");
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [client, frame] = framed("ruled");
+    ASSERT_EQ(client, w);
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(conn(), w);
+        return g && g->width == 405 && g->height == 155;
+    }, 10s)) << "the rule's 1000x50 held to at most 405 wide and at least 155 tall";
+}
+
 TEST_F(ClientMessageTest, SizeHintsHoldWhoeverSizesTheWindow) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"maximize\"\n\"Super+f\" = \"fill\"\n");
     start_wm();
