@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include "log.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -483,15 +484,19 @@ TEST_F(Floods, DesktopSwitchFloodLeavesTheLogSmall) {
         xcb_send_event(cl.c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&ev));
     };
-    const auto before = fs::file_size(x->log_path());
+    const size_t before = count_of(x->log_text(), "switched to desktop");
     auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < 4000; ++i) send(1 + i % 2);  // ends on desktop 2
     flood_sent(cl, start);
     settle(cl);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(property_u32(c.get(), root, "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{2});
-    const auto grown = fs::file_size(x->log_path()) - before;
-    std::printf("the log grew by %llu bytes\n", static_cast<unsigned long long>(grown));
-    EXPECT_LT(grown, 32u * 1024) << x->log_text().substr(0, 2000);
+    // However long a loaded machine takes over the flood, a few dozen lines
+    // a second: not one a switch.
+    const size_t lines = count_of(x->log_text(), "switched to desktop") - before;
+    std::printf("%zu lines for 4000 switches in %lld s\n", lines, static_cast<long long>(seconds));
+    EXPECT_LE(lines, log::FloodLimiter::BURST * size_t(seconds + 2)) << x->log_text().substr(0, 2000);
     // The lines left out are counted once the flood's second is over.
     std::this_thread::sleep_for(1100ms);
     send(0);
