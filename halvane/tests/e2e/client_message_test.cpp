@@ -47,24 +47,27 @@ struct Box {
 };
 std::ostream& operator<<(std::ostream& os, const Box& b) { return os << b.w << "x" << b.h << "+" << b.x << "+" << b.y; }
 
-// Widths 205 to 405 and heights 155 to 305, each in steps of 10, whether a
-// pager, the client itself, maximize or fullscreen fill sizes it; only the
-// cover of a movie is exactly as large as the monitor.
+// Maps a window of the connection's own, named `name`, whose size hints
+// allow widths 205 to 405 and heights 155 to 305 in steps of 10 from a base of
+// 5 (PPosition, PMinSize, PMaxSize, PResizeInc, PBaseSize).
+xcb_window_t map_hinted(xcb_connection_t* oc, std::string_view name) {
+    xcb_window_t w = xcb_generate_id(oc);
+    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t hints[18] = {4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0,
+                                5, 5, 0};
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    set_name(oc, w, name);
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    return w;
+}
+
 // A window rule's size is held to the window's hints like any other request.
 TEST_F(ClientMessageTest, AWindowRulesSizeIsHeldToTheHints) {
     start_wm("[[window-rule]]\ntitle = \"ruled\"\nwidth = 1000\nheight = 50\n");
     auto own = x->connect();
-    xcb_connection_t* oc = own.get();
-    xcb_window_t w = xcb_generate_id(oc);
-    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    // Min 205x155, max 405x305, steps of 10 from a base of 5.
-    const uint32_t hints[18] = {4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0,
-                                5, 5, 0};
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    set_name(oc, w, "ruled");
-    xcb_map_window(oc, w);
-    xcb_flush(oc);
+    xcb_window_t w = map_hinted(own.get(), "ruled");
     auto [client, frame] = framed("ruled");
     ASSERT_EQ(client, w);
     EXPECT_TRUE(wait_until([&] {
@@ -73,21 +76,15 @@ TEST_F(ClientMessageTest, AWindowRulesSizeIsHeldToTheHints) {
     }, 10s)) << "the rule's 1000x50 held to at most 405 wide and at least 155 tall";
 }
 
+// Widths 205 to 405 and heights 155 to 305, each in steps of 10, whether a
+// pager, the client itself, maximize or fullscreen fill sizes it; only the
+// cover of a movie is exactly as large as the monitor.
 TEST_F(ClientMessageTest, SizeHintsHoldWhoeverSizesTheWindow) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"maximize\"\n\"Super+f\" = \"fill\"\n");
     start_wm();
     auto own = x->connect();
     xcb_connection_t* oc = own.get();
-    xcb_window_t w = xcb_generate_id(oc);
-    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    // PPosition, PMinSize, PMaxSize, PResizeInc, PBaseSize.
-    const uint32_t hints[18] = {4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0,
-                                5, 5, 0};
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    set_name(oc, w, "hinted");
-    xcb_map_window(oc, w);
-    xcb_flush(oc);
+    xcb_window_t w = map_hinted(oc, "hinted");
     auto [client, frame] = framed("hinted");
     ASSERT_EQ(client, w);
     const auto ext = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
