@@ -39,6 +39,21 @@ protected:
         // pixel it leaves as it was would be looked at too soon.
         handled_by_wm(conn());
     }
+    // The warnings banner once it is shown (its background at the top of the
+    // screen), saved as a screenshot to look at (kept in HALVANE_KEEP_SHOTS).
+    std::optional<Popup> shown_banner(const char* shot_name) {
+        std::optional<Popup> banner;
+        wait_until([&] {
+            for (const Popup& p : shown_popups(conn()))
+                if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
+            return banner.has_value();
+        }, 10s);
+        const fs::path shot = x->root() / shot_name;
+        EXPECT_TRUE(x->screenshot(shot));
+        if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
+            fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+        return banner;
+    }
     size_t count(std::string_view text) {
         std::string log = x->log_text();
         size_t n = 0;
@@ -127,16 +142,8 @@ TEST_F(ReconfigureTest, AParseErrorShowsInTheBannerFromItsFirstLine) {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     ASSERT_GE(lines.size(), 4u) << log;
     const int rows = int(lines.size());
-    std::optional<Popup> banner;
-    ASSERT_TRUE(wait_until([&] {
-        for (const Popup& p : shown_popups(conn()))
-            if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
-        return banner.has_value();
-    }, 10s)) << x->log_text();
-    const fs::path shot = x->root() / "banner-lines.png";
-    ASSERT_TRUE(x->screenshot(shot));
-    if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
-        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+    const std::optional<Popup> banner = shown_banner("banner-lines.png");
+    ASSERT_TRUE(banner) << x->log_text();
 
     // "TOML parse error at line 2, column 10", "  |", "2 | height = = 3",
     // "  |          ^" and the reason: a row of 26 pixels each.
@@ -171,16 +178,8 @@ TEST_F(ReconfigureTest, TheBannerCaretStandsUnderTheNamedColumn) {
     reload();
     ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: config.toml not loaded")) << x->log_text();
     ASSERT_NE(x->log_text().find("2 | titlebar.font-size =            \"big\""), std::string::npos) << x->log_text();
-    std::optional<Popup> banner;
-    ASSERT_TRUE(wait_until([&] {
-        for (const Popup& p : shown_popups(conn()))
-            if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
-        return banner.has_value();
-    }, 10s)) << x->log_text();
-    const fs::path shot = x->root() / "banner-caret.png";
-    ASSERT_TRUE(x->screenshot(shot));
-    if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
-        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
+    const std::optional<Popup> banner = shown_banner("banner-caret.png");
+    ASSERT_TRUE(banner) << x->log_text();
     // Rows: the problem, the bar, the quoted line, the carets, the reason.
     ASSERT_GE(banner->height, 5 * 26) << x->log_text();
     auto* img = xcb_get_image_reply(conn(),
@@ -206,7 +205,7 @@ TEST_F(ReconfigureTest, TheBannerCaretStandsUnderTheNamedColumn) {
     const int quote = ink_after_gap(2), caret = ink_after_gap(3);
     free(img);
     ASSERT_GT(quote, 0) << "the quoted line's row is empty";
-    EXPECT_NEAR(caret, quote, 3) << "see " << shot;
+    EXPECT_NEAR(caret, quote, 3) << "see " << (x->root() / "banner-caret.png");
 }
 
 TEST_F(ReconfigureTest, PagerOffAndOnAgain) {

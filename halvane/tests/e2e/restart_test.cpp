@@ -84,6 +84,15 @@ protected:
         for (xcb_window_t w : windows) out[w] = seen(w);
         return out;
     }
+    // Every window framed again as it was in `before`, once it is or within the time.
+    void expect_as_before(std::map<xcb_window_t, std::optional<Seen>>& before) {
+        wait_until([&] { return screen() == before; }, 10s);
+        auto after = screen();
+        for (xcb_window_t w : windows) {
+            ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
+            EXPECT_EQ(*after[w], *before[w]) << "0x" << std::hex << w;
+        }
+    }
     Geometry frame_of(xcb_window_t w) {
         auto s = seen(w);
         return s ? Geometry{s->fx, s->fy, s->fw, s->fh} : Geometry{};
@@ -161,12 +170,7 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
             x->start_wm({"--replace"});
         ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 10 pre-existing") == restarts; }, 30s))
             << x->log_text();
-        wait_until([&] { return screen() == before; }, 10s);
-        auto after = screen();
-        for (xcb_window_t w : windows) {
-            ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
-            EXPECT_EQ(*after[w], *before[w]) << "0x" << std::hex << w;
-        }
+        expect_as_before(before);
     }
 
     // And each state ends with the geometry it had before it began.
@@ -221,12 +225,7 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
         wm = &x->start_wm();
         ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == i + 1; }, 30s))
             << x->log_text();
-        wait_until([&] { return screen() == before; }, 10s);
-        auto after = screen();
-        for (xcb_window_t w : windows) {
-            ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
-            EXPECT_EQ(*after[w], *before[w]) << "0x" << std::hex << w;
-        }
+        expect_as_before(before);
     }
 
     wmctrl(big, {"-b", "remove,maximized_vert,maximized_horz"});
