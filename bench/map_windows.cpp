@@ -276,15 +276,22 @@ xcb_window_t framed_window(xcb_connection_t* c, const xcb_screen_t* s, const Ato
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     set_typical_properties(c, atoms, w, 0);
-    xcb_map_window(c, w);
-    xcb_flush(c);
     bool framed = false;
-    bool ok = pump(c, [&](xcb_generic_event_t* ev) {
+    auto on_event = [&](xcb_generic_event_t* ev) {
         if ((ev->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
             reinterpret_cast<xcb_reparent_notify_event_t*>(ev)->window == w)
             framed = true;
-    }, [&] { return framed; }, std::chrono::seconds(20));
-    return ok ? w : 0;
+    };
+    // Some managers announce their check window before they redirect the
+    // root's maps; a window mapped in between is never framed, so it is
+    // mapped again until one is.
+    for (int tries = 0; tries < 20 && !framed; ++tries) {
+        xcb_unmap_window(c, w);
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        pump(c, on_event, [&] { return framed; }, std::chrono::seconds(1));
+    }
+    return framed ? w : 0;
 }
 
 void retitle(xcb_connection_t* c, const Atoms& a, xcb_window_t w, uint64_t k) {
