@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include "support/record.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -244,6 +245,54 @@ TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {
     EXPECT_EQ(f1.x, f0.x) << "the top-left corner stays";
     EXPECT_EQ(f1.y, f0.y);
     EXPECT_EQ(f1.w - c1.w, f0.w - c0.w) << "the frame wraps the client";
+}
+
+// A Super+right-button resize as the server sees it: each new width sends
+// the changed right end of the title bar, and the frame keeps the rest of
+// its picture, rounded corners and all, instead of being sent whole again;
+// what it shows mid-drag is what a whole paint shows.
+TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
+    start_wm();
+    auto [a, frame] = framed_xterm("resize-me", {"-geometry", "60x12+100+100"});
+    ASSERT_NE(frame, 0u);
+    const Box f0 = box(frame);
+    auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u);
+    const int border = int(extents[0]), top = int(extents[2]);
+    // The frame's top, bar and corners, as the screen shows it.
+    auto top_of = [&](const Box& f) {
+        std::vector<uint8_t> out;
+        auto* img = xcb_get_image_reply(conn(),
+                                        xcb_get_image(conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, root(), int16_t(f.x),
+                                                      int16_t(f.y), uint16_t(f.w), uint16_t(top), ~0u),
+                                        nullptr);
+        if (img) out.assign(xcb_get_image_data(img), xcb_get_image_data(img) + xcb_get_image_data_length(img));
+        free(img);
+        return out;
+    };
+    constexpr uint8_t PUT_IMAGE = 72;
+    RequestRecorder rec(x->display(), PUT_IMAGE);
+    auto started = rec.start();
+    ASSERT_TRUE(started) << started.error().message;
+    const int px = f0.x + f0.w * 3 / 4, py = f0.y + f0.h * 3 / 4;
+    Args drive{"xdotool", "mousemove", n(px), n(py), "keydown", "super", "mousedown", "3"};
+    for (int i = 1; i <= 60; ++i) drive.insert(drive.end(), {"sleep", "0.02", "mousemove", n(px + 2 * i), n(py + i)});
+    auto r = x->run(drive);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.w >= f0.w + 100; })) << x->log_text();
+    handled_by_wm(conn());
+    const Box held = box(frame);
+    const auto during = top_of(held);
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "3", "keyup", "super"}).status, 0);
+    handled_by_wm(conn());
+    int whole = 0, ends = 0;
+    for (const RawRequest& req : rec.stop())
+        if (auto p = as_put_image(req); p && p->drawable == frame) ++(p->x <= border ? whole : ends);
+    EXPECT_GE(ends, 3) << "the bar's right end is sent as the width changes";
+    EXPECT_LE(whole, 2) << "whole only at the drag's first paint and after the release; ends sent: " << ends;
+    ASSERT_EQ(box(frame).w, held.w);
+    EXPECT_FALSE(during.empty());
+    EXPECT_TRUE(during == top_of(held)) << "mid-drag the frame's top showed what its whole paint shows";
 }
 
 TEST_F(MouseTest, ADoubleClickOnTheTitleBarShades) {

@@ -206,7 +206,10 @@ Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out) {
     mch.height = out.client.h;
     for (Window m : std::vector<Window>(g.windows))
         if (auto r = wm.conn->configure_window(m, mch); !r) return r;
-    return {};
+    // Shaped with the size, not when the server confirms it: what the new
+    // shape uncovers is then exposed before the frame's next paint, which
+    // shows it, rather than after it, which would paint the bar again.
+    return wm.shape_frame_corners(id);
 }
 
 Result<void> Wm::send_synthetic_configure(GroupId id) const {

@@ -170,17 +170,24 @@ Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
     if (ev.window == banner_window && banner_window != 0) return draw_banner();
     if (ev.window == readout_window && readout_window != 0) return draw_size_readout();
     if (auto c = managed_client_of(ev.window)) {
-        // An Expose the server sent before the frame's last paint was handled
-        // (a new frame's map, most often) shows that paint already.
         const Group* g = group_of_window(*c);
         auto id = group_id_of(*c);
         const bool frame = g && ev.window == g->frame;
-        // After a send of part of a title bar, only that part and what lies
-        // below the bar are known to show the last paint.
+        std::optional<TitlebarPlacement> bar;
+        if (frame) {
+            // The server fills what lies outside the title bar with the
+            // frame's background: only the bar is the manager's to paint.
+            bar = titlebar_placement(g->width, frame_style(config), g->decor);
+            const int32_t bar_h = config.titlebar.height;
+            if (!bar || ev.x >= bar->x + bar->width || ev.x + ev.width <= bar->x || ev.y >= bar->y + bar_h ||
+                ev.y + ev.height <= bar->y)
+                return {};
+        }
+        // An Expose the server sent before the frame's last paint was handled
+        // (a new frame's map, most often) shows that paint already. After a
+        // send of part of a title bar, only that part is known to show it.
         const bool partly = frame && id && sent_title && sent_title->group == *id;
-        const uint16_t bar_x = g && g->decor.border ? config.border_width : 0;
-        const bool covered = !partly || ev.x >= bar_x + sent_title->from ||
-                             ev.y >= bar_x + config.titlebar.height;
+        const bool covered = !partly || ev.x >= bar->x + sent_title->from;
         if (frame && covered && ev.sequence != 0 && g->painted_at != 0 && int32_t(g->painted_at - ev.sequence) > 0)
             return {};
         if (partly) sent_title.reset();
