@@ -162,7 +162,11 @@ void fill_row(Canvas& canvas, uint32_t y, uint32_t x0, uint32_t x1, uint32_t rgb
     if (y >= canvas.height || x0 >= x1) return;
     uint8_t* p = &canvas.rgba[(size_t(x0) + size_t(canvas.width) * y) * 4];
     const uint8_t px[4] = {chan(rgb, 16), chan(rgb, 8), chan(rgb, 0), 255};
-    for (uint32_t x = x0; x < x1; ++x, p += 4) std::memcpy(p, px, 4);
+    // The first pixel, then what is filled so far copied onto the rest: a
+    // bar's rows cost a few block copies each, not a store per pixel.
+    const size_t n = size_t(x1 - x0) * 4;
+    std::memcpy(p, px, 4);
+    for (size_t done = 4; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done));
 }
 
 }  // namespace
@@ -676,7 +680,6 @@ void Renderer::release_styles() {
     i.widths.clear();
     for (auto& [key, desc] : i.descs) pango_font_description_free(desc);
     i.descs.clear();
-    i.bar_backgrounds.clear();
     // The font map keeps the fonts of every description it was asked for.
     if (PANGO_IS_FC_FONT_MAP(i.fontmap)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(i.fontmap));
 }

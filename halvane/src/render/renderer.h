@@ -194,9 +194,9 @@ public:
     void draw_text_in(Canvas& canvas, HitRect box, std::string_view text, const Titlebar& style, TextFlags flags,
                       uint32_t colour);
     // Lets go of what was built for the styles in use (font descriptions,
-    // shaped lines, filled title-bar backgrounds, and the fonts and glyphs
-    // behind them) when a reconfigure replaces them; kept, every font setting
-    // a configuration ever named would stay in memory. Images stay.
+    // shaped lines, and the fonts and glyphs behind them) when a reconfigure
+    // replaces them; kept, every font setting a configuration ever named
+    // would stay in memory. Images stay.
     void release_styles();
     // The decoded PNG at this exact path text, or nothing; failures are
     // remembered for good, so a path is read at most once.

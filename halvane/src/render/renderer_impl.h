@@ -46,22 +46,6 @@ struct Renderer::Impl {
     std::unordered_map<std::string, uint16_t> widths;
     static constexpr size_t kMaxWidths = 20000;
 
-    // Title-bar backgrounds as filled, per size and colours: a repaint copies
-    // one instead of filling the gradient again. Few sizes and states are in
-    // use at once; the table starts over when it fills up.
-    struct BarKey {
-        uint16_t w, h;
-        uint32_t top, bottom;
-        bool operator==(const BarKey&) const = default;
-    };
-    struct BarKeyHash {
-        size_t operator()(const BarKey& k) const {
-            return std::hash<uint64_t>()((uint64_t(k.w) << 48 | uint64_t(k.h) << 32 | k.top) ^ (uint64_t(k.bottom) << 7));
-        }
-    };
-    std::unordered_map<BarKey, std::vector<uint8_t>, BarKeyHash> bar_backgrounds;
-    static constexpr size_t kMaxBarBackgrounds = 64;
-
     Impl();
     ~Impl();
     Impl(const Impl&) = delete;

@@ -106,14 +106,7 @@ TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const s
 
     const uint32_t bar_top = focused ? style.bg_focused : style.bg;
     const uint32_t bar_bottom = focused ? style.bg_focused_to.value_or(style.bg_focused) : style.bg_to.value_or(style.bg);
-    Impl::BarKey key{w, h, bar_top, bar_bottom};
-    if (auto it = impl().bar_backgrounds.find(key); it != impl().bar_backgrounds.end()) {
-        c.rgba = it->second;
-    } else {
-        fill_gradient(c, {0, 0, w, h}, bar_top, bar_bottom);
-        if (impl().bar_backgrounds.size() >= Impl::kMaxBarBackgrounds) impl().bar_backgrounds.clear();
-        impl().bar_backgrounds.emplace(key, c.rgba);
-    }
+    fill_gradient(c, {0, 0, w, h}, bar_top, bar_bottom);
 
     // Buttons: squares of side max(h - 6, 8), 3 pixels apart.
     const u16 s = sub(h, 6) >= 9 ? sub(h, 6) : 8;
