@@ -177,8 +177,9 @@ Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
         if (frame) {
             // The server fills what lies outside the title bar with the
             // frame's background: only the bar is the manager's to paint.
-            bar = titlebar_placement(g->width, frame_style(config), g->decor);
-            const int32_t bar_h = config.titlebar.height;
+            const FrameStyle style = frame_style(config);
+            bar = titlebar_placement(g->width, style, g->decor);
+            const int32_t bar_h = style.titlebar_height;
             if (!bar || ev.x >= bar->x + bar->width || ev.x + ev.width <= bar->x || ev.y >= bar->y + bar_h ||
                 ev.y + ev.height <= bar->y)
                 return {};
