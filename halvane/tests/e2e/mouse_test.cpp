@@ -259,6 +259,8 @@ TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
     ASSERT_EQ(extents.size(), 4u);
     const int border = int(extents[0]), top = int(extents[2]);
+    // Focused first: a focus change mid-drag would rightly send the bar whole.
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s));
     // The frame's top, bar and corners, as the screen shows it.
     auto top_of = [&](const Box& f) {
         std::vector<uint8_t> out;
