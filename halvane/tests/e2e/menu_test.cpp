@@ -49,6 +49,16 @@ protected:
     bool menu_gone(xcb_window_t menu) {
         return wait_until([&] { return !ids(shown_popups(c.get())).contains(menu); }, 10s);
     }
+    // The frame of a client window once it is viewable; 0 if none comes.
+    xcb_window_t shown_frame(xcb_window_t client) {
+        xcb_window_t frame = 0;
+        const bool shown = wait_until([&] {
+            auto p = parent_of(c.get(), client);
+            if (p && *p != root_of(c.get())) frame = *p;
+            return frame != 0 && viewable(c.get(), frame);
+        });
+        return shown ? frame : 0;
+    }
     void xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         auto r = x->run(args);
@@ -334,12 +344,8 @@ TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
     x->start_xterm("themed-term");
     auto term = x->wait_for_window("themed-term");
     ASSERT_TRUE(term);
-    xcb_window_t frame = 0;
-    ASSERT_TRUE(wait_until([&] {
-        auto p = parent_of(c.get(), *term);
-        if (p && *p != root_of(c.get())) frame = *p;
-        return frame != 0 && viewable(c.get(), frame);
-    }));
+    const xcb_window_t frame = shown_frame(*term);
+    ASSERT_NE(frame, 0u);
 
     // A corner the xterm leaves free; then off the menu, so nothing is
     // highlighted.
@@ -382,12 +388,8 @@ TEST_F(MenuTest, ATallerThemeLaysOutTheOpenFramesAnew) {
     x->start_xterm("retheme-term", {"-geometry", "60x10+200+150"});
     auto term = x->wait_for_window("retheme-term");
     ASSERT_TRUE(term);
-    xcb_window_t frame = 0;
-    ASSERT_TRUE(wait_until([&] {
-        auto p = parent_of(c.get(), *term);
-        if (p && *p != root_of(c.get())) frame = *p;
-        return frame != 0 && viewable(c.get(), frame);
-    }));
+    const xcb_window_t frame = shown_frame(*term);
+    ASSERT_NE(frame, 0u);
     // The client's place on the screen and its size.
     auto client_on_screen = [&] {
         auto g = geometry_of(c.get(), *term);
