@@ -278,18 +278,25 @@ xcb_window_t framed_window(xcb_connection_t* c, const xcb_screen_t* s, const Ato
     set_typical_properties(c, atoms, w, 0);
     bool framed = false;
     auto on_event = [&](xcb_generic_event_t* ev) {
-        if ((ev->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-            reinterpret_cast<xcb_reparent_notify_event_t*>(ev)->window == w)
-            framed = true;
+        if ((ev->response_type & 0x7f) != XCB_REPARENT_NOTIFY) return;
+        auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
+        if (r->window == w) framed = r->parent != s->root;
     };
-    // Some managers announce their check window before they redirect the
-    // root's maps; a window mapped in between is never framed, so it is
-    // mapped again until one is.
+    // A manager that announces its check window before it takes the root's
+    // map requests, or drops those that come while it starts, leaves the
+    // window as it was: it is mapped again while it is still on the root.
+    xcb_map_window(c, w);
+    xcb_flush(c);
     for (int tries = 0; tries < 20 && !framed; ++tries) {
+        pump(c, on_event, [&] { return framed; }, std::chrono::seconds(1));
+        if (framed) break;
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        const bool on_root = tree && tree->parent == s->root;
+        free(tree);
+        if (!on_root) continue;  // framed meanwhile: its notice is on the way
         xcb_unmap_window(c, w);
         xcb_map_window(c, w);
         xcb_flush(c);
-        pump(c, on_event, [&] { return framed; }, std::chrono::seconds(1));
     }
     return framed ? w : 0;
 }

@@ -85,12 +85,13 @@ std::vector<RawRequest> RequestRecorder::stop() {
         xcb_flush(control_.get());
     }
     if (reader_.joinable()) {
+        bool ended = false;
         {
             std::unique_lock lock(m_);
-            cv_.wait_for(lock, 10s, [&] { return ended_; });
+            ended = cv_.wait_for(lock, 10s, [&] { return ended_; });
         }
         // A reader the server never answered is cut off with its connection.
-        if (!ended_ && data_) shutdown(xcb_get_file_descriptor(data_.get()), SHUT_RDWR);
+        if (!ended && data_) shutdown(xcb_get_file_descriptor(data_.get()), SHUT_RDWR);
         reader_.join();
     }
     if (control_ && context_) {
