@@ -250,7 +250,8 @@ TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {
 // A Super+right-button resize as the server sees it: each new width sends
 // the changed right end of the title bar, and the frame keeps the rest of
 // its picture, rounded corners and all, instead of being sent whole again;
-// what it shows mid-drag is what a whole paint shows.
+// what it shows mid-drag, grown and then narrowed, is what a whole paint
+// shows, and its right border matches its left one.
 TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     start_wm();
     auto [a, frame] = framed_xterm("resize-me", {"-geometry", "60x12+100+100"});
@@ -279,12 +280,25 @@ TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     const int px = f0.x + f0.w * 3 / 4, py = f0.y + f0.h * 3 / 4;
     Args drive{"xdotool", "mousemove", n(px), n(py), "keydown", "super", "mousedown", "3"};
     for (int i = 1; i <= 60; ++i) drive.insert(drive.end(), {"sleep", "0.02", "mousemove", n(px + 2 * i), n(py + i)});
+    for (int i = 59; i >= 30; --i) drive.insert(drive.end(), {"sleep", "0.02", "mousemove", n(px + 2 * i), n(py + i)});
     auto r = x->run(drive);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.w >= f0.w + 100; })) << x->log_text();
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.w >= f0.w + 50 && g.w <= f0.w + 66; }))
+        << x->log_text();
     handled_by_wm(conn());
     const Box held = box(frame);
     const auto during = top_of(held);
+    // Border columns, left against right, row by row (the corners are round
+    // at both ends alike).
+    auto borders_match = [&](const std::vector<uint8_t>& px) {
+        if (px.size() != size_t(held.w) * top * 4) return false;
+        for (int y = 0; y < top; ++y)
+            for (int k = 0; k < border; ++k)
+                if (std::memcmp(&px[(size_t(y) * held.w + k) * 4], &px[(size_t(y) * held.w + held.w - 1 - k) * 4], 3))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(borders_match(during)) << "the narrowed frame's right border shows no old title bar";
     ASSERT_EQ(x->run({"xdotool", "mouseup", "3", "keyup", "super"}).status, 0);
     handled_by_wm(conn());
     int whole = 0, ends = 0;
@@ -295,6 +309,7 @@ TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     ASSERT_EQ(box(frame).w, held.w);
     EXPECT_FALSE(during.empty());
     EXPECT_TRUE(during == top_of(held)) << "mid-drag the frame's top showed what its whole paint shows";
+    EXPECT_TRUE(borders_match(top_of(held)));
 }
 
 TEST_F(MouseTest, ADoubleClickOnTheTitleBarShades) {

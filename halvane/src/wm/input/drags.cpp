@@ -113,6 +113,7 @@ Result<void> resize_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (frame_rect(g) != step.frame || g.unshaded_height != step.frame.h) {
         // The frame keeps its picture as it changes size: a new width moves
         // the buttons on the right.
+        const bool narrower = step.frame.w < g.width;
         if (g.width != step.frame.w)
             if (auto r = wm.redraw_group_frame(d.window); !r) return r;
         ConfigureOutcome out;
@@ -120,6 +121,18 @@ Result<void> resize_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
         out.client = step.client;
         if (auto r = configure_group(wm, *id, out); !r) return r;
         if (auto r = wm.send_synthetic_configure(*id); !r) return r;
+        // Narrowed, it kept bar pixels where its right border now is, which
+        // no paint of the bar reaches: that strip takes the border again.
+        const FrameStyle style = frame_style(wm.config);
+        const Group& now = wm.groups.at(*id);
+        if (auto bar = titlebar_placement(now.width, style, now.decor); narrower && bar) {
+            const int32_t end = int32_t(bar->x) + bar->width;
+            if (end < now.width)
+                if (auto r = wm.conn->clear_area(false, now.frame, int16_t(end), int16_t(bar->y),
+                                                 uint16_t(now.width - end), style.titlebar_height);
+                    !r)
+                    return r;
+        }
     }
     return wm.show_size_readout(d.window, step.frame);
 }
