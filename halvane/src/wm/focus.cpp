@@ -149,18 +149,20 @@ Result<void> Wm::settle_focus() {
     // Frame colours follow the focused window's group even when it moved to
     // another group without a focus change (a merge, a detach). A frame's
     // colour also clears its title bar, which is painted again.
+    auto recolour = [&](GroupId gid, const Group& grp, uint32_t colour) -> Result<void> {
+        if (auto r = paint_frame(*conn, grp, colour); !r) return r;
+        frames_to_paint.insert(gid);
+        fresh_paints.erase(gid);
+        // The clear took the whole bar, also what a resize drag sent before.
+        if (sent_title && sent_title->group == gid) sent_title.reset();
+        return {};
+    };
     if (coloured_group != id) {
         if (coloured_group)
-            if (auto it = groups.find(*coloured_group); it != groups.end()) {
-                if (auto r = paint_frame(*conn, it->second, config.border_color); !r) return r;
-                frames_to_paint.insert(*coloured_group);
-                fresh_paints.erase(*coloured_group);
-            }
-        if (g) {
-            if (auto r = paint_frame(*conn, *g, config.border_color_focused); !r) return r;
-            frames_to_paint.insert(*id);
-            fresh_paints.erase(*id);
-        }
+            if (auto it = groups.find(*coloured_group); it != groups.end())
+                if (auto r = recolour(it->first, it->second, config.border_color); !r) return r;
+        if (g)
+            if (auto r = recolour(*id, *g, config.border_color_focused); !r) return r;
         coloured_group = id;
     }
     if (!focus_pending) {

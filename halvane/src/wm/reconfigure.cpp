@@ -90,6 +90,7 @@ Result<void> Wm::reconfigure() {
     }
     coloured_group = focused_group;
     fresh_paints.clear();
+    sent_title.reset();
     // A background image in force stays; the plain root takes the new colour
     // only when the background settings changed, so a wallpaper another
     // program set survives a reload.

@@ -182,6 +182,42 @@ TEST_F(WmPointerTest, AResizeSendsOnlyTheChangedColumnsOfTheTitleBar) {
     EXPECT_EQ(sends(), (std::vector<std::pair<int, int>>{{g.width - 2 * bw, bw}})) << "whole after the release";
 }
 
+// A frame recoloured for a focus change mid-resize is cleared whole, title
+// bar and all: its next paint sends the bar whole even when the bar itself
+// looks the same focused or not.
+TEST_F(WmPointerTest, AFrameRecolouredMidResizeGetsItsWholeBarAgain) {
+    wm->config.titlebar.bg_focused = wm->config.titlebar.bg;
+    wm->config.titlebar.bg_focused_to = wm->config.titlebar.bg_to;
+    x::Window w = managed();
+    x::Window other = managed({0, 24, 600, 400, 200, 100, 0});
+    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->end_batch());
+    const Group& g = group_of(w);
+    const int bw = wm->config.border_width;
+    const std::string head = "PutImage " + hex(g.frame) + " gc=";
+    auto first_send_x = [&]() -> std::optional<int> {
+        for (const std::string& r : fake->requests()) {
+            if (r.rfind(head, 0) != 0) continue;
+            int width = 0, height = 0, px = 0, py = 0;
+            if (std::sscanf(r.c_str() + r.find(' ', head.size()) + 1, "%dx%d at %d,%d", &width, &height, &px, &py) == 4)
+                return px;
+        }
+        return std::nullopt;
+    };
+    const int rx = g.x + g.width - 2, ry = g.y + g.height - 2;
+    ASSERT_TRUE(wm->begin_drag(w, int16_t(rx), int16_t(ry), ResizeEdges{false, true, false, true}));
+    for (int step : {1, 2}) {
+        wm->queue_event(input(x::InputEvent::Kind::Motion, wm->root, int16_t(rx + 30 * step), int16_t(ry)));
+        ASSERT_TRUE(wm->run_batch());
+    }
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(other));
+    wm->queue_event(input(x::InputEvent::Kind::Motion, wm->root, int16_t(rx + 90), int16_t(ry)));
+    ASSERT_TRUE(wm->run_batch());
+    ASSERT_TRUE(halvane::testing::in_order(fake->requests(), {"ClearArea " + hex(g.frame), head}));
+    EXPECT_EQ(first_send_x(), bw) << "the bar goes whole after the clear";
+}
+
 // A menu that opens ends the drag in progress before it takes the pointer: a
 // held title-bar button lets go unpressed, and the release the menu swallows
 // finds no drag afterwards.
