@@ -32,6 +32,19 @@ protected:
         ev.time = 1000;
         return ev;
     }
+    // Width and x of each PutImage on the frame since the log was cleared.
+    std::vector<std::pair<int, int>> image_sends(x::Window frame) {
+        std::vector<std::pair<int, int>> out;
+        const std::string head = "PutImage " + hex(frame) + " gc=";
+        for (const std::string& r : fake->requests()) {
+            if (r.rfind(head, 0) != 0) continue;
+            int width = 0, height = 0, px = 0, py = 0;
+            const size_t size = r.find(' ', head.size()) + 1;
+            if (std::sscanf(r.c_str() + size, "%dx%d at %d,%d", &width, &height, &px, &py) == 4)
+                out.emplace_back(width, px);
+        }
+        return out;
+    }
 };
 
 TEST_F(WmPointerTest, OnlyModifierBindingsAreGrabbedOnceOnTheRoot) {
@@ -146,19 +159,7 @@ TEST_F(WmPointerTest, AResizeSendsOnlyTheChangedColumnsOfTheTitleBar) {
     const Group& g = group_of(w);
     const int16_t gx = g.x, gy = g.y;
     const int bw = wm->config.border_width, bar = g.width - 2 * bw;
-    // Width and x of each PutImage on the frame since the log was cleared.
-    auto sends = [&] {
-        std::vector<std::pair<int, int>> out;
-        const std::string head = "PutImage " + hex(g.frame) + " gc=";
-        for (const std::string& r : fake->requests()) {
-            if (r.rfind(head, 0) != 0) continue;
-            int width = 0, height = 0, px = 0, py = 0;
-            const size_t size = r.find(' ', head.size()) + 1;
-            if (std::sscanf(r.c_str() + size, "%dx%d at %d,%d", &width, &height, &px, &py) == 4)
-                out.emplace_back(width, px);
-        }
-        return out;
-    };
+    auto sends = [&] { return image_sends(g.frame); };
     int rx = gx + g.width - 2, ry = gy + g.height - 2;
     ASSERT_TRUE(wm->begin_drag(w, int16_t(rx), int16_t(ry), ResizeEdges{false, true, false, true}));
     for (int step : {1, 2, 3}) {
@@ -194,16 +195,6 @@ TEST_F(WmPointerTest, AFrameRecolouredMidResizeGetsItsWholeBarAgain) {
     ASSERT_TRUE(wm->end_batch());
     const Group& g = group_of(w);
     const int bw = wm->config.border_width;
-    const std::string head = "PutImage " + hex(g.frame) + " gc=";
-    auto first_send_x = [&]() -> std::optional<int> {
-        for (const std::string& r : fake->requests()) {
-            if (r.rfind(head, 0) != 0) continue;
-            int width = 0, height = 0, px = 0, py = 0;
-            if (std::sscanf(r.c_str() + r.find(' ', head.size()) + 1, "%dx%d at %d,%d", &width, &height, &px, &py) == 4)
-                return px;
-        }
-        return std::nullopt;
-    };
     const int rx = g.x + g.width - 2, ry = g.y + g.height - 2;
     ASSERT_TRUE(wm->begin_drag(w, int16_t(rx), int16_t(ry), ResizeEdges{false, true, false, true}));
     for (int step : {1, 2}) {
@@ -214,8 +205,10 @@ TEST_F(WmPointerTest, AFrameRecolouredMidResizeGetsItsWholeBarAgain) {
     ASSERT_TRUE(wm->focus_window(other));
     wm->queue_event(input(x::InputEvent::Kind::Motion, wm->root, int16_t(rx + 90), int16_t(ry)));
     ASSERT_TRUE(wm->run_batch());
-    ASSERT_TRUE(halvane::testing::in_order(fake->requests(), {"ClearArea " + hex(g.frame), head}));
-    EXPECT_EQ(first_send_x(), bw) << "the bar goes whole after the clear";
+    ASSERT_TRUE(halvane::testing::in_order(fake->requests(), {"ClearArea " + hex(g.frame), "PutImage " + hex(g.frame)}));
+    auto sent = image_sends(g.frame);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].second, bw) << "the bar goes whole after the clear";
 }
 
 // A menu that opens ends the drag in progress before it takes the pointer: a
