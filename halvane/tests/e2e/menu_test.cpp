@@ -59,6 +59,19 @@ protected:
         });
         return shown ? frame : 0;
     }
+    // The second row of the Themes menu (of two themes), chosen by keys from
+    // a root menu opened in a corner the tests' windows leave free; then off
+    // the menu, so nothing is highlighted. Terminal, Themes ▸, ...: Return on
+    // Themes enters it on its first row. The keys wait for the submenu's own
+    // grab.
+    void choose_second_theme() {
+        xdotool({"mousemove", "1020", "760", "click", "3"});
+        ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
+        xdotool({"mousemove", "1020", "0"});
+        xdotool({"key", "Down", "Down", "Return"});
+        ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
+        xdotool({"key", "Down", "Return"});
+    }
     void xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         auto r = x->run(args);
@@ -347,16 +360,8 @@ TEST_F(MenuTest, ChoosingAThemeRowRepointsThemeTomlAndRepaintsTheFrames) {
     const xcb_window_t frame = shown_frame(*term);
     ASSERT_NE(frame, 0u);
 
-    // A corner the xterm leaves free; then off the menu, so nothing is
-    // highlighted.
-    xdotool({"mousemove", "1020", "760", "click", "3"});
-    ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
-    xdotool({"mousemove", "1020", "0"});
-    // Terminal, Themes ▸, ...: Return on Themes enters it on its first row,
-    // alpha; beta is the next. The keys wait for the submenu's own grab.
-    xdotool({"key", "Down", "Down", "Return"});
-    ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
-    xdotool({"key", "Down", "Return"});
+    // alpha, then beta.
+    ASSERT_NO_FATAL_FAILURE(choose_second_theme());
     EXPECT_TRUE(wait_until([&] {
         std::error_code ec;
         return fs::read_symlink(x->config_dir() / "theme.toml", ec) == fs::path("themes/beta.toml");
@@ -404,13 +409,8 @@ TEST_F(MenuTest, ATallerThemeLaysOutTheOpenFramesAnew) {
     ASSERT_TRUE(wait_until([&] { return extents() == std::vector<uint32_t>{1, 1, 21, 8}; })) << x->log_text();
     const auto before = client_on_screen();
 
-    xdotool({"mousemove", "1020", "760", "click", "3"});
-    ASSERT_TRUE(wait_for_menu(5 * 18)) << x->log_text();
-    xdotool({"mousemove", "1020", "0"});
-    // Terminal, Themes ▸: bora-black, then high-contrast.
-    xdotool({"key", "Down", "Down", "Return"});
-    ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
-    xdotool({"key", "Down", "Return"});
+    // bora-black, then high-contrast.
+    ASSERT_NO_FATAL_FAILURE(choose_second_theme());
     // high-contrast: a border of 3 and a title bar of 26.
     EXPECT_TRUE(wait_until([&] { return extents() == std::vector<uint32_t>{3, 3, 29, 8}; })) << x->log_text();
     EXPECT_EQ(client_on_screen(), before);
