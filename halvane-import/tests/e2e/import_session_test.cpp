@@ -56,8 +56,7 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
         << imported.out;
     ASSERT_NE(imported.out.find("wrote " + (x->config_dir() / "menu.toml").string() + "\n"), std::string::npos);
 
-    start_wm();
-    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
     xdotool({"key", "super+Return"});
     EXPECT_NE(framed("imported key").second, 0u) << x->log_text();
 
@@ -144,8 +143,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find(fmt::format("#   keys      {} keyboard binding(s)\n", written)), std::string::npos) << report;
     EXPECT_EQ(written, 5u) << keys;
 
-    start_wm();
-    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
     EXPECT_EQ(x->log_text().find("unparseable"), std::string::npos) << x->log_text();
     EXPECT_EQ(x->log_text().find("no keycode"), std::string::npos) << x->log_text();
 

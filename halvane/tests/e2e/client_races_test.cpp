@@ -86,7 +86,7 @@ protected:
         c = x->connect();
         ASSERT_TRUE(c);
         root = root_of(c.get());
-        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+        ASSERT_TRUE(x->wait_for_start(*wm));
     }
     std::vector<uint32_t> client_list() { return property_u32(c.get(), root, "_NET_CLIENT_LIST"); }
     std::vector<uint32_t> work_area() { return property_u32(c.get(), root, "_NET_WORKAREA"); }

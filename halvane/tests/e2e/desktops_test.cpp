@@ -146,7 +146,7 @@ TEST_F(DesktopsTest, DialogsGoToAnotherDesktopWithTheirWindow) {
                                            "dialog", "--attach=" + std::to_string(parent)};
         if (c.modal) zenity.push_back("--modal");
         x->start(zenity);
-        auto [attached, attached_frame] = framed("follow-" + c.name + "-dialog", 30s);
+        auto [attached, attached_frame] = framed("follow-" + c.name + "-dialog");
         ASSERT_NE(attached_frame, 0u);
         auto [inner, inner_frame] = dialog(own.get(), attached, "follow-" + c.name + "-inner", 400, 400);
         ASSERT_NE(inner_frame, 0u);

@@ -1,11 +1,17 @@
 // The harness itself: a private server that real clients and xcb reach, and a
-// teardown that leaves no process behind.
+// teardown that leaves no process behind, even when the test dies.
 #include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <regex>
 
 #include <cairo.h>
 #include <xcb/xcb.h>
 
-#include "support/xserver.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
@@ -49,7 +55,7 @@ TEST_F(SmallXvfbTest, ClientsSeeTheSessionEnvironment) {
 
 TEST_F(XvfbTest, XtermWindowAppearsAndTeardownKillsItsGroup) {
     Child& term = x->start_xterm("harness-term", {"-e", "sleep", "600"});
-    auto id = x->wait_for_window("harness-term", 30s);
+    auto id = x->wait_for_window("harness-term");
     ASSERT_TRUE(id) << term.err();
     EXPECT_NE(x->output({"xprop", "-id", std::to_string(*id), "WM_NAME"}).find("\"harness-term\""),
               std::string::npos);
@@ -68,6 +74,90 @@ TEST(Harness, RunTimesOutAndReportsExitCodes) {
     EXPECT_EQ(r.out, "out\n");
     EXPECT_EQ(r.err, "err\n");
     EXPECT_EQ(run({"no-such-program-here"}, env, dir.path()).status, -1);
+}
+
+// Run only by the tests below, each in a test process of its own: a test that
+// dies halfway, and fixtures that cannot start.
+TEST_F(WmTest, DISABLED_DiesWithoutItsDestructors) {
+    Child& wm = start_wm();
+    std::cout << "started " << x->server().process().pid() << " " << wm.pid() << " in " << x->root().string()
+              << std::endl;
+    const std::string how = std::getenv("HARNESS_DEATH");
+    if (how == "segfault") std::raise(SIGSEGV);
+    if (how == "abort") std::abort();
+    kill(getpid(), SIGKILL);
+}
+
+class CannotStart : public WmTest {
+protected:
+    // As an end-to-end fixture starts: the fatal failure is in a helper.
+    void start() {
+        ASSERT_TRUE(x->wait_for_start(x->start_wm({"--no-such-option"})));
+        c = x->connect();
+    }
+};
+
+TEST_F(CannotStart, DISABLED_ManagerThatExitsAtOnce) {
+    start();
+    x->start_xterm("never-framed");
+    framed("never-framed");
+}
+
+TEST_F(WmTest, DISABLED_ServerGoneBeforeTheManager) {
+    x->server().process().stop();
+    start_wm();
+    framed("never-framed");
+}
+
+// The test binary itself, running one of the cases above.
+RunResult run_case(const std::string& name, const std::string& death, const fs::path& scratch) {
+    Env env = base_env();
+    env_set(env, "HARNESS_DEATH", death);
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[n > 0 ? n : 0] = 0;
+    return run({exe, "--gtest_also_run_disabled_tests", "--gtest_filter=" + name}, env, scratch, 3 * startup_timeout);
+}
+
+// Gone, or a zombie nobody reaps: nothing of it runs.
+bool ended(pid_t pid) {
+    std::string stat = read_file(fmt::format("/proc/{}/stat", pid));
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+}
+
+TEST(Harness, ATestThatDiesTakesItsServerManagerAndFolderWithIt) {
+    TempDir scratch;
+    for (std::string death : {"segfault", "abort", "killed"}) {
+        SCOPED_TRACE(death);
+        const RunResult r = run_case("WmTest.DISABLED_DiesWithoutItsDestructors", death, scratch.path());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex("started (\\d+) (\\d+) in (\\S+)\n"))) << r.out << r.err;
+        const pid_t server = std::stoi(m[1]), wm = std::stoi(m[2]);
+        const fs::path folder = m[3].str();
+        EXPECT_TRUE(wait_until([&] { return ended(server) && ended(wm) && !fs::exists(folder); }, 10s))
+            << "server " << (ended(server) ? "ended" : "runs") << ", window manager "
+            << (ended(wm) ? "ended" : "runs") << ", " << folder << (fs::exists(folder) ? " is left" : " is gone");
+    }
+}
+
+TEST(Harness, AFixtureThatCannotStartFailsWithAMessage) {
+    TempDir scratch;
+    const struct {
+        std::string test, message;
+    } cases[] = {
+        {"CannotStart.DISABLED_ManagerThatExitsAtOnce",
+         "halvane exited with status 2 before it entered its event loop"},
+        {"WmTest.DISABLED_ServerGoneBeforeTheManager", "cannot connect to :"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        const RunResult r = run_case(c.test, "", scratch.path());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  FAILED  ] " + c.test), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(XorgDummyTest, DummyServerOffersSeveralOutputs) {

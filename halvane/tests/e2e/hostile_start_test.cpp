@@ -14,12 +14,12 @@ namespace {
 bool managing(XSession& x) {
     auto c = x.connect();
     return c && wait_until([&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
-                           15s);
+                           startup_timeout);
 }
 
 // The client shows up in _NET_CLIENT_LIST.
 bool listed(XSession& x, std::string_view title) {
-    auto id = x.wait_for_window(title, 20s);
+    auto id = x.wait_for_window(title);
     auto c = x.connect();
     return id && c && wait_until([&] {
                auto list = property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST");

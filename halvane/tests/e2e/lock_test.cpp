@@ -19,8 +19,7 @@ protected:
     void start(std::string_view keys) {
         write_file(x->config_dir() / "keys.toml", std::string("[keys]\n") + std::string(keys));
         x->set_env("HALVANE_LOG", "debug");
-        x->start_wm();
-        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+        ASSERT_TRUE(x->wait_for_start(x->start_wm()));
         c = x->connect();
         ASSERT_TRUE(c);
     }

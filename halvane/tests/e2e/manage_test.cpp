@@ -159,7 +159,7 @@ TEST_F(ManageTest, AGeometryFromTheScreensEdgeKeepsTheFrameOnScreen) {
     // A restart hands every window back for the new image to frame anew
     // (in frames that may get the old ids).
     ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
-    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 3 pre-existing", 30s)) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 3 pre-existing", startup_timeout)) << x->log_text();
     for (size_t i = 0; i < windows.size(); ++i) {
         xcb_window_t w = windows[i].first;
         auto frame_box = [&] {

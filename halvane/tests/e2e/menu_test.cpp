@@ -23,10 +23,11 @@ protected:
         c = x->connect();
         ASSERT_TRUE(c);
         ASSERT_TRUE(wait_until(
-            [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
+            [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
+            startup_timeout))
             << x->log_text(name);
         // The pager strip is mapped later in set-up: it is no menu.
-        ASSERT_TRUE(x->wait_for_log(name, "setup complete")) << x->log_text(name);
+        ASSERT_TRUE(x->wait_for_log(name, "setup complete", startup_timeout)) << x->log_text(name);
         wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
         before = ids(shown_popups(c.get()));
     }
@@ -268,7 +269,7 @@ TEST_F(MenuTest, DownAndReturnOnTerminalStartsAManagedXterm) {
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(menu_gone(menu->window));
-    auto term = x->wait_for_window("^xterm$", 20s);
+    auto term = x->wait_for_window("^xterm$");
     ASSERT_TRUE(term) << x->log_text();
     EXPECT_TRUE(wait_until([&] {
         auto p = parent_of(c.get(), *term);
@@ -428,7 +429,8 @@ TEST_F(MenuTest, ExitWithConfirmQuitOpensTheLogoutMenuWhoseSecondRowEndsTheWm) {
     c = x->connect();
     ASSERT_TRUE(c);
     ASSERT_TRUE(wait_until(
-        [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s));
+        [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
+            startup_timeout));
     wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
     before = ids(shown_popups(c.get()));
 

@@ -80,7 +80,7 @@ TEST_F(PagerTest, StripStaysInsideTheWorkAreaAboveABottomPanel) {
 
 TEST_F(PagerTest, NoStripWithPagerOff) {
     start_wm("pager = false\n");
-    ASSERT_TRUE(x->wait_for_log("halvane", "setup complete"));
+    ASSERT_TRUE(x->wait_for_log("halvane", "setup complete", startup_timeout));
     EXPECT_EQ(windows_with_geometry("x22+0+1058"), 0u) << x->output({"xwininfo", "-root", "-children"});
 }
 
@@ -161,7 +161,7 @@ TEST_F(PagerTest, ImageBombsAreRefusedAndTheManagerAnswers) {
 TEST_F(PagerTest, BackgroundCommandRunsOnSwitch) {
     const fs::path mark = x->root() / "ran";
     start_wm("[workspaces]\nbackgrounds = [\"\", \"\", \"touch " + mark.string() + "\"]\n");
-    ASSERT_TRUE(x->wait_for_log("halvane", "setup complete"));
+    ASSERT_TRUE(x->wait_for_log("halvane", "setup complete", startup_timeout));
     EXPECT_FALSE(fs::exists(mark));
     ASSERT_EQ(x->run({"wmctrl", "-s", "2"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return fs::exists(mark); }, 10s)) << x->log_text();

@@ -28,7 +28,7 @@ protected:
         write_file(x->config_dir() / "keys.toml",
                    std::string("[keys]\n\"Super+r\" = \"reconfigure\"\n") + std::string(more_keys));
         wm = &start_wm(config_toml);
-        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+        ASSERT_TRUE(x->wait_for_start(*wm));
     }
     void reload() {
         const size_t before = count("config reloaded");

@@ -37,7 +37,7 @@ protected:
     }
     // The n-th manager of the test has entered its event loop.
     bool loops(size_t n) {
-        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= n; }, 30s);
+        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= n; }, startup_timeout);
     }
     // The windows not listed and framed (within a grace time).
     std::vector<xcb_window_t> unmanaged(const std::vector<xcb_window_t>& ws) {

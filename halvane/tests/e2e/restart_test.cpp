@@ -168,7 +168,8 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
             run_ok({"xdotool", "key", "super+shift+r"});
         else
             x->start_wm({"--replace"});
-        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 10 pre-existing") == restarts; }, 30s))
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 10 pre-existing") == restarts; },
+                                startup_timeout))
             << x->log_text();
         expect_as_before(before);
     }
@@ -223,7 +224,8 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
             EXPECT_EQ(g->y, place.y) << "0x" << std::hex << w;
         }
         wm = &x->start_wm();
-        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == i + 1; }, 30s))
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == i + 1; },
+                                startup_timeout))
             << x->log_text();
         expect_as_before(before);
     }

@@ -76,9 +76,9 @@ xcb_window_t input_focus(xcb_connection_t* c) {
 
 class SlitsTest : public WmTest {
 protected:
-    void start_with(std::string_view config, std::string_view slitlist) {
+    Child& start_with(std::string_view config, std::string_view slitlist) {
         write_file(x->config_dir() / "slitlist", slitlist);
-        start_wm(config);
+        return start_wm(config);
     }
     // Starts a dock application and waits until the slit holds the icon
     // window it names; returns that window.
@@ -254,11 +254,11 @@ TEST_F(SlitsTest, MovingADockApplicationKeepsALatin1Slitlist) {
 TEST_F(SlitsTest, AnUnreadableSlitlistIsReportedAndKept) {
     // Past the reader's bound: unreadable even for root.
     const std::string big = "# my order\nWMClock\nDockApp\n" + std::string(size_t{4} << 20, '#') + "\n";
-    start_with("[[slit]]\nedge = \"bottom\"\n", big);
+    Child& wm = start_with("[[slit]]\nedge = \"bottom\"\n", big);
     ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: slitlist could not be read (kept as it is): "
                                            "file is larger than 4 MiB"))
         << x->log_text();
-    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    ASSERT_TRUE(x->wait_for_start(wm));
     // The banner takes the first press: hidden by a click on the desktop.
     std::vector<xcb_window_t> shown;
     for (xcb_window_t w : stacking_from_top(*x))
@@ -339,8 +339,7 @@ TEST_F(SlitsTest, ReconfigureDuringSlitFocusKeepsTheSlitKeys) {
 // DockApp), whichever starts first.
 TEST_F(SlitsTest, TheStarterSlitlistExamplesOrderTheDockApplications) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n");
-    start_wm("[[slit]]\nedge = \"bottom\"\n");
-    ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    ASSERT_TRUE(x->wait_for_start(start_wm("[[slit]]\nedge = \"bottom\"\n")));
     // Every comment line that holds one word alone is an example.
     const fs::path file = x->config_dir() / "slitlist";
     std::istringstream seeded(read_file(file));

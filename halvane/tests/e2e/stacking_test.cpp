@@ -193,7 +193,8 @@ TEST_F(StackingTest, AModalDialogStaysModalThroughARestart) {
     EXPECT_TRUE(has_state(dialog, "_NET_WM_STATE_MODAL"));
 
     ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "entering event loop") >= 2; }, 30s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "entering event loop") >= 2; },
+                           startup_timeout)) << x->log_text();
     auto [other, other_frame] = framed_xterm("restart-other", {"-geometry", "60x20+500+300"});
     ASSERT_TRUE(wait_until([&] { return active_window() == other; }));
     ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(parent)}).status, 0);

@@ -58,7 +58,8 @@ protected:
     // The program's own keys file; the starter set never overwrites it.
     void bind_keys(std::string_view table) { write_file(x->config_dir() / "keys.toml", table); }
     bool started(size_t times = 1) {
-        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= times; }, 30s);
+        return wait_until([&] { return count_of(x->log_text(), "entering event loop") >= times; },
+                          startup_timeout);
     }
 };
 
@@ -93,7 +94,7 @@ TEST_F(StartupTest, FirstInstanceOwnsTheScreenAndPublishesDesktops) {
 TEST_F(StartupTest, TelevisionEditionNamesItself) {
     x->start_wm({}, true);
     ASSERT_TRUE(wait_until([&] { return x->log_text("sofara").find("entering event loop") != std::string::npos; },
-                           30s))
+                           startup_timeout))
         << x->log_text("sofara");
     std::string m = x->output({"wmctrl", "-m"});
     EXPECT_NE(m.find("Name: sofara"), std::string::npos) << m;

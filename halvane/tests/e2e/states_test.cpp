@@ -91,7 +91,7 @@ TEST_F(StatesTest, DialogsAreMinimizedAndRestoredWithTheirWindow) {
     ASSERT_NE(parent_frame, 0u);
     x->start({"zenity", "--info", "--title", "mini-modal", "--text", "modal", "--modal",
               "--attach=" + std::to_string(parent)});
-    auto [modal, modal_frame] = framed("mini-modal", 30s);
+    auto [modal, modal_frame] = framed("mini-modal");
     ASSERT_NE(modal_frame, 0u);
     auto own = x->connect();
     auto [inner, inner_frame] = dialog(own.get(), modal, "mini-inner", 400, 400);

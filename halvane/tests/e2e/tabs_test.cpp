@@ -188,7 +188,8 @@ TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
     // the old one wrote on them.
     write_file(x->config_dir() / "config.toml", "auto-group = \"off\"\n");
     ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
-    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup", 20s)) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup",
+                                startup_timeout)) << x->log_text();
     EXPECT_TRUE(wait_until([&] {
         auto pa = parent_of(conn(), a), pb = parent_of(conn(), b);
         return pa && pb && *pa != root() && *pa == *pb;

@@ -135,9 +135,23 @@ Child& WmTest::start_wm(std::string_view config_toml) {
     if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
     Child& wm = x->start_wm();
     c = x->connect();
-    EXPECT_TRUE(c);
-    EXPECT_TRUE(wait_until([&] { return !property_u32(c.get(), root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s))
-        << x->log_text();
+    if (!c) {
+        // A fatal failure ends the test here: nothing after works without `c`.
+        [&] {
+            FAIL() << "cannot connect to " << x->display() << " (its server "
+                   << (x->server().process().running() ? "runs" : "has exited") << ")";
+        }();
+        return wm;
+    }
+    auto checked = [&] { return !property_u32(c.get(), root(), "_NET_SUPPORTING_WM_CHECK").empty(); };
+    if (!wait_until([&] { return checked() || !wm.running(); }, startup_timeout) || !checked()) {
+        [&] {
+            FAIL() << "halvane "
+                   << (wm.running() ? "did not set _NET_SUPPORTING_WM_CHECK within a minute"
+                                    : "exited before it set _NET_SUPPORTING_WM_CHECK")
+                   << "\n" << wm.err() << x->log_text();
+        }();
+    }
     return wm;
 }
 
@@ -168,7 +182,7 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name, std:
         frame = *p;
         auto listed = property_u32(c.get(), root(), "_NET_CLIENT_LIST");
         return viewable(c.get(), *id) && std::find(listed.begin(), listed.end(), *id) != listed.end();
-    }, 10s));
+    }, startup_timeout)) << name << " was not managed\n" << x->log_text();
     return {*id, frame};
 }
 

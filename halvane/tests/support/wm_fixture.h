@@ -51,13 +51,14 @@ bool keyboard_free(xcb_connection_t* c);
 
 class WmTest : public XvfbTest {
 protected:
-    // Writes config.toml (when given), starts halvane and waits for the check window.
+    // Writes config.toml (when given), starts halvane, connects `c` and waits
+    // for the check window; a fatal failure that says why when it cannot.
     Child& start_wm(std::string_view config_toml = {});
     // Waits until a window of this name is managed: viewable in a frame and
-// listed in _NET_CLIENT_LIST. Gives {client, frame}.
-    // A toolkit program on a loaded machine may take longer to show its
-    // window than `timeout`.
-    std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name, std::chrono::milliseconds timeout = 10s);
+    // listed in _NET_CLIENT_LIST. Gives {client, frame}, or {0, 0} and a
+    // failure.
+    std::pair<xcb_window_t, xcb_window_t> framed(std::string_view name,
+                                                 std::chrono::milliseconds timeout = startup_timeout);
     // Starts an xterm and waits until it is framed.
     std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
     // A dialog of the test's own on connection `own`, transient for

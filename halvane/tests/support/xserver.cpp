@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +36,84 @@ bool past(std::chrono::steady_clock::time_point t) { return std::chrono::steady_
 
 std::atomic<int> temp_counter{0};
 
+// A fatal failure (ASSERT_*, FAIL) in a helper leaves only the helper, and the
+// test would go on with a half-made fixture (a null connection) and crash.
+// Thrown, it ends the test where it failed; gtest catches it as a failure it
+// has already reported. Only on the thread that runs the tests, and never
+// while an exception is on its way out.
+class EndTestOnFatalFailure : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& r) override {
+        if (r.fatally_failed() && std::this_thread::get_id() == tests_thread_ && std::uncaught_exceptions() == 0)
+            throw ::testing::AssertionException(r);
+    }
+    const std::thread::id tests_thread_ = std::this_thread::get_id();
+};
+[[maybe_unused]] const bool fatal_failures_end_the_test = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndTestOnFatalFailure);
+    return true;
+}();
+
+// The reaper (tools/e2e_reaper.cpp) ends the process groups and removes the
+// folders a test made when the test dies without its destructors. It is
+// started with the first of them; the test holds the only other end of its
+// standard input, so the test's death, however it comes, reaches it as end of
+// input. A socket, not a pipe: a write to a reaper that is gone must not
+// raise SIGPIPE in the test.
+class Reaper {
+public:
+    static void tell(const std::string& line) {
+        static Reaper reaper;
+        std::lock_guard lock(reaper.mutex_);
+        if (reaper.fd_ < 0) return;
+        const std::string msg = line + "\n";
+        for (size_t done = 0; done < msg.size();) {
+            ssize_t n = ::send(reaper.fd_, msg.data() + done, msg.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    Reaper() {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawnattr_t attr;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+        // A group of its own: a signal to the test's group (Control+C) must
+        // leave it to clean up after the test.
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        char* argv[] = {const_cast<char*>(E2E_REAPER_BIN), nullptr};
+        char* envp[] = {nullptr};
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, E2E_REAPER_BIN, &fa, &attr, argv, envp);
+        posix_spawn_file_actions_destroy(&fa);
+        posix_spawnattr_destroy(&attr);
+        ::close(fds[1]);
+        if (rc != 0) {
+            fmt::print(stderr, "cannot start {}: {}; a crashed test may leave its processes behind\n", E2E_REAPER_BIN,
+                       std::strerror(rc));
+            ::close(fds[0]);
+            return;
+        }
+        fd_ = fds[0];
+    }
+    std::mutex mutex_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout,
@@ -49,11 +130,13 @@ TempDir::TempDir(std::string_view prefix) {
     std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
     path_ = tmpl;
+    Reaper::tell("dir " + path_.string());
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    Reaper::tell("undir " + path_.string());
 }
 
 size_t count_of(std::string_view text, std::string_view needle) {
@@ -185,6 +268,7 @@ Result<std::unique_ptr<Child>> Child::spawn(Options o) {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return fail("cannot start {}: {}", o.argv[0], std::strerror(rc));
 
+    Reaper::tell(fmt::format("group {}", pid));
     std::unique_ptr<Child> c(new Child);
     c->pid_ = pid;
     c->argv_ = std::move(o.argv);
@@ -203,6 +287,7 @@ Child::~Child() {
 void Child::finish() {
     if (reaped_) return;
     kill(-pid_, SIGKILL);
+    Reaper::tell(fmt::format("ungroup {}", pid_));
     int ws = 0;
     while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
     }
@@ -392,7 +477,7 @@ EndSection
     std::string display;
     auto c = start_with_displayfd({"Xorg", "-config", conf.string(), "-configdir", confdir.string(), "-logfile",
                                    log.string(), "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"},
-                                  dir, "xorg", 20s, display);
+                                  dir, "xorg", startup_timeout, display);
     if (!c) {
         std::string l = read_file(log);
         if (l.size() > 2000) l = l.substr(l.size() - 2000);
@@ -571,6 +656,19 @@ std::string XSession::output(const std::vector<std::string>& argv, std::chrono::
 
 bool XSession::wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout) const {
     return wait_until([&] { return log_text(name).find(text) != std::string::npos; }, timeout);
+}
+
+::testing::AssertionResult XSession::wait_for_start(Child& wm, size_t times) const {
+    const std::string name = fs::path(wm.argv().at(0)).filename().string();
+    auto started = [&] { return count_of(log_text(name), "entering event loop") >= times; };
+    if (wait_until([&] { return started() || !wm.running(); }, startup_timeout) && started())
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << name;
+    if (wm.running())
+        failure << " did not enter its event loop within " << startup_timeout.count() / 1000 << " s";
+    else
+        failure << " exited with status " << wm.status().value_or(-1) << " before it entered its event loop";
+    return failure << "\n" << wm.err() << log_text(name);
 }
 
 std::optional<uint32_t> XSession::wait_for_window(std::string_view name, std::chrono::milliseconds timeout) const {

@@ -6,7 +6,7 @@
 //
 //   TEST_F(XvfbTest, Something) {
 //       auto& wm = x->start_wm();                       // halvane, logs to x->log_text()
-//       ASSERT_TRUE(x->wait_for_log("halvane", "setup complete"));
+//       ASSERT_TRUE(x->wait_for_start(wm));               // its event loop runs
 //       auto r = x->run({"xprop", "-root", "_NET_SUPPORTED"});
 //       EXPECT_EQ(r.status, 0) << r.err;
 //   }
@@ -30,6 +30,11 @@ namespace halvane::e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Env = std::vector<std::string>;  // "NAME=value" entries, the whole environment
+
+// How long a server, a window manager or a first window may take to come up.
+// A busy machine (CI at a load of 50 and more) can take many seconds; the wait
+// costs nothing when they come early.
+inline constexpr std::chrono::milliseconds startup_timeout = 60s;
 
 // Polls pred until it holds or the timeout passes; returns the last answer.
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 20s,
@@ -121,7 +126,7 @@ public:
         int width = 1280;
         int height = 1024;
         int depth = 24;
-        std::chrono::milliseconds timeout = 10s;
+        std::chrono::milliseconds timeout = startup_timeout;
     };
     static Result<std::unique_ptr<XServer>> xvfb(const fs::path& dir, Options o);
     static Result<std::unique_ptr<XServer>> xvfb(const fs::path& dir) { return xvfb(dir, Options{}); }
@@ -199,9 +204,14 @@ public:
 
     // Waits until the program's log file contains the text.
     bool wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout = 20s) const;
+    // Waits until the window manager started as `wm` (halvane or sofara) has
+    // entered its event loop `times` times in all (a restart enters it again);
+    // false at once when it exits first. Failures say why.
+    ::testing::AssertionResult wait_for_start(Child& wm, size_t times = 1) const;
     // Waits until a top-level window with this WM_NAME exists (xdotool search);
     // returns its id.
-    std::optional<uint32_t> wait_for_window(std::string_view name, std::chrono::milliseconds timeout = 20s) const;
+    std::optional<uint32_t> wait_for_window(std::string_view name,
+                                            std::chrono::milliseconds timeout = startup_timeout) const;
 
     XcbPtr connect() const { return xcb_connect_to(display()); }
     // A PNG of the whole screen, for looking at what a test produced.
