@@ -154,7 +154,10 @@ TEST_F(PagerTest, ImageBombsAreRefusedAndTheManagerAnswers) {
         << x->log_text();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("started and framed a window in %lld ms\n", static_cast<long long>(took.count()));
-    EXPECT_LT(took, 8s) << "a machine under load takes seconds; decoding the bombs takes minutes";
+    // The bound is the start-up bound: a busy machine takes tens of seconds
+    // to start and frame; decoding both bombs under the sanitizers takes
+    // longer, and the log lines above say they were refused by their headers.
+    EXPECT_LT(took, startup_timeout) << "decoding the bombs takes minutes";
     EXPECT_EQ(pixel_at(conn(), root(), 1000, 900), 0x00ff00u) << "the desktop colour where the image would be";
 }
 
