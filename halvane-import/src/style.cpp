@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "text.h"
 
 namespace halvane::import::style {
 
 namespace {
+
+// Where Debian's x11-common puts the X colour names.
+constexpr const char* COLOR_DATABASES[] = {"/usr/share/X11/rgb.txt", "/etc/X11/rgb.txt"};
 
 constexpr std::string_view ROOT_NOTE =
     "Style sets a background image/rootCommand — Halvane doesn't paint the root; set a per-desktop background "
@@ -29,9 +34,6 @@ std::optional<T> first_of(const ResourceMap& map, std::initializer_list<std::str
     return std::nullopt;
 }
 
-std::optional<std::string> color(const ResourceMap& map, std::initializer_list<std::string_view> names) {
-    return first_of<std::string>(map, names, parse_color);
-}
 
 std::optional<uint16_t> number(std::string_view text) {
     if (auto n = parse_unsigned(text, UINT16_MAX)) return uint16_t(*n);
@@ -89,9 +91,77 @@ constexpr Button BUTTONS[] = {{"close", "close"},  {"maximize", "maximize"}, {"i
 
 }  // namespace
 
+namespace {
+
+// A colour name as X looks it up: case and spaces do not count.
+std::string name_key(std::string_view name) {
+    std::string key;
+    for (char c : name)
+        if (c != ' ' && c != '\t') key += utf8::ascii_lower(c);
+    return key;
+}
+
+// The X colour database the system ships: "R G B<tab>name" lines, "!" comments.
+std::map<std::string, uint32_t> read_color_database() {
+    std::map<std::string, uint32_t> names;
+    for (const char* path : COLOR_DATABASES) {
+        auto bytes = read_regular_file(path, MAX_CONFIG_FILE_SIZE);
+        if (!bytes) continue;
+        for (std::string_view line : trimmed_lines(*bytes)) {
+            if (line.empty() || line.starts_with('!')) continue;
+            uint32_t rgb = 0;
+            bool whole = true;
+            for (int i = 0; i < 3 && whole; ++i) {
+                auto n = parse_unsigned(first_word(line), 255);
+                whole = n.has_value();
+                rgb = rgb << 8 | uint32_t(n.value_or(0));
+                line = after_first_word(line);
+            }
+            if (whole && !line.empty()) names.try_emplace(name_key(line), rgb);
+        }
+        break;
+    }
+    return names;
+}
+
+std::optional<uint32_t> named_color(std::string_view name) {
+    static const std::map<std::string, uint32_t> database = read_color_database();
+    auto it = database.find(name_key(name));
+    if (it == database.end()) return std::nullopt;
+    return it->second;
+}
+
+// "rgb:R/G/B" with 1 to 4 hex digits a channel, each scaled to 8 bits as X
+// scales it ("rgb:f/8/0" is #ff8800).
+std::optional<uint32_t> rgb_color(std::string_view text) {
+    if (text.size() < 4 || !utf8::eq_ignore_ascii_case(text.substr(0, 4), "rgb:")) return std::nullopt;
+    text.remove_prefix(4);
+    uint32_t rgb = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t end = i < 2 ? text.find('/') : text.size();
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view digits = text.substr(0, end);
+        if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), is_hex))
+            return std::nullopt;
+        uint32_t v = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+        const uint32_t max = (1u << (4 * digits.size())) - 1;
+        rgb = rgb << 8 | (v * 255 + max / 2) / max;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return rgb;
+}
+
+}  // namespace
+
 std::optional<std::string> parse_color(std::string_view text) {
     text = utf8::trim(text);
-    if (!text.starts_with('#')) return std::nullopt;
+    if (!text.starts_with('#')) {
+        auto rgb = rgb_color(text);
+        if (!rgb) rgb = named_color(text);
+        if (!rgb) return std::nullopt;
+        return fmt::format("#{:06x}", *rgb);
+    }
     size_t n = 1;
     while (n < text.size() && is_hex(text[n])) ++n;
     const std::string digits = utf8::ascii_lower(text.substr(1, n - 1));
@@ -122,19 +192,33 @@ void convert_style(std::string_view style_text, const std::optional<std::string>
                    ConversionReport& report) {
     const ResourceMap map = read_resources(style_text);
     ThemeValues& t = config.theme;
+    // A colour resource read and not understood is named once, even when a
+    // second resource stands in for it.
+    std::vector<std::string_view> unread;
+    auto color = [&](std::initializer_list<std::string_view> names) -> std::optional<std::string> {
+        for (std::string_view name : names) {
+            auto value = resource(map, name);
+            if (!value) continue;
+            if (auto c = parse_color(*value)) return c;
+            if (std::find(unread.begin(), unread.end(), name) != unread.end()) continue;
+            unread.push_back(name);
+            report.skipped.push_back(fmt::format("style: colour '{}' of {} not understood — dropped", *value, name));
+        }
+        return std::nullopt;
+    };
     auto set = [](auto& field, auto value) {
         if (value) field = std::move(value);
     };
-    set(t.bg_focused, color(map, {"window.title.focus.color"}));
-    set(t.bg, color(map, {"window.title.unfocus.color"}));
-    set(t.bg_focused_to, color(map, {"window.title.focus.colorTo"}));
-    set(t.bg_to, color(map, {"window.title.unfocus.colorTo"}));
-    set(t.fg, color(map, {"window.label.focus.textColor", "window.label.unfocus.textColor"}));
+    set(t.bg_focused, color({"window.title.focus.color"}));
+    set(t.bg, color({"window.title.unfocus.color"}));
+    set(t.bg_focused_to, color({"window.title.focus.colorTo"}));
+    set(t.bg_to, color({"window.title.unfocus.colorTo"}));
+    set(t.fg, color({"window.label.focus.textColor", "window.label.unfocus.textColor"}));
     set(t.height, first_of<uint16_t>(map, {"window.title.height"}, number));
     if (auto v = resource(map, "window.font")) read_font(*v, t);
     set(t.border_width, first_of<uint16_t>(map, {"window.borderWidth"}, number));
-    set(t.border_color, color(map, {"window.borderColor"}));
-    set(t.border_color_focused, color(map, {"window.title.focus.colorTo", "window.title.focus.color"}));
+    set(t.border_color, color({"window.borderColor"}));
+    set(t.border_color_focused, color({"window.title.focus.colorTo", "window.title.focus.color"}));
 
     std::vector<std::string> looked_up;  // image resources read above, reported when not taken
     auto lookup = [&](std::string_view word, std::string_view kind) {

@@ -110,3 +110,43 @@ INSTANTIATE_TEST_SUITE_P(Styles, DebianTest,
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// Every style Debian installs brings its title colours, whatever colour form
+// it writes them in (rgb:, X colour names, #hex): none is dropped in silence.
+TEST(DebianStyles, EveryInstalledStyleColoursTheTitleBar) {
+    if (!fs::is_directory(STYLES)) GTEST_SKIP() << "fluxbox is not installed";
+    for (const auto& e : fs::directory_iterator(STYLES)) {
+        TempDir home;
+        write_file(home / ".fluxbox/init", "session.styleFile: " + e.path().string() + "\n");
+        const RunResult r = run({"--dry-run"}, {{"HOME", home.path()}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("colour '"), std::string::npos) << r.out;
+        const auto [config, report] = convert_dir(home / ".fluxbox");
+        EXPECT_TRUE(config.theme.bg_focused && config.theme.bg && config.theme.fg) << e.path();
+    }
+}
+
+// What halvane's loader makes of a few imported styles, one per colour form.
+TEST(DebianStyles, TheLoaderTakesTheImportedTitleColours) {
+    struct Case {
+        const char* style;
+        uint32_t bg_focused, bg, fg;
+    };
+    const Case cases[] = {
+        {"Artwiz", 0x808488, 0x505458, 0xffffff},   // rgb:hh and white
+        {"Flux", 0x666654, 0x444438, 0x22221c},     // rgb:h
+        {"BlueFlux", 0x000000, 0xd9d9d9, 0x000000}, // black and rgb:HH
+        {"debian-dark", 0x000000, 0x212121, 0xbfbfbf}, // #rrggbb
+    };
+    for (const Case& c : cases) {
+        if (!fs::exists(STYLES / c.style)) GTEST_SKIP() << "no style " << c.style;
+        TempDir home;
+        write_file(home / ".fluxbox/init", fmt::format("session.styleFile: {}\n", (STYLES / c.style).string()));
+        const RunResult r = run({}, {{"HOME", home.path()}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const halvane::config::Config loaded = halvane::config::Config::load(home / ".config/halvane", std::nullopt);
+        EXPECT_EQ(std::tuple(loaded.titlebar.bg_focused, loaded.titlebar.bg, loaded.titlebar.fg),
+                  std::tuple(c.bg_focused, c.bg, c.fg))
+            << c.style;
+    }
+}

@@ -19,11 +19,52 @@ Converted convert(std::string_view text, std::optional<std::string> dir = std::n
 
 }  // namespace
 
+// Every form Fluxbox styles write; the names come from the system's X colour database.
 TEST(ImportStyle, Colors) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"#ABC", "#aabbcc"},    {" #12ab34 ", "#12ab34"},  {"#abcxyz", "#aabbcc"}, {"#12345", std::nullopt},
-        {"#1234567", std::nullopt}, {"white", std::nullopt}, {"#", std::nullopt},   {"rgb:1/2/3", std::nullopt}};
+        {"#ABC", "#aabbcc"},
+        {" #12ab34 ", "#12ab34"},
+        {"#abcxyz", "#aabbcc"},
+        {"#12345", std::nullopt},
+        {"#1234567", std::nullopt},
+        {"#", std::nullopt},
+        {"rgb:1/2/3", "#112233"},
+        {"rgb:6/6/54", "#666654"},
+        {"rgb:80/84/88", "#808488"},
+        {"RGB:D9/D9/D9", "#d9d9d9"},
+        {"rgb:fff/000/800", "#ff0080"},
+        {"rgb:ffff/0/8080", "#ff0080"},
+        {"rgb:12345/0/0", std::nullopt},
+        {"rgb:1/2", std::nullopt},
+        {"rgb:1/2/3/4", std::nullopt},
+        {"rgb:/1/2", std::nullopt},
+        {"rgb:1/2/g", std::nullopt},
+        {"white", "#ffffff"},
+        {"black", "#000000"},
+        {"grey20", "#333333"},
+        {"Dark Slate Gray", "#2f4f4f"},
+        {"darkslategray", "#2f4f4f"},
+        {"no-such-colour", std::nullopt},
+        {"rgbi:0.5/0.5/0.5", std::nullopt},
+    };
     for (const auto& [text, want] : cases) EXPECT_EQ(style::parse_color(text), want) << text;
+}
+
+// A colour that cannot be read is named with its resource, once.
+TEST(ImportStyle, UnreadableColorsAreReported) {
+    auto c = convert(
+        "window.title.focus.color: #224466\n"
+        "window.title.focus.colorTo: rgbi:0.5/0.5/0.5\n"
+        "window.label.focus.textColor: bright\n"
+        "window.label.unfocus.textColor: white\n");
+    EXPECT_EQ(c.config.theme.bg_focused_to, std::nullopt);
+    EXPECT_EQ(c.config.theme.border_color_focused, "#224466");
+    EXPECT_EQ(c.config.theme.fg, "#ffffff");
+    EXPECT_EQ(c.report.skipped,
+              (std::vector<std::string>{
+                  "style: colour 'rgbi:0.5/0.5/0.5' of window.title.focus.colorTo not understood — dropped",
+                  "style: colour 'bright' of window.label.focus.textColor not understood — dropped",
+              }));
 }
 
 TEST(ImportStyle, TitleAndBorderValues) {
@@ -41,7 +82,7 @@ TEST(ImportStyle, TitleAndBorderValues) {
     EXPECT_EQ(t.bg, "#111111");
     EXPECT_EQ(t.bg_to, "#222222");
     EXPECT_EQ(t.bg_focused_to, std::nullopt);
-    EXPECT_EQ(t.fg, "#ffffff");
+    EXPECT_EQ(t.fg, "#000000");
     EXPECT_EQ(t.border_width, 3);
     EXPECT_EQ(t.border_color, "#abcdef");
     EXPECT_TRUE(c.report.notes.empty());
@@ -51,7 +92,7 @@ TEST(ImportStyle, TitleAndBorderValues) {
                   .config.theme.border_color_focused,
               "#000000");
     // A far end that is no colour falls back to the focused colour.
-    EXPECT_EQ(convert("window.title.focus.color: #224466\nwindow.title.focus.colorTo: red")
+    EXPECT_EQ(convert("window.title.focus.color: #224466\nwindow.title.focus.colorTo: #12345")
                   .config.theme.border_color_focused,
               "#224466");
     // No wildcard resolution.
