@@ -135,6 +135,24 @@ std::expected<std::filesystem::path, FileError> copy_to_backup(const std::filesy
     return std::unexpected(file_error(EEXIST));
 }
 
+std::expected<std::optional<std::filesystem::path>, FileError> replace_with_link(const std::filesystem::path& path,
+                                                                                 const std::filesystem::path& target) {
+    std::optional<std::filesystem::path> backup;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+        auto copy = copy_to_backup(path, epoch_seconds());
+        if (!copy) return std::unexpected(std::move(copy.error()));
+        backup = std::move(*copy);
+    }
+    const std::filesystem::path tmp = path.parent_path() / ("." + path.filename().native() + ".tmp");
+    // A leftover of a replacement that stopped part-way.
+    std::filesystem::remove(tmp, ec);
+    std::filesystem::create_symlink(target, tmp, ec);
+    if (!ec) std::filesystem::rename(tmp, path, ec);
+    if (ec) return std::unexpected(FileError{ec, ec.message()});
+    return backup;
+}
+
 namespace {
 
 // What lies at `path` without following a link there: 0 for nothing.

@@ -86,6 +86,13 @@ uint64_t epoch_seconds();
 // has made sure a regular file is there (write_target). Returns the backup.
 std::expected<std::filesystem::path, FileError> copy_to_backup(const std::filesystem::path& path, uint64_t seconds);
 
+// Puts a symbolic link to `target` in place of the entry at `path` in one
+// step, through the temporary link ".<name>.tmp" beside it: a reader finds the
+// old entry or the new link, never nothing. A regular file there is first
+// copied to a backup (copy_to_backup); the backup is returned.
+std::expected<std::optional<std::filesystem::path>, FileError> replace_with_link(const std::filesystem::path& path,
+                                                                                 const std::filesystem::path& target);
+
 // Where a write to `path` lands, and what is there now.
 struct WriteTarget {
     std::filesystem::path path;  // `path`, or the end of its chain of symbolic links

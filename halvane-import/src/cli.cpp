@@ -91,9 +91,15 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
     std::vector<Output> outputs{{"config.toml", emit::config_toml(config)},
                                 {"keys.toml", emit::keys_toml(config)},
                                 {"menu.toml", emit::menu_toml(config)}};
-    if (theme) outputs.push_back({fs::path("themes") / (theme->first + ".toml"), theme->second});
+    if (theme) {
+        const fs::path file = fs::path("themes") / (theme->first + ".toml");
+        outputs.push_back({file, theme->second});
+        // Made the active theme the way the Themes menu makes one, so that a
+        // later choice from the menu takes its place.
+        outputs.push_back({"theme.toml", {}, file});
+    }
     outputs.push_back({"slitlist", emit::slitlist_text(config)});
-    std::erase_if(outputs, [](const Output& f) { return f.text.empty(); });
+    std::erase_if(outputs, [](const Output& f) { return f.text.empty() && !f.link; });
 
     if (o.dry_run) {
         std::string names;
@@ -102,8 +108,10 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
             << "# source: " << shown(o.input) << '\n'
             << "# dest:   " << shown(o.output) << " (" << names << ")\n"
             << '\n';
-        for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t i = 0; i < outputs.size(); ++i) {
             out << (i ? "\n" : "") << "# ---------- " << shown(outputs[i].path) << " ----------\n" << outputs[i].text;
+            if (outputs[i].link) out << "# a link to " << shown(*outputs[i].link) << ", the active theme\n";
+        }
         out << '\n' << report_text(config, report);
         return 0;
     }

@@ -113,9 +113,8 @@ void border_keys(tomlw::Table& doc, const ImportedConfig& config) {
 std::string config_toml(const ImportedConfig& config) {
     tomlw::Document doc;
     put(doc, "focus", config.focus);
-    if (config.theme_name) {
-        doc.set("theme", tomlw::Value(*config.theme_name));
-    } else {
+    // A converted style is a theme file of its own, made active by theme.toml.
+    if (!config.theme_name) {
         border_keys(doc, config);
         insert_section(doc, "titlebar", titlebar_table(config), TITLEBAR_COMMENT);
     }

@@ -39,9 +39,9 @@ namespace {
 
 // What the run has done so far, to be taken back if a later step fails.
 struct Step {
-    enum class Kind { MadeDirectory, Created, BackedUp } kind;
-    fs::path path;         // the directory or file made, or the file backed up (links followed)
-    fs::path backup = {};  // BackedUp: the copy of the old file
+    enum class Kind { MadeDirectory, Created, BackedUp, Relinked } kind;
+    fs::path path;         // the directory, file or link made, or the file backed up (links followed)
+    fs::path backup = {};  // BackedUp: the copy of the old file; Relinked: the old link's target
     bool replaced = false; // BackedUp: the file now holds the new text
 };
 
@@ -81,6 +81,10 @@ bool undo(const std::vector<Step>& done, std::ostream& err) {
             break;
         case Step::Kind::Created:
             if (::unlink(step->path.c_str()) != 0) failed("remove", step->path, errno);
+            break;
+        case Step::Kind::Relinked:
+            if (auto r = replace_with_link(step->path, step->backup); !r)
+                failed("restore", step->path, r.error().code.value());
             break;
         case Step::Kind::BackedUp:
             if (!step->replaced) {
@@ -125,9 +129,17 @@ bool write_outputs(const fs::path& dest, std::span<const Output> outputs, bool f
                 << '\n';
             return true;
         }
-        auto target = write_target(f.path);
-        if (!target) return cannot("write", f.path, os_error_text(target.error()));
-        const fs::path dir = target->path.parent_path().empty() ? fs::path(".") : target->path.parent_path();
+        fs::path written = f.path;
+        if (f.link) {
+            // A link takes the place of a link or a regular file, nothing else.
+            if (::lstat(f.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+                return cannot("write", f.path, os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EEXIST));
+        } else {
+            auto target = write_target(f.path);
+            if (!target) return cannot("write", f.path, os_error_text(target.error()));
+            written = target->path;
+        }
+        const fs::path dir = written.parent_path().empty() ? fs::path(".") : written.parent_path();
         if (::stat(dir.c_str(), &st) == 0 && ::access(dir.c_str(), W_OK | X_OK) != 0)
             return cannot("write", f.path, os_error_text(errno));
     }
@@ -146,6 +158,26 @@ bool write_outputs(const fs::path& dest, std::span<const Output> outputs, bool f
         done.push_back({Step::Kind::MadeDirectory, d});
     }
     for (const Output& f : outputs) {
+        if (f.link) {
+            std::error_code ec;
+            const fs::path old_link = fs::is_symlink(fs::symlink_status(f.path, ec)) ? fs::read_symlink(f.path, ec)
+                                                                                     : fs::path();
+            auto backup = replace_with_link(f.path, *f.link);
+            if (!backup) {
+                cannot("write", f.path, os_error_text(backup.error()));
+                return fail_and_undo();
+            }
+            if (*backup) {
+                done.push_back({Step::Kind::BackedUp, f.path, **backup, true});
+                told += fmt::format("backed up {} as {}\n", shown(f.path), shown(**backup));
+            } else if (!old_link.empty()) {
+                done.push_back({Step::Kind::Relinked, f.path, old_link});
+            } else {
+                done.push_back({Step::Kind::Created, f.path});
+            }
+            told += fmt::format("linked {} to {}\n", shown(f.path), shown(*f.link));
+            continue;
+        }
         if (!force) {
             // Created exclusively: a file that appeared since the check stays.
             Fd fd(::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

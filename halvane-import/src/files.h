@@ -26,16 +26,19 @@ struct InputText {
 // or larger than MAX_CONFIG_FILE_SIZE. Never blocks on a FIFO.
 std::expected<InputText, FileError> read_text(const std::filesystem::path& path);
 
-// One file of a run: where it goes and its text.
+// One file of a run: where it goes and its text, or, for a link such as
+// theme.toml, what the link points to.
 struct Output {
     std::filesystem::path path;
     std::string text;
+    std::optional<std::filesystem::path> link = {};
 };
 
 // Writes every output into `dest`, or none. Each target and each directory to
 // create is checked first: without force nothing may be at a target, not even
 // a dangling link; with force a regular file there (through links or not) is
-// replaced after a backup, anything else refused. A failure part way takes
+// replaced after a backup, anything else refused. A link output replaces a
+// link there, or a regular file after a backup. A failure part way takes
 // back what the run did: new files and directories are removed, replaced files
 // come back from their backups. Prints its messages, and on success the
 // "backed up" and "wrote" lines; returns whether it failed.

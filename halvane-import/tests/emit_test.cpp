@@ -117,7 +117,7 @@ TEST(ImportEmit, SmallCases) {
     auto theme = emit::theme_toml(themed);
     ASSERT_TRUE(theme);
     EXPECT_EQ(theme->second, "# Halvane theme 'bare' — converted from a Fluxbox style.\n\n");
-    EXPECT_EQ(emit::config_toml(themed), header + "theme = \"bare\"\n");
+    EXPECT_EQ(emit::config_toml(themed), header);
 }
 
 // What the writers produce is what the window manager reads, without a word.
@@ -130,7 +130,10 @@ TEST(ImportEmit, LoaderReadsEverything) {
         c.workspace_count = 4;
         if (themed) c.theme_name = "my-style";
         write_file(dir / "config.toml", emit::config_toml(c));
-        if (auto theme = emit::theme_toml(c)) write_file(dir / "themes" / (theme->first + ".toml"), theme->second);
+        if (auto theme = emit::theme_toml(c)) {
+            write_file(dir / "themes" / (theme->first + ".toml"), theme->second);
+            fs::create_symlink("themes/" + theme->first + ".toml", dir / "theme.toml");
+        }
         write_file(dir / "slitlist", emit::slitlist_text(c));
         write_file(dir / "keys.toml", emit::keys_toml(c));
         write_file(dir / "menu.toml", emit::menu_toml(c));

@@ -40,11 +40,13 @@ TEST_F(FixtureTest, ConvertsToTheGoldenFiles) {
                                "wrote @HOME@/.config/halvane/keys.toml\n"
                                "wrote @HOME@/.config/halvane/menu.toml\n"
                                "wrote @HOME@/.config/halvane/themes/night-owl.toml\n"
+                               "linked @HOME@/.config/halvane/theme.toml to themes/night-owl.toml\n"
                                "wrote @HOME@/.config/halvane/slitlist\n"
                                "\n" +
                                    read_file(data_dir() / "expected/report.txt"));
     const auto files = tree(out);
     EXPECT_EQ(files.size(), 5u);
+    EXPECT_EQ(fs::read_symlink(out / "theme.toml"), "themes/night-owl.toml");
     expect_golden(portable(files.at("config.toml")), "expected/config.toml");
     expect_golden(portable(files.at("keys.toml")), "expected/keys.toml");
     expect_golden(portable(files.at("menu.toml")), "expected/menu.toml");
@@ -76,6 +78,22 @@ TEST_F(FixtureTest, ImportedKeysAndMenuAreInForceAfterAFreshStart) {
     EXPECT_EQ(labels, want);
 }
 
+// The imported style is the active theme as one chosen from the Themes menu
+// is, so a later choice from the menu takes its place whole.
+TEST_F(FixtureTest, TheImportedThemeIsActiveUntilTheThemesMenuChoosesAnother) {
+    ASSERT_EQ(run({}, env()).status, 0);
+    const fs::path out = home / ".config/halvane";
+    halvane::config::seed_starter_set(out, halvane::GENERAL_PROFILE);
+    auto titlebar = [&] { return halvane::config::Config::load(out, std::nullopt).titlebar; };
+    EXPECT_EQ(titlebar().bg_focused, 0x1d3b53u);
+
+    // What the menu row does, in the directory the row's select_theme finds.
+    ASSERT_TRUE(halvane::config::link_theme(out, "high-contrast"));
+    TempDir alone;
+    fs::copy_file(out / "themes/high-contrast.toml", alone / "theme.toml");
+    EXPECT_EQ(titlebar(), halvane::config::Config::load(alone.path(), std::nullopt).titlebar);
+}
+
 TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
     const RunResult r = run({"-n", "--out", home / "dest"}, env());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -83,7 +101,7 @@ TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
     EXPECT_EQ(portable(r.out), "# === DRY RUN — nothing written ===\n"
                                "# source: @HOME@/.fluxbox\n"
                                "# dest:   @HOME@/dest (config.toml, keys.toml, menu.toml, themes/night-owl.toml, "
-                               "slitlist)\n"
+                               "theme.toml, slitlist)\n"
                                "\n"
                                "# ---------- config.toml ----------\n" +
                                    read_file(expected / "config.toml") + "\n# ---------- keys.toml ----------\n" +
@@ -91,6 +109,8 @@ TEST_F(FixtureTest, DryRunPrintsTheSameFilesInOrder) {
                                    read_file(expected / "menu.toml") +
                                    "\n# ---------- themes/night-owl.toml ----------\n" +
                                    read_file(expected / "themes/night-owl.toml") +
+                                   "\n# ---------- theme.toml ----------\n"
+                                   "# a link to themes/night-owl.toml, the active theme\n"
                                    "\n# ---------- slitlist ----------\n" + read_file(expected / "slitlist") + "\n" +
                                    read_file(expected / "report.txt"));
     EXPECT_FALSE(fs::exists(home / "dest"));

@@ -204,6 +204,51 @@ TEST(ImportRun, ForceKeepsBackupsAndReplacesThroughRenames) {
     EXPECT_TRUE(r.out.ends_with("#   apps      absent — skipped\n"));
 }
 
+// The imported theme becomes the active one as the Themes menu makes one:
+// theme.toml links to it. Over an earlier choice the link is repointed; a
+// theme.toml of the user's own is kept as a backup; a directory is refused.
+TEST(ImportRun, TheImportedThemeIsLinkedAsTheActiveOne) {
+    TempDir in;
+    small_input(in.path());
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& dest);
+        int status;
+        std::vector<std::string> backups;  // the contents of theme.toml's backups
+    };
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&) {}, 0, {}},
+        {"a link to a starter theme", [](const fs::path& d) {
+             fs::create_directories(d);
+             fs::create_symlink("themes/zenburn.toml", d / "theme.toml");
+         }, 0, {}},
+        {"a file of the user's", [](const fs::path& d) { write_file(d / "theme.toml", "# mine\n"); }, 0, {"# mine\n"}},
+        {"a directory", [](const fs::path& d) { fs::create_directories(d / "theme.toml"); }, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const fs::path dest = out / "dest";
+        c.prepare(dest);
+        const RunResult r = run({"--force", "--in", in.path(), "--out", dest}, {});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::vector<std::string> backups;
+        for (const auto& e : fs::directory_iterator(dest))
+            if (e.path().filename().string().starts_with("theme.toml.")) backups.push_back(read_file(e.path()));
+        EXPECT_EQ(backups, c.backups);
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, "halvane-import: cannot write " + (dest / "theme.toml").string() +
+                                 ": Is a directory (os error 21)\n");
+            continue;
+        }
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(dest / "theme.toml", ec), "themes/style.toml");
+        EXPECT_NE(r.out.find("linked " + (dest / "theme.toml").string() + " to themes/style.toml\n"), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dest / ".theme.toml.tmp"));
+    }
+}
+
 TEST(ImportRun, ForceWritesThroughALink) {
     TempDir in, out;
     write_file(out / "dotfiles/config.toml", "old\n");

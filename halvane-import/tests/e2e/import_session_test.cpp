@@ -129,7 +129,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find("#   apps      2 window rule(s)\n"), std::string::npos) << report;
 
     // The theme is the folder's, its button image in pixmaps/.
-    EXPECT_NE(read_file(x->config_dir() / "config.toml").find("theme = \"ember\""), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(x->config_dir() / "theme.toml"), "themes/ember.toml");
     EXPECT_NE(read_file(x->config_dir() / "themes/ember.toml").find((in / "styles/Ember/pixmaps/close.png").string()),
               std::string::npos);
 

@@ -161,24 +161,9 @@ void refresh_reference_files(const fs::path& dir, const Profile& profile) {
 }
 
 IoResult<void> link_theme(const fs::path& dir, std::string_view name) {
-    const fs::path link = dir / "theme.toml";
-    std::error_code ec;
-    auto status = fs::symlink_status(link, ec);
-    if (!ec && fs::is_regular_file(status)) {
-        // A copy under a name nothing holds, never over an earlier backup;
-        // the link then replaces the file in one step.
-        auto backup = copy_to_backup(link, epoch_seconds());
-        if (!backup) return std::unexpected(std::move(backup.error()));
-        log::info(TARGET, "preserved existing theme.toml as {}", display(*backup));
-    }
-    const fs::path text = fs::path("themes") / (std::string(name) + ".toml");
-    const fs::path tmp = dir / ".theme.toml.tmp";
-    fs::remove(tmp, ec);
-    fs::create_symlink(text, tmp, ec);
-    if (ec) return std::unexpected(io_error(ec));
-    // rename() swaps the link in one step: a reader never finds it missing.
-    fs::rename(tmp, link, ec);
-    if (ec) return std::unexpected(io_error(ec));
+    auto backup = replace_with_link(dir / "theme.toml", fs::path("themes") / (std::string(name) + ".toml"));
+    if (!backup) return std::unexpected(std::move(backup.error()));
+    if (*backup) log::info(TARGET, "preserved existing theme.toml as {}", display(**backup));
     return {};
 }
 
