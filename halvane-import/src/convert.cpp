@@ -83,8 +83,10 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
         source("style", std::string(NO_STYLE));
     }
 
-    if (auto text = read("keys", paths.keys, "absent — skipped"))
-        source("keys", fmt::format("{} keyboard binding(s)", keys::convert_keys(*text, config, report)));
+    if (auto text = read("keys", paths.keys, "absent — skipped")) {
+        const size_t n = keys::convert_keys(*text, config, report);
+        source("keys", fmt::format("{} keyboard binding(s), {} mouse binding(s)", n, config.mouse_bindings.size()));
+    }
 
     if (auto text = read("menu", paths.menu, "absent — skipped"))
         source("menu", fmt::format("{} launcher entr(ies)", menu::flatten_menu(*text, config, report)));

@@ -8,6 +8,7 @@
 
 #include "common/utf8.h"
 #include "keys/keys.h"
+#include "mouse.h"
 #include "text.h"
 
 namespace halvane::import::keys {
@@ -118,19 +119,6 @@ std::string cycle_note(std::string_view command, std::string_view argument) {
     return out;
 }
 
-// The modifier a word names (an index into MODIFIER_ORDER), -1 for "none",
-// -2 for the unsupported ones, -3 for any other word.
-int modifier_of(std::string_view word) {
-    const std::string w = utf8::ascii_lower(word);
-    if (w == "mod4" || w == "super" || w == "win") return 0;
-    if (w == "mod1" || w == "alt") return 1;
-    if (w == "control" || w == "ctrl") return 2;
-    if (w == "shift") return 3;
-    if (w == "none") return -1;
-    if (w == "mod2" || w == "mod3" || w == "mod5") return -2;
-    return -3;
-}
-
 struct LineResult {
     std::optional<KeyBinding> binding;
     std::string note;
@@ -140,9 +128,6 @@ struct LineResult {
 
 LineResult convert_line(std::string_view key_part, std::string_view command_part) {
     const auto key_words = words(key_part);
-    if (std::any_of(key_words.begin(), key_words.end(), is_mouse_word))
-        return {std::nullopt, {}, "mouse/context binding (not configurable in Halvane)"};
-
     bool mods[MODIFIER_ORDER.size()] = {};
     std::optional<std::string_view> key;
     for (std::string_view w : key_words) {
@@ -204,6 +189,17 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
 
 }  // namespace
 
+int modifier_of(std::string_view word) {
+    const std::string w = utf8::ascii_lower(word);
+    if (w == "mod4" || w == "super" || w == "win") return 0;
+    if (w == "mod1" || w == "alt") return 1;
+    if (w == "control" || w == "ctrl") return 2;
+    if (w == "shift") return 3;
+    if (w == "none") return -1;
+    if (w == "mod2" || w == "mod3" || w == "mod5") return -2;
+    return -3;
+}
+
 bool is_mouse_word(std::string_view word) {
     if (word.size() >= 2 && word.starts_with("On")) return true;
     const std::string w = utf8::ascii_lower(word);
@@ -227,6 +223,10 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
         const std::string_view command_part = utf8::trim(line.substr(colon + 1));
         if (key_part.empty() || command_part.empty()) continue;
 
+        if (const auto key_words = words(key_part); std::any_of(key_words.begin(), key_words.end(), is_mouse_word)) {
+            mouse::convert_line(line, key_words, command_part, config, report);
+            continue;
+        }
         LineResult r = convert_line(key_part, command_part);
         if (!r.binding) {
             report.skipped.push_back(fmt::format("`{}` — {}", line, r.skip));

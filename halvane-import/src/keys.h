@@ -17,6 +17,10 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
 // The desktop number of a command's argument: its first word, 1 or more.
 std::optional<uint32_t> parse_number(std::string_view argument);
 
+// The modifier a word names (an index into MODIFIER_ORDER), -1 for "none",
+// -2 for the unsupported ones, -3 for any other word.
+int modifier_of(std::string_view word);
+
 // Whether a key-part word makes the line a mouse or context binding.
 bool is_mouse_word(std::string_view word);
 

@@ -35,6 +35,15 @@ struct KeyBinding {
     friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
+// A [[mouse]] entry.
+struct MouseBinding {
+    std::string context;  // "root", "titlebar" or "window"
+    uint8_t button = 0;   // 1 to 5
+    std::string mods;     // "Alt", "Super+Shift", ...; empty for none
+    std::string action;
+    friend bool operator==(const MouseBinding&, const MouseBinding&) = default;
+};
+
 struct MenuEntry {
     std::string label;
     std::string command;
@@ -60,6 +69,7 @@ struct ImportedConfig {
     ThemeValues theme;
     std::optional<std::string> theme_name;
     std::vector<KeyBinding> key_bindings;
+    std::vector<MouseBinding> mouse_bindings;
     std::vector<MenuEntry> menu_entries;
     std::vector<std::string> slit_names;
     std::vector<WindowRule> window_rules;

@@ -68,7 +68,8 @@ TEST_P(DebianTest, ConvertsAndLoadsCleanly) {
     // Each binding line of the keys file became a binding or a skip.
     const size_t key_skips = std::count_if(report.skipped.begin(), report.skipped.end(),
                                            [](const std::string& s) { return s.starts_with("`"); });
-    EXPECT_EQ(config.key_bindings.size() + key_skips, binding_lines(read_file(ETC / "keys")));
+    EXPECT_EQ(config.key_bindings.size() + config.mouse_bindings.size() + key_skips,
+              binding_lines(read_file(ETC / "keys")));
     EXPECT_GT(config.key_bindings.size(), 0u);
     EXPECT_GT(config.menu_entries.size(), 0u);
     // The menu escapes parentheses inside labels (x11-apps puts this one there).

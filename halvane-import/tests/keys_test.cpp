@@ -16,6 +16,9 @@ std::string outcome(std::string_view line) {
     std::string out;
     if (!config.key_bindings.empty())
         out = config.key_bindings[0].combo + " = " + config.key_bindings[0].action;
+    for (const MouseBinding& m : config.mouse_bindings)
+        out += "[[mouse]] " + m.context + " " + (m.mods.empty() ? "" : m.mods + " ") + std::to_string(m.button) +
+               " = " + m.action;
     for (const auto& s : report.skipped) out += "skip: " + s;
     for (const auto& n : report.notes) out += " | " + n;
     return out;
@@ -25,12 +28,12 @@ std::string outcome(std::string_view line) {
 
 TEST(ImportKeys, Lines) {
     const std::pair<const char*, const char*> cases[] = {
-        {"OnDesktop Mouse1 :RootMenu", "skip: `OnDesktop Mouse1 :RootMenu` — mouse/context binding (not configurable in Halvane)"},
-        {"Mod4 Mouse4 :NextWorkspace", "skip: `Mod4 Mouse4 :NextWorkspace` — mouse/context binding (not configurable in Halvane)"},
-        {"OnTitlebar Double Mouse1 :Shade", "skip: `OnTitlebar Double Mouse1 :Shade` — mouse/context binding (not configurable in Halvane)"},
-        {"Mod1 Move1 :StartMoving", "skip: `Mod1 Move1 :StartMoving` — mouse/context binding (not configurable in Halvane)"},
-        {"Mod4 ClickLeft :Lower", "skip: `Mod4 ClickLeft :Lower` — mouse/context binding (not configurable in Halvane)"},
-        {"Mod4 nearestcorner :Lower", "skip: `Mod4 nearestcorner :Lower` — mouse/context binding (not configurable in Halvane)"},
+        {"OnDesktop Mouse1 :RootMenu", "[[mouse]] root 1 = root-menu"},
+        {"Mod4 Mouse4 :NextWorkspace", "skip: `Mod4 Mouse4 :NextWorkspace` — no OnDesktop, OnTitlebar or OnWindow context"},
+        {"OnTitlebar Double Mouse1 :Shade", "skip: `OnTitlebar Double Mouse1 :Shade` — Halvane binds no double clicks (a double click on a title bar shades the window)"},
+        {"Mod1 Move1 :StartMoving", "skip: `Mod1 Move1 :StartMoving` — no OnDesktop, OnTitlebar or OnWindow context"},
+        {"Mod4 ClickLeft :Lower", "skip: `Mod4 ClickLeft :Lower` — unknown word 'ClickLeft' in a mouse binding"},
+        {"Mod4 nearestcorner :Lower", "skip: `Mod4 nearestcorner :Lower` — unknown word 'nearestcorner' in a mouse binding"},
         // "On" must be spelled exactly so; "one" is a key word, though no key halvane knows.
         {"Mod4 one :Close", "skip: `Mod4 one :Close` — Halvane has no key named 'one'"},
         {"Mod4 Shift Return :Exec xterm -e  top", "Super+Shift+Return = spawn:xterm -e  top"},
@@ -130,6 +133,57 @@ TEST(ImportKeys, Lines) {
         {"Mod4 r :Tab 1", "skip: `Mod4 r :Tab 1` — no Halvane equivalent for 'Tab'"},
     };
     for (const auto& [line, want] : cases) EXPECT_EQ(outcome(line), want) << line;
+}
+
+// Mouse lines become [[mouse]] entries where halvane's mouse bindings can say
+// the same: Debian's own lines first.
+TEST(ImportKeys, MouseLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"OnDesktop Mouse1 :HideMenus", "skip: `OnDesktop Mouse1 :HideMenus` — a click outside an open menu closes it in Halvane"},
+        {"OnDesktop Mouse2 :WorkspaceMenu", "[[mouse]] root 2 = window-list | root button 2 → window-list: opens the window list, which has no desktop add/remove/rename rows"},
+        {"OnDesktop Mouse3 :RootMenu", "[[mouse]] root 3 = root-menu"},
+        {"OnDesktop Mouse4 :PrevWorkspace", "skip: `OnDesktop Mouse4 :PrevWorkspace` — Halvane's mouse bindings have no action for 'PrevWorkspace'"},
+        {"OnToolbar Mouse4 :PrevWindow {static groups} (iconhidden=no)", "skip: `OnToolbar Mouse4 :PrevWindow {static groups} (iconhidden=no)` — Halvane's mouse bindings have no OnToolbar context"},
+        {"OnWindow Mod1 Mouse1 :MacroCmd {Raise} {Focus} {StartMoving}", "[[mouse]] window Alt 1 = move"},
+        {"OnWindowBorder Move1 :StartMoving", "skip: `OnWindowBorder Move1 :StartMoving` — Halvane's mouse bindings have no OnWindowBorder context"},
+        {"OnWindow Mod1 Mouse3 :MacroCmd {Raise} {Focus} {StartResizing NearestCorner}", "[[mouse]] window Alt 3 = resize | window Alt+button 3 → resize: resizes from the bottom-right corner, not by 'NearestCorner'"},
+        {"OnWindow Mod1 Mouse2 :Lower", "[[mouse]] window Alt 2 = lower"},
+        {"OnTitlebar Control Mouse1 :StartTabbing", "skip: `OnTitlebar Control Mouse1 :StartTabbing` — Halvane's title-bar bindings take no modifiers (one with a modifier applies over the whole window)"},
+        {"OnTitlebar Mouse1 :MacroCmd {Raise} {Focus} {ActivateTab}", "skip: `OnTitlebar Mouse1 :MacroCmd {Raise} {Focus} {ActivateTab}` — nothing left to bind: every title-bar press raises and focuses the window and selects its tab"},
+        {"OnTitlebar Move1  :StartMoving", "[[mouse]] titlebar 1 = move"},
+        {"OnTitlebar Mouse2 :Lower", "[[mouse]] titlebar 2 = lower"},
+        {"OnTitlebar Mouse3 :WindowMenu", "[[mouse]] titlebar 3 = window-menu"},
+        {"OnTitlebar Mouse2 :StartTabbing", "[[mouse]] titlebar 2 = group"},
+        // Others a user may have.
+        {"OnWindow Mod4 Shift Mouse1 :StartResizing BottomRight", "[[mouse]] window Super+Shift 1 = resize"},
+        {"OnWindow Mod4 Mouse1 :Focus", "skip: `OnWindow Mod4 Mouse1 :Focus` — nothing left to bind: every press raises and focuses the window"},
+        {"OnWindow Mod4 Mouse2 :Raise", "[[mouse]] window Super 2 = raise"},
+        {"OnWindow Mod1 Mouse1 :MacroCmd {Raise} {StartMoving} {Lower}", "skip: `OnWindow Mod1 Mouse1 :MacroCmd {Raise} {StartMoving} {Lower}` — compound MacroCmd not translatable"},
+        {"OnTitlebar Mouse4 :NextTab", "[[mouse]] titlebar 4 = next-tab"},
+        {"OnTitlebar Click3 :KillWindow", "[[mouse]] titlebar 3 = close | titlebar button 3 → close: Kill (force) mapped to graceful close; runs on the press, not on the release"},
+        {"OnTitlebar Move2 :Lower", "skip: `OnTitlebar Move2 :Lower` — a drag starts only a move, a resize or tabbing in Halvane"},
+        {"OnDesktop Mouse1 :Exec xterm -e top", "[[mouse]] root 1 = spawn:xterm -e top"},
+        {"OnDesktop Mouse1 :Exec", "skip: `OnDesktop Mouse1 :Exec` — empty exec command"},
+        {"OnDesktop Mouse1 :Close", "skip: `OnDesktop Mouse1 :Close` — 'Close' acts on a window, and a desktop click has none"},
+        {"OnDesktop Mod4 Mouse3 :RootMenu", "skip: `OnDesktop Mod4 Mouse3 :RootMenu` — Halvane's desktop clicks take no modifiers"},
+        {"OnWindow Mouse1 :StartMoving", "skip: `OnWindow Mouse1 :StartMoving` — Halvane's window bindings need a modifier (a plain click belongs to the application)"},
+        {"OnWindow Mod2 Mouse1 :StartMoving", "skip: `OnWindow Mod2 Mouse1 :StartMoving` — modifier 'Mod2' not supported"},
+        {"OnWindow Mod4 Mouse8 :Close", "skip: `OnWindow Mod4 Mouse8 :Close` — Halvane binds mouse buttons 1 to 5 only"},
+        {"OnWindow Mod4 :Close", "skip: `OnWindow Mod4 :Close` — no mouse button in binding"},
+        {"OnWindow OnTitlebar Mod4 Mouse1 :Close", "skip: `OnWindow OnTitlebar Mod4 Mouse1 :Close` — a binding for several contexts not translatable"},
+        {"OnWindow Mod4 Mouse1 Mouse2 :Close", "skip: `OnWindow Mod4 Mouse1 Mouse2 :Close` — multi-button chains aren't supported"},
+        {"OnWindow Mod4 Mouse1 :ToggleDecor", "skip: `OnWindow Mod4 Mouse1 :ToggleDecor` — Halvane's mouse bindings have no action for 'ToggleDecor'"},
+        {"ondesktop mouse3 :rootmenu", "[[mouse]] root 3 = root-menu"},
+    };
+    for (const auto& [line, want] : cases) EXPECT_EQ(outcome(line), want) << line;
+
+    // The same press twice: the first line holds it, as for keys.
+    ImportedConfig config;
+    ConversionReport report;
+    keys::convert_keys("OnTitlebar Mouse1 :Lower\nOnTitlebar Move1 :StartMoving\n", config, report);
+    EXPECT_EQ(config.mouse_bindings, (std::vector<MouseBinding>{{"titlebar", 1, "", "lower"}}));
+    EXPECT_EQ(report.skipped, std::vector<std::string>{
+                                  "`OnTitlebar Move1 :StartMoving` — duplicate of an earlier binding for titlebar button 1"});
 }
 
 TEST(ImportKeys, DuplicatesAndCounts) {
