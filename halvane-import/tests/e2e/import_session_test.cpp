@@ -4,6 +4,7 @@
 // row run their commands.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -24,10 +25,10 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
     }
     // A right click on the desktop, and the root menu that pops up.
-    bool open_root_menu() {
+    bool open_root_menu(int x0 = 300, int y0 = 300) {
         std::set<xcb_window_t> before;
         for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
-        xdotool({"mousemove", "300", "300", "click", "3"});
+        xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "click", "3"});
         return wait_until([&] {
             for (const Popup& p : shown_popups(c.get()))
                 if (!before.contains(p.window)) return true;
@@ -35,6 +36,121 @@ protected:
         }, 10s);
     }
 };
+
+// Debian's own setup in ~/.fluxbox, as a user copies it, with lines of
+// the user's own after the installed init; then imported as a user would run
+// it, with no arguments, and the window manager started on it.
+class DebianImportTest : public ImportSessionTest {
+protected:
+    void import_and_start(const std::string& own_init = {}) {
+        for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
+            if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
+        const fs::path in = x->home() / ".fluxbox";
+        for (const char* f : {"keys", "apps"}) write_file(in / f, read_file(ETC / f));
+        write_file(in / "init", read_file(ETC / "init") + "\n" + own_init);
+        write_file(in / "menu", read_file(ETC / "fluxbox-menu"));
+        const RunResult imported = x->run({HALVANE_IMPORT_BIN});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        start_wm();
+        ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    }
+    // The colour of the title bar's first row, in the middle, once it is `want`.
+    bool title_shows(xcb_window_t client, xcb_window_t frame, uint32_t want) {
+        uint32_t seen = 0;
+        const bool shown = wait_until([&] {
+            const auto extents = property_u32(c.get(), client, "_NET_FRAME_EXTENTS");
+            auto g = geometry_of(c.get(), frame);
+            if (extents.size() != 4 || !g) return false;
+            seen = pixel_at(c.get(), frame, int16_t(g->width / 2), int16_t(extents[0] + 1)).value_or(0);
+            return seen == want;
+        }, 10s);
+        if (!shown) ADD_FAILURE() << fmt::format("the title bar shows #{:06x}", seen);
+        if (!shown) (void)x->screenshot(x->root() / "title-bar.png");
+        return shown;
+    }
+};
+
+// Debian's keys move a window with Alt and the first button, resize it with
+// Alt and the third.
+TEST_F(DebianImportTest, AltDragMovesAndResizesAnXterm) {
+    ASSERT_NO_FATAL_FAILURE(import_and_start());
+    const auto [client, frame] = framed_xterm("alt-drag", {"-geometry", "60x15+100+100"});
+    ASSERT_NE(frame, 0u);
+    const auto before = geometry_of(c.get(), frame);
+    ASSERT_TRUE(before);
+    // Alt held, the button dragged from (x0, y0) by (dx, dy) in four steps.
+    auto alt_drag = [&](const std::string& button, int x0, int y0, int dx, int dy) {
+        xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "keydown", "alt", "mousedown", button});
+        for (int step = 1; step <= 4; ++step)
+            xdotool({"mousemove", std::to_string(x0 + dx * step / 4), std::to_string(y0 + dy * step / 4)});
+        xdotool({"mouseup", button, "keyup", "alt"});
+    };
+    alt_drag("1", before->x + before->width / 2, before->y + before->height / 2, 160, 120);
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == before->x + 160 && g->y == before->y + 120;
+    }, 10s)) << x->log_text();
+
+    const auto moved = geometry_of(c.get(), frame);
+    ASSERT_TRUE(moved);
+    alt_drag("3", moved->x + moved->width - 20, moved->y + moved->height - 20, 120, 80);
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == moved->x && g->width > moved->width + 60 && g->height > moved->height + 40;
+    }, 10s)) << x->log_text();
+}
+
+// A style that writes its colours as rgb: paints the title bar in them: Flux's
+// focused title is rgb:6/6/54.
+TEST_F(DebianImportTest, AnRgbStylePaintsItsOwnTitleColour) {
+    ASSERT_NO_FATAL_FAILURE(import_and_start("session.styleFile: /usr/share/fluxbox/styles/Flux\n"));
+    const auto [client, frame] = framed_xterm("rgb-style");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == client; }, 10s));
+    EXPECT_TRUE(title_shows(client, frame, 0x666654)) << x->log_text();
+}
+
+// After the import a theme chosen from the Themes menu is the one on screen.
+TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
+    ASSERT_NO_FATAL_FAILURE(import_and_start());
+    const auto [client, frame] = framed_xterm("themed", {"-geometry", "60x15+100+100"});
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == client; }, 10s));
+
+    // The Themes rows are the library's themes in name order.
+    std::vector<std::string> themes;
+    for (const auto& e : fs::directory_iterator(x->config_dir() / "themes"))
+        if (e.path().extension() == ".toml") themes.push_back(e.path().stem());
+    std::sort(themes.begin(), themes.end());
+    const auto at = std::find(themes.begin(), themes.end(), "high-contrast-dark");
+    ASSERT_NE(at, themes.end());
+
+    // Themes is the fourth row from the end of the root menu; Return enters
+    // it on its first row, in the same menu window, which takes the
+    // submenu's height.
+    ASSERT_TRUE(open_root_menu(1200, 1000)) << x->log_text();
+    xdotool({"mousemove", "1270", "0"});
+    std::set<std::pair<xcb_window_t, int>> root_menu;
+    for (const Popup& p : shown_popups(c.get())) root_menu.insert({p.window, p.height});
+    xdotool({"key", "End", "Up", "Up", "Up", "Return"});
+    ASSERT_TRUE(wait_until([&] {
+        for (const Popup& p : shown_popups(c.get()))
+            if (!root_menu.contains({p.window, p.height})) return true;
+        return false;
+    }, 10s)) << x->log_text();
+    std::vector<std::string> keys;
+    for (auto i = themes.begin(); i != at; ++i) keys.push_back("Down");
+    keys.push_back("Return");
+    keys.insert(keys.begin(), "key");
+    xdotool(keys);
+
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code ec;
+        return fs::read_symlink(x->config_dir() / "theme.toml", ec) == "themes/high-contrast-dark.toml";
+    }, 10s)) << x->log_text();
+    // high-contrast-dark: a yellow focused title bar.
+    EXPECT_TRUE(title_shows(client, frame, 0xffff00)) << x->log_text();
+}
 
 TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
@@ -140,7 +256,9 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     std::istringstream lines(keys.substr(keys.find("[keys]")));
     for (std::string line; std::getline(lines, line);)
         if (line.find(" = \"") != std::string::npos) ++written;
-    EXPECT_NE(report.find(fmt::format("#   keys      {} keyboard binding(s)\n", written)), std::string::npos) << report;
+    EXPECT_NE(report.find(fmt::format("#   keys      {} keyboard binding(s), 0 mouse binding(s)\n", written)),
+              std::string::npos)
+        << report;
     EXPECT_EQ(written, 5u) << keys;
 
     ASSERT_TRUE(x->wait_for_start(start_wm()));
