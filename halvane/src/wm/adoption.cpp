@@ -25,7 +25,7 @@ Result<void> Wm::adopt_existing_windows() {
     for (Window child : tree->children) {
         send_manage_reads(child);
         conn->read_ahead_property(child, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
-        conn->read_ahead_property(child, atoms.HALVANE_GROUP, x::atom::ANY, 0, 2);
+        conn->read_ahead_property(child, atoms.HALVANE_GROUP, x::atom::ANY, 0, 3);
         conn->read_ahead_property(child, atoms.NET_WM_DESKTOP, x::atom::ANY, 0, 1);
     }
 
@@ -60,7 +60,7 @@ Result<void> Wm::adopt_existing_windows() {
         // A window with a saved group was managed here before: it comes back
         // as it was, minimized too.
         std::optional<SavedTab> tab;
-        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 2)) tab = parse_saved_tab(*g, w);
+        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);
         if (tab && !state.empty() && state[0] == icccm::ICONIC_STATE) iconic.push_back(w);
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
@@ -90,7 +90,10 @@ Result<void> Wm::adopt_existing_windows() {
         if (auto r = publish_group_properties(*gid); !r) return r;
         if (shown)
             if (auto r = redraw_group_frame(*shown); !r) return r;
-        if (auto r = select_tab(*gid, 0); !r) return r;
+        // The tab shown before comes back shown; without a mark, the first.
+        auto marked = std::ranges::find_if(tabs, &SavedTab::active);
+        auto at = marked == tabs.end() ? g.windows.end() : std::ranges::find(g.windows, marked->window);
+        if (auto r = select_tab(*gid, at == g.windows.end() ? 0 : size_t(at - g.windows.begin())); !r) return r;
     }
 
     for (auto [w, desktop] : saved_desktops) {

@@ -136,9 +136,19 @@ Result<void> Wm::hand_back_windows() {
         if (auto r = conn->configure_window(g.frame, fch); !r) return r;
         // Show-desktop ends with this manager: what it minimized is not.
         bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
-        for (Window m : g.windows) {
+        for (size_t i = 0; i < g.windows.size(); ++i) {
+            const Window m = g.windows[i];
             auto c = clients.find(m);
             if (c == clients.end()) continue;
+            // The save-set maps every tab: the next manager learns which
+            // one was shown from the mark on it.
+            if (g.windows.size() > 1) {
+                const uint32_t tab[3] = {id, uint32_t(i), i == g.active ? 1u : 0u};
+                if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.HALVANE_GROUP, x::atom::CARDINAL,
+                                                     tab);
+                    !r)
+                    return r;
+            }
             uint16_t border = c->second.border_width;
             auto [cx, cy] = client_position(win_gravity(c->second.size_hints), to.x, to.y, Size{to.w, to.h}, size,
                                             border, in);

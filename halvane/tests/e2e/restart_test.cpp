@@ -190,6 +190,36 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
     EXPECT_TRUE(wait_until([&] { return seen(mini) && seen(mini)->shown; }));
 }
 
+// Every tab is mapped again when the windows go back to the root: the tab
+// that was shown, not the first, is the one shown after a restart and after
+// a new instance takes over.
+TEST_F(RestartTest, TheActiveTabStaysActive) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm("auto-group = \"same-class\"\n");
+    xcb_window_t t1 = open("tab-one", "Tabs", "60x20+100+100");
+    xcb_window_t t2 = open("tab-two", "Tabs", "60x20+100+100");
+    xcb_window_t t3 = open("tab-three", "Tabs", "60x20+100+100");
+    ASSERT_TRUE(wait_until([&] { return seen(t1) && seen(t1)->group.size() == 3; })) << x->log_text();
+    run_ok({"wmctrl", "-i", "-a", std::to_string(t2)});
+    auto shown = [&] { return viewable(conn(), t2) && !viewable(conn(), t1) && !viewable(conn(), t3); };
+    ASSERT_TRUE(wait_until(shown)) << x->log_text();
+
+    for (size_t restarts = 1; restarts <= 2; ++restarts) {
+        SCOPED_TRACE(restarts == 1 ? "restart" : "new instance");
+        if (restarts == 1)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            x->start_wm({"--replace"});
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == restarts; },
+                               startup_timeout))
+            << x->log_text();
+        ASSERT_TRUE(wait_until([&] { return seen(t1) && seen(t1)->group.size() == 3; })) << x->log_text();
+        EXPECT_EQ(seen(t1)->group, (std::vector<xcb_window_t>{t1, t2, t3}));
+        EXPECT_TRUE(wait_until(shown)) << "shown: " << viewable(conn(), t1) << viewable(conn(), t2)
+                                       << viewable(conn(), t3);
+    }
+}
+
 // Asked to end by a signal (the session ends, a user's kill), the manager
 // hands every window back as a restart does: the next one to start frames
 // each where it was and in its states, and each still returns to its size.

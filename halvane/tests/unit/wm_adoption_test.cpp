@@ -18,8 +18,11 @@ TEST(Adoption, WhichWindowsQualify) {
 TEST(Adoption, SavedTabs) {
     const uint32_t one[] = {7};
     const uint32_t two[] = {7, 3};
+    const uint32_t shown[] = {7, 3, 1}, hidden[] = {7, 3, 0};
     EXPECT_EQ(parse_saved_tab(one, 100), (SavedTab{7, 0, 100}));
     EXPECT_EQ(parse_saved_tab(two, 100), (SavedTab{7, 3, 100}));
+    EXPECT_EQ(parse_saved_tab(shown, 100), (SavedTab{7, 3, 100, true}));
+    EXPECT_EQ(parse_saved_tab(hidden, 100), (SavedTab{7, 3, 100, false}));
     EXPECT_FALSE(parse_saved_tab({}, 100));
 }
 

@@ -7,7 +7,7 @@ namespace halvane::wm {
 
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t window) {
     if (v.empty()) return std::nullopt;
-    return SavedTab{v[0], v.size() > 1 ? v[1] : 0, window};
+    return SavedTab{v[0], v.size() > 1 ? v[1] : 0, window, v.size() > 2 && v[2] == 1};
 }
 
 bool adoptable(uint8_t map_state, uint8_t format, std::span<const uint32_t> wm_state) {

@@ -13,9 +13,12 @@ struct SavedTab {
     uint32_t group = 0;
     uint32_t tab = 0;
     uint32_t window = 0;
+    bool active = false;  // the shown tab when the windows were handed back
     friend bool operator==(const SavedTab&, const SavedTab&) = default;
 };
-// The first value is the group id, the second the tab index (0 when missing).
+// The first value is the group id, the second the tab index (0 when missing),
+// a third one, written only as the windows are handed back, is 1 on the
+// group's active tab.
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> values, uint32_t window);
 
 // An unmapped window (map state 0) is adopted only when its WM_STATE (format
