@@ -172,6 +172,16 @@ Result<bool> Wm::run() {
             signalled = true;
         }
     }
+    if (restart) {
+        // A signal from here to the new image's take-over waits for it; one
+        // that came with the restart ends this image instead.
+        stop_signals->hold();
+        if (int sig = stop_signals->caught(); sig != 0) {
+            log::info(TARGET, "{} received; handing the windows back", stop_signal_name(sig));
+            restart = false;
+            signalled = true;
+        }
+    }
     log::info(TARGET, "quit requested; exiting event loop");
     // The next manager, or the new image, adopts what is mapped: a map
     // request still queued would be lost with this one.

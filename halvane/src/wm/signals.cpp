@@ -35,10 +35,21 @@ StopSignals::StopSignals() {
     sa.sa_handler = note;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
+    sigset_t handled;
+    sigemptyset(&handled);
     for (int i = 0; i < COUNT; ++i) {
         if (::sigaction(SIGNALS[i], nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) continue;
         installed_[i] = ::sigaction(SIGNALS[i], &sa, nullptr) == 0;
+        if (installed_[i]) sigaddset(&handled, SIGNALS[i]);
     }
+    ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+void StopSignals::hold() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int sig : SIGNALS) sigaddset(&all, sig);
+    ::sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
 StopSignals::~StopSignals() {

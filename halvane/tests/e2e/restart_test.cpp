@@ -266,5 +266,44 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
     EXPECT_TRUE(frame_is(full, full_before)) << frame_of(full).w << "x" << frame_of(full).h;
 }
 
+// A signal while a restart is under way, at any moment of it, ends the
+// manager as it does once the loop runs: every window handed back, status 0.
+TEST_F(RestartTest, ASignalDuringARestartHandsTheWindowsBack) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    xcb_window_t a = open("term-a", "A", "50x10+900+40");
+    xcb_window_t b = open("term-b", "B", "50x10+300+500");
+    const std::map<xcb_window_t, Geometry> places{{a, frame_of(a)}, {b, frame_of(b)}};
+    const struct {
+        std::string when, mark;  // the signal follows this log line of the restart, or the key
+    } moments[] = {
+        {"with the key", ""},
+        {"as the old image execs", "restarting: re-execing"},
+        {"as the new image starts", " starting; logging to "},
+        {"as the new image takes the screen", "acquired WM_S0 manager selection"},
+    };
+    for (auto& m : moments) {
+        SCOPED_TRACE(m.when);
+        const std::string log = x->log_text();
+        const size_t marks = m.mark.empty() ? 0 : count_of(log, m.mark);
+        run_ok({"xdotool", "key", "super+shift+r"});
+        if (!m.mark.empty())
+            ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), m.mark) > marks; }, startup_timeout, 1ms));
+        wm->signal(SIGTERM);
+        EXPECT_EQ(wm->wait(startup_timeout), 0) << x->log_text().substr(log.size());
+        for (auto [w, place] : places) {
+            EXPECT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }, 10s)) << "0x" << std::hex << w;
+            auto g = geometry_of(conn(), w);
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->x, place.x) << "0x" << std::hex << w;
+            EXPECT_EQ(g->y, place.y) << "0x" << std::hex << w;
+        }
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        wm = &x->start_wm();
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1));
+        ASSERT_TRUE(wait_until([&] { return seen(a) && seen(b); })) << x->log_text();
+    }
+}
+
 }  // namespace
 }  // namespace halvane::e2e
