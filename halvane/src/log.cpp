@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +28,7 @@ struct State {
     int fd = -1;  // the log file, or -1 for standard error
     std::string path;  // of the log file
     uint64_t size = 0;  // of the log file
+    bool told_stuck = false;  // that the full file could not be moved aside
     Sink sink;
     RepeatCollapser repeats;
     FloodLimiter floods;
@@ -40,10 +42,36 @@ State& state() {
 void write_all(int fd, std::string_view line);
 int open_log_file(const std::string& path, uint64_t& size);
 
-// Moves a full log file aside and begins a new one; on failure the old file
-// is kept, written on and tried again at the next line.
+// Moves a full log file aside and begins a new one. When it cannot be moved
+// (a directory in its place, a folder without write permission) the file is
+// begun again from empty instead, so it stays within its bound, and the move
+// is tried again only once it is full again; why is said once, on standard
+// error and in the log.
 void rotate(State& s) {
-    if (::rename(s.path.c_str(), (s.path + ".1").c_str()) != 0) return;
+    const std::string aside = s.path + ".1";
+    if (::rename(s.path.c_str(), aside.c_str()) != 0) {
+        const std::string cause = std::strerror(errno);
+        if (::ftruncate(s.fd, 0) != 0) {
+            // Not even that: standard error takes the lines from here on.
+            write_all(STDERR_FILENO,
+                      fmt::format("{}: cannot move the full log {} aside to {} ({}) nor empty it ({}): the log goes "
+                                  "to standard error\n",
+                                  cli::profile().name, s.path, aside, cause, std::strerror(errno)));
+            ::close(s.fd);
+            s.fd = -1;
+            return;
+        }
+        const std::string why =
+            fmt::format("cannot move the full log {} aside to {} ({}): it is begun again from empty", s.path, aside, cause);
+        s.size = 0;
+        if (s.told_stuck) return;
+        s.told_stuck = true;
+        write_all(STDERR_FILENO, fmt::format("{}: {}\n", cli::profile().name, why));
+        const std::string line = format_line(std::chrono::system_clock::now(), Level::Warn, "halvane::log", why);
+        write_all(s.fd, line);
+        s.size = line.size();
+        return;
+    }
     uint64_t size = 0;
     const int fd = open_log_file(s.path, size);
     if (fd < 0) return;
@@ -54,11 +82,11 @@ void rotate(State& s) {
 
 void write_event(State& s, std::chrono::system_clock::time_point t, const RepeatCollapser::Event& e) {
     const std::string line = format_line(t, e.level, e.target, e.message);
+    if (s.fd >= 0 && s.size + line.size() > MAX_FILE_SIZE) rotate(s);
     if (s.fd < 0) {
         write_all(STDERR_FILENO, line);
         return;
     }
-    if (s.size + line.size() > MAX_FILE_SIZE) rotate(s);
     write_all(s.fd, line);
     s.size += line.size();
 }

@@ -118,6 +118,23 @@ TEST_F(LogStart, AFullLogIsMovedAsideAndANewOneBegun) {
     EXPECT_LT(text.size(), 64u * 1024);
 }
 
+// With the old log's place taken (a directory at halvane.log.1), the full
+// log cannot be moved aside: it is begun again instead, and why is said once
+// on the terminal and in the log.
+TEST_F(LogStart, AFullLogThatCannotBeMovedAsideIsBegunAgain) {
+    const fs::path log = log_at(home() / ".local/state", "halvane");
+    write_file(log, std::string(log::MAX_FILE_SIZE, 'x') + "\n");
+    fs::create_directories(log.string() + ".1");
+    const std::string why = "cannot move the full log " + log.string() + " aside to " + log.string() + ".1";
+    const RunResult r = start(env());
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::string text = read_file(log);
+    EXPECT_LT(text.size(), 64u * 1024);
+    EXPECT_EQ(count_of(r.err, why), 1u) << r.err;
+    EXPECT_EQ(count_of(text, why), 1u) << text.substr(0, 400);
+    EXPECT_NE(text.find("Halvane starting; logging to " + log.string()), std::string::npos) << text.substr(0, 400);
+}
+
 TEST_F(LogStart, VersionCreatesTheLogToo) {
     for (bool sofara : {false, true}) {
         for (std::string opt : {"-V", "--version"}) {
