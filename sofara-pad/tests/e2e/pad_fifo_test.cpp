@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sofara-pad/tests/e2e_support.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
@@ -93,6 +94,35 @@ TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(presses(), after) << "repeats went on after the pad was unplugged";
     EXPECT_TRUE(pad.running());
+}
+
+// On a television with the starter files every application is a tab of one
+// window: the select button switches to the next of them and back.
+TEST_F(FifoPadTest, SelectSwitchesApplicationsUnderTheTelevisionStarterFiles) {
+    ASSERT_TRUE(x->wait_for_start(x->start_wm({}, true)));
+    auto c = x->connect();
+    ASSERT_TRUE(c);
+    auto active = [&] {
+        auto v = property_u32(c.get(), root_of(c.get()), "_NET_ACTIVE_WINDOW");
+        return v.empty() ? 0u : v[0];
+    };
+    x->start_xterm("tv-one");
+    auto one = x->wait_for_window("tv-one");
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(wait_until([&] { return active() == *one; })) << x->log_text("sofara");
+    x->start_xterm("tv-two");
+    auto two = x->wait_for_window("tv-two");
+    ASSERT_TRUE(two);
+    ASSERT_TRUE(wait_until([&] { return active() == *two && parent_of(c.get(), *one) == parent_of(c.get(), *two); }))
+        << "one window with both as tabs\n" << x->log_text("sofara");
+
+    Child& pad = start_bridge();
+    for (uint32_t next : {*one, *two}) {
+        send(1, 0x13a, 1);  // BTN_SELECT
+        send(1, 0x13a, 0);
+        EXPECT_TRUE(wait_until([&] { return active() == next && viewable(c.get(), next); }))
+            << pad.err() << x->log_text("sofara");
+    }
 }
 
 // The X server ends (the session is over) while the bridge holds a pad and
