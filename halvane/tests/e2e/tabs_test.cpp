@@ -198,8 +198,8 @@ TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
     ASSERT_EQ(ga.size(), 2u);
     ASSERT_EQ(gb.size(), 2u);
     EXPECT_EQ(ga[0], gb[0]);
-    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a) && !viewable(conn(), b); }))
-        << "the first tab shows after adoption";
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), b) && !viewable(conn(), a); }))
+        << "the tab that was active shows after adoption";
 }
 
 TEST_F(TabsTest, WindowRulesAtManageTime) {
