@@ -15,6 +15,20 @@ namespace {
 
 constexpr std::string_view SEPARATOR = " › ";
 
+// The label and the command of an [exec] line, each read after the other
+// as they stand: braces inside the label are the label's, parentheses
+// inside the command the command's.
+std::optional<MenuEntry> exec_item(std::string_view line) {
+    auto label = escaped_field(line, '(', ')');
+    auto command = escaped_field(line, '{', '}', Escapes::CloseOnly);
+    if (label && command) {
+        if (command->open < label->open) label = escaped_field(line, '(', ')', Escapes::All, command->end);
+        else command = escaped_field(line, '{', '}', Escapes::CloseOnly, label->end);
+    }
+    if (!label || !command || command->text.empty()) return std::nullopt;
+    return MenuEntry{std::move(label->text), std::move(command->text)};
+}
+
 }  // namespace
 
 std::optional<std::string> line_tag(std::string_view line) {
@@ -31,15 +45,15 @@ size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionRep
         const auto tag = line_tag(line);
         if (!tag) continue;
         if (*tag == "exec") {
-            auto label = escaped_field(line, '(', ')');
-            auto command = escaped_field(line, '{', '}', Escapes::CloseOnly);
-            if (!label || !command || command->empty()) continue;
+            auto item = exec_item(line);
+            if (!item) continue;
             std::string full;
             for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);
-            full += *label;
-            config.menu_entries.push_back(MenuEntry{std::move(full), std::move(*command)});
+            full += item->label;
+            config.menu_entries.push_back(MenuEntry{std::move(full), std::move(item->command)});
         } else if (*tag == "submenu") {
-            trail.emplace_back(escaped_field(line, '(', ')').value_or(""));
+            auto label = escaped_field(line, '(', ')');
+            trail.push_back(label ? std::move(label->text) : std::string());
         } else if (*tag == "end") {
             if (!trail.empty()) trail.pop_back();
         } else if (*tag != "begin" && *tag != "nop" && *tag != "separator" && *tag != "encoding") {

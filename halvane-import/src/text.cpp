@@ -79,19 +79,22 @@ std::optional<std::string_view> delimited_text(std::string_view line, char open,
     return utf8::trim(line.substr(a + 1, b - a - 1));
 }
 
-std::optional<std::string> escaped_field(std::string_view line, char open, char close, Escapes escapes) {
-    size_t i = 0;
+std::optional<Field> escaped_field(std::string_view line, char open, char close, Escapes escapes, size_t from) {
+    size_t i = from;
     for (; i < line.size() && line[i] != open; ++i)
         if (line[i] == '\\') ++i;
     if (i >= line.size()) return std::nullopt;
+    const size_t opened = i;
     // Leading white space is never escaped (an escape starts with "\\").
-    const std::string_view rest = utf8::trim_start(line.substr(i + 1));
+    const std::string_view tail = line.substr(i + 1);
+    const std::string_view rest = utf8::trim_start(tail);
+    const size_t offset = i + 1 + (tail.size() - rest.size());
     std::string out;
     size_t kept = 0;  // the end of the last escaped character: trimming stops there
     for (size_t j = 0; j < rest.size(); ++j) {
         if (rest[j] == close) {
             out.resize(std::max(kept, utf8::trim_end(out).size()));
-            return out;
+            return Field{std::move(out), opened, offset + j + 1};
         }
         if (rest[j] == '\\' && j + 1 < rest.size() && (escapes == Escapes::All || rest[j + 1] == close)) {
             out += rest[++j];

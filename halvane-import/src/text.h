@@ -27,7 +27,14 @@ std::optional<std::string_view> delimited_text(std::string_view line, char open,
 // only the escaped closing delimiter loses its backslash, so `{printf "a\n"}`
 // keeps its "\n".
 enum class Escapes { All, CloseOnly };
-std::optional<std::string> escaped_field(std::string_view line, char open, char close, Escapes escapes = Escapes::All);
+struct Field {
+    std::string text;
+    size_t open;  // where its opening delimiter stands in the line
+    size_t end;   // just past its closing delimiter
+};
+// The first field whose opening delimiter stands at or after `from`.
+std::optional<Field> escaped_field(std::string_view line, char open, char close, Escapes escapes = Escapes::All,
+                                   size_t from = 0);
 
 // At most one leading "+", then ASCII digits only, at most `max`.
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);

@@ -67,6 +67,10 @@ TEST(ImportMenu, Lines) {
         {R"([exec] (Ends) {echo \\})", {}},
         {R"([exec] (\ padded\ ) {a})", {{" padded ", "a"}}},
         {R"([exec] (open\) {a})", {}},
+        // Braces inside the label are the label's; the command is the group after it.
+        {"[exec] (Emacs {daemon}) {emacsclient -c}", {{"Emacs {daemon}", "emacsclient -c"}}},
+        {"[exec] (Emacs {daemon})", {}},
+        {"[exec] {sh -c 'xmessage (hi)'} (Hello)", {{"Hello", "sh -c 'xmessage (hi)'"}}},
         {R"([submenu] (Games \(old\)))"
          "\n[exec] (A) {a}",
          {{"Games (old) › A", "a"}}},

@@ -161,7 +161,8 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     std::string menu = read_file(ETC / "fluxbox-menu");
     const size_t begin = menu.find("[begin]");
     ASSERT_NE(begin, std::string::npos);
-    menu.insert(menu.find('\n', begin) + 1, "   [exec] (Terminal \\(mine\\)) {xterm -T \"imported row\"} <>\n");
+    menu.insert(menu.find('\n', begin) + 1, "   [exec] (Terminal \\(mine\\)) {xterm -T \"imported row\"} <>\n"
+                                             "   [exec] (Emacs {daemon}) {xterm -T \"braced row\"}\n");
     write_file(in / "menu", menu);
     ASSERT_FALSE(fs::exists(x->config_dir()));
 
@@ -185,6 +186,11 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Return"});
     EXPECT_NE(framed("imported row").second, 0u) << x->log_text();
+    // The second row's command is the brace group after its label, not the one inside it.
+    ASSERT_TRUE(open_root_menu()) << x->log_text();
+    xdotool({"mousemove", "10", "10"});
+    xdotool({"key", "Down", "Down", "Return"});
+    EXPECT_NE(framed("braced row").second, 0u) << x->log_text();
 }
 
 // A power user's setup, written as Fluxbox reads it: a style package, Debian's
