@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "apps.h"
@@ -27,21 +29,23 @@ struct Reader {
     ConversionReport& report;
 
     std::optional<std::string> operator()(std::string_view source, const std::filesystem::path& path,
-                                          std::string_view absent) {
-        auto text = read_text(path);
-        if (!text) {
-            if (text.error().code == std::errc::no_such_file_or_directory) {
+                                          std::string_view absent,
+                                          const std::function<InputText(std::string_view)>& decode = decode_text) {
+        auto bytes = read_input(path);
+        if (!bytes) {
+            if (bytes.error().code == std::errc::no_such_file_or_directory) {
                 report.sources.emplace_back(source, absent);
             } else {
                 report.sources.emplace_back(
-                    source, fmt::format("cannot read {}: {} — skipped", display(path.native()), text.error().message));
+                    source, fmt::format("cannot read {}: {} — skipped", display(path.native()), bytes.error().message));
             }
             return std::nullopt;
         }
-        if (text->latin1)
+        InputText text = decode(*bytes);
+        if (text.latin1)
             report.notes.push_back(
                 fmt::format("{}: not valid UTF-8 — read as Latin-1", display(path.native())));
-        return std::move(text->text);
+        return std::move(text.text);
     }
 };
 
@@ -88,7 +92,8 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
         source("keys", fmt::format("{} keyboard binding(s), {} mouse binding(s)", n, config.mouse_bindings.size()));
     }
 
-    if (auto text = read("menu", paths.menu, "absent — skipped"))
+    auto menu_text = [&](std::string_view bytes) { return menu::decode_menu(bytes, report); };
+    if (auto text = read("menu", paths.menu, "absent — skipped", menu_text))
         source("menu", fmt::format("{} launcher entr(ies)", menu::flatten_menu(*text, config, report)));
 
     if (auto text = read("slitlist", paths.slitlist, "absent — skipped")) {

@@ -28,11 +28,8 @@ std::string shown(const fs::path& p) { return display(p.native()); }
 
 }  // namespace
 
-std::expected<InputText, FileError> read_text(const fs::path& path) {
-    auto bytes = read_regular_file(path.native(), MAX_CONFIG_FILE_SIZE);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    if (utf8::valid(*bytes)) return InputText{std::move(*bytes), false};
-    return InputText{latin1_to_utf8(*bytes), true};
+std::expected<std::string, FileError> read_input(const fs::path& path) {
+    return read_regular_file(path.native(), MAX_CONFIG_FILE_SIZE);
 }
 
 namespace {

@@ -15,16 +15,9 @@
 
 namespace halvane::import {
 
-// An input file as UTF-8 text: valid UTF-8 as it is, anything else read as
-// Latin-1, as Fluxbox reads it.
-struct InputText {
-    std::string text;
-    bool latin1 = false;  // the file was not valid UTF-8
-};
-
-// The whole file; the error when it is missing, unreadable, not a regular file
-// or larger than MAX_CONFIG_FILE_SIZE. Never blocks on a FIFO.
-std::expected<InputText, FileError> read_text(const std::filesystem::path& path);
+// The whole file's bytes; the error when it is missing, unreadable, not a
+// regular file or larger than MAX_CONFIG_FILE_SIZE. Never blocks on a FIFO.
+std::expected<std::string, FileError> read_input(const std::filesystem::path& path);
 
 // One file of a run: where it goes and its text, or, for a link such as
 // theme.toml, what the link points to.

@@ -1,5 +1,6 @@
 #include "menu.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,80 @@ std::optional<MenuEntry> exec_item(std::string_view line) {
     return MenuEntry{std::move(label->text), std::move(command->text)};
 }
 
+enum class Encoding { Outside, Utf8, Latin1 };
+
+// An encoding name as iconv spells it, in any case and with or without its
+// dashes; nothing for one not read here.
+std::optional<Encoding> encoding_named(std::string_view name) {
+    std::string key;
+    for (char c : utf8::ascii_lower(name))
+        if (c != '-' && c != '_' && c != ' ') key += c;
+    if (key == "utf8" || key == "ascii" || key == "usascii") return Encoding::Utf8;
+    if (key == "iso88591" || key == "latin1" || key == "l1") return Encoding::Latin1;
+    return std::nullopt;
+}
+
+// The lines of the bytes, each with its "\n".
+std::vector<std::string_view> raw_lines(std::string_view bytes) {
+    std::vector<std::string_view> out;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+        out.push_back(bytes.substr(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+// The tag of a raw line, read before its encoding is known: tags are ASCII.
+std::optional<std::string> raw_tag(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::nullopt : line_tag(line.substr(first));
+}
+
 }  // namespace
+
+InputText decode_menu(std::string_view bytes, ConversionReport& report) {
+    bytes = without_bom(bytes);
+    const std::vector<std::string_view> lines = raw_lines(bytes);
+    // Each line's encoding; the text outside the blocks is read as a whole,
+    // as any other input file.
+    std::vector<Encoding> how(lines.size(), Encoding::Outside);
+    std::optional<Encoding> block;
+    std::string outside;
+    std::vector<std::string> unknown;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto tag = raw_tag(lines[i]);
+        if (tag == "encoding") {
+            const auto name = delimited_text(lines[i], '{', '}');
+            block = encoding_named(name.value_or(""));
+            if (!block) {
+                block = Encoding::Latin1;
+                const std::string shown = display(name.value_or(""));
+                if (std::find(unknown.begin(), unknown.end(), shown) == unknown.end()) unknown.push_back(shown);
+            }
+        } else if (tag == "endencoding") {
+            block.reset();
+        } else if (block) {
+            how[i] = *block;
+            continue;
+        }
+        outside += lines[i];
+    }
+    for (const auto& name : unknown)
+        report.notes.push_back(fmt::format(
+            "menu: encoding '{}' not supported (only UTF-8 and ISO-8859-1) — its block was read as Latin-1", name));
+
+    const InputText rest = decode_text(outside);
+    InputText out{{}, rest.latin1};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        switch (how[i]) {
+        case Encoding::Outside: out.text += rest.latin1 ? latin1_to_utf8(lines[i]) : std::string(lines[i]); break;
+        case Encoding::Utf8: out.text += display(lines[i]); break;
+        case Encoding::Latin1: out.text += latin1_to_utf8(lines[i]); break;
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> line_tag(std::string_view line) {
     if (!line.starts_with('[')) return std::nullopt;
@@ -56,7 +130,8 @@ size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionRep
             trail.push_back(label ? std::move(label->text) : std::string());
         } else if (*tag == "end") {
             if (!trail.empty()) trail.pop_back();
-        } else if (*tag != "begin" && *tag != "nop" && *tag != "separator" && *tag != "encoding") {
+        } else if (*tag != "begin" && *tag != "nop" && *tag != "separator" && *tag != "encoding" &&
+                   *tag != "endencoding") {
             ++dropped[*tag];
         }
     }

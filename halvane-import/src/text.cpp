@@ -152,6 +152,18 @@ std::string latin1_to_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string_view without_bom(std::string_view bytes) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
+    return bytes;
+}
+
+InputText decode_text(std::string_view bytes) {
+    bytes = without_bom(bytes);
+    if (utf8::valid(bytes)) return {std::string(bytes), false};
+    return {latin1_to_utf8(bytes), true};
+}
+
 std::string display(std::string_view text) { return utf8::sanitize(text); }
 
 }  // namespace halvane::import

@@ -44,6 +44,16 @@ std::optional<int64_t> parse_signed(std::string_view text, int64_t min, int64_t 
 // Each byte as the Latin-1 character of that number.
 std::string latin1_to_utf8(std::string_view bytes);
 
+// The bytes of an input file as UTF-8 text: valid UTF-8 as it is, anything
+// else read as Latin-1, as Fluxbox reads it. A leading byte-order mark is
+// dropped: it belongs to no line.
+struct InputText {
+    std::string text;
+    bool latin1 = false;  // the bytes were not valid UTF-8
+};
+InputText decode_text(std::string_view bytes);
+std::string_view without_bom(std::string_view bytes);
+
 // Text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string display(std::string_view text);
 

@@ -90,3 +90,37 @@ TEST(ImportMenu, DroppedTagsInByteOrder) {
                                                    "menu: 1 [workspaces] item(s) dropped (no flat-menu equivalent)"}));
     EXPECT_TRUE(f.entries.empty());
 }
+
+// A menu whose blocks name their own encoding, as Fluxbox reads it.
+TEST(ImportMenu, EncodingBlocks) {
+    struct Case {
+        std::string bytes;
+        std::vector<MenuEntry> entries;
+        bool latin1;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"[begin] (Men\u00fc)\n[exec] (Caf\u00e9) {cafe}\n"
+         "[encoding] {ISO-8859-1}\n[exec] (Caf\xe9 old) {old}\n[endencoding]\n"
+         "[exec] (Th\u00e9) {tea}\n[end]\n",
+         {{"Caf\u00e9", "cafe"}, {"Caf\u00e9 old", "old"}, {"Th\u00e9", "tea"}}, false, {}},
+        {"[exec] (Caf\xe9) {a}\n[encoding] {utf-8}\n[exec] (Caf\u00e9) {b}\n[endencoding]\n[exec] (\xe9) {c}\n",
+         {{"Caf\u00e9", "a"}, {"Caf\u00e9", "b"}, {"\u00e9", "c"}}, true, {}},
+        {"[encoding] {Latin1}\r\n[exec] (\xe9) {a}\r\n", {{"\u00e9", "a"}}, false, {}},
+        {"[encoding] {KOI8-R}\n[exec] (\xe9) {a}\n[endencoding]\n[encoding] {koi8-r}\n[endencoding]\n",
+         {{"\u00e9", "a"}},
+         false,
+         {"menu: encoding 'KOI8-R' not supported (only UTF-8 and ISO-8859-1) — its block was read as Latin-1",
+          "menu: encoding 'koi8-r' not supported (only UTF-8 and ISO-8859-1) — its block was read as Latin-1"}},
+        {"\xEF\xBB\xBF[exec] (A) {a}\n", {{"A", "a"}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        ConversionReport report;
+        const InputText text = menu::decode_menu(c.bytes, report);
+        EXPECT_EQ(text.latin1, c.latin1) << c.bytes;
+        EXPECT_EQ(report.notes, c.notes) << c.bytes;
+        auto f = flatten(text.text);
+        EXPECT_EQ(f.entries, c.entries) << c.bytes;
+        EXPECT_TRUE(f.skipped.empty()) << c.bytes;
+    }
+}

@@ -505,3 +505,25 @@ TEST(ImportRun, PresentFilesAreReadOrSayWhyNot) {
     EXPECT_EQ(report.sources[0].second, "general settings + file references");
     EXPECT_EQ(report.sources[4].second, "cannot read " + (dir / "slitlist").string() + ": Is a directory — skipped");
 }
+
+// A UTF-8 menu with a block in Latin-1: the root menu halvane loads shows
+// every label as written, and the report lists nothing as left out.
+TEST(ImportRun, MenuEncodingBlocksReachTheRootMenu) {
+    TempDir in, out;
+    write_file(in / "menu", "[begin] (Fluxbox)\n"
+                            "[exec] (Caf\u00e9) {xterm}\n"
+                            "[encoding] {ISO-8859-1}\n"
+                            "[exec] (Th\xe9) {xterm -e tea}\n"
+                            "[endencoding]\n"
+                            "[exec] (Cr\u00e8me) {xterm -e creme}\n"
+                            "[end]\n");
+    const RunResult r = run({"--in", in.path(), "--out", out.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("# notes"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("# skipped"), std::string::npos) << r.out;
+    EXPECT_EQ(load_problems(out.path()), std::vector<std::string>{});
+    const auto menu = halvane::config::Config::load(out.path(), std::nullopt).menu;
+    std::vector<std::string> labels;
+    for (const auto& item : menu) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Caf\u00e9", "Th\u00e9", "Cr\u00e8me"}));
+}
