@@ -11,11 +11,16 @@ namespace halvane::import::apps {
 namespace {
 
 constexpr std::string_view ROLE_NOTE =
-    "apps: some rules matched on `role=` — Halvane matches class/instance only, so the role qualifier was dropped "
-    "(the rule may match more broadly).";
+    "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
+    "dropped (the rule may match more broadly).";
 constexpr std::string_view REGEX_NOTE =
     "apps: a class matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
     "won't match as Fluxbox did.";
+
+bool has_matcher(const WindowRule& r) { return r.class_ || r.name || r.title; }
+
+// Characters of a regular expression; a full stop alone is as likely a dot.
+bool looks_like_pattern(std::string_view text) { return text.find_first_of("()*+?[\\]^|$") != std::string_view::npos; }
 
 bool sets_something(const WindowRule& r) {
     return r.desktop || r.sticky || r.maximized || r.shaded || r.decor || r.x || r.y || r.width || r.height;
@@ -55,19 +60,30 @@ WindowRule header_rule(std::string_view line, State& s) {
         const std::string value(utf8::trim(g.substr(eq + 1)));
         if (key == "class") rule.class_ = value;
         else if (key == "name") rule.name = value;
+        else if (key == "title") rule.title = value;
         else if (key == "role") s.role = true;
         else others.emplace_back(utf8::trim(g));
     }
-    if (!rule.class_ && !rule.name) {
-        s.dropped.push_back(fmt::format("apps: `{}` — Halvane's window rules match class or instance only; rule not "
-                                        "carried over",
+    if (!has_matcher(rule)) {
+        s.dropped.push_back(fmt::format("apps: `{}` — Halvane's window rules match class, instance or title only; rule "
+                                        "not carried over",
                                         line));
-    } else {
-        for (const auto& o : others)
-            s.narrowed.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
-                                             "broadly)",
-                                             line, o));
+        return rule;
     }
+    for (const auto& o : others)
+        s.narrowed.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
+                                         "broadly)",
+                                         line, o));
+    // Fluxbox matches a title pattern against the whole title.
+    if (rule.title)
+        s.narrowed.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the "
+                                         "window title in any case (the rule may match more broadly{})",
+                                         line, looks_like_pattern(*rule.title) ? ", or not as the pattern did" : ""));
+    // "{2}": only so many of the matching windows.
+    if (auto count = brace_text(rest); count && !count->empty())
+        s.narrowed.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every "
+                                         "matching window)",
+                                         line, *count));
     return rule;
 }
 
@@ -91,6 +107,7 @@ void close_block(State& s, std::vector<WindowRule>& rules) {
         WindowRule rule = settings;
         rule.class_ = std::move(member.class_);
         rule.name = std::move(member.name);
+        rule.title = std::move(member.title);
         std::optional<WindowRule> one(std::move(rule));
         flush_rule(one, rules, s.matched_only);
     }
@@ -180,7 +197,7 @@ void flush_rule(std::optional<WindowRule>& pending, std::vector<WindowRule>& rul
     if (!pending) return;
     WindowRule rule = std::move(*pending);
     pending.reset();
-    if (!rule.class_ && !rule.name) return;
+    if (!has_matcher(rule)) return;
     if (sets_something(rule)) rules.push_back(std::move(rule));
     else ++matched_only;
 }
@@ -240,7 +257,7 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
         report.skipped.push_back(fmt::format("apps: {} [group] block(s) — their windows are not tabbed together", s.groups));
     for (auto& d : s.dropped) report.skipped.push_back(std::move(d));
     for (size_t i = first; i < rules.size(); ++i)
-        if (rules[i].class_ && rules[i].class_->find_first_of("()*+?[\\]^|$") != std::string::npos) {
+        if (rules[i].class_ && looks_like_pattern(*rules[i].class_)) {
             report.notes.emplace_back(REGEX_NOTE);
             break;
         }

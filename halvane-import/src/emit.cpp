@@ -58,6 +58,7 @@ tomlw::Table rule_table(const WindowRule& r) {
     tomlw::Table t;
     put(t, "class", r.class_);
     put(t, "name", r.name);
+    put(t, "title", r.title);
     put(t, "desktop", r.desktop);
     put(t, "sticky", r.sticky);
     put(t, "maximized", r.maximized);
@@ -143,21 +144,41 @@ std::string config_toml(const ImportedConfig& config) {
 }
 
 std::string keys_toml(const ImportedConfig& config) {
-    if (config.key_bindings.empty() && config.mouse_bindings.empty()) return {};
+    if (config.key_bindings.empty() && config.mouse_bindings.empty() && config.commented_bindings.empty()) return {};
     tomlw::Document doc;
     tomlw::Table keys;
     for (const KeyBinding& b : config.key_bindings) keys.set(b.combo, tomlw::Value(b.action));
     insert_section(doc, "keys", std::move(keys), KEYS_COMMENT);
+    std::string text = std::string(KEYS_HEADER) + tomlw::render(doc);
+
+    // Right after [keys], so the lines are its own once uncommented.
+    if (!config.commented_bindings.empty()) {
+        tomlw::Document unused;
+        for (const KeyBinding& b : config.commented_bindings) unused.set(b.combo, tomlw::Value(b.action));
+        text += fmt::format("\n# For desktops beyond the {} of this setup: raise `count` under [workspaces] in\n"
+                            "# config.toml, then take the \"#\" off these lines.\n",
+                            config.workspace_count.value_or(DEFAULT_DESKTOPS));
+        if (config.key_bindings.empty()) text += "# [keys]\n";
+        const std::string lines = tomlw::render(unused);
+        for (size_t start = 0; start < lines.size();) {
+            const size_t end = lines.find('\n', start);
+            const std::string_view line = std::string_view(lines).substr(start, end - start);
+            if (!line.empty()) text += fmt::format("# {}\n", line);
+            start = end == std::string::npos ? lines.size() : end + 1;
+        }
+    }
+
+    tomlw::Document mouse;
     for (size_t i = 0; i < config.mouse_bindings.size(); ++i) {
         const MouseBinding& b = config.mouse_bindings[i];
         tomlw::Table entry;
         entry.set("context", tomlw::Value(b.context)).set("button", tomlw::Value(b.button));
         if (!b.mods.empty()) entry.set("mods", tomlw::Value(b.mods));
         entry.set("action", tomlw::Value(b.action));
-        tomlw::Table& t = doc.push("mouse", std::move(entry));
+        tomlw::Table& t = mouse.push("mouse", std::move(entry));
         if (i == 0) t.decor(section_decor(MOUSE_COMMENT));
     }
-    return std::string(KEYS_HEADER) + tomlw::render(doc);
+    return text + tomlw::render(mouse);
 }
 
 std::string menu_toml(const ImportedConfig& config) {

@@ -72,6 +72,7 @@ const Command COMMANDS[] = {
     {{"workspacemenu"}, "window-list", Arg::None, "opens the window list, which has no desktop add/remove/rename rows"},
     {{"setstyle"}, {}, Arg::None, {}, "no action switches the theme (set `theme` in config.toml)"},
     {{"macrocmd"}, {}, Arg::None, {}, "compound MacroCmd not translatable"},
+    {{"keymode"}, {}, Arg::None, {}, "Halvane has no key modes"},
 };
 
 constexpr std::string_view NO_EQUIVALENT[] = {"tab",         "raise",          "lower",        "raiselayer",
@@ -124,6 +125,7 @@ struct LineResult {
     std::string note;
     std::string skip;
     halvane::keys::Combo parsed = {};
+    uint32_t desktop = 0;  // the desktop the action names, counted from 1; 0 for none
 };
 
 LineResult convert_line(std::string_view key_part, std::string_view command_part) {
@@ -170,6 +172,7 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
             auto n = parse_number(argument);
             if (!n) return {std::nullopt, {}, std::string(c.skip)};
             action = fmt::format(fmt::runtime(c.action), *n);
+            return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, *parsed, *n};
         } else if (c.arg == Arg::Pixels) {
             auto n = pixels(argument);
             if (!n) return {std::nullopt, {}, std::string(c.skip)};
@@ -214,13 +217,27 @@ std::optional<uint32_t> parse_number(std::string_view argument) {
 }
 
 size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report) {
+    const uint32_t desktops = config.workspace_count.value_or(DEFAULT_DESKTOPS);
     std::vector<halvane::keys::Combo> accepted;
     for (std::string_view line : trimmed_lines(text)) {
         if (line.empty() || line.starts_with('#')) continue;
-        const size_t colon = line.find(':');
+        // A line of a key mode starts with the mode's name and a colon:
+        // "Resize: Left :ResizeHorizontal -10". The default mode's are plain bindings.
+        std::string_view binding = line;
+        const std::string_view first = first_word(line);
+        if (first.size() > 1 && first.ends_with(':') && after_first_word(line).find(':') != std::string_view::npos) {
+            const std::string_view mode = first.substr(0, first.size() - 1);
+            if (!utf8::eq_ignore_ascii_case(mode, "default")) {
+                report.skipped.push_back(
+                    fmt::format("`{}` — binding of key mode '{}' (Halvane has no key modes)", line, mode));
+                continue;
+            }
+            binding = after_first_word(line);
+        }
+        const size_t colon = binding.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::string_view key_part = utf8::trim(line.substr(0, colon));
-        const std::string_view command_part = utf8::trim(line.substr(colon + 1));
+        const std::string_view key_part = utf8::trim(binding.substr(0, colon));
+        const std::string_view command_part = utf8::trim(binding.substr(colon + 1));
         if (key_part.empty() || command_part.empty()) continue;
 
         if (const auto key_words = words(key_part); std::any_of(key_words.begin(), key_words.end(), is_mouse_word)) {
@@ -230,6 +247,15 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
         LineResult r = convert_line(key_part, command_part);
         if (!r.binding) {
             report.skipped.push_back(fmt::format("`{}` — {}", line, r.skip));
+            continue;
+        }
+        // The window manager would warn at every start of a binding it can
+        // never carry out; the user who adds desktops finds it in keys.toml.
+        if (r.desktop > desktops) {
+            report.skipped.push_back(fmt::format("`{}` — desktop {} is beyond the {} desktop(s) of this setup; "
+                                                 "written as a comment in keys.toml",
+                                                 line, r.desktop, desktops));
+            config.commented_bindings.push_back(std::move(*r.binding));
             continue;
         }
         // The same key spelled in another case is the same binding to the window manager.

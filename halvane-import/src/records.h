@@ -51,7 +51,7 @@ struct MenuEntry {
 };
 
 struct WindowRule {
-    std::optional<std::string> class_, name;
+    std::optional<std::string> class_, name, title;
     std::optional<uint32_t> desktop;  // 1-based
     std::optional<bool> sticky, maximized, shaded;
     std::optional<std::string> decor;  // "normal", "none" or "border"
@@ -59,6 +59,9 @@ struct WindowRule {
     std::optional<uint16_t> width, height;
     friend bool operator==(const WindowRule&, const WindowRule&) = default;
 };
+
+// Desktops when the init file sets none: Fluxbox's default, and halvane's.
+inline constexpr uint32_t DEFAULT_DESKTOPS = 4;
 
 struct ImportedConfig {
     std::optional<uint32_t> workspace_count;  // 1..64
@@ -70,6 +73,9 @@ struct ImportedConfig {
     std::optional<std::string> theme_name;
     std::vector<KeyBinding> key_bindings;
     std::vector<MouseBinding> mouse_bindings;
+    // Bindings to desktops beyond the desktop count: kept in keys.toml as
+    // comments, for a user who adds desktops.
+    std::vector<KeyBinding> commented_bindings;
     std::vector<MenuEntry> menu_entries;
     std::vector<std::string> slit_names;
     std::vector<WindowRule> window_rules;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "apps.h"
 
 using namespace halvane::import;
@@ -30,8 +32,13 @@ const char* MATCHED_ONLY_1 =
     "apps: 1 entr(ies) only matched windows without setting anything convertible — dropped (nothing for a Halvane "
     "rule to do).";
 const char* ROLE_NOTE =
-    "apps: some rules matched on `role=` — Halvane matches class/instance only, so the role qualifier was dropped "
-    "(the rule may match more broadly).";
+    "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
+    "dropped (the rule may match more broadly).";
+std::string TITLE_NOTE(std::string_view header, std::string_view pattern) {
+    return fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the window title in any "
+                       "case (the rule may match more broadly{})",
+                       header, pattern);
+}
 const char* REGEX_NOTE =
     "apps: a class matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
     "won't match as Fluxbox did.";
@@ -114,7 +121,9 @@ TEST(ImportApps, NotesAndCounts) {
     c = convert("[app] (class=Fire.*)\n[Workspace] {0}\n[end]\n[app] (class=org.gnome.Terminal) {2}\n[Sticky]\n");
     ASSERT_EQ(c.rules.size(), 2u);
     EXPECT_EQ(c.rules[0].desktop, 1u);
-    EXPECT_EQ(c.notes, std::vector<std::string>{REGEX_NOTE});
+    EXPECT_EQ(c.notes, (std::vector<std::string>{"apps: `[app] (class=org.gnome.Terminal) {2}` — the {2} count was "
+                                                 "dropped (the rule applies to every matching window)",
+                                                 REGEX_NOTE}));
     EXPECT_TRUE(convert("[app] (class=org.gnome.Terminal)\n[Sticky]").notes.empty());
     EXPECT_TRUE(convert("[app] (name=a*b)\n[Sticky]").notes.empty());
 
@@ -158,24 +167,41 @@ TEST(ImportApps, Groups) {
     WindowRule second = first;
     second.name.reset();
     second.class_ = "UXTerm";
+    second.title = "mail";
+    WindowRule third = first;
+    third.name.reset();
+    third.title = "only";
     WindowRule after = rule("After");
     after.shaded = true;
-    EXPECT_EQ(c.rules, (std::vector<WindowRule>{first, second, after}));
-    EXPECT_EQ(c.notes, std::vector<std::string>{"apps: `[app] (class=UXTerm) (title=mail)` — the (title=mail) "
-                                                "qualifier was dropped (the rule may match more broadly)"});
-    EXPECT_EQ(c.skipped, (std::vector<std::string>{
-                             "apps: 1 [group] block(s) — their windows are not tabbed together",
-                             "apps: `[app] (title=only)` — Halvane's window rules match class or instance only; rule "
-                             "not carried over"}));
+    EXPECT_EQ(c.rules, (std::vector<WindowRule>{first, second, third, after}));
+    EXPECT_EQ(c.notes, (std::vector<std::string>{TITLE_NOTE("[app] (class=UXTerm) (title=mail)", ""),
+                                                 TITLE_NOTE("[app] (title=only)", "")}));
+    EXPECT_EQ(c.skipped,
+              std::vector<std::string>{"apps: 1 [group] block(s) — their windows are not tabbed together"});
 
     // A rule Halvane cannot match is reported, whatever it sets.
-    c = convert("[app] (title=Mail)\n[Sticky] {yes}\n[end]\n[app] (role=browser)\n[Sticky]\n[end]\n");
+    c = convert("[app] (role=browser)\n[Sticky]\n[end]\n");
     EXPECT_TRUE(c.rules.empty());
-    EXPECT_EQ(c.skipped, (std::vector<std::string>{
-                             "apps: `[app] (title=Mail)` — Halvane's window rules match class or instance only; rule "
-                             "not carried over",
-                             "apps: `[app] (role=browser)` — Halvane's window rules match class or instance only; "
-                             "rule not carried over"}));
+    EXPECT_EQ(c.skipped, (std::vector<std::string>{"apps: `[app] (role=browser)` — Halvane's window rules match "
+                                                   "class, instance or title only; rule not carried over"}));
+}
+
+// Titles are matched as a part of the window title: a whole title and a
+// pattern are carried, and the report says how the match differs.
+TEST(ImportApps, Titles) {
+    auto c = convert("[app] (title=Mail)\n[Sticky] {yes}\n[end]\n"
+                     "[app] (title=.*Inbox.*) (class=Thunderbird)\n[Workspace] {1}\n[end]\n");
+    WindowRule mail;
+    mail.title = "Mail";
+    mail.sticky = true;
+    WindowRule inbox = rule("Thunderbird");
+    inbox.title = ".*Inbox.*";
+    inbox.desktop = 2;
+    EXPECT_EQ(c.rules, (std::vector<WindowRule>{mail, inbox}));
+    EXPECT_EQ(c.notes, (std::vector<std::string>{
+                           TITLE_NOTE("[app] (title=Mail)", ""),
+                           TITLE_NOTE("[app] (title=.*Inbox.*) (class=Thunderbird)", ", or not as the pattern did")}));
+    EXPECT_TRUE(c.skipped.empty());
 }
 
 TEST(ImportApps, Helpers) {

@@ -2,8 +2,6 @@
 // first import would see them. Skipped where the package is not installed.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "convert.h"
 #include "init.h"
 #include "support.h"
@@ -92,15 +90,18 @@ TEST_P(DebianTest, ConvertsAndLoadsCleanly) {
         EXPECT_NE(r.out.find("#   style     theme from "), std::string::npos);
     }
 
-    // The loader reads everything. Its only remarks are about the bindings to
-    // desktops 5 to 12, which the installed keys file binds although neither
-    // init nor Fluxbox's own default has more than four desktops.
-    const std::regex desktop_remark(
-        R"(halvane::config: binding '[^']+' = '(desktop|move-to-desktop):(\d+)' targets desktop \d+ but only 4 exist; no-op)");
-    for (const auto& p : load_problems(out)) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(p, m, desktop_remark) && std::stoi(m[2]) > 4) << p;
+    // The loader reads everything without a remark. The installed keys file
+    // binds desktops 5 to 12 although neither init nor Fluxbox's own default
+    // has more than four: those bindings wait in keys.toml as comments.
+    EXPECT_EQ(load_problems(out), std::vector<std::string>{});
+    const std::string keys = read_file(out / "keys.toml");
+    for (int n = 5; n <= 12; ++n) {
+        EXPECT_NE(keys.find(fmt::format("\n# \"Control+F{}\" = \"desktop:{}\"\n", n, n)), std::string::npos) << keys;
+        EXPECT_NE(r.out.find(fmt::format("#   - `Control F{} :Workspace {}` — desktop {} is beyond the 4 desktop(s)",
+                                         n, n, n)),
+                  std::string::npos);
     }
+    EXPECT_EQ(config.commented_bindings.size(), 24u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, DebianTest,

@@ -35,6 +35,7 @@ ImportedConfig full() {
     t.border_color = "#555555";
     t.border_color_focused = "#444444";
     c.key_bindings = {{"Super+Return", "spawn:xterm -e \"top\""}, {"F1", "desktop:1"}, {"Super+Return", "close"}};
+    c.commented_bindings = {{"Control+F5", "desktop:5"}, {"F6", "move-to-desktop:6"}};
     c.menu_entries = {{"xterm", "xterm"}, {"Apps › Fire\\fox", "firefox"}};
     c.slit_names = {"wmclock", "wmnet"};
     WindowRule a;
@@ -51,6 +52,7 @@ ImportedConfig full() {
     a.height = 600;
     WindowRule b;
     b.name = "";
+    b.title = "Mail";
     b.sticky = true;
     c.window_rules = {a, b};
     return c;
@@ -92,6 +94,14 @@ TEST(ImportEmit, SmallCases) {
                                       "\n# Keybindings converted from ~/.fluxbox/keys.\n"
                                       "[keys]\n"
                                       "F1 = \"close\"\n");
+    // Bindings to desktops beyond the count stay in the file as comments.
+    c.key_bindings = {};
+    c.commented_bindings = {{"Super+F5", "desktop:5"}};
+    EXPECT_EQ(emit::keys_toml(c), std::string(emit::KEYS_HEADER) +
+                                      "\n# For desktops beyond the 4 of this setup: raise `count` under [workspaces] in\n"
+                                      "# config.toml, then take the \"#\" off these lines.\n"
+                                      "# [keys]\n"
+                                      "# \"Super+F5\" = \"desktop:5\"\n");
     c = {};
 
     // No root key: the section comment's own empty line follows the header's.
@@ -145,7 +155,8 @@ TEST(ImportEmit, LoaderReadsEverything) {
         EXPECT_EQ(loaded.border_width, 2);
         EXPECT_EQ(loaded.focus, halvane::config::FocusModel::Sloppy);
         EXPECT_EQ(loaded.slitlist, (std::vector<std::string>{"wmclock", "wmnet"}));
-        EXPECT_EQ(loaded.window_rules.size(), 2u);
+        ASSERT_EQ(loaded.window_rules.size(), 2u);
+        EXPECT_EQ(loaded.window_rules[1].title, "Mail");
         EXPECT_EQ(loaded.desktops.names[1], "Two \"2\"");
         EXPECT_EQ(loaded.keys, (std::vector<std::pair<std::string, std::string>>{{"F1", "desktop:1"},
                                                                                 {"Super+Return", "close"}}));

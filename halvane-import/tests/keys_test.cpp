@@ -78,7 +78,7 @@ TEST(ImportKeys, Lines) {
         {"Mod4 1 :Workspace", "skip: `Mod4 1 :Workspace` — Workspace needs a numeric argument"},
         {"Mod4 1 :Workspace +1 extra", "Super+1 = desktop:1"},
         {"Mod4 1 :JumpToWorkspace +02", "Super+1 = desktop:2"},
-        {"Mod4 1 :Workspace 4294967295", "Super+1 = desktop:4294967295"},
+        {"Mod4 1 :Workspace 4294967295", "skip: `Mod4 1 :Workspace 4294967295` — desktop 4294967295 is beyond the 4 desktop(s) of this setup; written as a comment in keys.toml"},
         {"Mod4 1 :Workspace 4294967296", "skip: `Mod4 1 :Workspace 4294967296` — Workspace needs a numeric argument"},
         {"Mod4 1 :Workspace -1", "skip: `Mod4 1 :Workspace -1` — Workspace needs a numeric argument"},
         {"Mod4 1 :SendToWorkspace 3", "Super+1 = move-to-desktop:3"},
@@ -131,6 +131,14 @@ TEST(ImportKeys, Lines) {
         {"Mod4 r :MacroCmd {Raise} {Focus}", "skip: `Mod4 r :MacroCmd {Raise} {Focus}` — compound MacroCmd not translatable"},
         {"Mod4 r :ToggleDecor", "skip: `Mod4 r :ToggleDecor` — no Halvane equivalent for 'ToggleDecor'"},
         {"Mod4 r :Tab 1", "skip: `Mod4 r :Tab 1` — no Halvane equivalent for 'Tab'"},
+        // Key modes: a line of another mode than the default one, and the switch between them.
+        {"Resize: Left :ResizeHorizontal -10", "skip: `Resize: Left :ResizeHorizontal -10` — binding of key mode 'Resize' (Halvane has no key modes)"},
+        {"default: Mod4 x :Close", "Super+x = close"},
+        {"Mod4 r :KeyMode Resize", "skip: `Mod4 r :KeyMode Resize` — Halvane has no key modes"},
+        {"F1: Exec xterm", "F1 = spawn:xterm"},
+        // Desktops beyond the four of a setup that sets no count.
+        {"Mod4 4 :Workspace 4", "Super+4 = desktop:4"},
+        {"Mod4 5 :SendToWorkspace 5", "skip: `Mod4 5 :SendToWorkspace 5` — desktop 5 is beyond the 4 desktop(s) of this setup; written as a comment in keys.toml"},
     };
     for (const auto& [line, want] : cases) EXPECT_EQ(outcome(line), want) << line;
 }
@@ -219,6 +227,24 @@ TEST(ImportKeys, DuplicatesAndCounts) {
 }
 
 // Every action the converter writes is one the window manager reads.
+// Bindings to desktops beyond the init file's count are kept aside, and claim
+// no combination.
+TEST(ImportKeys, DesktopsBeyondTheCount) {
+    ImportedConfig config;
+    config.workspace_count = 2;
+    ConversionReport report;
+    EXPECT_EQ(keys::convert_keys("Control F2 :Workspace 2\n"
+                                 "Control F3 :Workspace 3\n"
+                                 "Control F3 :TakeToWorkspace 1\n",
+                                 config, report),
+              2u);
+    EXPECT_EQ(config.key_bindings,
+              (std::vector<KeyBinding>{{"Control+F2", "desktop:2"}, {"Control+F3", "move-to-desktop:1"}}));
+    EXPECT_EQ(config.commented_bindings, (std::vector<KeyBinding>{{"Control+F3", "desktop:3"}}));
+    EXPECT_EQ(report.skipped, std::vector<std::string>{"`Control F3 :Workspace 3` — desktop 3 is beyond the 2 "
+                                                       "desktop(s) of this setup; written as a comment in keys.toml"});
+}
+
 TEST(ImportKeys, ActionsAreInTheWindowManagersVocabulary) {
     const char* lines[] = {"Mod4 a :Exec xterm",      "Mod4 a :Close",          "Mod4 a :Kill",
                            "Mod4 a :Exit",            "Mod4 a :Stick",          "Mod4 a :Shade",

@@ -527,3 +527,22 @@ TEST(ImportRun, MenuEncodingBlocksReachTheRootMenu) {
     for (const auto& item : menu) labels.push_back(item.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"Caf\u00e9", "Th\u00e9", "Cr\u00e8me"}));
 }
+
+// A byte-order mark that an editor put before the first line belongs to no
+// line: the first setting, binding and rule are read as the others.
+TEST(ImportRun, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    write_file(dir / "init", bom + "session.screen0.workspaces: 3\n");
+    write_file(dir / "keys", bom + "Mod4 Return :Exec xterm\n");
+    write_file(dir / "apps", bom + "[app] (class=XTerm)\n[Sticky]\n[end]\n");
+    write_file(dir / "slitlist", bom + "wmclock\n");
+    auto [config, report] = convert_dir(dir.path());
+    EXPECT_EQ(config.workspace_count, 3u);
+    EXPECT_EQ(config.key_bindings, (std::vector<KeyBinding>{{"Super+Return", "spawn:xterm"}}));
+    ASSERT_EQ(config.window_rules.size(), 1u);
+    EXPECT_EQ(config.window_rules[0].class_, "XTerm");
+    EXPECT_EQ(config.slit_names, std::vector<std::string>{"wmclock"});
+    EXPECT_EQ(report.skipped, std::vector<std::string>{});
+    EXPECT_EQ(report.notes, std::vector<std::string>{});
+}

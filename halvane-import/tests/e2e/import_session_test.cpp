@@ -157,7 +157,8 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
         if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
     const fs::path in = x->home() / ".fluxbox";
     for (const char* f : {"init", "apps"}) write_file(in / f, read_file(ETC / f));
-    write_file(in / "keys", read_file(ETC / "keys") + "Mod4 Return :Exec xterm -T \"imported key\"\n");
+    // The user's own line first, after the byte-order mark an editor left.
+    write_file(in / "keys", "\xEF\xBB\xBFMod4 Return :Exec xterm -T \"imported key\"\n" + read_file(ETC / "keys"));
     std::string menu = read_file(ETC / "fluxbox-menu");
     const size_t begin = menu.find("[begin]");
     ASSERT_NE(begin, std::string::npos);
@@ -174,6 +175,12 @@ TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     ASSERT_NE(imported.out.find("wrote " + (x->config_dir() / "menu.toml").string() + "\n"), std::string::npos);
 
     ASSERT_TRUE(x->wait_for_start(start_wm()));
+    // The configuration is read and checked before the loop: nothing of the
+    // imported setup drew a warning, the bindings to desktops 5 to 12 (which
+    // the setup does not have) included.
+    EXPECT_EQ(x->log_text().find("WARN"), std::string::npos) << x->log_text();
+    EXPECT_NE(read_file(x->config_dir() / "keys.toml").find("\n# \"Control+F12\" = \"desktop:12\"\n"),
+              std::string::npos);
     xdotool({"key", "super+Return"});
     EXPECT_NE(framed("imported key").second, 0u) << x->log_text();
 
@@ -245,10 +252,9 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find("style: image 'bar.xpm' of toolbar.pixmap not carried over"), std::string::npos) << report;
     EXPECT_NE(report.find("`Mod4 KP_Add :Exec xterm` — Halvane has no key named 'KP_Add'"), std::string::npos) << report;
     EXPECT_NE(report.find("`176 :Exec amixer sset Master,0 1+` — raw keycode 176"), std::string::npos) << report;
-    EXPECT_NE(report.find("`[app] (title=Mail)` — Halvane's window rules match class or instance only"),
-              std::string::npos)
+    EXPECT_NE(report.find("`[app] (title=Mail)` — Halvane matches the title text literally"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("#   apps      2 window rule(s)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("#   apps      3 window rule(s)\n"), std::string::npos) << report;
 
     // The theme is the folder's, its button image in pixmaps/.
     EXPECT_EQ(fs::read_symlink(x->config_dir() / "theme.toml"), "themes/ember.toml");
@@ -277,6 +283,11 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     ASSERT_TRUE(wait_until([&] { return active_window() == second; }, 10s)) << x->log_text();
     xdotool({"key", "alt+Tab"});
     EXPECT_TRUE(wait_until([&] { return active_window() == first; }, 10s)) << x->log_text();
+
+    // The rule that matches a title holds: the mail window is on every desktop.
+    const xcb_window_t mail = framed_xterm("Mail").first;
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), mail, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }, 10s))
+        << x->log_text();
 
     // The slit follows the imported order, though wmcpuload came first.
     // The icon window a dock application names, once the slit holds it.
