@@ -99,6 +99,15 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         outputs.push_back({"theme.toml", {}, file});
     }
     outputs.push_back({"slitlist", emit::slitlist_text(config)});
+    // A file with nothing to write is not written: one already in the
+    // destination, from an earlier import or the starter set, stays in force.
+    for (const Output& f : outputs) {
+        std::error_code exists_ec;
+        if (f.text.empty() && !f.link && fs::exists(o.output / f.path, exists_ec))
+            report.notes.push_back(fmt::format("{} not written (nothing converted for it) — the {} already there "
+                                               "stays in force",
+                                               shown(f.path), shown(o.output / f.path)));
+    }
     std::erase_if(outputs, [](const Output& f) { return f.text.empty() && !f.link; });
 
     if (o.dry_run) {

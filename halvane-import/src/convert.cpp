@@ -86,6 +86,17 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
     } else {
         source("style", std::string(NO_STYLE));
     }
+    // Fluxbox lays the overlay over whatever style is chosen; a theme has no
+    // such layer, so what it sets is named rather than lost in silence.
+    if (auto bytes = read_input(paths.overlay)) {
+        if (const size_t n = read_resources(decode_text(*bytes).text).size())
+            report.skipped.push_back(fmt::format("style overlay {}: {} resource(s) not applied — a Halvane theme has "
+                                                 "no overlay; set what you need in the theme file",
+                                                 display(paths.overlay.native()), n));
+    } else if (bytes.error().code != std::errc::no_such_file_or_directory) {
+        report.skipped.push_back(fmt::format("style overlay {}: cannot read: {} — not applied",
+                                             display(paths.overlay.native()), bytes.error().message));
+    }
 
     if (auto text = read("keys", paths.keys, "absent — skipped")) {
         const size_t n = keys::convert_keys(*text, config, report);

@@ -117,7 +117,7 @@ void read_buttons(const ResourceMap& map, std::string_view setting, std::optiona
 
 InputPaths default_input_paths(const std::filesystem::path& input_dir) {
     return InputPaths{input_dir / "init", input_dir / "keys", input_dir / "menu", input_dir / "slitlist",
-                      input_dir / "apps", std::nullopt};
+                      input_dir / "apps", std::nullopt, input_dir / "overlay"};
 }
 
 void read_settings(std::string_view init_text, ImportedConfig& config, ConversionReport& report) {
@@ -165,6 +165,7 @@ InputPaths read_file_references(const std::filesystem::path& input_dir, std::opt
         {"session.menuFile", &paths.menu},
         {"session.slitlistFile", &paths.slitlist},
         {"session.appsFile", &paths.apps},
+        {"session.styleOverlay", &paths.overlay},
     };
     for (const auto& [name, field] : refs)
         if (auto v = resource(map, name)) *field = expand_home(*v);

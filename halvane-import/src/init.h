@@ -44,6 +44,7 @@ StyleFile style_file(const std::filesystem::path& style_path, bool is_directory)
 struct InputPaths {
     std::filesystem::path init, keys, menu, slitlist, apps;
     std::optional<std::filesystem::path> style;
+    std::filesystem::path overlay;  // style resources Fluxbox lays over every style
 };
 
 namespace init {

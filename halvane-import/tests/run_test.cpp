@@ -546,3 +546,54 @@ TEST(ImportRun, AByteOrderMarkIsNoPartOfTheFirstLine) {
     EXPECT_EQ(report.skipped, std::vector<std::string>{});
     EXPECT_EQ(report.notes, std::vector<std::string>{});
 }
+
+// Fluxbox lays a style overlay over every style; a theme has no such layer,
+// so one that sets something is named in the report.
+TEST(ImportRun, AStyleOverlayThatSetsSomethingIsNamed) {
+    TempDir dir;
+    write_file(dir / "init", "session.styleOverlay: " + (dir / "my-overlay").string() + "\n");
+    write_file(dir / "my-overlay", "! mine\nwindow.title.focus.color: red\n*font: Sans-10\n");
+    // The default place, which the init above does not use.
+    write_file(dir / "overlay", "window.borderWidth: 4\n");
+    auto [config, report] = convert_dir(dir.path());
+    EXPECT_EQ(report.skipped, std::vector<std::string>{"style overlay " + (dir / "my-overlay").string() +
+                                                       ": 2 resource(s) not applied — a Halvane theme has no overlay; "
+                                                       "set what you need in the theme file"});
+
+    // Debian's overlay holds only comments: nothing to say.
+    TempDir debian;
+    write_file(debian / "overlay", "! The following line will prevent styles from setting the background.\n"
+                                   "! background: none\n");
+    EXPECT_EQ(convert_dir(debian.path()).second.skipped, std::vector<std::string>{});
+    fs::create_directories(debian / "dir/overlay");
+    write_file(debian / "init", "session.styleOverlay: " + (debian / "dir/overlay").string() + "\n");
+    EXPECT_EQ(convert_dir(debian.path()).second.skipped,
+              std::vector<std::string>{"style overlay " + (debian / "dir/overlay").string() +
+                                       ": cannot read: Is a directory — not applied"});
+}
+
+// A second import over a first: what it has nothing for is not written, and
+// the report says that the earlier file stays in force.
+TEST(ImportRun, FilesNotWrittenAgainAreSaidToStayInForce) {
+    TempDir in, out;
+    full_input(in.path());
+    ASSERT_EQ(run({"--in", in.path(), "--out", out.path()}).status, 0);
+    const auto first = tree(out.path());
+    for (const char* f : {"keys", "menu", "slitlist"}) fs::remove(in / f);
+
+    for (const char* mode : {"--dry-run", "--force"}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = run({mode, "--in", in.path(), "--out", out.path()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("#   menu      absent — skipped\n"), std::string::npos) << r.out;
+        for (const char* f : {"keys.toml", "menu.toml", "slitlist"})
+            EXPECT_NE(r.out.find(fmt::format("#   • {} not written (nothing converted for it) — the {} already there "
+                                             "stays in force\n",
+                                             f, (out / f).string())),
+                      std::string::npos)
+                << r.out;
+    }
+    const auto second = tree(out.path());
+    for (const char* f : {"keys.toml", "menu.toml", "slitlist"}) EXPECT_EQ(second.at(f), first.at(f)) << f;
+    EXPECT_EQ(halvane::config::Config::load(out.path(), std::nullopt).menu.size(), 100u);
+}
