@@ -111,6 +111,16 @@ std::string shell_word(std::string_view value) {
     return out + '"';
 }
 
+// "%%" stands for one "%" in an Exec argument.
+std::string without_percent_escapes(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+    }
+    return out;
+}
+
 std::vector<std::string> list_value(std::string_view value) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -184,12 +194,13 @@ bool is_safe_exec(std::string_view c) {
 }
 
 std::optional<std::string> clean_command(std::string_view exec) {
-    const auto args = exec_arguments(exec);
+    auto args = exec_arguments(exec);
     if (!args) return std::nullopt;
+    std::erase_if(*args, [](const ExecArgument& a) { return !a.quoted && is_field_code(a.value); });
     std::string plain, command;
     std::vector<std::string_view> values;
-    for (const ExecArgument& a : *args) {
-        if (!a.quoted && is_field_code(a.value)) continue;
+    for (ExecArgument& a : *args) {
+        a.value = without_percent_escapes(a.value);
         values.push_back(a.value);
         if (!plain.empty()) plain += ' ', command += ' ';
         plain += a.value;

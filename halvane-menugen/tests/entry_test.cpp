@@ -96,6 +96,8 @@ TEST(MenugenEntry, QuotedExecArguments) {
         {R"(app "a\\\\b" "cost \\$5")", R"(app "a\\b" "cost \$5")"},
         {R"(app "" "%f" x"y z")", R"(app "" %f "xy z")"},
         {"app   --file=%f a+b", "app --file=%f a+b"},  // unquoted words as written
+        {"app 100%% %%f %%%%", "app 100% %f %%"},  // "%%" is one "%"
+        {R"(app "50%% off")", R"(app "50% off")"},
         {"app [ab] {x} !", R"(app "[ab]" "{x}" "!")"},  // quoted for the shell: no glob, no history
         // Characters the shell acts on outside quotes: the words run would not be the words judged.
         {"app 'a  b'", std::nullopt},

@@ -163,6 +163,9 @@ TEST_F(ProgramTest, DesktopEntryRulesOnATree) {
         {"top.desktop", "[Desktop Entry]\nType=Application\nName=Top\nExec=\"/usr/bin/xterm\" -e top\n"},
         {"spaced.desktop", "[Desktop Entry]\nType=Application\nName=Spaced\nExec=\"" + (tools / "run me").string() +
                                "\" --flag \"two  words\" %F\n"},
+        // "%%" is one "%", quoted or not; a field code after it is not one.
+        {"percent.desktop", "[Desktop Entry]\nType=Application\nName=Percent\nExec=\"" + (tools / "run me").string() +
+                                "\" 100%% \"50%% off\" --x=%%f %%%%\n"},
         // Words that pass as written but that the shell would join into rm.
         {"joined.desktop", "[Desktop Entry]\nType=Application\nName=Joined\nExec=r${NOPE}m -rf " + victim.string() + "\n"},
         {"emptied.desktop", "[Desktop Entry]\nType=Application\nName=Emptied\nExec=r''m -rf " + victim.string() + "\n"},
@@ -181,12 +184,16 @@ TEST_F(ProgramTest, DesktopEntryRulesOnATree) {
     for (const MenuItem& category : c.menu)
         for (const MenuItem& item : category.submenu) items[item.label] = item.command;
     const std::string spaced = "\"" + (tools / "run me").string() + "\" --flag \"two  words\"";
+    const std::string percent = "\"" + (tools / "run me").string() + "\" 100% \"50% off\" --x=%f %%";
     EXPECT_EQ(items, (std::map<std::string, std::string>{{"Here", "xterm -T here"},
                                                          {"Installed", "xterm -T installed"},
+                                                         {"Percent", percent},
                                                          {"Spaced", spaced},
                                                          {"Top", "/usr/bin/xterm -e top"}}));
     ASSERT_EQ(std::system(spaced.c_str()), 0);  // as the window manager runs it: sh -c
     EXPECT_EQ(read_bytes(tools / "ran"), "--flag two  words\n");
+    ASSERT_EQ(std::system(percent.c_str()), 0);
+    EXPECT_EQ(read_bytes(tools / "ran"), "100% 50% off --x=%f %%\n");
 }
 
 TEST_F(ProgramTest, TwoRunsInOneSecondKeepTwoBackups) {
