@@ -8,6 +8,7 @@
 #include <fmt/ostream.h>
 
 #include "common/debug.h"
+#include "keys/keys.h"
 #include "sofara-pad/src/bridge.h"
 #include "sofara-pad/src/files.h"
 #include "sofara-pad/src/options.h"
@@ -22,13 +23,22 @@ std::optional<std::string> env_var(const char* name) {
     return std::string(v);
 }
 
+// Why the --test combination cannot be injected, found without the X server;
+// empty when it can be.
+std::string test_usage_error(const std::optional<std::string>& combo) {
+    if (!combo) return "--test needs a key combo";
+    if (!parse_mouse_binding(*combo) && !keys::parse_combo(*combo, keys::MOD4))
+        return fmt::format("--test: cannot read the key combo {} (for example Super+r, Mouse1)", debug::str(*combo));
+    return {};
+}
+
 }  // namespace
 
 Environment Environment::from_process() { return {env_var("XDG_CONFIG_HOME"), env_var("HOME")}; }
 
 int run_test(const std::optional<std::string>& combo, bool verbose, std::ostream& err) {
-    if (!combo) {
-        fmt::print(err, "sofara-pad: --test needs a key combo\n");
+    if (auto why = test_usage_error(combo); !why.empty()) {
+        fmt::print(err, "sofara-pad: {}\n", why);
         return 2;
     }
     Config config;
@@ -38,10 +48,10 @@ int run_test(const std::optional<std::string>& combo, bool verbose, std::ostream
         fmt::print(err, "sofara-pad: {}\n", injector.error().message);
         return 1;
     }
-    // A combination that names no key leaves `south` unbound; reporting it as
+    // A key this keyboard map lacks leaves `south` unbound; reporting it as
     // injected would tell the user something happened when nothing did.
     if (!injector->binding(0)) {
-        fmt::print(err, "sofara-pad: nothing injected: {} is not a key combo or mouse binding\n", debug::str(*combo));
+        fmt::print(err, "sofara-pad: nothing injected: {} has no key on this keyboard map\n", debug::str(*combo));
         return 2;
     }
     auto result = injector->press(0);
@@ -73,6 +83,13 @@ int main(const std::vector<std::string>& args, const Environment& env, const Io&
     if (o.list) {
         list_pads(io.out, io.class_dir, io.dev_dir);
         return 0;
+    }
+    // A usage error is one whether or not an X server can be reached.
+    if (o.test) {
+        if (auto why = test_usage_error(o.test_combo); !why.empty()) {
+            fmt::print(io.err, "sofara-pad: {}\n", why);
+            return 2;
+        }
     }
     auto injector = Injector::connect(config, o.verbose, io.err);
     if (!injector) {

@@ -82,7 +82,7 @@ Result<Injector> Injector::connect(const Config& config, bool verbose, std::ostr
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     if (int e = xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return fail("{}", connection_error_text(e));
+        return fail("{}", display_error_text(std::getenv("DISPLAY"), e));
     }
     int fd = xcb_get_file_descriptor(c);
     if (fd >= 0) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);

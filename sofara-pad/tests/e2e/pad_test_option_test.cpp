@@ -20,18 +20,40 @@ TEST_F(PadTest, TestInjectsSuperR) {
 
 TEST_F(PadTest, TestWithAnUnknownComboInjectsNothing) {
     Child& xi = listen();
-    auto r = x->run({SOFARA_PAD_BIN, "--test", "nonsense+key"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              "sofara-pad: cannot parse key combo \"nonsense+key\" for south\n"
-              "sofara-pad: nothing injected: \"nonsense+key\" is not a key combo or mouse binding\n");
-    auto none = x->run({SOFARA_PAD_BIN, "--test"});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err, "sofara-pad: --test needs a key combo\n");
+    // A usage error, with an X server and without one alike.
+    for (const std::string display : {"with", "without"}) {
+        SCOPED_TRACE(display + " DISPLAY");
+        const std::vector<std::string> pad = display == "with" ? std::vector<std::string>{SOFARA_PAD_BIN}
+                                                               : std::vector<std::string>{"env", "-u", "DISPLAY",
+                                                                                          SOFARA_PAD_BIN};
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), pad.begin(), pad.end());
+            return x->run(args);
+        };
+        auto r = with({"--test", "NoSuchKey"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "sofara-pad: --test: cannot read the key combo \"NoSuchKey\" (for example Super+r, Mouse1)\n");
+        auto none = with({"--test"});
+        EXPECT_EQ(none.status, 2);
+        EXPECT_EQ(none.err, "sofara-pad: --test needs a key combo\n");
+    }
     // A later real key shows the listener was listening all along.
     x->output({"xdotool", "key", "Escape"});
     ASSERT_TRUE(wait_until([&] { return !raw_keys(xi.out()).empty(); }, 5s));
     for (const auto& k : raw_keys(xi.out())) EXPECT_EQ(k.code, keycode("Escape")) << k.kind << " " << k.code;
+}
+
+// Started outside an X session, the bridge says what is missing and what to do.
+TEST_F(PadTest, WithoutDisplayItNamesDisplay) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--test", "Super+r"}}) {
+        std::vector<std::string> argv{"env", "-u", "DISPLAY", SOFARA_PAD_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = x->run(argv);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sofara-pad: cannot connect to X: DISPLAY is not set: start this from an X session (a "
+                         "display manager, startx or xinit), or set DISPLAY to a running X server's display, for "
+                         "example DISPLAY=:0\n");
+    }
 }
 
 TEST_F(PadTest, TestMouseButtonClicks) {

@@ -16,7 +16,9 @@ using pad_test::TempDir;
 
 namespace {
 
-const std::string NO_X = "sofara-pad: cannot connect to X: X connection closed: invalid display string\n";
+const std::string NO_X =
+    "sofara-pad: cannot connect to X: DISPLAY is not set: start this from an X session (a display manager, startx "
+    "or xinit), or set DISPLAY to a running X server's display, for example DISPLAY=:0\n";
 
 struct Outcome {
     int status;
@@ -64,9 +66,14 @@ TEST_F(PadMain, OptionPrecedence) {
         {{"--list"}, 0, "no game pads found\n", ""},
         {{"stray", "--list", "words"}, 0, "no game pads found\n", ""},
         {{"--list", "--test", "Super+r"}, 0, "no game pads found\n", ""},
-        // The run's injector comes before --test is looked at.
+        // A usage error of --test comes before the X server; a good combination needs one.
         {{"--test", "Super+r"}, 1, "", NO_X},
-        {{"--test"}, 1, "", NO_X},
+        {{"--test"}, 2, "", "sofara-pad: --test needs a key combo\n"},
+        {{"--test", "NoSuchKey"}, 2, "",
+         "sofara-pad: --test: cannot read the key combo \"NoSuchKey\" (for example Super+r, Mouse1)\n"},
+        {{"--test", "Mouse9"}, 2, "",
+         "sofara-pad: --test: cannot read the key combo \"Mouse9\" (for example Super+r, Mouse1)\n"},
+        {{"--test", "Mouse+2"}, 1, "", NO_X},
         {{}, 1, "", NO_X},
         {{"--verbose", "stray"}, 1, "", NO_X},
         {{"--HELP", "-help", "--Version"}, 1, "", NO_X},
