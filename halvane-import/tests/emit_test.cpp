@@ -36,6 +36,7 @@ ImportedConfig full() {
     t.border_color_focused = "#444444";
     c.key_bindings = {{"Super+Return", "spawn:xterm -e \"top\""}, {"F1", "desktop:1"}, {"Super+Return", "close"}};
     c.commented_bindings = {{"Control+F5", "desktop:5"}, {"F6", "move-to-desktop:6"}};
+    c.mouse_bindings = {{"titlebar", 4, "Super", "lower"}};
     c.menu_entries = {{"xterm", "xterm"}, {"Apps › Fire\\fox", "firefox"}};
     c.slit_names = {"wmclock", "wmnet"};
     WindowRule a;
@@ -160,6 +161,10 @@ TEST(ImportEmit, LoaderReadsEverything) {
         EXPECT_EQ(loaded.desktops.names[1], "Two \"2\"");
         EXPECT_EQ(loaded.keys, (std::vector<std::pair<std::string, std::string>>{{"F1", "desktop:1"},
                                                                                 {"Super+Return", "close"}}));
+        // The [[mouse]] entries after the commented bindings are still read.
+        ASSERT_FALSE(loaded.mouse.empty());
+        EXPECT_EQ(loaded.mouse.back().context, halvane::config::MouseContext::Titlebar);
+        EXPECT_EQ(loaded.mouse.back().button, 4);
         ASSERT_EQ(loaded.menu.size(), 2u);
         EXPECT_EQ(loaded.menu[1].label, "Apps › Fire\\fox");
     }
