@@ -115,9 +115,10 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-// Runs a command to completion (killed after the timeout).
+// Runs a command to completion (killed after the timeout). A program that
+// ends at once on a quiet machine can take many seconds to start on a busy one.
 RunResult run(const std::vector<std::string>& argv, const Env& env, const fs::path& scratch,
-              std::chrono::milliseconds timeout = 10s, std::optional<uint64_t> file_size_limit = std::nullopt);
+              std::chrono::milliseconds timeout = startup_timeout, std::optional<uint64_t> file_size_limit = std::nullopt);
 
 // A running X server; stopped on destruction.
 class XServer {
@@ -198,9 +199,9 @@ public:
     Child& start_xterm(std::string_view title, const std::vector<std::string>& args = {});
 
     // Runs a helper client (xprop, xwininfo, wmctrl, xdotool, xrandr ...) to completion.
-    RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) const;
+    RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = startup_timeout) const;
     // Shorthand: stdout of a command that must succeed, else empty and a test failure.
-    std::string output(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) const;
+    std::string output(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = startup_timeout) const;
 
     // Waits until the program's log file contains the text.
     bool wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout = 20s) const;
