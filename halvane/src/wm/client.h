@@ -42,6 +42,8 @@ struct Client {
     bool takes_focus = true;
     // Typed DESKTOP: its frame stays below every other frame.
     bool desktop_type = false;
+    // Typed DOCK: a panel, which stays on screen when the desktop is shown.
+    bool dock_type = false;
     // A modal dialog, as its _NET_WM_STATE said when it was managed or a
     // request said later: the window it is transient for hands the focus on
     // to it.

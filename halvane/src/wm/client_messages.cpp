@@ -45,7 +45,8 @@ Result<void> change_state(Wm& wm, Window w, const Data& l) {
 }
 
 // The state atoms a request may name and what the group holds for each, by
-// StateKind; either maximized atom stands for both axes.
+// StateKind; the maximized state has an atom for each axis (horizontal,
+// then vertical).
 struct StateAtoms {
     x::Atom x::Atoms::*atom;
     x::Atom x::Atoms::*alias;
@@ -56,7 +57,7 @@ constexpr StateAtoms STATE_ATOMS[] = {
     {&x::Atoms::NET_WM_STATE_BELOW, nullptr, [](const Group& g) { return g.below; }},
     {&x::Atoms::NET_WM_STATE_SKIP_TASKBAR, nullptr, [](const Group& g) { return g.skip_taskbar; }},
     {&x::Atoms::NET_WM_STATE_SKIP_PAGER, nullptr, [](const Group& g) { return g.skip_pager; }},
-    {&x::Atoms::NET_WM_STATE_MAXIMIZED_VERT, &x::Atoms::NET_WM_STATE_MAXIMIZED_HORZ,
+    {&x::Atoms::NET_WM_STATE_MAXIMIZED_HORZ, &x::Atoms::NET_WM_STATE_MAXIMIZED_VERT,
      [](const Group& g) { return g.maximized.has_value(); }},
     {&x::Atoms::NET_WM_STATE_FULLSCREEN, nullptr, [](const Group& g) { return g.fullscreen.has_value(); }},
     {&x::Atoms::NET_WM_STATE_STICKY, nullptr, [](const Group& g) { return g.desktop == STICKY; }},
@@ -70,7 +71,7 @@ Result<void> set_state(Wm& wm, Window w, StateKind kind, bool value) {
     case StateKind::Below: return wm.set_keep_below(w, value);
     case StateKind::SkipTaskbar: return wm.set_skip_flags(w, value, std::nullopt);
     case StateKind::SkipPager: return wm.set_skip_flags(w, std::nullopt, value);
-    case StateKind::Maximized: return wm.set_maximized(w, value);
+    case StateKind::Maximized: return {};  // by its axes, in wm_state
     case StateKind::Fullscreen: return wm.set_fullscreen(w, value);
     case StateKind::Sticky: return wm.toggle_sticky(w);
     case StateKind::Shaded: return wm.toggle_shade(w);
@@ -90,6 +91,14 @@ Result<void> wm_state(Wm& wm, Window w, const Data& l) {
         // Looked up afresh: the state handled before may have changed it.
         const Group* g = wm.group_of_window(w);
         if (kind == StateKind::DemandsAttention && !g) continue;
+        if (kind == StateKind::Maximized) {
+            // Each axis named changes alone: one atom maximizes one axis.
+            MaxAxes now = g && g->maximized ? g->maximized_axes : NO_AXES;
+            MaxAxes want = requested_axes(action, now, MaxAxes{named(s.atom), named(s.alias)});
+            if (want != now)
+                if (auto r = wm.set_maximized_axes(w, want); !r) return r;
+            continue;
+        }
         if (auto value = state_target(kind, action, g && s.current(*g)))
             if (auto r = set_state(wm, w, kind, *value); !r) return r;
     }

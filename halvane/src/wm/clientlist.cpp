@@ -85,7 +85,8 @@ Result<void> Wm::write_net_wm_state(GroupId id) const {
     f.sticky = g.desktop == STICKY;
     f.iconified = g.iconified;
     f.shaded = g.shaded;
-    f.maximized = g.maximized.has_value();
+    f.maximized_vert = g.maximized && g.maximized_axes.vert;
+    f.maximized_horz = g.maximized && g.maximized_axes.horz;
     f.fullscreen = g.fullscreen.has_value();
     f.demands_attention = g.demands_attention;
     std::vector<x::Atom> list;

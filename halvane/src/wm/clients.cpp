@@ -176,6 +176,7 @@ Result<void> type_changed(Wm& wm, Window w) {
         it->second.grouping_type = normal;
         it->second.takes_focus = roles.takes_focus;
         it->second.desktop_type = roles.desktop;
+        it->second.dock_type = roles.dock;
     }
     return {};
 }

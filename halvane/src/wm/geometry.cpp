@@ -47,15 +47,27 @@ int32_t win_gravity(const std::optional<icccm::SizeHints>& hints) {
     return hints && hints->gravity ? *hints->gravity : gravity::NORTH_WEST;
 }
 
-Rect Wm::maximized_rect(GroupId id, const Rect& geometry) const {
-    Rect area = fitting_rect(geometry);
+Rect Wm::maximized_rect(GroupId id, const Rect& geometry, MaxAxes axes) const {
+    // An axis it is not maximized on keeps the extent it has.
+    Rect area = take_axes(geometry, fitting_rect(geometry), axes);
     auto it = groups.find(id);
     if (it == groups.end()) return area;
     const Group& g = it->second;
     // Fullscreen, it is the decoration it gets back that frames it maximized.
     config::Decor decor = g.fullscreen ? g.fullscreen->saved_decor : g.decor;
     auto active = g.active_window();
-    return fill_area(area, frame_insets(config, decor), active ? size_constraint(*active) : SizeConstraint{});
+    Rect filled = fill_area(area, frame_insets(config, decor), active ? size_constraint(*active) : SizeConstraint{});
+    return take_axes(geometry, filled, axes);
+}
+
+Rect Wm::fullscreen_rect(const Group& g, config::FullscreenMode mode) const {
+    Rect monitor = monitor_rect_of(Rect{g.x, g.y, g.width, g.height});
+    if (mode == config::FullscreenMode::Cover) return monitor;
+    // Cover shows a movie exactly as large as the monitor; fill is a window
+    // like any other, held to its hints.
+    auto [cx, cy] = rect_centre(monitor);
+    std::optional<Window> active = g.active_window();
+    return fill_area(work_area_at(cx, cy), Insets{}, active ? size_constraint(*active) : SizeConstraint{});
 }
 
 const monitor::Monitor* Wm::monitor_at_point(int16_t px, int16_t py) const {

@@ -47,6 +47,7 @@ TypeRoles type_roles(Wm& wm, Window w) {
         .takes_focus = !lists(types, {a.NET_WM_WINDOW_TYPE_DOCK, a.NET_WM_WINDOW_TYPE_DESKTOP,
                                       a.NET_WM_WINDOW_TYPE_NOTIFICATION}),
         .desktop = lists(types, {a.NET_WM_WINDOW_TYPE_DESKTOP}),
+        .dock = lists(types, {a.NET_WM_WINDOW_TYPE_DOCK}),
     };
 }
 
@@ -98,10 +99,10 @@ Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored) {
     if (!states) return {};
     auto group = [&] { return wm.group_of_window(w); };
     const bool fullscreen = lists(states, {a.NET_WM_STATE_FULLSCREEN});
-    if ((!fullscreen || restored) &&
-        lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT, a.NET_WM_STATE_MAXIMIZED_HORZ}) && group() &&
-        !group()->maximized)
-        if (auto r = wm.toggle_maximize(w); !r) return r;
+    // Maximized on the axes it lists.
+    const MaxAxes axes{lists(states, {a.NET_WM_STATE_MAXIMIZED_HORZ}), lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT})};
+    if ((!fullscreen || restored) && axes.any() && group() && !group()->maximized)
+        if (auto r = wm.set_maximized_axes(w, axes); !r) return r;
     if (fullscreen)
         if (auto r = wm.set_fullscreen(w, true); !r) return r;
     if (lists(states, {a.NET_WM_STATE_ABOVE}))
@@ -264,6 +265,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     TypeRoles roles = type_roles(*this, w);
     c.takes_focus = roles.takes_focus;
     c.desktop_type = roles.desktop;
+    c.dock_type = roles.dock;
     auto own_states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
     c.modal = lists(own_states, {atoms.NET_WM_STATE_MODAL});
     // Unmaps still to come from when the window was last let go of.

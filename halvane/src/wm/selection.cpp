@@ -127,7 +127,7 @@ Result<void> Wm::hand_back_windows() {
     // restore. Frames are still this manager's to move: none of it reaches
     // the next one as a request.
     for (const auto& [id, g] : groups) {
-        Rect to = g.maximized ? *g.maximized : g.restorable_geometry();
+        Rect to = g.unmaximized_geometry();
         Insets in = frame_insets(config, g.fullscreen ? g.fullscreen->saved_decor : g.decor);
         Size size = client_area(to.w, to.h, in);
         x::WindowChanges fch;

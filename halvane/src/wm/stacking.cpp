@@ -1,5 +1,7 @@
 // Stacking layers: raising a group, and the restack that keeps every
 // keep-above frame on top and every keep-below frame at the bottom.
+#include <set>
+
 #include "log.h"
 #include "wm/model/stacking.h"
 #include "wm/wm.h"
@@ -95,6 +97,21 @@ std::vector<GroupId> Wm::transient_groups(GroupId id) const {
     for (uint32_t f : with_transients(g->second.frame, [this](uint32_t f) { return transient_frames(f); }))
         if (auto t = frames.find(f); t != frames.end() && t->second != id) out.push_back(t->second);
     return out;
+}
+
+std::optional<GroupId> Wm::family_head(Window w) const {
+    auto c = clients.find(w);
+    if (c == clients.end() || !groups.contains(c->second.group)) return std::nullopt;
+    GroupId head = c->second.group;
+    std::set<Window> seen{w};
+    // A chain that loops back ends where it began.
+    while (c->second.transient_for && seen.insert(*c->second.transient_for).second) {
+        auto p = clients.find(*c->second.transient_for);
+        if (p == clients.end() || !groups.contains(p->second.group)) break;
+        head = p->second.group;
+        c = p;
+    }
+    return head;
 }
 
 Result<void> Wm::raise_group(Window w) {

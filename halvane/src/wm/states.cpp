@@ -72,11 +72,17 @@ Result<void> Wm::publish_iconic(GroupId id, bool iconic) {
     return write_net_wm_state(id);
 }
 
+// Panels and desktop windows are part of the desktop shown: the panel's own
+// button must still be there to show the windows again.
 std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
     std::vector<std::pair<GroupId, Window>> out;
-    for (const auto& [id, g] : groups)
-        if (!g.iconified && group_is_shown(g))
-            if (auto w = g.active_window()) out.emplace_back(id, *w);
+    for (const auto& [id, g] : groups) {
+        if (g.iconified || !group_is_shown(g)) continue;
+        auto w = g.active_window();
+        if (!w) continue;
+        if (auto c = clients.find(*w); c != clients.end() && (c->second.dock_type || c->second.desktop_type)) continue;
+        out.emplace_back(id, *w);
+    }
     return out;
 }
 
@@ -135,18 +141,25 @@ Result<void> Wm::set_show_desktop(bool on) {
 
 // ---- Maximize and shade.
 
-Result<void> Wm::set_maximized(Window w, bool on) {
+Result<void> Wm::set_maximized(Window w, bool on) { return set_maximized_axes(w, on ? BOTH_AXES : NO_AXES); }
+
+Result<void> Wm::set_maximized_axes(Window w, MaxAxes axes) {
     auto id = group_id_of(w);
     if (!id || !groups.contains(*id)) return {};
+    if (!axes.any() && !groups.at(*id).maximized) return {};
+    // The state sets the frame: a drag of it ends here, not where the
+    // pointer takes it next.
+    if (auto r = end_drag_of(*id); !r) return r;
     Group& g = groups.at(*id);
-    Rect target;
-    if (on) {
-        Rect current = g.restorable_geometry();
-        if (!g.maximized) g.maximized = current;
-        target = maximized_rect(*id, current);
+    Rect current = g.restorable_geometry();
+    MaxAxes now = g.maximized ? g.maximized_axes : NO_AXES;
+    MaximizePlan plan = maximize_plan(g.maximized.value_or(current), now, current, axes);
+    Rect target = plan.frame;
+    if (axes.any()) {
+        g.maximized = plan.saved;
+        g.maximized_axes = axes;
+        target = maximized_rect(*id, plan.frame, axes);
     } else {
-        if (!g.maximized) return {};
-        target = *g.maximized;
         g.maximized.reset();
     }
     // A fullscreen group keeps covering its monitor: the change lands in the
@@ -163,10 +176,33 @@ Result<void> Wm::toggle_maximize(Window w) {
     Group* g = group_of_window(w);
     if (!g) return set_maximized(w, true);
     Rect e = g->restorable_geometry();
-    switch (maximize_toggle_step(g->maximized.has_value(), e, maximized_rect(clients.at(w).group, e))) {
+    MaxAxes axes = g->maximized ? g->maximized_axes : BOTH_AXES;
+    switch (maximize_toggle_step(g->maximized.has_value(), e, maximized_rect(clients.at(w).group, e, axes))) {
     case MaximizeStep::Restore: return set_maximized(w, false);
     case MaximizeStep::Maximize:
-    case MaximizeStep::Refit: return set_maximized(w, true);
+    case MaximizeStep::Refit: return set_maximized_axes(w, axes);
+    }
+    return {};
+}
+
+Result<void> Wm::refit_to_work_area() {
+    std::vector<std::pair<GroupId, Window>> maximized, filled;
+    for (const auto& [id, g] : groups) {
+        auto w = g.active_window();
+        if (!w) continue;
+        if (g.maximized && maximized_rect(id, g.restorable_geometry(), g.maximized_axes) != g.restorable_geometry())
+            maximized.emplace_back(id, *w);
+        if (g.fullscreen && g.fullscreen->mode == config::FullscreenMode::Fill &&
+            fullscreen_rect(g, config::FullscreenMode::Fill) != Rect{g.x, g.y, g.width, g.height})
+            filled.emplace_back(id, *w);
+    }
+    for (const auto& [id, w] : maximized)
+        if (const Group* g = group_of_window(w); g && g->maximized)
+            if (auto r = set_maximized_axes(w, g->maximized_axes); !r) return r;
+    for (const auto& [id, w] : filled) {
+        if (!groups.contains(id)) continue;
+        if (auto r = end_drag_of(id); !r) return r;
+        if (auto r = move_resize_group(id, fullscreen_rect(groups.at(id), config::FullscreenMode::Fill)); !r) return r;
     }
     return {};
 }
@@ -253,6 +289,11 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     GroupId id = clients.at(w).group;
     FullscreenChange change = fullscreen_change(fullscreen_now(g), requested);
     if (change.kind == Kind::None) return {};
+    // The state sets the frame: a drag of it ends here, not where the
+    // pointer takes it next.
+    if (auto r = end_drag_of(id); !r) return r;
+    g = group_of_window(w);
+    if (!g) return {};
     if (change.kind == Kind::Leave) {
         Rect saved = g->fullscreen->saved;
         g->decor = g->fullscreen->saved_decor;
@@ -269,15 +310,7 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
                                                         : *g->fullscreen;
         fs.mode = change.mode;
         if (change.kind == Kind::Switch) fs.promoted = change.promoted;
-        Rect monitor = monitor_rect_of(Rect{g->x, g->y, g->width, g->height});
-        Rect target = monitor;
-        if (change.mode == config::FullscreenMode::Fill) {
-            // Cover shows a movie exactly as large as the monitor; fill is a
-            // window like any other, held to its hints.
-            auto [cx, cy] = rect_centre(monitor);
-            std::optional<Window> active = g->active_window();
-            target = fill_area(work_area_at(cx, cy), Insets{}, active ? size_constraint(*active) : SizeConstraint{});
-        }
+        Rect target = fullscreen_rect(*g, change.mode);
         g->decor = config::Decor{false, false};
         g->x = target.x;
         g->y = target.y;

@@ -53,17 +53,28 @@ Result<void> follow_unmanaged_owner(Wm& wm, Window w) {
     return wm.conn->change_window_attributes(w, attrs);
 }
 
-Result<void> publish_struts(Wm& wm) {
+// Whether the struts changed.
+Result<bool> publish_struts(Wm& wm) {
     const std::vector<Strut> before = std::exchange(wm.struts, {});
     for (const auto& [w, mine] : wm.strut_owners) wm.struts.insert(wm.struts.end(), mine.begin(), mine.end());
     Rect area = free_screen_area(wm.struts, strut_extent(wm));
     uint64_t total = wm.config.desktops.count;
     if (auto r = ewmh::set_workarea(*wm.conn, wm.atoms, wm.root, area, uint32_t(std::min<uint64_t>(total, UINT32_MAX)));
         !r)
-        return r;
+        return fail(r.error());
     // The pager strips sit inside the work area the struts leave.
-    if (wm.struts == before) return {};
-    return wm.redraw_pager();
+    if (wm.struts == before) return false;
+    if (auto r = wm.redraw_pager(); !r) return fail(r.error());
+    return true;
+}
+
+// A panel that came, changed or went: the windows that fill the work area
+// make room for it, or take the room it left.
+Result<void> publish_and_refit(Wm& wm, bool refit) {
+    auto changed = publish_struts(wm);
+    if (!changed) return fail(changed.error());
+    if (*changed && refit) return wm.refit_to_work_area();
+    return {};
 }
 }  // namespace
 
@@ -81,10 +92,10 @@ Result<void> Wm::update_struts(Window w) {
         if (auto r = follow_unmanaged_owner(*this, w); !r) return r;
         strut_owners[w] = std::move(mine);
     }
-    return publish_struts(*this);
+    return publish_and_refit(*this, true);
 }
 
-Result<void> Wm::rescan_struts() {
+Result<void> Wm::rescan_struts(bool refit) {
     Extent e = strut_extent(*this);
     std::map<Window, std::vector<Strut>> owners;
     auto tree = conn->query_tree(root);
@@ -108,7 +119,7 @@ Result<void> Wm::rescan_struts() {
         }
     }
     strut_owners = std::move(owners);
-    return publish_struts(*this);
+    return publish_and_refit(*this, refit);
 }
 
 void Wm::shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {

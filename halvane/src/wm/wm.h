@@ -372,6 +372,9 @@ struct Wm {
     // The groups of its dialogs: transient for a member, or for a member of
     // such a group, and so on down the chain; each once, itself left out.
     std::vector<GroupId> transient_groups(GroupId id) const;
+    // The group of the window's top-most managed WM_TRANSIENT_FOR ancestor
+    // (its own when it is no dialog): the head of the family it belongs to.
+    std::optional<GroupId> family_head(Window w) const;
     Result<void> set_picture_in_picture(Window w, bool on);
     Result<void> set_keep_below(Window w, bool on);
     Result<void> toggle_above(Window w);
@@ -383,12 +386,21 @@ struct Wm {
     // WM_STATE Iconic or Normal on every member, then its _NET_WM_STATE.
     Result<void> publish_iconic(GroupId id, bool iconic);
     Result<void> set_show_desktop(bool on);
-    // Show-desktop's candidates: each group on screen with its active window.
+    // Show-desktop's candidates: each group on screen with its active window,
+    // panels and desktop windows left out.
     std::vector<std::pair<GroupId, Window>> shown_group_tabs() const;
     // Its desktop is STICKY or the current desktop of its set.
     bool group_is_shown(const Group& g) const;
+    // Both axes, or none.
     Result<void> set_maximized(Window w, bool on);
+    // Maximized on these axes (each axis it leaves restored); asked for the
+    // axes it has, it fits them to the work area again.
+    Result<void> set_maximized_axes(Window w, MaxAxes axes);
     Result<void> toggle_maximize(Window w);
+    // Every maximized group (on the axes it is maximized on) and every
+    // filled one fitted to the work area it has now: struts or monitors
+    // changed.
+    Result<void> refit_to_work_area();
     Result<void> clear_maximized_on_drag(GroupId id);
     Result<void> set_fullscreen(Window w, bool on);
     Result<void> toggle_fullscreen_fill(Window w);
@@ -404,9 +416,12 @@ struct Wm {
     Rect work_area_at(int16_t x, int16_t y) const;
     // The work area at the centre of a geometry's monitor: what maximize fills.
     Rect fitting_rect(const Rect& geometry) const;
-    // The frame a group maximized from this geometry takes: the fitting
-    // rectangle, as far as the size hints of its active window let it.
-    Rect maximized_rect(GroupId id, const Rect& geometry) const;
+    // The frame a group maximized from this geometry takes: on each of the
+    // axes, the fitting rectangle's, as far as the size hints of its active
+    // window let it.
+    Rect maximized_rect(GroupId id, const Rect& geometry, MaxAxes axes = BOTH_AXES) const;
+    // The frame a group takes fullscreen in a mode, from where it is now.
+    Rect fullscreen_rect(const Group& g, config::FullscreenMode mode) const;
     // What a client's WM_NORMAL_HINTS let its size be (none without hints).
     SizeConstraint size_constraint(Window w) const;
     Result<void> move_resize_group(GroupId id, const Rect& r);
@@ -418,7 +433,9 @@ struct Wm {
     // model/struts.h).
     void read_struts(Window w, int32_t width, int32_t height, std::vector<Strut>& out);
     void send_strut_reads(Window w);
-    Result<void> rescan_struts();
+    // `refit`: maximized and filled windows take the new work area at once;
+    // a monitor change refits them after it has moved them.
+    Result<void> rescan_struts(bool refit = true);
     // Reads one window's struts again, the others kept as they are.
     Result<void> update_struts(Window w);
     void shrink_to_free_area(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
@@ -595,6 +612,9 @@ struct Wm {
     // pointer is let go and the frame settles, but nothing acts on the place
     // the pointer is at, so a release that comes later finds no drag.
     Result<void> end_drag();
+    // Ends a drag of this group's frame: a state that sets the frame's
+    // geometry (maximize, fullscreen) wins over the pointer.
+    Result<void> end_drag_of(GroupId id);
     // Unmaps a frame: every road that hides one (minimize, a desktop switch,
     // a move to another desktop) comes here. The server drops a grab whose
     // window is no longer shown, so the release would never reach us: a drag
@@ -741,6 +761,7 @@ bool grouping_type(Wm& wm, Window w);
 struct TypeRoles {
     bool takes_focus = true;
     bool desktop = false;
+    bool dock = false;
 };
 TypeRoles type_roles(Wm& wm, Window w);
 // A new frame window on the root (group/frame.cpp).

@@ -123,42 +123,52 @@ TEST_F(DesktopsTest, OverlappingWindowsSwitchByMessageAndKeyKeepingTheirStacking
     EXPECT_EQ(frames_from_top(), stack) << "hiding and showing leaves the stacking as it was";
 }
 
-// A window's dialogs (one attached to it, and that one's own dialog) go to
-// another desktop with it, sent by a pager's message or by a key.
+// A window's family (the window, a dialog attached to it, and that one's own
+// dialog) goes to another desktop whole, sent by a pager's message or by a
+// key, from whichever member it was sent.
 TEST_F(DesktopsTest, DialogsGoToAnotherDesktopWithTheirWindow) {
+    enum Member { PARENT, ATTACHED, INNER };
     struct Case {
         std::string name;
         // A modal dialog keeps the focus from its window, which the key needs.
         bool modal;
-        std::vector<std::string> send;  // the command that sends the window
+        Member sent;  // the member the message names, or the one focused for the key
+        std::vector<std::string> send;  // the command that sends it; SENT is its id
         uint32_t desktop;
     };
     const Case cases[] = {
-        {"message", true, {"wmctrl", "-i", "-r", "PARENT", "-t", "1"}, 1},
-        {"key", false, {"xdotool", "key", "super+3"}, 2},
+        {"message", true, PARENT, {"wmctrl", "-i", "-r", "SENT", "-t", "1"}, 1},
+        {"key", false, PARENT, {"xdotool", "key", "super+3"}, 2},
+        {"message to the dialog", true, ATTACHED, {"wmctrl", "-i", "-r", "SENT", "-t", "2"}, 2},
+        {"message to the dialog's dialog", false, INNER, {"wmctrl", "-i", "-r", "SENT", "-t", "3"}, 3},
+        // Activating the window focuses its modal dialog.
+        {"key on the modal dialog", true, ATTACHED, {"xdotool", "key", "super+2"}, 1},
     };
     start_wm();
     auto own = x->connect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [parent, parent_frame] = framed_xterm("follow-" + c.name, {"-geometry", "60x20+100+100"});
-        std::vector<std::string> zenity = {"zenity", "--info", "--title", "follow-" + c.name + "-dialog", "--text",
+        std::string name = c.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        auto [parent, parent_frame] = framed_xterm("follow-" + name, {"-geometry", "60x20+100+100"});
+        std::vector<std::string> zenity = {"zenity", "--info", "--title", "follow-" + name + "-dialog", "--text",
                                            "dialog", "--attach=" + std::to_string(parent)};
         if (c.modal) zenity.push_back("--modal");
         x->start(zenity);
-        auto [attached, attached_frame] = framed("follow-" + c.name + "-dialog");
+        auto [attached, attached_frame] = framed("follow-" + name + "-dialog");
         ASSERT_NE(attached_frame, 0u);
-        auto [inner, inner_frame] = dialog(own.get(), attached, "follow-" + c.name + "-inner", 400, 400);
+        auto [inner, inner_frame] = dialog(own.get(), attached, "follow-" + name + "-inner", 400, 400);
         ASSERT_NE(inner_frame, 0u);
         const std::pair<xcb_window_t, xcb_window_t> windows[] = {
             {parent, parent_frame}, {attached, attached_frame}, {inner, inner_frame}};
         auto every = [&](auto pred) { return std::all_of(std::begin(windows), std::end(windows), pred); };
-        if (!c.modal) {
+        const xcb_window_t sent = windows[c.sent].first;
+        if (c.send[0] == "xdotool") {
             ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(parent)}).status, 0);
-            ASSERT_TRUE(wait_until([&] { return active_window() == parent; })) << x->log_text();
+            ASSERT_TRUE(wait_until([&] { return active_window() == sent; })) << x->log_text();
         }
         std::vector<std::string> send = c.send;
-        std::replace(send.begin(), send.end(), std::string("PARENT"), std::to_string(parent));
+        std::replace(send.begin(), send.end(), std::string("SENT"), std::to_string(sent));
         ASSERT_EQ(x->run(send).status, 0);
 
         EXPECT_TRUE(wait_until([&] {
@@ -365,6 +375,43 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
         return area.size() >= 4 && std::vector<uint32_t>(area.begin(), area.begin() + 4) ==
                                        std::vector<uint32_t>{0, 0, 3840, 1080};
     }));
+}
+
+// tint2 keeps a panel along the bottom of each monitor. Turned off and on
+// again, the second output gets its window back before tint2 has put its
+// panel back there: the maximized window makes room once the panel comes.
+TEST_F(TwoOutputsTest, AMaximizedWindowMakesRoomForItsMonitorsPanelWhenTheMonitorReturns) {
+    start_with_second_output();
+    const fs::path rc = x->root() / "tint2rc";
+    write_file(rc, "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 40\n"
+                   "panel_monitor = all\npanel_layer = top\nstrut_policy = follow_size\nautohide = 0\n");
+    x->start({"tint2", "-c", rc.string()});
+    auto work_height_is = [&](uint32_t h) {
+        return wait_until([&] {
+            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+            return wa.size() >= 4 && wa[3] == h;
+        }, 30s);
+    };
+    ASSERT_TRUE(work_height_is(1040)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    auto [w, frame] = framed_xterm("right-max", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame, 0u);
+    wmctrl({"-r", "right-max", "-b", "add,maximized_vert,maximized_horz"});
+    auto fitted = [&](int left) {
+        return wait_until([&] { return fills_in_steps(conn(), w, frame, left, 0, 1920, 1040); }, 30s);
+    };
+    ASSERT_TRUE(fitted(1920)) << x->log_text();
+
+    second_output(false);
+    ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output gone; desktops 3-4 folded into the primary"))
+        << x->log_text();
+    EXPECT_TRUE(fitted(0)) << "folded onto the primary, beside its panel";
+    second_output(true);
+    ASSERT_TRUE(wait_until([&] { return log_count("DUMMY1: output present; desktops 3-4 now independent") == 2; }))
+        << x->log_text();
+    EXPECT_TRUE(fitted(1920)) << x->output({"xprop", "-root", "_NET_WORKAREA"}) << x->log_text();
+    auto g = geometry_of(conn(), frame);
+    ASSERT_TRUE(g);
+    EXPECT_LE(g->y + g->height, 1040) << "the window covers the panel";
 }
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to

@@ -3,6 +3,7 @@
 // readout, the double click that shades, the close button acting on release,
 // tab drags that tear off, modifier drags inside a window, and a client's own
 // _NET_WM_MOVERESIZE. Built-in style: border 2, title bar 20, grips 8.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -438,6 +439,62 @@ TEST_F(MouseTest, HidingTheDraggedFrameEndsTheDrag) {
         }
         ASSERT_EQ(x->run({"wmctrl", "-i", "-c", n(b)}).status, 0);
         ASSERT_TRUE(wait_until([&] { return !exists(conn(), b); })) << c.name;
+    }
+}
+
+// A state asked for while the window is dragged (fullscreen or maximized by
+// wmctrl, the movie key) sets the frame and ends the drag: the pointer
+// moving on and letting go moves and sizes nothing.
+TEST_F(MouseTest, AStateAskedForMidDragWinsOverThePointer) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+f\" = \"movie\"\n");
+    start_wm();
+    struct Case {
+        const char* name;
+        bool resize;  // from the bottom-right grip, else by the title bar
+        Args ask;     // run while the button is held; ID is the window's
+        const char* state;
+        bool covers;  // the frame is the screen, else it is maximized
+    };
+    const Args fullscreen = {"wmctrl", "-i", "-r", "ID", "-b", "add,fullscreen"};
+    const Case cases[] = {
+        {"fullscreen during a move", false, fullscreen, "_NET_WM_STATE_FULLSCREEN", true},
+        {"maximized during a move", false, {"wmctrl", "-i", "-r", "ID", "-b", "add,maximized_vert,maximized_horz"},
+         "_NET_WM_STATE_MAXIMIZED_HORZ", false},
+        {"the movie key during a move", false, {"xdotool", "key", "super+shift+f"}, "_NET_WM_STATE_FULLSCREEN", true},
+        {"fullscreen during a resize", true, fullscreen, "_NET_WM_STATE_FULLSCREEN", true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [w, frame] = framed_xterm("held-" + n(i++), {"-geometry", "40x10+300+300"});
+        ASSERT_NE(frame, 0u);
+        std::this_thread::sleep_for(300ms);  // not a double click
+        const Box f = box(frame);
+        const int px = c.resize ? f.right() - 4 : f.x + 60, py = c.resize ? f.y + f.h - 3 : f.y + 10;
+        ASSERT_EQ(x->run({"xdotool", "mousemove", n(px), n(py), "mousedown", "1", "sleep", "0.05", "mousemove",
+                          n(px + 20), n(py + 20), "sleep", "0.05", "mousemove", n(px + 80), n(py + 50)})
+                      .status,
+                  0);
+        ASSERT_TRUE(frame_becomes(frame, [&](const Box& g) { return c.resize ? g.w > f.w : g.x == f.x + 80; }))
+            << x->log_text();
+        Args ask = c.ask;
+        std::replace(ask.begin(), ask.end(), std::string("ID"), n(int(w)));
+        ASSERT_EQ(x->run(ask).status, 0);
+        auto in_state = [&] {
+            const Box g = box(frame);
+            return has_state(w, c.state) && (c.covers ? g.x == 0 && g.y == 0 && g.w == 1280 && g.h == 1024
+                                                      : fills_in_steps(conn(), w, frame, 0, 0, 1280, 1024));
+        };
+        EXPECT_TRUE(wait_until(in_state)) << x->log_text();
+        ASSERT_EQ(x->run({"xdotool", "mousemove", n(px + 200), n(py + 150), "sleep", "0.05", "mousemove", n(px + 260),
+                          n(py + 200), "sleep", "0.1", "mouseup", "1"})
+                      .status,
+                  0);
+        handled_by_wm(conn());
+        EXPECT_TRUE(in_state()) << box(frame).x << "," << box(frame).y << " " << box(frame).w << "x" << box(frame).h;
+        EXPECT_TRUE(wait_until([&] { return pointer_free(conn()); }));
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-c", n(int(w))}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return !exists(conn(), w); }));
     }
 }
 

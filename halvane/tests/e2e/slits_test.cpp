@@ -80,28 +80,6 @@ protected:
         write_file(x->config_dir() / "slitlist", slitlist);
         return start_wm(config);
     }
-    // Starts a dock application and waits until the slit holds the icon
-    // window it names; returns that window.
-    std::pair<Child*, xcb_window_t> dockapp(const std::string& program) {
-        Child& child = x->start({program});
-        xcb_window_t icon = 0;
-        bool found = wait_until([&] {
-            auto ids = x->run({"xdotool", "search", "--classname", program});
-            std::istringstream in(ids.out);
-            for (uint32_t id; in >> id;) {
-                auto hints = property_u32(c.get(), id, "WM_HINTS");
-                if (hints.size() >= 5 && (hints[0] & 8) && hints[4] != 0) icon = hints[4];
-            }
-            if (icon == 0) return false;
-            // The application may first put its icon window into a window of
-            // its own; swallowed means a window of another client holds it.
-            const uint32_t own = ~xcb_get_setup(c.get())->resource_id_mask;
-            auto parent = parent_of(c.get(), icon);
-            return parent && *parent != root_of(c.get()) && ((*parent ^ icon) & own) != 0;
-        }, 10s, 50ms);
-        EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
-        return {&child, icon};
-    }
     // wmclock and wmcpuload started in this order in one bottom slit; the
     // slitlist puts wmcpuload (class DockApp) first.
     struct Docked {

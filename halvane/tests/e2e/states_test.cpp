@@ -5,6 +5,8 @@
 #include <xcb/shape.h>
 
 #include <algorithm>
+#include <sstream>
+#include <tuple>
 
 #include "support/wm_fixture.h"
 
@@ -66,6 +68,41 @@ protected:
     void run_ok(const std::vector<std::string>& argv) {
         auto r = x->run(argv);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    // xfce4-panel along the bottom edge, 30 pixels high, holding one plugin,
+    // on a session bus of its own; framed.
+    std::pair<xcb_window_t, xcb_window_t> xfce4_panel(std::string_view plugin) {
+        write_file(x->config_home() / "xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+                   "  <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+                   "  <property name=\"panels\" type=\"array\">\n"
+                   "    <value type=\"int\" value=\"1\"/>\n"
+                   "    <property name=\"panel-1\" type=\"empty\">\n"
+                   "      <property name=\"position\" type=\"string\" value=\"p=8;x=0;y=0\"/>\n"
+                   "      <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+                   "      <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+                   "      <property name=\"size\" type=\"uint\" value=\"30\"/>\n"
+                   "      <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
+                   "    </property>\n"
+                   "  </property>\n"
+                   "  <property name=\"plugins\" type=\"empty\">\n"
+                   "    <property name=\"plugin-1\" type=\"string\" value=\"" + std::string(plugin) + "\"/>\n"
+                   "  </property>\n"
+                   "</channel>\n");
+        x->start({"dbus-run-session", "--", "xfce4-panel"});
+        // It has windows of that name that never map: the panel is the one
+        // managed.
+        xcb_window_t panel = 0;
+        EXPECT_TRUE(wait_until([&] {
+            auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+            std::istringstream ids(x->run({"xdotool", "search", "--classname", "xfce4-panel"}).out);
+            for (uint32_t id; ids >> id;)
+                if (std::find(listed.begin(), listed.end(), id) != listed.end() && viewable(conn(), id)) panel = id;
+            return panel != 0;
+        }, 60s)) << x->log_text();
+        auto frame = panel ? parent_of(conn(), panel) : std::nullopt;
+        return {panel, frame ? *frame : 0};
     }
 };
 
@@ -138,6 +175,57 @@ TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
     EXPECT_TRUE(wait_until([&] { return active_window() == a && input_focus() == a; })) << "the focus is not given back";
 }
 
+// Show-desktop hides the windows a user works in: the panel whose button
+// turned it on stays to turn it off, and desktop windows and the slits stay.
+TEST_F(StatesTest, ShowDesktopKeepsPanelsDesktopWindowsAndSlits) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+d\" = \"show-desktop\"\n");
+    start_wm();
+    auto [w, frame] = framed_xterm("works", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    auto own = x->connect();
+    xcb_window_t desk = own_window(own.get(), 0, 0, 1920, 1080, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    set_name(own.get(), desk, "the-desktop");
+    xcb_map_window(own.get(), desk);
+    xcb_flush(own.get());
+    auto [desk_client, desk_frame] = framed("the-desktop");
+    ASSERT_EQ(desk_client, desk);
+    auto [clock_proc, clock] = dockapp("wmclock");
+    auto slit = parent_of(conn(), clock);
+    ASSERT_TRUE(slit);
+    auto [panel, panel_frame] = xfce4_panel("showdesktop");
+    ASSERT_NE(panel_frame, 0u) << x->log_text();
+    auto g = geometry_of(conn(), panel_frame);
+    ASSERT_TRUE(g);
+    // The show-desktop button is the panel's only item, at its left end.
+    const std::vector<std::string> button = {"xdotool", "mousemove", std::to_string(g->x + 12),
+                                             std::to_string(g->y + g->height / 2), "click", "1"};
+    auto showing = [&](uint32_t v) {
+        return wait_until([&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP") == std::vector<uint32_t>{v}; });
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> on, off;
+    };
+    const Case cases[] = {
+        {"the panel's button", button, button},
+        {"wmctrl", {"wmctrl", "-k", "on"}, {"wmctrl", "-k", "off"}},
+        {"the key", {"xdotool", "key", "super+d"}, {"xdotool", "key", "super+d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_ok(c.on);
+        ASSERT_TRUE(showing(1)) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return !viewable(conn(), frame) && wm_state(w) == 3; }));
+        for (xcb_window_t stays : {panel_frame, desk_frame, *slit}) EXPECT_TRUE(viewable(conn(), stays)) << stays;
+        EXPECT_EQ(wm_state(panel), 1u);
+        EXPECT_EQ(wm_state(desk), 1u);
+        EXPECT_FALSE(has_state(panel, "_NET_WM_STATE_HIDDEN"));
+        run_ok(c.off);
+        ASSERT_TRUE(showing(0)) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame) && wm_state(w) == 1; }));
+    }
+}
+
 TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     start_wm();
     // A panel reserving the bottom 40 pixels.
@@ -169,6 +257,111 @@ TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == before; })) << frame_geometry(frame);
     EXPECT_TRUE(wait_until([&] { return !has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
     EXPECT_TRUE(wait_until([&] { return shaped(frame); }));
+}
+
+// One axis maximized is that axis alone: published alone, restored alone,
+// whether wmctrl asks for it or the window maps asking for it.
+TEST_F(StatesTest, OneAxisMaximizesThatAxisAlone) {
+    start_wm();
+    auto [w, frame] = framed_xterm("one-axis", {"-geometry", "40x10+300+200"});
+    ASSERT_NE(frame, 0u);
+    const Geometry home = frame_geometry(frame);
+    auto states = [&](bool vert, bool horz) {
+        return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT") == vert &&
+               has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ") == horz;
+    };
+    struct Step {
+        const char* name;
+        std::string wmctrl;
+        bool vert, horz;
+    };
+    const Step steps[] = {
+        {"vertically", "add,maximized_vert", true, false},
+        {"and horizontally", "add,maximized_horz", true, true},
+        {"restored vertically", "remove,maximized_vert", false, true},
+        {"restored", "toggle,maximized_horz", false, false},
+        {"horizontally", "toggle,maximized_horz", false, true},
+        {"restored again", "remove,maximized_horz", false, false},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        run_ok({"wmctrl", "-r", "one-axis", "-b", st.wmctrl});
+        // Each axis fills the screen, to less than a cell, or is as it was.
+        const int x0 = st.horz ? 0 : home.x, w0 = st.horz ? 1920 : home.width;
+        const int y0 = st.vert ? 0 : home.y, h0 = st.vert ? 1080 : home.height;
+        EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, x0, y0, w0, h0) && states(st.vert, st.horz); }))
+            << frame_geometry(frame) << "\n" << x->log_text();
+    }
+    EXPECT_EQ(frame_geometry(frame), home);
+
+    // Mapped asking for one axis.
+    auto own = x->connect();
+    xcb_window_t born = own_window(own.get(), 300, 200, 300, 200, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    set_name(own.get(), born, "born-wide");
+    xcb_map_window(own.get(), born);
+    xcb_flush(own.get());
+    auto [client, born_frame] = framed("born-wide");
+    ASSERT_EQ(client, born);
+    EXPECT_TRUE(wait_until([&] {
+        Geometry g = frame_geometry(born_frame);
+        return g.x == 0 && g.width == 1920 && g.y == 200 && g.height < 400;
+    })) << frame_geometry(born_frame);
+    EXPECT_TRUE(wait_until([&] {
+        return property_u32(conn(), born, "_NET_WM_STATE") ==
+               std::vector<uint32_t>{intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    }));
+}
+
+// A panel that comes later reserves its edge: every maximized window (on
+// the axes it is maximized on) and every filled one make room for it, and
+// take the room back when it goes. The panel, kept above, stays on top.
+TEST_F(StatesTest, MaximizedAndFilledWindowsMakeRoomForAPanelThatComesAndGoes) {
+    start_wm("fullscreen = \"fill\"\n");
+    struct Win {
+        const char* title;
+        const char* geometry;
+        std::string state;
+        bool horz;  // fills the width too
+        xcb_window_t client = 0, frame = 0;
+        int x = 0, width = 0;
+    };
+    Win wins[] = {
+        {"max-both", "40x10+100+100", "add,maximized_vert,maximized_horz", true},
+        {"max-vert", "40x10+600+300", "add,maximized_vert", false},
+        {"filled", "40x10+900+500", "add,fullscreen", true},
+    };
+    auto fitted = [&](const Win& v, int height) {
+        return fills_in_steps(conn(), v.client, v.frame, v.horz ? 0 : v.x, 0, v.horz ? 1920 : v.width, height);
+    };
+    for (Win& v : wins) {
+        std::tie(v.client, v.frame) = framed_xterm(v.title, {"-geometry", v.geometry});
+        ASSERT_NE(v.frame, 0u);
+        Geometry g = frame_geometry(v.frame);
+        v.x = g.x;
+        v.width = g.width;
+        run_ok({"wmctrl", "-r", v.title, "-b", v.state});
+        ASSERT_TRUE(wait_until([&] { return fitted(v, 1080); })) << v.title << " " << frame_geometry(v.frame);
+    }
+
+    const fs::path rc = x->root() / "tint2rc";
+    write_file(rc, "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 40\n"
+                   "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\n");
+    Child& tint2 = x->start({"tint2", "-c", rc.string()});
+    auto [panel, panel_frame] = framed("tint2");
+    ASSERT_NE(panel_frame, 0u);
+    for (const Win& v : wins)
+        EXPECT_TRUE(wait_until([&] { return fitted(v, 1040); })) << v.title << " " << frame_geometry(v.frame) << "\n"
+                                                                 << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    EXPECT_TRUE(has_state(wins[1].client, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_FALSE(has_state(wins[1].client, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_TRUE(has_state(wins[2].client, "_NET_WM_STATE_FULLSCREEN"));
+    auto stack = stacking_from_top(*x);
+    auto depth = [&](xcb_window_t f) { return std::find(stack.begin(), stack.end(), f) - stack.begin(); };
+    for (const Win& v : wins) EXPECT_LT(depth(panel_frame), depth(v.frame)) << v.title;
+
+    tint2.stop();
+    for (const Win& v : wins)
+        EXPECT_TRUE(wait_until([&] { return fitted(v, 1080); })) << v.title << " " << frame_geometry(v.frame);
 }
 
 TEST_F(StatesTest, ShadeRollsTheFrameUpToItsTitleBarAndBack) {

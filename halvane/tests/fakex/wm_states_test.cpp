@@ -440,8 +440,13 @@ TEST_F(WmStatesTest, NewWindowStartsInTheStatesItAsksFor) {
     x::Window full = with_states({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_FULLSCREEN"});
     EXPECT_TRUE(group_of(full).fullscreen);
     EXPECT_FALSE(group_of(full).maximized) << "fullscreen wins over maximized";
-    x::Window max = with_states({"_NET_WM_STATE_MAXIMIZED_HORZ"});
-    EXPECT_EQ(geometry(max), (Rect{0, 0, 1920, 1080}));
+    // Maximized on the axes listed, and on those alone.
+    const std::pair<std::vector<std::string_view>, Rect> maximized[] = {
+        {{"_NET_WM_STATE_MAXIMIZED_HORZ"}, {0, 50, 1920, 330}},
+        {{"_NET_WM_STATE_MAXIMIZED_VERT"}, {100, 0, 404, 1080}},
+        {{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, {0, 0, 1920, 1080}},
+    };
+    for (const auto& [states, want] : maximized) EXPECT_EQ(geometry(with_states(states)), want) << states.size();
     x::Window shaded = with_states({"_NET_WM_STATE_SHADED", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_HIDDEN"});
     EXPECT_TRUE(group_of(shaded).shaded);
     EXPECT_TRUE(group_of(shaded).skip_pager);

@@ -186,6 +186,27 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name, std:
     return {*id, frame};
 }
 
+std::pair<Child*, xcb_window_t> WmTest::dockapp(const std::string& program) {
+    Child& child = x->start({program});
+    xcb_window_t icon = 0;
+    bool found = wait_until([&] {
+        auto ids = x->run({"xdotool", "search", "--classname", program});
+        std::istringstream in(ids.out);
+        for (uint32_t id; in >> id;) {
+            auto hints = property_u32(c.get(), id, "WM_HINTS");
+            if (hints.size() >= 5 && (hints[0] & 8) && hints[4] != 0) icon = hints[4];
+        }
+        if (icon == 0) return false;
+        // The application may first put its icon window into a window of
+        // its own; swallowed means a window of another client holds it.
+        const uint32_t own = ~xcb_get_setup(c.get())->resource_id_mask;
+        auto parent = parent_of(c.get(), icon);
+        return parent && *parent != root_of(c.get()) && ((*parent ^ icon) & own) != 0;
+    }, 10s, 50ms);
+    EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
+    return {&child, icon};
+}
+
 void WmTest::handled_by_wm(xcb_connection_t* cc) {
     if (!marker_) {
         marker_ = xcb_generate_id(c.get());

@@ -4,6 +4,7 @@
 // and look at frames, stacking, focus and pixels through a plain xcb
 // connection of the test's own.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,6 +66,9 @@ protected:
     // `parent`, framed.
     std::pair<xcb_window_t, xcb_window_t> dialog(xcb_connection_t* own, xcb_window_t parent, std::string_view name,
                                                  int16_t x0, int16_t y0);
+    // Starts a dock application and waits until a slit holds the icon
+    // window it names; returns that window.
+    std::pair<Child*, xcb_window_t> dockapp(const std::string& program);
     // The client window _NET_ACTIVE_WINDOW names (0 for none).
     xcb_window_t active_window();
     // Returns once the window manager has handled everything the client on

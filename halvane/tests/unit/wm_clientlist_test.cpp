@@ -45,11 +45,16 @@ TEST(ClientList, NetWmStateOrder) {
     StateFlags none;
     EXPECT_TRUE(net_wm_state_list(none).empty());
     StateFlags max_attention;
-    max_attention.maximized = true;
+    max_attention.maximized_vert = max_attention.maximized_horz = true;
     max_attention.demands_attention = true;
     EXPECT_EQ(net_wm_state_list(max_attention),
               (std::vector<NetState>{NetState::MaximizedVert, NetState::MaximizedHorz, NetState::DemandsAttention}));
-    StateFlags all{true, true, true, true, true, true, true, true, true, true};
+    // One axis maximized publishes that axis alone.
+    StateFlags vert, horz;
+    vert.maximized_vert = horz.maximized_horz = true;
+    EXPECT_EQ(net_wm_state_list(vert), std::vector<NetState>{NetState::MaximizedVert});
+    EXPECT_EQ(net_wm_state_list(horz), std::vector<NetState>{NetState::MaximizedHorz});
+    StateFlags all{true, true, true, true, true, true, true, true, true, true, true};
     EXPECT_EQ(net_wm_state_list(all),
               (std::vector<NetState>{NetState::Above, NetState::Below, NetState::SkipTaskbar, NetState::SkipPager,
                                      NetState::Sticky, NetState::Hidden, NetState::Shaded, NetState::MaximizedVert,

@@ -34,6 +34,9 @@ struct Group {
     x::Window frame = 0;
     uint32_t desktop = 0;  // or STICKY
     std::optional<Rect> maximized;  // the geometry to restore
+    // The axes it is maximized on while `maximized` is present; `maximized`
+    // holds the extent to restore on each of them.
+    MaxAxes maximized_axes;
     std::optional<std::pair<uint16_t, uint16_t>> shape_size;  // size the corner mask was built for
     uint32_t painted_at = 0;  // request sequence of the last title-bar paint
     // The frame has its client's 32-bit visual: its pixels carry alpha.
@@ -57,6 +60,13 @@ struct Group {
     Rect restorable_geometry() const {
         if (fullscreen) return fullscreen->saved;
         return unshaded_geometry(x, y, width, height, shaded, unshaded_height);
+    }
+
+    // The geometry it restores to: on each axis it is maximized on, the one
+    // saved before.
+    Rect unmaximized_geometry() const {
+        Rect now = restorable_geometry();
+        return maximized ? take_axes(now, *maximized, maximized_axes) : now;
     }
 
     // The member shown, when `active` is valid.

@@ -387,9 +387,14 @@ Result<void> Wm::end_drag() {
     return out;
 }
 
+Result<void> Wm::end_drag_of(GroupId id) {
+    if (drag && group_id_of(drag->window) == id) return end_drag();
+    return {};
+}
+
 Result<void> Wm::hide_frame(Window frame) {
-    if (const Group* g = drag ? group_of_window(drag->window) : nullptr; g && g->frame == frame)
-        if (auto r = end_drag(); !r) return r;
+    if (auto f = frames.find(frame); f != frames.end())
+        if (auto r = end_drag_of(f->second); !r) return r;
     return conn->unmap_window(frame);
 }
 

@@ -20,10 +20,8 @@ std::vector<NetState> net_wm_state_list(const StateFlags& f) {
     if (f.sticky) out.push_back(NetState::Sticky);
     if (f.iconified) out.push_back(NetState::Hidden);
     if (f.shaded) out.push_back(NetState::Shaded);
-    if (f.maximized) {
-        out.push_back(NetState::MaximizedVert);
-        out.push_back(NetState::MaximizedHorz);
-    }
+    if (f.maximized_vert) out.push_back(NetState::MaximizedVert);
+    if (f.maximized_horz) out.push_back(NetState::MaximizedHorz);
     if (f.fullscreen) out.push_back(NetState::Fullscreen);
     if (f.demands_attention) out.push_back(NetState::DemandsAttention);
     return out;

@@ -41,7 +41,8 @@ enum class NetState : uint8_t {
 };
 struct StateFlags {
     bool above = false, below = false, skip_taskbar = false, skip_pager = false, sticky = false,
-         iconified = false, shaded = false, maximized = false, fullscreen = false, demands_attention = false;
+         iconified = false, shaded = false, maximized_vert = false, maximized_horz = false, fullscreen = false,
+         demands_attention = false;
 };
 std::vector<NetState> net_wm_state_list(const StateFlags& flags);
 

@@ -29,4 +29,9 @@ std::optional<bool> state_target(StateKind kind, StateAction action, bool curren
     return target;
 }
 
+MaxAxes requested_axes(StateAction action, MaxAxes now, MaxAxes named) {
+    return {named.horz ? state_wanted(action, now.horz) : now.horz,
+            named.vert ? state_wanted(action, now.vert) : now.vert};
+}
+
 }  // namespace halvane::wm

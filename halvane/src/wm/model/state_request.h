@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "wm/model/states.h"
+
 namespace halvane::wm {
 
 enum class StateAction : uint8_t { Remove, Add, Toggle };
 // l[0] of the message: 0 remove, 1 add, anything else toggles.
 StateAction state_action(uint32_t l0);
 
-// The states a request can change; either maximized atom means both axes.
+// The states a request can change; the two maximized atoms are one state of
+// two axes (requested_axes).
 enum class StateKind : uint8_t {
     Above,
     Below,
@@ -36,5 +39,9 @@ bool state_wanted(StateAction action, bool current);
 // called. The flag setters are called on every request (they ignore a value
 // the group already has); the toggling operations only when the state changes.
 std::optional<bool> state_target(StateKind kind, StateAction action, bool current);
+
+// The axes a request leaves maximized: each axis whose atom it names is
+// added, removed or toggled on its own; the others stay as they are.
+MaxAxes requested_axes(StateAction action, MaxAxes now, MaxAxes named);
 
 }  // namespace halvane::wm

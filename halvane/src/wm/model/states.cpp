@@ -9,6 +9,25 @@ Rect unshaded_geometry(int16_t x, int16_t y, uint16_t width, uint16_t height, bo
     return Rect{x, y, width, shaded ? unshaded_height : height};
 }
 
+Rect take_axes(const Rect& base, const Rect& from, MaxAxes axes) {
+    Rect out = base;
+    if (axes.horz) {
+        out.x = from.x;
+        out.w = from.w;
+    }
+    if (axes.vert) {
+        out.y = from.y;
+        out.h = from.h;
+    }
+    return out;
+}
+
+MaximizePlan maximize_plan(const Rect& saved, MaxAxes now, const Rect& current, MaxAxes want) {
+    const MaxAxes taken{want.horz && !now.horz, want.vert && !now.vert};
+    const MaxAxes left{now.horz && !want.horz, now.vert && !want.vert};
+    return {take_axes(saved, current, taken), take_axes(current, saved, left)};
+}
+
 MaximizeStep maximize_toggle_step(bool maximized, const Rect& geometry, const Rect& fitting) {
     if (!maximized) return MaximizeStep::Maximize;
     return geometry == fitting ? MaximizeStep::Restore : MaximizeStep::Refit;

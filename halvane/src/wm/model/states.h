@@ -15,6 +15,32 @@ namespace halvane::wm {
 Rect unshaded_geometry(int16_t x, int16_t y, uint16_t width, uint16_t height, bool shaded,
                        uint16_t unshaded_height);
 
+// The axes a group is maximized on: _NET_WM_STATE_MAXIMIZED_HORZ (x and
+// width) and _NET_WM_STATE_MAXIMIZED_VERT (y and height).
+struct MaxAxes {
+    bool horz = true, vert = true;
+    bool any() const { return horz || vert; }
+    friend bool operator==(const MaxAxes&, const MaxAxes&) = default;
+};
+inline constexpr MaxAxes BOTH_AXES{true, true};
+inline constexpr MaxAxes NO_AXES{false, false};
+
+// `base` with the horizontal extent (x, width) of `from` on `axes.horz` and
+// its vertical extent (y, height) on `axes.vert`.
+Rect take_axes(const Rect& base, const Rect& from, MaxAxes axes);
+
+// A group maximized on `now` (with `saved` the geometry to restore on each)
+// asked to be maximized on `want`, from its `current` geometry: an axis it
+// leaves is restored, an axis it takes saves the current extent, an axis it
+// keeps keeps what it saved. `frame` is the geometry before the axes of
+// `want` are filled.
+struct MaximizePlan {
+    Rect saved;
+    Rect frame;
+    friend bool operator==(const MaximizePlan&, const MaximizePlan&) = default;
+};
+MaximizePlan maximize_plan(const Rect& saved, MaxAxes now, const Rect& current, MaxAxes want);
+
 // What the maximize toggle does: maximize a group that is not maximized;
 // restore one whose geometry still fills its work area; refit one whose work
 // area changed since (keeping the geometry saved the first time).

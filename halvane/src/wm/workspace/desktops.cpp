@@ -172,11 +172,12 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     auto refused = lock_refuses("move to desktop");
     if (!refused) return fail(refused.error());
     if (*refused) return {};
-    auto cit = clients.find(w);
-    if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
-    // Its dialogs go with it.
-    std::vector<std::pair<GroupId, uint32_t>> moves{{cit->second.group, d}};
-    for (GroupId t : transient_groups(cit->second.group)) moves.emplace_back(t, d);
+    // The whole family goes, from whichever member it was sent: the window
+    // its dialogs belong to, and their dialogs.
+    auto head = family_head(w);
+    if (!head) return {};
+    std::vector<std::pair<GroupId, uint32_t>> moves{{*head, d}};
+    for (GroupId t : transient_groups(*head)) moves.emplace_back(t, d);
     return place_groups_on_desktops(*this, moves);
 }
 

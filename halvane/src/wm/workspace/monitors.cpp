@@ -68,7 +68,7 @@ Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect&
         // The restore rectangle travels along; the maximized size is the new
         // monitor's.
         std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
-        return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}));
+        return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}, g.maximized_axes));
     }
     x::WindowChanges ch;
     ch.x = g.x;
@@ -127,8 +127,11 @@ Result<void> Wm::refresh_monitors() {
     if (auto r = ewmh::set_desktop_geometry(*conn, atoms, root, width, height); !r) return r;
     log::info("halvane::wm", "monitors ({}): {}", monitors.size(), describe(monitors));
     if (auto r = relayout_slits(); !r) return r;
-    if (auto r = rescan_struts(); !r) return r;
-    return refresh_monitor_sets(previous);
+    if (auto r = rescan_struts(false); !r) return r;
+    if (auto r = refresh_monitor_sets(previous); !r) return r;
+    // Each monitor's work area may be another now: the windows that fill
+    // one fit it again, once the windows of a monitor that went have moved.
+    return refit_to_work_area();
 }
 
 Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previous) {
