@@ -183,12 +183,9 @@ TEST_F(StatesTest, ShowDesktopKeepsPanelsDesktopWindowsAndSlits) {
     auto [w, frame] = framed_xterm("works", {"-geometry", "40x10+100+100"});
     ASSERT_NE(frame, 0u);
     auto own = x->connect();
-    xcb_window_t desk = own_window(own.get(), 0, 0, 1920, 1080, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
-    set_name(own.get(), desk, "the-desktop");
-    xcb_map_window(own.get(), desk);
-    xcb_flush(own.get());
-    auto [desk_client, desk_frame] = framed("the-desktop");
-    ASSERT_EQ(desk_client, desk);
+    auto [desk, desk_frame] =
+        framed_own(own.get(), "the-desktop", 0, 0, 1920, 1080, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_NE(desk_frame, 0u);
     auto [clock_proc, clock] = dockapp("wmclock");
     auto slit = parent_of(conn(), clock);
     ASSERT_TRUE(slit);
@@ -296,12 +293,9 @@ TEST_F(StatesTest, OneAxisMaximizesThatAxisAlone) {
 
     // Mapped asking for one axis.
     auto own = x->connect();
-    xcb_window_t born = own_window(own.get(), 300, 200, 300, 200, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ");
-    set_name(own.get(), born, "born-wide");
-    xcb_map_window(own.get(), born);
-    xcb_flush(own.get());
-    auto [client, born_frame] = framed("born-wide");
-    ASSERT_EQ(client, born);
+    auto [born, born_frame] =
+        framed_own(own.get(), "born-wide", 300, 200, 300, 200, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_NE(born_frame, 0u);
     EXPECT_TRUE(wait_until([&] {
         Geometry g = frame_geometry(born_frame);
         return g.x == 0 && g.width == 1920 && g.y == 200 && g.height < 400;

@@ -155,6 +155,16 @@ Child& WmTest::start_wm(std::string_view config_toml) {
     return wm;
 }
 
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_own(xcb_connection_t* own, std::string_view name, int16_t x0,
+                                                         int16_t y0, uint16_t w, uint16_t h,
+                                                         std::string_view property, std::string_view atom) {
+    xcb_window_t win = own_window(own, x0, y0, w, h, property, atom);
+    set_name(own, win, name);
+    xcb_map_window(own, win);
+    xcb_flush(own);
+    return framed(name);
+}
+
 std::pair<xcb_window_t, xcb_window_t> WmTest::dialog(xcb_connection_t* own, xcb_window_t parent,
                                                      std::string_view name, int16_t x0, int16_t y0) {
     xcb_window_t w = own_window(own, x0, y0, 200, 120, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");

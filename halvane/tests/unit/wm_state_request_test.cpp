@@ -51,3 +51,21 @@ TEST(StateRequest, FixedOrderPutsAboveBeforeBelow) {
     EXPECT_EQ(STATE_ORDER[1], StateKind::Below);
     EXPECT_EQ(STATE_ORDER.back(), StateKind::DemandsAttention);
 }
+
+// One maximized atom changes its own axis; a request naming both changes both.
+TEST(StateRequest, EachMaximizedAxisChangesOnItsOwn) {
+    const MaxAxes VERT{false, true}, HORZ{true, false};
+    struct Case {
+        const char* name;
+        StateAction action;
+        MaxAxes now, named, want;
+    } cases[] = {
+        {"add vertical", StateAction::Add, NO_AXES, VERT, VERT},
+        {"add horizontal beside vertical", StateAction::Add, VERT, HORZ, BOTH_AXES},
+        {"remove vertical of both", StateAction::Remove, BOTH_AXES, VERT, HORZ},
+        {"toggle both from one", StateAction::Toggle, VERT, BOTH_AXES, HORZ},
+        {"add both", StateAction::Add, NO_AXES, BOTH_AXES, BOTH_AXES},
+        {"remove what is not there", StateAction::Remove, HORZ, VERT, HORZ},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requested_axes(c.action, c.now, c.named), c.want) << c.name;
+}

@@ -31,6 +31,28 @@ TEST(Maximize, ShadedGroupIsJudgedByItsUnshadedHeight) {
               MaximizeStep::Restore);
 }
 
+// Each axis is taken, kept or left on its own: the one it takes saves the
+// current extent, the one it leaves comes back to what was saved.
+TEST(Maximize, AxesAreSavedAndRestoredOneByOne) {
+    const MaxAxes VERT{false, true}, HORZ{true, false};
+    const Rect home{100, 200, 400, 300}, tall{100, 0, 400, 1080}, wide{0, 200, 1920, 300};
+    struct Case {
+        const char* name;
+        Rect saved;
+        MaxAxes now;
+        Rect current;
+        MaxAxes want;
+        MaximizePlan plan;
+    } cases[] = {
+        {"vertically, from nothing", home, NO_AXES, home, VERT, {home, home}},
+        {"then horizontally too", home, VERT, tall, BOTH_AXES, {home, tall}},
+        {"then vertically restored", home, BOTH_AXES, {0, 0, 1920, 1080}, HORZ, {home, wide}},
+        {"vertical alone restored", home, VERT, tall, NO_AXES, {home, home}},
+        {"refit keeps what it saved", home, VERT, {100, 0, 400, 1040}, VERT, {home, {100, 0, 400, 1040}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(maximize_plan(c.saved, c.now, c.current, c.want), c.plan) << c.name;
+}
+
 namespace {
 using Now = std::optional<FullscreenNow>;
 using Kind = FullscreenChange::Kind;
