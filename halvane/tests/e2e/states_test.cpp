@@ -100,7 +100,7 @@ protected:
             for (uint32_t id; ids >> id;)
                 if (std::find(listed.begin(), listed.end(), id) != listed.end() && viewable(conn(), id)) panel = id;
             return panel != 0;
-        }, 60s)) << x->log_text();
+        }, startup_timeout)) << x->log_text();
         auto frame = panel ? parent_of(conn(), panel) : std::nullopt;
         return {panel, frame ? *frame : 0};
     }
