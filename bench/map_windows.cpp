@@ -32,11 +32,13 @@
 // --resize N            resizes one window by N pointer motions with the
 //                        modifier (--mod, built-in super) and button 3 held,
 //                        --rate motions a second (built-in 500), and reports
-//                        the manager's CPU per motion
+//                        the manager's CPU per motion; once a small window
+//                        (300x200), once a large one (1400x800), or each
+//                        --size given
 //
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
 //               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
-//               [--resize N [--mod COMBO] [--rate R]]
+//               [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
 #include <cctype>
 #include <chrono>
@@ -270,10 +272,11 @@ int run_one(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint
 }
 
 // One managed window to retitle; returns 0 when it could not be framed.
-xcb_window_t framed_window(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms) {
+xcb_window_t framed_window(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint16_t width = 300,
+                           uint16_t height = 200) {
     xcb_window_t w = xcb_generate_id(c);
     uint32_t values[] = {s->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, 100, 100, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     set_typical_properties(c, atoms, w, 0);
     bool framed = false;
@@ -672,15 +675,17 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
 
 // ---- Resize drags.
 
-// One managed window resized by the pointer: the modifier held, button 3
-// pressed inside the window, then `n` motions at `rate` a second, each one
-// pixel further right and down (out 300 px, then back, then out again), so
-// every motion changes the size. Reports the manager's and the server's CPU
-// per motion, counted from the press until both are quiet after the release.
-int run_resize(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rate,
-               const std::string& mod, std::optional<pid_t> pid, std::optional<pid_t> server) {
+// One managed window of width x height resized by the pointer: the modifier
+// held, button 3 pressed inside the window, then `n` motions at `rate` a
+// second, each one pixel further right and down (out 300 px, then back, then
+// out again), so every motion changes the size. Reports the manager's and the
+// server's CPU per motion, counted from the press until both are quiet after
+// the release. A small window hides what a long title bar costs per motion.
+int run_resize(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint16_t width, uint16_t height,
+               uint32_t n, uint32_t rate, const std::string& mod, std::optional<pid_t> pid,
+               std::optional<pid_t> server) {
     if (!pid) return std::fprintf(stderr, "map_windows: --resize needs the window manager's process\n"), 1;
-    xcb_window_t w = framed_window(c, s, atoms);
+    xcb_window_t w = framed_window(c, s, atoms, width, height);
     if (!w) return std::fprintf(stderr, "map_windows: resize window was not framed\n"), 1;
     auto mods = keycodes_of(c, mod);
     if (mods.empty()) return 1;
@@ -720,13 +725,13 @@ int run_resize(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, u
     auto after = proc_usage(*pid);
     auto server_after = server ? proc_usage(*server) : std::nullopt;
     auto* grown = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    const bool resized = grown && grown->width != 300;
+    const bool resized = grown && grown->width != width;
     free(grown);
     xcb_destroy_window(c, w);
     xcb_flush(c);
     if (!before || !after) return 1;
-    std::printf("resize motions=%u rate=%u wall_ms=%.0f wm_cpu_ms=%.0f wm_us_per_motion=%.0f", n, rate, wall_ms,
-                after->cpu_ms - before->cpu_ms, 1000.0 * (after->cpu_ms - before->cpu_ms) / n);
+    std::printf("resize-%ux%u motions=%u rate=%u wall_ms=%.0f wm_cpu_ms=%.0f wm_us_per_motion=%.0f", width, height, n,
+                rate, wall_ms, after->cpu_ms - before->cpu_ms, 1000.0 * (after->cpu_ms - before->cpu_ms) / n);
     if (server_before && server_after)
         std::printf(" server_us_per_motion=%.0f", 1000.0 * (server_after->cpu_ms - server_before->cpu_ms) / n);
     std::printf("%s\n", resized ? "" : " (the window kept its size)");
@@ -778,6 +783,7 @@ int main(int argc, char** argv) {
     std::optional<pid_t> pid, server;
     uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500;
     std::string resize_mod = "super";
+    std::vector<std::pair<uint16_t, uint16_t>> resize_sizes;
     std::vector<std::string> keys;
     char** startup = nullptr;
     const char* startup_log = nullptr;
@@ -792,6 +798,14 @@ int main(int argc, char** argv) {
         else if (a == "--resize" && i + 1 < argc) resize = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--rate" && i + 1 < argc) resize_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--mod" && i + 1 < argc) resize_mod = argv[++i];
+        else if (a == "--size" && i + 1 < argc) {
+            unsigned w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%ux%u", &w, &h) != 2 || !w || !h || w > 4000 || h > 4000) {
+                std::fprintf(stderr, "map_windows: --size wants WIDTHxHEIGHT\n");
+                return 2;
+            }
+            resize_sizes.emplace_back(uint16_t(w), uint16_t(h));
+        }
         else if (a == "--around" && i + 1 < argc) around = argv[++i];
         else if (a == "--startup" && i + 1 < argc) {
             startup = argv + i + 1;
@@ -805,7 +819,7 @@ int main(int argc, char** argv) {
         else if (a == "--help" || a == "-h") {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
                         "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
-                        "                   [--resize N [--mod COMBO] [--rate R]]\n"
+                        "                   [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
@@ -815,6 +829,8 @@ int main(int argc, char** argv) {
         }
     }
     if (counts.empty() && !churn_rate && !flood && !desktops && !resize && !startup) counts = {100, 1000};
+    if (!resize) resize_sizes.clear();
+    else if (resize_sizes.empty()) resize_sizes = {{300, 200}, {1400, 800}};
 
     int screen_no = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
@@ -859,7 +875,7 @@ int main(int argc, char** argv) {
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
     if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
-    if (resize) status |= run_resize(c, s, atoms, resize, resize_rate, resize_mod, pid, server);
+    for (auto [w, h] : resize_sizes) status |= run_resize(c, s, atoms, w, h, resize, resize_rate, resize_mod, pid, server);
     xcb_disconnect(c);
     return status;
 }

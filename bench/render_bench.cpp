@@ -74,6 +74,41 @@ void BM_PaintTitlebarTitleChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintTitlebarTitleChange)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
+// A resize drag: the bar painted a pixel wider (then narrower) at every
+// step, compared with the last one for the columns to send.
+void BM_PaintTitlebarResize(benchmark::State& state) {
+    Renderer& r = renderer();
+    Titlebar style;
+    const std::vector<std::string> titles{"xterm — ~/src/halvane"};
+    const std::vector<const Icon*> icons{nullptr};
+    std::vector<uint8_t> last;
+    uint16_t last_width = 0;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        const uint32_t k = step++ % 600;
+        const uint16_t w = uint16_t(1400 + (k < 300 ? k : 600 - k));
+        auto img = r.paint_titlebar_rgba(w, 20, titles, icons, 0, true, false, std::nullopt, style);
+        benchmark::DoNotOptimize(first_changed_column(last, last_width, img.pixels, w, 20));
+        r.recycle(std::move(last));
+        last = std::move(img.pixels);
+        last_width = w;
+    }
+}
+BENCHMARK(BM_PaintTitlebarResize)->Unit(benchmark::kMicrosecond);
+
+// The size readout at every step of that drag: a new label each time.
+void BM_PaintResizeReadout(benchmark::State& state) {
+    Renderer& r = renderer();
+    Titlebar style;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        const uint32_t k = step++ % 600, d = k < 300 ? k : 600 - k;
+        auto img = r.paint_banner(std::to_string(1398 + d) + " x " + std::to_string(778 + d), 81, 20, style.bg, style);
+        benchmark::DoNotOptimize(img.data());
+    }
+}
+BENCHMARK(BM_PaintResizeReadout)->Unit(benchmark::kMicrosecond);
+
 void BM_DrawTextLongTitle(benchmark::State& state) {
     Renderer& r = renderer();
     Titlebar style;

@@ -44,13 +44,15 @@ uint8_t chan(uint32_t rgb, int shift) { return uint8_t((rgb >> shift) & 0xFF); }
 
 // ---------------------------------------------------------------- Canvas
 
-std::optional<Canvas> Canvas::create(uint16_t width, uint16_t height) {
+std::optional<Canvas> Canvas::create(uint16_t width, uint16_t height, std::vector<uint8_t>&& storage) {
     if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return std::nullopt;
     Canvas c;
     c.width = width;
     c.height = height;
+    c.rgba = std::move(storage);
     try {
-        c.rgba.assign(size_t(width) * height * 4, 0);
+        if (c.rgba.empty()) c.rgba.assign(size_t(width) * height * 4, 0);
+        else c.rgba.resize(size_t(width) * height * 4);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -300,32 +302,47 @@ std::vector<uint8_t> to_bgrx(std::span<const uint8_t> rgba) {
 
 std::vector<uint8_t> to_bgrx(std::vector<uint8_t>&& rgba) {
     std::vector<uint8_t> out = std::move(rgba);
-    size_t n = out.size() / 4 * 4;
-    for (size_t i = 0; i < n; i += 4) {
-        uint32_t v;
-        std::memcpy(&v, &out[i], 4);
+    const size_t n = out.size() / 4;
+    // Whole pixels as words, which the compiler converts several at a time:
+    // a long title bar is converted at every step of a resize.
+    using Word = uint32_t __attribute__((may_alias));
+    Word* px = reinterpret_cast<Word*>(out.data());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = px[i];
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         // Bytes r, g, b, a read as 0xAABBGGRR; b, g, r, 0 is 0x00RRGGBB.
-        v = (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
+        px[i] = (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
 #else
-        v = (v & 0xFF00) << 16 | (v & 0xFF0000) | ((v >> 16) & 0xFF00);
+        px[i] = (v & 0xFF00) << 16 | (v & 0xFF0000) | ((v >> 16) & 0xFF00);
 #endif
-        std::memcpy(&out[i], &v, 4);
     }
-    for (size_t i = n; i < out.size(); ++i) out[i] = 0;
+    for (size_t i = n * 4; i < out.size(); ++i) out[i] = 0;
     return out;
 }
+
+namespace {
+
+// The first of `n` pixels at which two rows differ, n when none does.
+size_t first_difference(const uint8_t* a, const uint8_t* b, size_t n) {
+    // The library's compare finds most rows alike at once; one that differs
+    // is narrowed down a block at a time, then by pixel.
+    if (std::memcmp(a, b, n * 4) == 0) return n;
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    while (i + kBlock <= n * 4 && std::memcmp(a + i, b + i, kBlock) == 0) i += kBlock;
+    for (i /= 4; i < n; ++i)
+        if (std::memcmp(a + i * 4, b + i * 4, 4) != 0) return i;
+    return n;
+}
+
+}  // namespace
 
 uint16_t first_changed_column(std::span<const uint8_t> before, uint16_t before_width, std::span<const uint8_t> now,
                               uint16_t now_width, uint16_t h) {
     if (before.size() != size_t(before_width) * h * 4 || now.size() != size_t(now_width) * h * 4) return 0;
     size_t first = std::min(before_width, now_width);
-    for (size_t y = 0; y < h && first > 0; ++y) {
-        const uint8_t* a = before.data() + y * before_width * 4;
-        const uint8_t* b = now.data() + y * now_width * 4;
-        auto [pa, pb] = std::mismatch(a, a + first * 4, b);
-        first = size_t(pa - a) / 4;
-    }
+    for (size_t y = 0; y < h && first > 0; ++y)
+        first = first_difference(before.data() + y * before_width * 4, now.data() + y * now_width * 4, first);
     return uint16_t(first);
 }
 
@@ -412,14 +429,23 @@ float Renderer::Impl::shape(PangoLayout* layout, std::string_view text) {
     return std::max(0.0f, float(logical.width) / float(PANGO_SCALE));
 }
 
-PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* desc, float budget) {
-    key_buf += '\x1e';
-    key_buf.append(reinterpret_cast<const char*>(&budget), sizeof budget);
+const Renderer::Impl::Line& Renderer::Impl::line(std::string_view text, PangoFontDescription* desc, float budget) {
+    // A text that fits is the same line at every budget, so it is kept once
+    // under its text alone: a title bar resized a pixel at a time shapes its
+    // title again only once it no longer fits. A cut line is kept per budget.
+    cut_key.assign(key_buf);
+    key_buf += '\x1d';
     key_buf.append(text);
-    if (auto it = lines.find(std::string_view(key_buf)); it != lines.end()) {
+    auto use = [&](auto it) -> const Line& {
         line_order.splice(line_order.begin(), line_order, it->second);
-        return it->second->layout;
-    }
+        return *it->second;
+    };
+    if (auto it = lines.find(std::string_view(key_buf)); it != lines.end() && it->second->width <= budget)
+        return use(it);
+    cut_key += '\x1e';
+    cut_key.append(reinterpret_cast<const char*>(&budget), sizeof budget);
+    cut_key.append(text);
+    if (auto it = lines.find(std::string_view(cut_key)); it != lines.end()) return use(it);
     if (lines.size() >= kMaxLines) {
         Line& oldest = line_order.back();
         lines.erase(std::string_view(oldest.key));
@@ -430,7 +456,9 @@ PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* d
     pango_layout_set_width(l, -1);
     pango_layout_set_auto_dir(l, FALSE);
     pango_layout_set_font_description(l, desc);
-    if (shape(l, text) > budget) {
+    const float width = shape(l, text);
+    const bool cut = width > budget;
+    if (cut) {
         std::u32string chars = collect_chars(text);
         size_t lo = 0, hi = chars.size();
         while (lo < hi) {
@@ -440,9 +468,9 @@ PangoLayout* Renderer::Impl::line(std::string_view text, PangoFontDescription* d
         }
         shape(l, truncate_with_ellipsis(chars, lo));
     }
-    line_order.push_front(Line{key_buf, l});
+    line_order.push_front(Line{cut ? cut_key : key_buf, l, width, next_line_id++});
     lines.emplace(std::string_view(line_order.front().key), line_order.begin());
-    return l;
+    return line_order.front();
 }
 
 bool Renderer::Impl::ensure_scratch(int w, int h) {
@@ -469,7 +497,8 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     uint32_t usable = box.w >= indent ? uint32_t(box.w - indent) : 0;
     if (text.empty() || usable <= 10) return;
     int32_t left = sat_add<uint16_t>(box.x, indent);
-    PangoLayout* shaped = line(text, font_desc(font, size, flags), float(usable - 8));
+    const Line& shaped_line = line(text, font_desc(font, size, flags), float(usable - 8));
+    PangoLayout* shaped = shaped_line.layout;
 
     GlyphClip clip;
     clip.x0 = std::max<int32_t>(left, 0);
@@ -501,44 +530,65 @@ void Renderer::Impl::draw_text(Canvas& canvas, HitRect box, std::string_view tex
     area.y1 = std::min<int32_t>(
         clip.y1, sat_cast<int32_t>(std::ceil(origin_y + double(ink.y + ink.height) / PANGO_SCALE) + 1));
     if (area.x0 >= area.x1 || area.y0 >= area.y1) return;
+    const std::vector<uint32_t>& inked = raster(shaped_line, colour, area, origin_x - area.x0, origin_y - area.y0);
+    if (inked.empty()) return;
     const int cw = area.x1 - area.x0, ch = area.y1 - area.y0;
-    if (!ensure_scratch(cw, ch)) return;
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
+            if (uint32_t argb = inked[size_t(j) * size_t(cw) + size_t(i)])
+                blend_glyph_pixel(canvas, clip, area.x0 + i, area.y0 + j, argb);
+}
 
+const std::vector<uint32_t>& Renderer::Impl::raster(const Line& shaped, uint32_t colour, const GlyphClip& area,
+                                                    double dx, double dy) {
+    const int cw = area.x1 - area.x0, ch = area.y1 - area.y0;
+    auto same = [&](const Raster& r) {
+        return r.line == shaped.id && r.colour == colour && r.w == cw && r.h == ch && r.dx == dx && r.dy == dy;
+    };
+    if (auto it = std::find_if(rasters.begin(), rasters.end(), same); it != rasters.end()) {
+        std::rotate(rasters.begin(), it, it + 1);
+        return rasters.front().argb;
+    }
+    Raster made{shaped.id, colour, cw, ch, dx, dy, {}};
+    if (!ensure_scratch(cw, ch)) {
+        static const std::vector<uint32_t> none;
+        return none;
+    }
     unsigned char* data = cairo_image_surface_get_data(scratch);
-    int stride = cairo_image_surface_get_stride(scratch);
+    const int stride = cairo_image_surface_get_stride(scratch);
     cairo_surface_flush(scratch);
     for (int j = 0; j < ch; ++j) std::memset(data + size_t(j) * stride, 0, size_t(cw) * 4);
     cairo_surface_mark_dirty(scratch);
-
     cairo_save(scratch_cr);
     cairo_rectangle(scratch_cr, 0, 0, cw, ch);
     cairo_clip(scratch_cr);
     cairo_set_source_rgb(scratch_cr, chan(colour, 16) / 255.0, chan(colour, 8) / 255.0, chan(colour, 0) / 255.0);
-    cairo_move_to(scratch_cr, origin_x - area.x0, origin_y - area.y0);
-    draw_glyphs(shaped, canvas, clip, area);
+    cairo_move_to(scratch_cr, dx, dy);
+    // The engine rasterises through its glyph cache into the scratch
+    // surface; every covered pixel is kept in straight alpha.
+    pango_cairo_show_layout(scratch_cr, shaped.layout);
     cairo_restore(scratch_cr);
-}
-
-void Renderer::Impl::draw_glyphs(PangoLayout* line, Canvas& canvas, const GlyphClip& clip, const GlyphClip& area) {
-    const int cw = area.x1 - area.x0, ch = area.y1 - area.y0;
-    // The engine rasterises through its glyph cache into the scratch surface;
-    // every covered pixel is then handed to the blender in straight alpha.
-    pango_cairo_show_layout(scratch_cr, line);
     cairo_surface_flush(scratch);
-    const unsigned char* data = cairo_image_surface_get_data(scratch);
-    int stride = cairo_image_surface_get_stride(scratch);
+    made.argb.assign(size_t(cw) * size_t(ch), 0);
     for (int j = 0; j < ch; ++j) {
         auto* row = reinterpret_cast<const uint32_t*>(data + size_t(j) * stride);
         for (int i = 0; i < cw; ++i) {
-            uint32_t p = row[i];
-            uint32_t a = p >> 24;
+            const uint32_t p = row[i], a = p >> 24;
             if (a == 0) continue;
             uint32_t argb = a << 24;
             for (int shift : {16, 8, 0})
                 argb |= std::min<uint32_t>(255, (chan(p, shift) * 255 + a / 2) / a) << shift;
-            blend_glyph_pixel(canvas, clip, area.x0 + i, area.y0 + j, argb);
+            made.argb[size_t(j) * size_t(cw) + size_t(i)] = argb;
         }
     }
+    // One too large to keep among the others stays only until the next.
+    if (made.argb.size() > kMaxRasterPixels) {
+        oversized = std::move(made);
+        return oversized.argb;
+    }
+    if (rasters.size() >= kMaxRasters) rasters.pop_back();
+    rasters.insert(rasters.begin(), std::move(made));
+    return rasters.front().argb;
 }
 
 namespace {
@@ -672,6 +722,8 @@ void Renderer::release_styles() {
     for (auto& l : i.line_order) g_object_unref(l.layout);
     i.lines.clear();
     i.line_order.clear();
+    i.rasters.clear();
+    i.oversized = {};
     // The measuring layout holds its own copy of the last description and the
     // fonts of its last text.
     pango_layout_set_font_description(i.layout, nullptr);

@@ -38,9 +38,11 @@ struct Canvas {
     uint16_t height = 0;
     std::vector<uint8_t> rgba;
 
-    // Nothing when the size is outside what the rasteriser can make
-    // (1..32767 on each side) or the memory cannot be had.
-    static std::optional<Canvas> create(uint16_t width, uint16_t height);
+    // All zero, or nothing when the size is outside what the rasteriser can
+    // make (1..32767 on each side) or the memory cannot be had. Made in the
+    // memory of `storage` when that holds any, whose pixels it then keeps
+    // until the painter, which must cover every one, paints them.
+    static std::optional<Canvas> create(uint16_t width, uint16_t height, std::vector<uint8_t>&& storage = {});
     // Red, green, blue, alpha of pixel (x, y); the caller keeps it inside.
     uint32_t rgb_at(uint16_t x, uint16_t y) const;  // 0xRRGGBB
 };
@@ -147,7 +149,7 @@ struct ButtonHit {
 
 // A painted title bar. Empty everywhere when no buffer could be made.
 struct TitlebarImage {
-    std::vector<uint8_t> pixels;  // BGRX
+    std::vector<uint8_t> pixels;  // BGRX (RGBA from paint_titlebar_rgba)
     std::vector<ButtonHit> buttons;
     std::vector<HitRect> tabs;
     std::vector<HitRect> icons;  // all zero where the tab shows no icon
@@ -202,9 +204,19 @@ public:
     // remembered for good, so a path is read at most once.
     const Image* load_image(const std::string& path);
 
+    // A title bar's pixels that the caller is done with: the next title bar
+    // is painted in their memory. A resize paints one bar at every step, and
+    // memory taken afresh each time is memory the system must zero and map.
+    void recycle(std::vector<uint8_t>&& pixels);
+
     TitlebarImage paint_titlebar(uint16_t width, uint16_t height, std::span<const std::string> titles,
                                  std::span<const Icon* const> icons, size_t active, bool focused, bool attention,
                                  std::optional<ButtonKind> pressed, const Titlebar& style);
+    // The same with the pixels as painted, RGBA: for a caller that uploads
+    // only some of them and converts those alone.
+    TitlebarImage paint_titlebar_rgba(uint16_t width, uint16_t height, std::span<const std::string> titles,
+                                      std::span<const Icon* const> icons, size_t active, bool focused, bool attention,
+                                      std::optional<ButtonKind> pressed, const Titlebar& style);
     // BGRX bytes of width x (rows x row height), empty when no buffer could be made.
     std::vector<uint8_t> paint_menu(std::span<const MenuRowImage> rows, std::optional<size_t> highlighted,
                                     uint16_t width, uint16_t row_height, const Titlebar& style,

@@ -1,5 +1,6 @@
 // The title-bar painter: tabs with icons and titles, and the buttons at both ends.
 #include <atomic>
+#include <utility>
 
 #include "common/numeric.h"
 #include "log.h"
@@ -95,8 +96,19 @@ void draw_icon(Canvas& c, const Icon& icon, int32_t x0, int32_t y0) {
 TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const std::string> titles,
                                        std::span<const Icon* const> icons, size_t active, bool focused,
                                        bool attention, std::optional<ButtonKind> pressed, const Titlebar& style) {
+    TitlebarImage out = paint_titlebar_rgba(w, h, titles, icons, active, focused, attention, pressed, style);
+    out.pixels = to_bgrx(std::move(out.pixels));
+    return out;
+}
+
+TitlebarImage Renderer::paint_titlebar_rgba(uint16_t w, uint16_t h, std::span<const std::string> titles,
+                                            std::span<const Icon* const> icons, size_t active, bool focused,
+                                            bool attention, std::optional<ButtonKind> pressed,
+                                            const Titlebar& style) {
     TitlebarImage out;
-    auto canvas = Canvas::create(std::max<u16>(w, 1), std::max<u16>(h, 1));
+    // The bar's first fill covers every pixel of a bar of any size.
+    std::vector<uint8_t> storage = w > 0 && h > 0 ? std::exchange(impl().spare, {}) : std::vector<uint8_t>{};
+    auto canvas = Canvas::create(std::max<u16>(w, 1), std::max<u16>(h, 1), std::move(storage));
     if (!canvas) return out;
     Canvas& c = *canvas;
 
@@ -206,8 +218,13 @@ TitlebarImage Renderer::paint_titlebar(uint16_t w, uint16_t h, std::span<const s
         draw_glyph(c, b.kind, b.rect.x, b.rect.y, s, glyph_fg);
     }
 
-    out.pixels = to_bgrx(std::move(c.rgba));
+    out.pixels = std::move(c.rgba);
     return out;
+}
+
+void Renderer::recycle(std::vector<uint8_t>&& pixels) {
+    if (pixels.capacity() > impl().spare.capacity() && pixels.capacity() <= Impl::kMaxSpare)
+        impl().spare = std::move(pixels);
 }
 
 }  // namespace halvane::render

@@ -185,7 +185,7 @@ struct Wm {
         GroupId group = 0;
         uint16_t width = 0;
         uint16_t from = 0;
-        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> pixels;  // as painted, RGBA
     };
     std::optional<SentTitle> sent_title;
     std::set<Window> titles_to_read;

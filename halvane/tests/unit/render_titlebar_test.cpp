@@ -337,6 +337,31 @@ TEST_F(TitlebarTest, ButtonImagesByStateWithGlyphFallback) {
     }
 }
 
+// A resize paints one bar at width after width, in memory handed back, with
+// the title kept whole or cut and its glyphs kept from the last paint: each
+// must be the bar a renderer that never painted gives.
+TEST_F(TitlebarTest, ABarRepaintedAtEveryWidthIsTheBarAFreshRendererPaints) {
+    Titlebar style;
+    style.fg_unfocused = 0x00FF00;
+    const std::vector<std::string> titles{"a title long enough to be cut where the bar is narrow"};
+    const std::vector<const Icon*> icons{nullptr};
+    struct Step {
+        uint16_t w;
+        bool focused;
+    } steps[] = {{600, true}, {601, true}, {599, true}, {180, true}, {181, true},
+                 {181, false}, {600, false}, {640, true}, {20, true}, {600, true}};
+    std::vector<uint8_t> last;
+    for (auto [w, focused] : steps) {
+        auto again = renderer->paint_titlebar_rgba(w, 20, titles, icons, 0, focused, false, std::nullopt, style);
+        Renderer fresh = Renderer::create();
+        auto first = fresh.paint_titlebar(w, 20, titles, icons, 0, focused, false, std::nullopt, style);
+        EXPECT_EQ(to_bgrx(std::span<const uint8_t>(again.pixels)), first.pixels) << w << (focused ? " focused" : "");
+        EXPECT_EQ(again.tabs, first.tabs) << w;
+        renderer->recycle(std::move(last));
+        last = std::move(again.pixels);
+    }
+}
+
 TEST_F(TitlebarTest, OversizedBarGivesNothing) {
     auto img = paint(40000, 20, {"a", "b"}, 0, true, Titlebar{});
     EXPECT_TRUE(img.pixels.empty());

@@ -73,13 +73,12 @@ Result<void> Wm::paint_group_frame(GroupId id) {
         icons.push_back(c == clients.end() || !c->second.icon ? nullptr : &*c->second.icon);
     }
     bool focus = g.active < g.windows.size() && focused && *focused == g.windows[g.active];
-    render::TitlebarImage img = renderer.paint_titlebar(place->width, style.titlebar_height, titles, icons, g.active,
-                                                        focus, g.demands_attention, g.pressed, config.titlebar);
+    // As painted (RGBA): under a resize only the columns sent are converted.
+    render::TitlebarImage img = renderer.paint_titlebar_rgba(place->width, style.titlebar_height, titles, icons,
+                                                             g.active, focus, g.demands_attention, g.pressed,
+                                                             config.titlebar);
     if (img.pixels.empty()) return {};
     ++batch_paints;
-    // In a frame with alpha the fourth byte of each pixel is its alpha.
-    if (g.argb)
-        for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 0xFF;
     const uint16_t w = place->width, h = style.titlebar_height;
     // Under a resize the frame keeps what it showed (it grows and shrinks
     // from its top left): only the columns from the first that changed go.
@@ -88,24 +87,34 @@ Result<void> Wm::paint_group_frame(GroupId id) {
     if (resizing && sent_title && sent_title->group == id)
         from = render::first_changed_column(sent_title->pixels, sent_title->width, img.pixels, w, h);
     if (from < w) {
-        std::vector<uint8_t> part;
-        if (from > 0) {
-            part.reserve(size_t(w - from) * h * 4);
+        // What is kept to compare with stays as painted; the rest is
+        // converted where it lies.
+        std::vector<uint8_t> sent;
+        if (resizing) {
+            sent.reserve(size_t(w - from) * h * 4);
             for (size_t y = 0; y < h; ++y) {
                 auto row = img.pixels.begin() + ptrdiff_t((y * w + from) * 4);
-                part.insert(part.end(), row, row + ptrdiff_t(size_t(w - from) * 4));
+                sent.insert(sent.end(), row, row + ptrdiff_t(size_t(w - from) * 4));
             }
+        } else {
+            sent = std::move(img.pixels);
         }
+        sent = render::to_bgrx(std::move(sent));
+        // In a frame with alpha the fourth byte of each pixel is its alpha.
+        if (g.argb)
+            for (size_t i = 3; i < sent.size(); i += 4) sent[i] = 0xFF;
         if (auto r = conn->put_image(g.frame, g.argb ? argb_gc : gc, uint16_t(w - from), h,
-                                     int16_t(place->x + from), int16_t(place->y), g.argb ? 32 : depth,
-                                     from > 0 ? part : img.pixels);
+                                     int16_t(place->x + from), int16_t(place->y), g.argb ? 32 : depth, sent);
             !r)
             return r;
+        if (!resizing) renderer.recycle(std::move(sent));
     }
-    if (resizing)
+    if (resizing) {
+        if (sent_title) renderer.recycle(std::move(sent_title->pixels));
         sent_title = SentTitle{id, w, std::min(from, w), std::move(img.pixels)};
-    else if (sent_title && sent_title->group == id)
+    } else if (sent_title && sent_title->group == id) {
         sent_title.reset();
+    }
     // The paint may have run long; look the group up again before storing.
     git = groups.find(id);
     if (git == groups.end()) return {};
