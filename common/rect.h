@@ -1,5 +1,6 @@
 #pragma once
-// Screen geometry (Rect) and areas inside painted images (HitRect).
+// Screen geometry (Rect), areas inside painted images (HitRect), and which
+// side leads when a size is held to a ratio (SizeLead).
 #include <cstdint>
 
 #include "common/numeric.h"
@@ -40,5 +41,10 @@ struct HitRect {
     }
     constexpr bool operator==(const HitRect&) const = default;
 };
+
+// Which side of a wished size stays as wished where a rule such as an
+// aspect ratio ties the two sides: the other side follows it. Fit shrinks
+// whichever side is too long instead, so nothing grows past the wish.
+enum class SizeLead : uint8_t { Fit, Width, Height };
 
 }  // namespace halvane

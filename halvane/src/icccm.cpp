@@ -1,6 +1,7 @@
 #include "icccm.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace halvane::icccm {
@@ -98,6 +99,10 @@ std::optional<SizeHints> parse_size_hints(std::span<const uint32_t> v) {
     return h;
 }
 
+void read_ahead_normal_hints(x::Conn& conn, Window w) {
+    conn.read_ahead_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
+}
+
 std::optional<SizeHints> normal_hints(x::Conn& conn, Window w) {
     auto r = conn.get_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
     if (!r || r->type != x::atom::WM_SIZE_HINTS || r->format != x::format::CARD32) return std::nullopt;
@@ -139,11 +144,67 @@ Result<void> ping(x::Conn& conn, const x::Atoms& atoms, Window w, x::Timestamp t
     return protocol_message(conn, atoms, w, {atoms.NET_WM_PING, time, w, 0, 0});
 }
 
-std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& h, uint16_t width, uint16_t height) {
+namespace {
+// One bound of an aspect ratio, width over height; none unless both terms
+// are positive.
+struct Ratio {
+    int64_t num = 1, den = 1;
+};
+std::optional<Ratio> ratio(int32_t num, int32_t den) {
+    if (num > 0 && den > 0) return Ratio{num, den};
+    return std::nullopt;
+}
+int64_t div_ceil(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// ICCCM 4.1.2.3: min aspect <= width / height <= max aspect, of the size less
+// the base size when one is given (the minimum never stands in for it). A
+// size within one step (an increment, else a pixel) of a bound on either side
+// holds it, so a size already held is left as it is and whole pixels or
+// increments never bring a window back again and again.
+void keep_aspect(const SizeHints& h, int64_t& w, int64_t& hgt, SizeLead lead) {
+    if (!h.aspect) return;
+    const auto lo = ratio(h.aspect->min_num, h.aspect->min_den), hi = ratio(h.aspect->max_num, h.aspect->max_den);
+    if (lo && hi && lo->num * hi->den > hi->num * lo->den) return;  // no ratio can meet both
+    const int64_t bw = h.base ? h.base->width : 0, bh = h.base ? h.base->height : 0;
+    // No window has a base beyond 16 bits; the products below stay far from overflow.
+    if (std::abs(bw) > 65535 || std::abs(bh) > 65535) return;
+    int64_t W = w - bw, H = hgt - bh;
+    if (W < 1 || H < 1) return;
+    auto step = [&](auto pick) -> int64_t {
+        return h.increment && pick(*h.increment) > 1 ? std::min<int64_t>(pick(*h.increment), 65535) : 1;
+    };
+    const int64_t sw = step([](const SizeHints::Pair& p) { return int64_t(p.width); });
+    const int64_t sh = step([](const SizeHints::Pair& p) { return int64_t(p.height); });
+    // The most a growing side may take: the maximum when one is given.
+    const int64_t cap_w = (h.max ? std::min<int64_t>(h.max->width, 65535) : 65535) - bw;
+    const int64_t cap_h = (h.max ? std::min<int64_t>(h.max->height, 65535) : 65535) - bh;
+    const bool too_tall = lo && (W + sw) * lo->den <= lo->num * H && (H - sh) * lo->num >= W * lo->den;
+    const bool too_wide = hi && (W - sw) * hi->den >= hi->num * H && (H + sh) * hi->num <= W * hi->den;
+    if (too_tall) {
+        if (lead == SizeLead::Height && div_ceil(H * lo->num, lo->den) <= cap_w) W = div_ceil(H * lo->num, lo->den);
+        else if (lead == SizeLead::Height && cap_w >= 1) W = cap_w, H = W * lo->den / lo->num;
+        else H = W * lo->den / lo->num;
+    } else if (too_wide) {
+        if (lead == SizeLead::Width && div_ceil(W * hi->den, hi->num) <= cap_h) H = div_ceil(W * hi->den, hi->num);
+        else if (lead == SizeLead::Width && cap_h >= 1) H = cap_h, W = H * hi->num / hi->den;
+        else W = H * hi->num / hi->den;
+    }
+    w = std::max<int64_t>(W, 1) + bw;
+    hgt = std::max<int64_t>(H, 1) + bh;
+}
+}  // namespace
+
+std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& h, uint16_t width, uint16_t height, SizeLead lead) {
     // 64-bit intermediates: client values are arbitrary and must not overflow.
-    auto axis = [&](int64_t v, auto pick) -> uint16_t {
+    using Pick = int64_t (*)(const SizeHints::Pair&);
+    const Pick pick_w = [](const SizeHints::Pair& p) { return int64_t(p.width); };
+    const Pick pick_h = [](const SizeHints::Pair& p) { return int64_t(p.height); };
+    auto bounds = [&](int64_t v, Pick pick) {
         if (h.max) v = std::min<int64_t>(v, pick(*h.max));
         if (h.min) v = std::max<int64_t>(v, pick(*h.min));
+        return v;
+    };
+    auto steps = [&](int64_t v, Pick pick) -> uint16_t {
         if (h.increment && pick(*h.increment) > 0) {
             int64_t inc = pick(*h.increment);
             int64_t base = h.base ? pick(*h.base) : h.min ? pick(*h.min) : 0;
@@ -152,8 +213,9 @@ std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& h, uint16_t width,
         if (h.min) v = std::max<int64_t>(v, pick(*h.min));
         return uint16_t(std::clamp<int64_t>(v, 1, 65535));
     };
-    return {axis(width, [](const SizeHints::Pair& p) { return int64_t(p.width); }),
-            axis(height, [](const SizeHints::Pair& p) { return int64_t(p.height); })};
+    int64_t w = bounds(width, pick_w), hgt = bounds(height, pick_h);
+    keep_aspect(h, w, hgt, lead);
+    return {steps(w, pick_w), steps(hgt, pick_h)};
 }
 
 std::optional<std::vector<uint32_t>> image_to_argb(std::span<const uint8_t> bytes, uint16_t width, uint16_t height,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/rect.h"
 #include "common/result.h"
 #include "x/atoms.h"
 #include "x/conn.h"
@@ -99,6 +100,7 @@ bool is_urgent(x::Conn& conn, Window w);
 // WM_HINTS ask for the window to start minimized (initial state Iconic).
 bool starts_iconic(x::Conn& conn, Window w);
 std::optional<SizeHints> normal_hints(x::Conn& conn, Window w);
+void read_ahead_normal_hints(x::Conn& conn, Window w);
 std::optional<Window> transient_for(x::Conn& conn, Window w);
 Protocols protocols(x::Conn& conn, const x::Atoms& atoms, Window w);
 
@@ -111,8 +113,10 @@ Result<void> close_window(x::Conn& conn, const x::Atoms& atoms, Window w, bool s
 Result<void> take_focus(x::Conn& conn, const x::Atoms& atoms, Window w, x::Timestamp time);
 Result<void> ping(x::Conn& conn, const x::Atoms& atoms, Window w, x::Timestamp time);
 
-// The size a resize may take under the hints' min, max, increment and base.
-std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& hints, uint16_t width, uint16_t height);
+// The size a resize may take under the hints' min, max, aspect, increment and
+// base; where the aspect ratio changes a side, `lead` says which side stays.
+std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& hints, uint16_t width, uint16_t height,
+                                             SizeLead lead = SizeLead::Fit);
 
 // The WM_HINTS icon pixmap (with its mask when usable) in _NET_WM_ICON form:
 // [width, height, ARGB pixels...].

@@ -164,6 +164,8 @@ Result<void> hints_changed(Wm& wm, Window w) {
     return wm.update_urgency(group);
 }
 
+Result<void> normal_hints_changed(Wm& wm, Window w) { return wm.update_size_hints(w); }
+
 Result<void> transient_changed(Wm& wm, Window w) {
     wm.set_transient_for(w, icccm::transient_for(*wm.conn, w));
     return {};
@@ -195,6 +197,7 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
     {[](const x::Atoms& a) { return a.NET_WM_STRUT_PARTIAL; }, false, struts_changed},
     {[](const x::Atoms& a) { return a.NET_WM_STRUT; }, false, struts_changed},
     {[](const x::Atoms&) { return x::atom::WM_HINTS; }, true, hints_changed},
+    {[](const x::Atoms&) { return x::atom::WM_NORMAL_HINTS; }, true, normal_hints_changed},
     {[](const x::Atoms& a) { return a.NET_WM_WINDOW_TYPE; }, true, type_changed},
     {[](const x::Atoms&) { return x::atom::WM_TRANSIENT_FOR; }, true, transient_changed},
 };

@@ -37,14 +37,21 @@ Rect Wm::fitting_rect(const Rect& geometry) const {
 SizeConstraint Wm::size_constraint(Window w) const {
     auto it = clients.find(w);
     if (it == clients.end() || !it->second.size_hints) return {};
-    return [hints = *it->second.size_hints](Size s) {
-        auto [cw, ch] = icccm::constrain_size(hints, s.w, s.h);
+    return [hints = *it->second.size_hints](Size s, SizeLead lead) {
+        auto [cw, ch] = icccm::constrain_size(hints, s.w, s.h, lead);
         return Size{cw, ch};
     };
 }
 
 int32_t win_gravity(const std::optional<icccm::SizeHints>& hints) {
     return hints && hints->gravity ? *hints->gravity : gravity::NORTH_WEST;
+}
+
+bool fixed_size(const std::optional<icccm::SizeHints>& hints) {
+    std::optional<SizePair> mn, mx;
+    if (hints && hints->min) mn = SizePair{hints->min->width, hints->min->height};
+    if (hints && hints->max) mx = SizePair{hints->max->width, hints->max->height};
+    return has_fixed_size(mn, mx);
 }
 
 Rect Wm::maximized_rect(GroupId id, const Rect& geometry, MaxAxes axes) const {

@@ -142,7 +142,7 @@ void Wm::send_manage_reads(Window w) {
     // but an icon window's geometry.
     c.read_ahead_property(w, atoms.HALVANE_SLIT, x::atom::ANY, 0, 1);
     c.read_ahead_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, 1024);
-    c.read_ahead_property(w, x::atom::WM_NORMAL_HINTS, x::atom::WM_SIZE_HINTS, 0, 18);
+    icccm::read_ahead_normal_hints(c, w);
     c.read_ahead_property(w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 0, 1);
     if (log::enabled(log::Level::Debug, TARGET)) c.read_ahead_property(w, atoms.GTK_FRAME_EXTENTS, x::atom::ANY, 0, 4);
     c.read_ahead_property(w, atoms.MOTIF_WM_HINTS, x::atom::ANY, 0, 5);
@@ -347,6 +347,23 @@ Result<void> Wm::handle_map_request(const x::MapRequestEvent& ev) {
 static_assert(ConfigureRequest::X == x::config_window::X && ConfigureRequest::Y == x::config_window::Y &&
               ConfigureRequest::WIDTH == x::config_window::WIDTH && ConfigureRequest::HEIGHT == x::config_window::HEIGHT);
 
+namespace {
+// A managed client's own request of a place and a size (the value-mask bits
+// say which it gives), held to the work area and its size hints.
+Result<void> configure_as_asked(Wm& wm, Window w, GroupId id, uint16_t mask, int16_t x, int16_t y, uint16_t width,
+                                uint16_t height) {
+    const Client& c = wm.clients.at(w);
+    const Group& g = wm.groups.at(id);
+    ConfigureRequest req{mask, x, y, width, height, win_gravity(c.size_hints), c.border_width};
+    FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
+    auto [rx, ry] = configure_reference_point(req, before);
+    Insets in = frame_insets(wm.config, g.decor);
+    ConfigureOutcome out = clamp_configure_request(req, before, wm.work_area_at(rx, ry), in, wm.size_constraint(w));
+    if (auto r = configure_group(wm, id, out); !r) return r;
+    return wm.send_synthetic_configure(id);
+}
+}  // namespace
+
 Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     namespace bit = x::config_window;
     auto cit = clients.find(ev.window);
@@ -367,17 +384,35 @@ Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     GroupId id = cit->second.group;
     auto git = groups.find(id);
     if (git == groups.end()) return {};
-    Group& g = git->second;
-    if (g.maximized || g.fullscreen) return send_synthetic_configure(id);
-    ConfigureRequest req{ev.value_mask, ev.x, ev.y, ev.width, ev.height, win_gravity(cit->second.size_hints),
-                         cit->second.border_width};
-    FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
-    auto [rx, ry] = configure_reference_point(req, before);
-    Insets in = frame_insets(config, g.decor);
-    ConfigureOutcome out =
-        clamp_configure_request(req, before, work_area_at(rx, ry), in, size_constraint(ev.window));
-    if (auto r = configure_group(*this, id, out); !r) return r;
-    return send_synthetic_configure(id);
+    if (git->second.maximized || git->second.fullscreen) return send_synthetic_configure(id);
+    return configure_as_asked(*this, ev.window, id, ev.value_mask, ev.x, ev.y, ev.width, ev.height);
+}
+
+Result<void> Wm::update_size_hints(Window w) {
+    auto cit = clients.find(w);
+    if (cit == clients.end()) return {};
+    auto hints = icccm::normal_hints(*conn, w);
+    if (hints == cit->second.size_hints) return {};
+    const bool was_fixed = fixed_size(cit->second.size_hints);
+    cit->second.size_hints = std::move(hints);
+    if (fixed_size(cit->second.size_hints) != was_fixed)
+        if (auto r = publish_allowed_actions(w); !r) return r;
+    // The frame is sized by the window it shows; a fullscreen cover is
+    // exactly its monitor, and a fill is made again when it is left.
+    const GroupId id = cit->second.group;
+    auto git = groups.find(id);
+    if (git == groups.end() || git->second.active_window() != w || git->second.fullscreen) return {};
+    const Group& g = git->second;
+    if (g.maximized) {
+        if (maximized_rect(id, g.restorable_geometry()) == Rect{g.x, g.y, g.width, g.height}) return {};
+        return set_maximized(w, true);
+    }
+    const Size now = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
+    const SizeConstraint hold = size_constraint(w);
+    if (!hold || hold(now, SizeLead::Width) == now) return {};
+    // As if the client asked for the size it has, in place.
+    namespace bit = x::config_window;
+    return configure_as_asked(*this, w, id, bit::WIDTH | bit::HEIGHT, 0, 0, now.w, now.h);
 }
 
 }  // namespace halvane::wm

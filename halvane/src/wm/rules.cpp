@@ -58,7 +58,7 @@ Result<void> change_geometry(Wm& wm, Window w, GroupId id, const config::WindowR
     const Insets in = frame_insets(wm.config, g.decor);
     Size frame = rule_frame_size(g.width, g.height, in, m.width, m.height);
     if (const SizeConstraint fit = wm.size_constraint(w)) {
-        const Size client = fit(client_area(frame.w, frame.h, in));
+        const Size client = fit(client_area(frame.w, frame.h, in), SizeLead::Fit);
         frame = frame_for_client(client.w, client.h, in);
     }
     FrameGeometry to{m.x.value_or(g.x), m.y.value_or(g.y), frame.w, frame.h, frame.h, g.shaded};

@@ -114,6 +114,8 @@ void Wm::send_batch_reads(size_t count) {
             }
             else if (p->atom == x::atom::WM_HINTS && managed)
                 icccm::read_ahead_hints(*conn, p->window);
+            else if (p->atom == x::atom::WM_NORMAL_HINTS && managed)
+                icccm::read_ahead_normal_hints(*conn, p->window);
             else if (p->atom == atoms.NET_WM_ICON && managed)
                 send_icon_reads(p->window);
             else if (p->atom == atoms.NET_WM_WINDOW_TYPE && managed)

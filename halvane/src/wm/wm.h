@@ -304,6 +304,9 @@ struct Wm {
     bool is_normal_window(Window w);
     Result<void> handle_map_request(const x::MapRequestEvent& ev);
     Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
+    // The client's new WM_NORMAL_HINTS are kept and hold from now on: a
+    // window shown at a size they no longer allow is brought within them.
+    Result<void> update_size_hints(Window w);
     // Window rules at manage time (rules.cpp; the merge in model/rules.h).
     // Whether a matching rule keeps the window out of automatic grouping.
     // A restored window takes only its decoration and fullscreen mode.
@@ -457,6 +460,8 @@ struct Wm {
     std::optional<Window> active_window_of_group(GroupId id) const;
     Result<void> publish_frame_extents(GroupId id) const;
     Result<void> publish_group_properties(GroupId id) const;
+    // _NET_WM_ALLOWED_ACTIONS of a member, by the size hints it keeps.
+    Result<void> publish_allowed_actions(Window w) const;
     Result<void> send_synthetic_configure(GroupId id) const;
     Result<void> handle_configure_notify(const x::ConfigureNotifyEvent& ev);
 
@@ -606,7 +611,8 @@ struct Wm {
     // steps in model/drags.h).
     Result<void> handle_motion(const x::InputEvent& ev);
     Result<void> handle_button_release(const x::InputEvent& ev);
-    // Stores the drag and gives the pointer grab the drag's cursor.
+    // Stores the drag and gives the pointer grab the drag's cursor; a resize
+    // of a shaded window unshades it first.
     Result<void> change_active_pointer_grab(const Drag& d);
     // Ends a drag before its release (a menu opens, its window goes): the
     // pointer is let go and the frame settles, but nothing acts on the place
@@ -794,6 +800,9 @@ Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
 // The win_gravity a client's WM_NORMAL_HINTS give, NorthWest without one
 // (geometry.cpp).
 int32_t win_gravity(const std::optional<icccm::SizeHints>& hints);
+// A client whose WM_NORMAL_HINTS give equal minimum and maximum sizes, which
+// cannot be resized (geometry.cpp).
+bool fixed_size(const std::optional<icccm::SizeHints>& hints);
 // Gives a frame its border colour, which is the frame's background (focus.cpp).
 Result<void> paint_frame(x::Conn& conn, const Group& g, uint32_t colour);
 // An override-redirect window of the manager's own on the root, 1x1 at 0,0

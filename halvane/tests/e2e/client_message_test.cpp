@@ -1,7 +1,10 @@
 // Client messages from real tools: wmctrl moving and sizing a window, a
-// window held to its size hints whoever sizes it, and a window asking for its
-// frame extents before it is mapped.
+// window held to its size hints whoever sizes it, hints and an aspect ratio
+// set after mapping, a size without a place that keeps the gravity's point,
+// and a window asking for its frame extents before it is mapped.
+#include <array>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "support/wm_fixture.h"
@@ -47,20 +50,33 @@ struct Box {
 };
 std::ostream& operator<<(std::ostream& os, const Box& b) { return os << b.w << "x" << b.h << "+" << b.x << "+" << b.y; }
 
-// Maps a window of the connection's own, named `name`, whose size hints
-// allow widths 205 to 405 and heights 155 to 305 in steps of 10 from a base of
-// 5 (PPosition, PMinSize, PMaxSize, PResizeInc, PBaseSize).
-xcb_window_t map_hinted(xcb_connection_t* oc, std::string_view name) {
+using Hints = std::array<uint32_t, 18>;
+
+void set_hints(xcb_connection_t* oc, xcb_window_t w, const Hints& hints) {
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints.data());
+    xcb_flush(oc);
+}
+
+// Maps a window of the connection's own, named `name`, with the size hints
+// given (none when empty).
+xcb_window_t map_own(xcb_connection_t* oc, std::string_view name, Box at, std::optional<Hints> hints = {}) {
     xcb_window_t w = xcb_generate_id(oc);
-    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const uint32_t hints[18] = {4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0,
-                                5, 5, 0};
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), int16_t(at.x), int16_t(at.y), uint16_t(at.w),
+                      uint16_t(at.h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (hints) set_hints(oc, w, *hints);
     set_name(oc, w, name);
     xcb_map_window(oc, w);
     xcb_flush(oc);
     return w;
+}
+
+// Maps a window whose size hints allow widths 205 to 405 and heights 155 to
+// 305 in steps of 10 from a base of 5 (PPosition, PMinSize, PMaxSize,
+// PResizeInc, PBaseSize).
+xcb_window_t map_hinted(xcb_connection_t* oc, std::string_view name) {
+    return map_own(oc, name, {100, 100, 300, 200},
+                   Hints{4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0, 5, 5, 0});
 }
 
 // A window rule's size is held to the window's hints like any other request.
@@ -158,6 +174,189 @@ TEST_F(ClientMessageTest, SizeHintsHoldWhoeverSizesTheWindow) {
             seen = Box{f->x, f->y, f->width, f->height};
             return seen == s.frame && g->width == s.cw && g->height == s.ch;
         }, 10s)) << s.name << ": frame " << seen << ", want " << s.frame;
+    }
+}
+
+// The client size of a window, once what was sent before is handled.
+Box client_box(xcb_connection_t* c, xcb_window_t w) {
+    auto g = geometry_of(c, w);
+    return g ? Box{0, 0, g->width, g->height} : Box{};
+}
+
+bool lists(const std::vector<uint32_t>& atoms, xcb_atom_t a) {
+    return std::find(atoms.begin(), atoms.end(), a) != atoms.end();
+}
+
+// Toolkits set WM_NORMAL_HINTS once the window is mapped: yad's fixed size
+// holds from then on against a pager and maximize, its allowed actions no
+// longer offer a resize, and a minimum that the window no longer meets sizes
+// it at once.
+TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
+    start_wm();
+    x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-yad", "--text=fixed", "--no-buttons"});
+    auto [yad, frame] = framed("fixed-yad", 30s);
+    ASSERT_NE(frame, 0u);
+    const xcb_atom_t resize = intern_atom(conn(), "_NET_WM_ACTION_RESIZE");
+    EXPECT_TRUE(wait_until([&] {
+        auto actions = property_u32(conn(), yad, "_NET_WM_ALLOWED_ACTIONS");
+        return !actions.empty() && !lists(actions, resize);
+    }, 10s)) << "a window of fixed size offers no resize";
+    const Box fixed = client_box(conn(), yad);
+    ASSERT_EQ(fixed, (Box{0, 0, 300, 150}));
+    ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-e", "0,-1,-1,900,900"}).status, 0);
+    handled_by_wm(conn());
+    EXPECT_EQ(client_box(conn(), yad), fixed) << "a pager's 900x900";
+    ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-b", "add,maximized_vert,maximized_horz"}).status, 0);
+    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+    const auto ext = property_u32(conn(), yad, "_NET_FRAME_EXTENTS");
+    ASSERT_GE(wa.size(), 4u);
+    ASSERT_EQ(ext.size(), 4u);
+    const int fw = 300 + int(ext[0] + ext[1]), fh = 150 + int(ext[2] + ext[3]);
+    const Box centred{int(wa[0]) + (int(wa[2]) - fw) / 2, int(wa[1]) + (int(wa[3]) - fh) / 2, fw, fh};
+    Box seen;
+    EXPECT_TRUE(wait_until([&] {
+        auto f = geometry_of(conn(), frame);
+        if (f) seen = Box{f->x, f->y, f->width, f->height};
+        return seen == centred;
+    }, 10s)) << "maximized, it keeps its size centred in the work area: frame " << seen << ", want " << centred;
+    EXPECT_EQ(client_box(conn(), yad), fixed);
+
+    // A window of 200x150 that then asks for at least 365x496 grows to it,
+    // its top-left corner where it was, and keeps to it.
+    auto own = x->connect();
+    xcb_window_t w = map_own(own.get(), "late-minimum", {100, 100, 200, 150});
+    auto [client, own_frame] = framed("late-minimum");
+    ASSERT_EQ(client, w);
+    auto f0 = geometry_of(conn(), own_frame);
+    ASSERT_TRUE(f0);
+    set_hints(own.get(), w, Hints{16, 0, 0, 0, 0, 365, 496});
+    EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 365, 496}; }, 10s))
+        << client_box(conn(), w) << "\n" << x->log_text();
+    auto f1 = geometry_of(conn(), own_frame);
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(std::pair(f1->x, f1->y), std::pair(f0->x, f0->y));
+    ASSERT_EQ(x->run({"wmctrl", "-r", "late-minimum", "-e", "0,-1,-1,60,60"}).status, 0);
+    handled_by_wm(conn());
+    EXPECT_EQ(client_box(conn(), w), (Box{0, 0, 365, 496})) << "a pager's 60x60";
+}
+
+// A movie player's aspect ratio, 4:3 above a 40 px strip of controls (its
+// base size), holds whoever sizes the window; the cover of fullscreen alone
+// shows it as large as the monitor.
+TEST_F(ClientMessageTest, TheAspectRatioHoldsOnEveryPathButTheCover) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    // PAspect 4/3 to 4/3 and PBaseSize 0x40.
+    xcb_window_t w = map_own(oc, "movie", {100, 100, 400, 340},
+                             Hints{128 | 256, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3, 4, 3, 0, 40, 0});
+    auto [client, frame] = framed("movie");
+    ASSERT_EQ(client, w);
+    const auto ext = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
+    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+    ASSERT_EQ(ext.size(), 4u);
+    ASSERT_GE(wa.size(), 4u);
+    const int area_w = int(wa[2]) - int(ext[0] + ext[1]), area_h = int(wa[3]) - int(ext[2] + ext[3]);
+    // 4:3 above the strip, to the pixel that whole pixels allow.
+    auto in_ratio = [](const Box& b) { return std::abs(b.w * 3 - (b.h - 40) * 4) < 4; };
+    auto wmctrl = [&](std::vector<std::string> args) {
+        return [this, args] {
+            std::vector<std::string> argv{"wmctrl", "-r", "movie"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            EXPECT_EQ(x->run(argv).status, 0);
+        };
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const Box&)> want;  // of the client
+    };
+    const Step steps[] = {
+        {"a pager's 800x400 keeps its width", wmctrl({"-e", "0,-1,-1,800,400"}),
+         [](const Box& b) { return b == Box{0, 0, 800, 640}; }},
+        {"its own height alone keeps that height",
+         [&] {
+             const uint32_t h = 340;
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_HEIGHT, &h);
+             xcb_flush(oc);
+         },
+         [](const Box& b) { return b == Box{0, 0, 400, 340}; }},
+        {"maximized, the largest that fits the work area",
+         wmctrl({"-b", "add,maximized_vert,maximized_horz"}),
+         [&](const Box& b) {
+             return in_ratio(b) && b.w <= area_w && b.h <= area_h && (b.w == area_w || b.h == area_h);
+         }},
+        {"restored", wmctrl({"-b", "remove,maximized_vert,maximized_horz"}),
+         [](const Box& b) { return b == Box{0, 0, 400, 340}; }},
+        {"the cover is the monitor", wmctrl({"-b", "add,fullscreen"}),
+         [](const Box& b) { return b == Box{0, 0, 1280, 1024}; }},
+        {"left", wmctrl({"-b", "remove,fullscreen"}), [](const Box& b) { return b == Box{0, 0, 400, 340}; }},
+    };
+    ASSERT_TRUE(in_ratio(client_box(conn(), w))) << client_box(conn(), w);
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_TRUE(wait_until([&] { return s.want(client_box(conn(), w)); }, 10s))
+            << s.name << ": client " << client_box(conn(), w) << "\n" << x->log_text();
+    }
+}
+
+// A window that changes its size and not its place keeps the point its
+// gravity names where it was: a terminal at the bottom-right corner that
+// grows itself, a pager's size with South-East gravity, a South-gravity
+// window's own request.
+TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const fs::path go = x->root() / "grow";
+    struct Case {
+        const char* name;
+        std::function<xcb_window_t()> open;
+        std::function<void(xcb_window_t)> resize;
+        int halves_x, halves_y;  // the point: 0 left or top, 1 middle, 2 right or bottom
+    };
+    const Case cases[] = {
+        {"a terminal at -0-0 growing itself",
+         [&] {
+             x->start({"xterm", "-T", "grow-term", "-xrm", "XTerm*allowWindowOps: true", "-geometry", "60x8-0-0", "-e",
+                       "sh", "-c", "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done; printf '\\033[8;30;90t'; exec sleep 600"});
+             return framed("grow-term").first;
+         },
+         [&](xcb_window_t) { write_file(go, ""); }, 2, 2},
+        {"a pager's size with South-East gravity",
+         [&] {
+             map_own(oc, "pager-sized", {200, 150, 300, 200});
+             return framed("pager-sized").first;
+         },
+         [&](xcb_window_t) { ASSERT_EQ(x->run({"wmctrl", "-r", "pager-sized", "-e", "9,-1,-1,420,330"}).status, 0); },
+         2, 2},
+        {"a South-gravity window's own size",
+         [&] {
+             // PPosition and PWinGravity South.
+             map_own(oc, "south", {500, 600, 300, 200}, Hints{4 | 512, 500, 600, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8});
+             return framed("south").first;
+         },
+         [&](xcb_window_t w) {
+             const uint32_t size[] = {160, 90};
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+             xcb_flush(oc);
+         },
+         1, 2},
+    };
+    for (const auto& k : cases) {
+        xcb_window_t w = k.open();
+        ASSERT_NE(w, 0u) << k.name;
+        auto frame = parent_of(conn(), w);
+        ASSERT_TRUE(frame) << k.name;
+        auto box = [&] {
+            auto g = geometry_of(conn(), *frame);
+            return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+        };
+        auto point = [&](const Box& b) { return std::pair(b.x + b.w * k.halves_x / 2, b.y + b.h * k.halves_y / 2); };
+        const Box before = box();
+        k.resize(w);
+        EXPECT_TRUE(wait_until([&] { return box().w != before.w && box().h != before.h; }, 10s)) << k.name;
+        EXPECT_EQ(point(box()), point(before)) << k.name << ": frame " << box() << ", was " << before;
     }
 }
 

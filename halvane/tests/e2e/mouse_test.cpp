@@ -1,6 +1,7 @@
 // The mouse with real clients, driven by xdotool: click to focus with the
 // click passed on, title-bar drags with snapping, grip resizes with the size
-// readout, the double click that shades, the close button acting on release,
+// readout, resizes held to hints set after mapping, a shaded window's resize,
+// the double click that shades, the close button acting on release,
 // tab drags that tear off, modifier drags inside a window, and a client's own
 // _NET_WM_MOVERESIZE. Built-in style: border 2, title bar 20, grips 8.
 #include <algorithm>
@@ -80,10 +81,11 @@ protected:
     }
     // A window of a client of the test's own that takes its own presses, as
     // toolkits with drawn title bars do; framed.
-    std::pair<xcb_window_t, xcb_window_t> own_window(xcb_connection_t* cc, const std::string& name, int px, int py) {
+    std::pair<xcb_window_t, xcb_window_t> own_window(xcb_connection_t* cc, const std::string& name, int px, int py,
+                                                     uint16_t width = 300, uint16_t height = 200) {
         xcb_window_t w = xcb_generate_id(cc);
         const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
-        xcb_create_window(cc, XCB_COPY_FROM_PARENT, w, root(), int16_t(px), int16_t(py), 300, 200, 0,
+        xcb_create_window(cc, XCB_COPY_FROM_PARENT, w, root(), int16_t(px), int16_t(py), width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
         xcb_change_property(cc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
                             name.data());
@@ -311,6 +313,62 @@ TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     EXPECT_FALSE(during.empty());
     EXPECT_TRUE(during == top_of(held)) << "mid-drag the frame's top showed what its whole paint shows";
     EXPECT_TRUE(borders_match(top_of(held)));
+}
+
+// Size hints that a client sets after mapping hold the drag: a Super resize
+// that shrinks the window by far stops at the minimum it asked for, the
+// readout on the frame it stops at.
+TEST_F(MouseTest, ASuperResizeStopsAtAMinimumSetAfterMapping) {
+    start_wm();
+    XcbPtr client = x->connect();
+    xcb_connection_t* cc = client.get();
+    auto [w, frame] = own_window(cc, "late-hints", 300, 200, 420, 540);
+    ASSERT_NE(frame, 0u);
+    const uint32_t hints[18] = {16, 0, 0, 0, 0, 365, 496};  // PMinSize
+    xcb_change_property(cc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_flush(cc);
+    handled_by_wm(cc);
+    const Box f0 = box(frame);
+    const int px = f0.x + f0.w - 40, py = f0.y + f0.h - 40;
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(px), n(py), "keydown", "super", "mousedown", "3", "sleep", "0.05",
+                      "mousemove", n(px - 150), n(py - 150), "sleep", "0.05", "mousemove", n(px - 300), n(py - 300)})
+                  .status,
+              0);
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.w < f0.w && g.h < f0.h; })) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_TRUE(wait_until([&] { return readout_over(frame).has_value(); })) << "no readout centred on the frame";
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "3", "keyup", "super"}).status, 0);
+    handled_by_wm(conn());
+    const Box c = box(w);
+    EXPECT_EQ(c.w, 365);
+    EXPECT_EQ(c.h, 496);
+}
+
+// A resize of a shaded window unshades it first, as it starts: it ends as
+// tall as it was plus what the drag added, never a blank block that still
+// calls itself shaded.
+TEST_F(MouseTest, AResizeOfAShadedWindowUnshadesItFirst) {
+    start_wm();
+    auto [a, frame] = framed_xterm("shaded-resize", {"-geometry", "60x20+200+150"});
+    ASSERT_NE(frame, 0u);
+    const Box f0 = box(frame), c0 = box(a);
+    const auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u);
+    const int bar = int(extents[2]);
+    ASSERT_EQ(x->run({"wmctrl", "-r", "shaded-resize", "-b", "add,shaded"}).status, 0);
+    ASSERT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h == bar; })) << x->log_text();
+    const int px = f0.x + f0.w / 2, py = f0.y + bar / 2;
+    drag({px, py}, {{px + 60, py + 40}, {px + 120, py + 80}}, {"keydown", "super"}, {"keyup", "super"}, "3");
+    EXPECT_TRUE(wait_until([&] { return !has_state(a, "_NET_WM_STATE_SHADED"); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a); }, 10s));
+    handled_by_wm(conn());
+    const auto hints = property_u32(conn(), a, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 11u);
+    const int inc_w = int(hints[9]), inc_h = int(hints[10]);
+    const Box f1 = box(frame), c1 = box(a);
+    EXPECT_GT(c1.w, c0.w + 120 - inc_w) << "as wide as it was plus the drag, in whole cells";
+    EXPECT_GT(c1.h, c0.h + 80 - inc_h) << "as tall as it was plus the drag, in whole cells";
+    EXPECT_EQ(f1.h - c1.h, f0.h - c0.h) << "the frame wraps the client";
 }
 
 TEST_F(MouseTest, ADoubleClickOnTheTitleBarShades) {

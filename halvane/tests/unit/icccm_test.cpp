@@ -43,6 +43,61 @@ TEST(ConstrainSize, Table) {
     }
 }
 
+// ICCCM 4.1.2.3: min aspect <= (size - base) width / height <= max aspect.
+TEST(ConstrainSize, AspectRatio) {
+    auto aspect = [](int32_t min_num, int32_t min_den, int32_t max_num, int32_t max_den) {
+        SH h;
+        h.aspect = SH::Aspect{min_num, min_den, max_num, max_den};
+        return h;
+    };
+    auto with = [](SH h, auto field, SH::Pair v) {
+        h.*field = v;
+        return h;
+    };
+    const SH four_three = aspect(4, 3, 4, 3);
+    const SH strip = with(four_three, &SH::base, SH::Pair{0, 40});  // controls below the picture
+    const SH wide_range = aspect(1, 1, 2, 1);                        // from square to twice as wide
+    using L = SizeLead;
+    struct Case {
+        const char* name;
+        SH hints;
+        uint16_t w, h;
+        L lead;
+        std::pair<uint16_t, uint16_t> want;
+    };
+    const Case cases[] = {
+        {"too wide, fit: the width shrinks", four_three, 800, 400, L::Fit, {533, 400}},
+        {"too wide, the width leads: the height grows", four_three, 800, 400, L::Width, {800, 600}},
+        {"too wide, the height leads: the width shrinks", four_three, 800, 400, L::Height, {533, 400}},
+        {"too tall, fit: the height shrinks", four_three, 400, 800, L::Fit, {400, 300}},
+        {"too tall, the height leads: the width grows", four_three, 400, 800, L::Height, {1067, 800}},
+        {"within the ratio, untouched", four_three, 640, 480, L::Fit, {640, 480}},
+        {"a pixel off the ratio is within it", four_three, 533, 400, L::Width, {533, 400}},
+        {"the base is subtracted first", strip, 800, 400, L::Width, {800, 640}},
+        {"the base is subtracted when fitting", strip, 1276, 995, L::Fit, {1273, 995}},
+        {"the minimum does not stand in for the base", with(four_three, &SH::min, SH::Pair{0, 40}), 800, 640,
+         L::Fit, {800, 600}},
+        {"within a range, untouched", wide_range, 300, 200, L::Fit, {300, 200}},
+        {"below the range, fit to its low end", wide_range, 100, 200, L::Fit, {100, 100}},
+        {"above the range, fit to its high end", wide_range, 500, 200, L::Fit, {400, 200}},
+        {"a grown side stops at the maximum, the other follows", with(four_three, &SH::max, SH::Pair{2000, 450}),
+         800, 400, L::Width, {600, 450}},
+        {"the minimum still wins", with(four_three, &SH::min, SH::Pair{700, 0}), 800, 400, L::Fit, {700, 400}},
+        {"a ratio of zero terms is none", aspect(0, 0, 0, 0), 800, 400, L::Fit, {800, 400}},
+        {"only the bound given holds", aspect(0, 0, 1, 1), 800, 400, L::Fit, {400, 400}},
+        {"bounds that cannot both hold are none", aspect(2, 1, 1, 1), 800, 400, L::Fit, {800, 400}},
+        {"increments after the ratio", with(four_three, &SH::increment, SH::Pair{10, 10}), 800, 400, L::Width,
+         {800, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = icccm::constrain_size(c.hints, c.w, c.h, c.lead);
+        EXPECT_EQ(got, c.want);
+        // A size once held stays as it is.
+        EXPECT_EQ(icccm::constrain_size(c.hints, got.first, got.second, c.lead), got);
+    }
+}
+
 TEST(ImageToArgb, Table) {
     using V = std::vector<uint32_t>;
     struct Case {

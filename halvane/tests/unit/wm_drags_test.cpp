@@ -191,16 +191,21 @@ TEST(Resize, StepsFromTheStartGeometry) {
     for (const auto& c : cases) EXPECT_EQ(resize_step(start, c.edges, c.dx, c.dy, in), c.want) << c.name;
 }
 
+// A client's size hints as the drag applies them.
+SizeConstraint hinted(const icccm::SizeHints& h) {
+    return [h](Size s, SizeLead lead) {
+        auto [w, hh] = icccm::constrain_size(h, s.w, s.h, lead);
+        return Size{w, hh};
+    };
+}
+
 TEST(Resize, SizeHintsGiveWholeCells) {
     // A terminal: 8x16 cells over a 4x4 base, at least 1 cell.
     icccm::SizeHints h;
     h.increment = icccm::SizeHints::Pair{8, 16};
     h.base = icccm::SizeHints::Pair{4, 4};
     h.min = icccm::SizeHints::Pair{12, 20};
-    auto constrain = [&](Size s) {
-        auto [w, hh] = icccm::constrain_size(h, s.w, s.h);
-        return Size{w, hh};
-    };
+    const SizeConstraint constrain = hinted(h);
     const Insets in{2, 2, 22, 8};
     const Rect start{0, 0, 648, 418};  // client 644x388: 80x24 cells
     ResizeStep r = resize_step(start, {false, true, false, true}, 13, 21, in, constrain);
@@ -210,6 +215,28 @@ TEST(Resize, SizeHintsGiveWholeCells) {
     r = resize_step(start, {true, false, false, false}, 5, 0, in, constrain);
     EXPECT_EQ(r.client.w, 636);
     EXPECT_EQ(r.frame.x + r.frame.w, 648);
+}
+
+TEST(Resize, AnAspectRatioFollowsTheSideThePointerMoves) {
+    icccm::SizeHints h;
+    h.aspect = icccm::SizeHints::Aspect{4, 3, 4, 3};
+    const SizeConstraint constrain = hinted(h);
+    const Insets in{2, 2, 22, 8};
+    const Rect start{0, 0, 404, 330};  // client 400x300
+    struct Case {
+        const char* name;
+        ResizeEdges edges;
+        int32_t dx, dy;
+        Size want;
+    };
+    const Case cases[] = {
+        {"the right edge: the height follows", {false, true, false, false}, 80, 0, {480, 360}},
+        {"the bottom edge: the width follows", {false, false, false, true}, 0, 60, {480, 360}},
+        {"a corner, mostly sideways", {false, true, false, true}, 80, 10, {480, 360}},
+        {"a corner, mostly down", {false, true, false, true}, 10, 60, {480, 360}},
+        {"the left edge narrowing", {true, false, false, false}, 100, 0, {300, 225}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resize_step(start, c.edges, c.dx, c.dy, in, constrain).client, c.want) << c.name;
 }
 
 TEST(TabBand, TheMarginAroundTheBar) {

@@ -170,14 +170,17 @@ TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
         // Shaded: the frame stays rolled up; the client takes the new height.
         {"shaded", {R::HEIGHT, 0, 0, 0, 200}, {100, 50, 404, 24, 324, true},
          {{100, 50, 404, 24, 224, true}, {400, 200}}},
+        // Rolled up, its bar stays where it is whatever the height it unshades to.
+        {"shaded, south-east", {R::WIDTH | R::HEIGHT | 9, 0, 0, 300, 200}, {100, 50, 404, 24, 324, true},
+         {{200, 50, 304, 24, 224, true}, {300, 200}}},
     };
     for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, c.frame, in), c.want) << c.name;
 }
 
 // A client's size hints as the managing code applies them.
 SizeConstraint hinted(icccm::SizeHints h) {
-    return [h](Size s) {
-        auto [w, hh] = icccm::constrain_size(h, s.w, s.h);
+    return [h](Size s, SizeLead lead) {
+        auto [w, hh] = icccm::constrain_size(h, s.w, s.h, lead);
         return Size{w, hh};
     };
 }
@@ -256,6 +259,8 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
     icccm::SizeHints bounds;
     bounds.min = {200, 150};
     bounds.max = {400, 300};
+    icccm::SizeHints four_three;
+    four_three.aspect = icccm::SizeHints::Aspect{4, 3, 4, 3};
     struct Case {
         const char* name;
         ConfigureRequest req;
@@ -274,6 +279,25 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
         {"above the maximum", {0xC, 0, 0, 900, 900}, hinted(bounds), {{100, 50, 404, 324, 324, false}, {400, 300}}},
         {"below the minimum", {0xC, 0, 0, 50, 50}, hinted(bounds), {{100, 50, 204, 174, 174, false}, {200, 150}}},
         {"width alone", {0x4, 0, 0, 50, 0}, hinted(bounds), {{100, 50, 204, 324, 324, false}, {200, 300}}},
+        // A size without a position keeps the point the gravity names.
+        {"south-east size alone keeps the bottom-right corner", {0xC, 0, 0, 300, 200, gravity::SOUTH_EAST, 1}, {},
+         {{200, 150, 304, 224, 224, false}, {300, 200}}},
+        {"south size alone keeps the bottom centre", {0xC, 0, 0, 300, 200, gravity::SOUTH}, {},
+         {{150, 150, 304, 224, 224, false}, {300, 200}}},
+        {"center width alone keeps the middle", {0x4, 0, 0, 500, 0, gravity::CENTER}, {},
+         {{50, 50, 504, 324, 324, false}, {500, 300}}},
+        {"static size alone keeps the client", {0xC, 0, 0, 300, 200, gravity::STATIC}, {},
+         {{100, 50, 304, 224, 224, false}, {300, 200}}},
+        {"x given, the height keeps the bottom", {0x9, 10, 0, 0, 200, gravity::SOUTH_WEST}, {},
+         {{10, 150, 404, 224, 224, false}, {400, 200}}},
+        // The side asked for leads an aspect ratio; the other may grow only
+        // as far as the work area.
+        {"a ratio: the width leads", {0xC, 0, 0, 800, 400}, hinted(four_three),
+         {{100, 50, 804, 624, 624, false}, {800, 600}}},
+        {"a ratio: the height alone leads", {0x8, 0, 0, 0, 150}, hinted(four_three),
+         {{100, 50, 204, 174, 174, false}, {200, 150}}},
+        {"a ratio: the height stays within the work area", {0xC, 0, 0, 1900, 400}, hinted(four_three),
+         {{100, 50, 537, 424, 424, false}, {533, 400}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(clamp_configure_request(c.req, f, wa, in, c.constrain), c.want) << c.name;
@@ -304,6 +328,10 @@ TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldT
         {"a pager's 50x50 meets the minimum", {all, 10, 10, 50, 50}, hinted(bounds),
          {{10, 10, 204, 174, 174, false}, {200, 150}}},
         {"a move alone keeps the size", {R::X, 10, 0, 0, 0}, hinted(bounds), {{10, 50, 404, 324, 324, false}, {400, 300}}},
+        {"a size alone keeps the request's corner", {R::WIDTH | R::HEIGHT | gravity::SOUTH_EAST, 0, 0, 300, 200}, {},
+         {{200, 150, 304, 224, 224, false}, {300, 200}}},
+        {"a size alone keeps the client's corner", {R::WIDTH | R::HEIGHT, 0, 0, 300, 200, gravity::SOUTH_EAST}, {},
+         {{200, 150, 304, 224, 224, false}, {300, 200}}},
     };
     for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, f, in, c.constrain), c.want) << c.name;
 }

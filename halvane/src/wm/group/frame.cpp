@@ -140,21 +140,23 @@ Result<void> Wm::publish_frame_extents(GroupId id) const {
 
 namespace {
 // _NET_WM_ALLOWED_ACTIONS of a member: a fixed-size window cannot be resized.
-std::vector<x::Atom> allowed_actions(x::Conn& conn, const x::Atoms& atoms, Window w) {
+std::vector<x::Atom> allowed_actions(const x::Atoms& atoms, const std::optional<icccm::SizeHints>& hints) {
     std::vector<x::Atom> v{atoms.NET_WM_ACTION_MOVE,  atoms.NET_WM_ACTION_MINIMIZE,       atoms.NET_WM_ACTION_SHADE,
                            atoms.NET_WM_ACTION_STICK, atoms.NET_WM_ACTION_CHANGE_DESKTOP, atoms.NET_WM_ACTION_CLOSE,
                            atoms.NET_WM_ACTION_ABOVE};
-    auto hints = icccm::normal_hints(conn, w);
-    std::optional<SizePair> mn, mx;
-    if (hints && hints->min) mn = SizePair{hints->min->width, hints->min->height};
-    if (hints && hints->max) mx = SizePair{hints->max->width, hints->max->height};
-    if (!has_fixed_size(mn, mx)) {
+    if (!fixed_size(hints)) {
         v.insert(v.end(), {atoms.NET_WM_ACTION_RESIZE, atoms.NET_WM_ACTION_MAXIMIZE_HORZ,
                            atoms.NET_WM_ACTION_MAXIMIZE_VERT, atoms.NET_WM_ACTION_FULLSCREEN});
     }
     return v;
 }
 }  // namespace
+
+Result<void> Wm::publish_allowed_actions(Window w) const {
+    auto it = clients.find(w);
+    std::vector<x::Atom> actions = allowed_actions(atoms, it == clients.end() ? std::nullopt : it->second.size_hints);
+    return conn->change_property32(x::PropMode::Replace, w, atoms.NET_WM_ALLOWED_ACTIONS, x::atom::ATOM, actions);
+}
 
 Result<void> publish_tab_indexes(const Wm& wm, GroupId id) {
     auto it = wm.groups.find(id);
@@ -176,13 +178,8 @@ Result<void> Wm::publish_group_properties(GroupId id) const {
     const std::vector<Window> members = it->second.windows;
     if (auto r = publish_tab_indexes(*this, id); !r) return r;
     if (auto r = publish_frame_extents(id); !r) return r;
-    for (Window m : members) {
-        std::vector<x::Atom> actions = allowed_actions(*conn, atoms, m);
-        if (auto r = conn->change_property32(x::PropMode::Replace, m, atoms.NET_WM_ALLOWED_ACTIONS, x::atom::ATOM,
-                                             actions);
-            !r)
-            return r;
-    }
+    for (Window m : members)
+        if (auto r = publish_allowed_actions(m); !r) return r;
     return {};
 }
 

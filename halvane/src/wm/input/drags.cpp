@@ -234,7 +234,15 @@ Result<void> end_move(Wm& wm, const Drag& d, const x::InputEvent& ev) {
 
 input::FrameFacts frame_facts(const Group& g) { return {g.width, g.height, g.decor, g.shaded}; }
 
-Result<void> Wm::change_active_pointer_grab(const Drag& d) {
+Result<void> Wm::change_active_pointer_grab(const Drag& started) {
+    Drag d = started;
+    // A shaded window is unshaded as its resize starts, which then sizes the
+    // window as it shows: a rolled-up frame never grows past its title bar,
+    // and the height it unshades to is never lost.
+    if (const Group* g = group_of_window(d.window); d.kind == Drag::Kind::Resize && g && g->shaded) {
+        if (auto r = toggle_shade(d.window); !r) return r;
+        if (const Group* now = group_of_window(d.window)) d.start_rect = frame_rect(*now);
+    }
     drag = d;
     if (auto r = keep_frame_contents(*this, d, true); !r) return r;
     if (d.kind == Drag::Kind::TitlebarButton) return {};

@@ -116,14 +116,18 @@ bool in_titlebar(const FrameFacts& f, const FrameStyle& style, int32_t x, int32_
 }
 
 ResizeStep resize_step(const Rect& start, ResizeEdges e, int32_t dx, int32_t dy, const Insets& in,
-                       const std::function<Size(Size)>& constrain) {
+                       const SizeConstraint& constrain) {
     const int32_t horiz = int32_t(in.left) + in.right, vert = int32_t(in.top) + in.bottom;
     int32_t fw = int32_t(start.w) + (e.right ? dx : 0) - (e.left ? dx : 0);
     int32_t fh = int32_t(start.h) + (e.bottom ? dy : 0) - (e.top ? dy : 0);
     fw = std::clamp<int32_t>(fw, std::min(horiz + 10, 65535), 65535);
     fh = std::clamp<int32_t>(fh, std::min(vert + 10, 65535), 65535);
     Size client = client_area(uint16_t(fw), uint16_t(fh), in);
-    if (constrain) client = constrain(client);
+    if (constrain) {
+        const bool sideways = e.left || e.right, upright = e.top || e.bottom;
+        const bool width_leads = sideways && (!upright || std::abs(dx) >= std::abs(dy));
+        client = constrain(client, width_leads ? SizeLead::Width : upright ? SizeLead::Height : SizeLead::Fit);
+    }
     Size frame = frame_for_client(client.w, client.h, in);
     ResizeStep out;
     out.client = client;

@@ -61,15 +61,16 @@ bool in_titlebar(const FrameFacts& f, const FrameStyle& style, int32_t x, int32_
 
 // One resize step from the frame at the drag's start and the pointer's
 // travel: the frame keeps a minimum of its insets plus 10, the client size
-// goes through `constrain` (the client's size hints; none for no hints), and
-// the edges that do not move stay where they were.
+// goes through `constrain` (the client's size hints; none for no hints) led
+// by the side the pointer moves most, and the edges that do not move stay
+// where they were.
 struct ResizeStep {
     Rect frame;
     Size client;
     friend bool operator==(const ResizeStep&, const ResizeStep&) = default;
 };
 ResizeStep resize_step(const Rect& start, ResizeEdges edges, int32_t dx, int32_t dy, const Insets& in,
-                       const std::function<Size(Size)>& constrain = {});
+                       const SizeConstraint& constrain = {});
 
 // A dragged tab stays in its title bar while the pointer (frame coordinates)
 // is within max(title-bar height, 12) of the bar; the point clamped into the

@@ -153,9 +153,20 @@ std::pair<int16_t, int16_t> client_position(int32_t g, int16_t fx, int16_t fy, S
             sat_cast<int16_t>(frame_to_client(reference_halves(g, false), fy, client.h + 2 * b, frame.h, b, in.top))};
 }
 
+namespace {
+// One coordinate of a frame whose size along that axis changes with no place
+// asked for: the point the gravity names stays (Static keeps the client, and
+// so the frame, where it is).
+int16_t resized_origin(int32_t g, bool horizontal, int16_t pos, uint16_t from, uint16_t to) {
+    auto halves = reference_halves(g, horizontal);
+    if (!halves) return pos;
+    return sat_cast<int16_t>(int32_t(pos) + (int32_t(from) - int32_t(to)) * *halves / 2);
+}
+}  // namespace
+
 Rect fill_area(const Rect& area, const Insets& in, const SizeConstraint& constrain) {
     Size client = client_area(area.w, area.h, in);
-    if (constrain) client = constrain(client);
+    if (constrain) client = constrain(client, SizeLead::Fit);
     Size frame = frame_for_client(client.w, client.h, in);
     auto axis = [](int16_t start, uint16_t extent, uint16_t size) {
         if (size >= extent) return start;
@@ -171,8 +182,10 @@ std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& re
 namespace {
 // A managed client's request of a new place and size, from either a
 // ConfigureRequest or _NET_MOVERESIZE_WINDOW: the sizes it gives (each kept
-// within `limit`), then through its hints; the positions it gives place the
-// frame around the size it asked for, as its gravity says.
+// within `limit`), then through its hints, the side it gives alone leading;
+// the positions it gives place the frame around the size it asked for, as its
+// gravity says, and along an axis it gives no position for, the point its
+// gravity names stays where it was (ICCCM 4.1.5).
 struct PlaceRequest {
     std::optional<int32_t> x, y;
     std::optional<uint16_t> w, h;
@@ -183,13 +196,20 @@ ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, co
                              const SizeConstraint& constrain) {
     const Size now = client_area(f.width, f.shaded ? f.unshaded_height : f.height, in);
     const Size asked{req.w.value_or(now.w), req.h.value_or(now.h)};
-    Size client{std::max<uint16_t>(std::min(asked.w, limit.w), 1), std::max<uint16_t>(std::min(asked.h, limit.h), 1)};
-    if (constrain && (req.w || req.h)) client = constrain(client);
+    const Size wished{std::max<uint16_t>(std::min(asked.w, limit.w), 1),
+                      std::max<uint16_t>(std::min(asked.h, limit.h), 1)};
+    Size client = wished;
+    if (constrain && (req.w || req.h)) {
+        // The side that follows may grow, but not past the limit.
+        client = constrain(wished, req.w ? SizeLead::Width : SizeLead::Height);
+        if (client.w > limit.w || client.h > limit.h) client = constrain(wished, SizeLead::Fit);
+    }
     Size frame = frame_for_client(client.w, client.h, in);
 
+    // A side not asked for changes only where the hints change it.
     FrameGeometry g = f;
-    if (req.w) g.width = frame.w;
-    if (req.h) {
+    if (req.w || client.w != wished.w) g.width = frame.w;
+    if (req.h || client.h != wished.h) {
         // A shaded group keeps its shaded height; the request sets the height
         // it unshades to.
         g.unshaded_height = frame.h;
@@ -197,8 +217,8 @@ ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, co
     }
     ClientPlace at{req.x.value_or(0), req.y.value_or(0), asked.w, asked.h, req.border};
     auto [fx, fy] = frame_position(req.gravity, at, Size{g.width, g.shaded ? g.unshaded_height : g.height}, in);
-    if (req.x) g.x = fx;
-    if (req.y) g.y = fy;
+    g.x = req.x ? fx : resized_origin(req.gravity, true, f.x, f.width, g.width);
+    g.y = req.y ? fy : resized_origin(req.gravity, false, f.y, f.height, g.height);
     return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
 }
 }  // namespace

@@ -101,9 +101,10 @@ std::pair<int16_t, int16_t> frame_position(int32_t gravity, const ClientPlace& c
 std::pair<int16_t, int16_t> client_position(int32_t gravity, int16_t fx, int16_t fy, Size frame, Size client,
                                             uint16_t border, const Insets& in);
 
-// The size a client's size hints let it take, for a wished one; none for a
-// client without hints.
-using SizeConstraint = std::function<Size(Size)>;
+// The size a client's size hints let it take, for a wished one, the side
+// that leads where its aspect ratio ties them; none for a client without
+// hints.
+using SizeConstraint = std::function<Size(Size, SizeLead)>;
 
 // The frame that fills an area as far as the client's hints let it (what
 // maximize and fullscreen fill give): held smaller, it sits centred in the
@@ -136,7 +137,8 @@ struct ConfigureOutcome {
 // The point whose work area bounds the request.
 std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
 // The size goes through the client's hints after the work area's limit; a
-// requested position places the frame as the client's gravity says.
+// requested position places the frame as the client's gravity says, and a
+// size without one keeps the point that gravity names where it was.
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
                                          const Rect& work_area, const Insets& in,
                                          const SizeConstraint& constrain = {});
@@ -175,7 +177,8 @@ struct MoveResizeRequest {
     uint16_t border = 0;
 };
 // The requested position places the frame as the request's gravity says (the
-// client's own when it names none); the size goes through the client's hints.
+// client's own when it names none), and a size without one keeps the point
+// that gravity names where it was; the size goes through the client's hints.
 // A shaded group keeps its height and takes the new one as the height it
 // unshades to. The client is sized from the unshaded height either way, which
 // is what its ConfigureNotify tells it.
