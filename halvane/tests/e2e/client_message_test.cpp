@@ -301,9 +301,10 @@ TEST_F(ClientMessageTest, TheAspectRatioHoldsOnEveryPathButTheCover) {
 }
 
 // A window that changes its size and not its place keeps the point its
-// gravity names where it was: a terminal at the bottom-right corner that
-// grows itself, a pager's size with South-East gravity, a South-gravity
-// window's own request.
+// gravity names where it was, and one that grows itself stays on screen: a
+// terminal at the bottom-right corner that grows itself, a pager's size with
+// South-East gravity, a window at the bottom growing itself with NorthWest
+// gravity, a South-gravity window's own request.
 TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
     start_wm();
     auto own = x->connect();
@@ -330,6 +331,28 @@ TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
          },
          [&](xcb_window_t) { ASSERT_EQ(x->run({"wmctrl", "-r", "pager-sized", "-e", "9,-1,-1,420,330"}).status, 0); },
          2, 2},
+        // gvim -geometry -0-0 names NorthWest by the time it grows itself.
+        {"a window at the work area's bottom growing itself",
+         [&]() -> xcb_window_t {
+             map_own(oc, "bottom-grow", {100, 300, 300, 100});
+             auto [w, frame] = framed("bottom-grow");
+             auto f = geometry_of(conn(), frame);
+             const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+             if (!f || wa.size() < 4) return 0;
+             const int bottom = int(wa[1] + wa[3]);
+             x->run({"wmctrl", "-r", "bottom-grow", "-e", "0,100," + std::to_string(bottom - f->height) + ",-1,-1"});
+             EXPECT_TRUE(wait_until([&] {
+                 auto g = geometry_of(conn(), frame);
+                 return g && g->y + g->height == bottom;
+             }, 10s));
+             return w;
+         },
+         [&](xcb_window_t w) {
+             const uint32_t size[] = {340, 300};
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+             xcb_flush(oc);
+         },
+         0, 2},
         {"a South-gravity window's own size",
          [&] {
              // PPosition and PWinGravity South.

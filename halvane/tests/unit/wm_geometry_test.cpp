@@ -290,6 +290,8 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
          {{100, 50, 304, 224, 224, false}, {300, 200}}},
         {"x given, the height keeps the bottom", {0x9, 10, 0, 0, 200, gravity::SOUTH_WEST}, {},
          {{10, 150, 404, 224, 224, false}, {400, 200}}},
+        {"grown past the work area's edge, back inside it", {0xC, 0, 0, 1900, 1000}, {},
+         {{16, 50, 1904, 1024, 1024, false}, {1900, 1000}}},
         // The side asked for leads an aspect ratio; the other may grow only
         // as far as the work area.
         {"a ratio: the width leads", {0xC, 0, 0, 800, 400}, hinted(four_three),
@@ -301,6 +303,14 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(clamp_configure_request(c.req, f, wa, in, c.constrain), c.want) << c.name;
+    // Placed partly below the bottom by its own geometry, it grows down: its
+    // bottom comes back to the work area's; grown up from there, its top stops
+    // at the work area's top.
+    const FrameGeometry low{100, 900, 404, 224, 224, false};
+    EXPECT_EQ(clamp_configure_request({0x8, 0, 0, 0, 300}, low, wa, in).frame, (FrameGeometry{100, 756, 404, 324, 324, false}));
+    const FrameGeometry high{100, 20, 404, 224, 224, false};
+    EXPECT_EQ(clamp_configure_request({0x8, 0, 0, 0, 300, gravity::SOUTH}, high, wa, in).frame,
+              (FrameGeometry{100, 0, 404, 324, 324, false}));
 }
 
 TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldTheSize) {

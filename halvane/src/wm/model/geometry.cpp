@@ -162,6 +162,19 @@ int16_t resized_origin(int32_t g, bool horizontal, int16_t pos, uint16_t from, u
     if (!halves) return pos;
     return sat_cast<int16_t>(int32_t(pos) + (int32_t(from) - int32_t(to)) * *halves / 2);
 }
+
+// One coordinate of a frame that changed its size along that axis with no
+// place asked for: an edge that grew out past the area's edge while the other
+// edge stood still comes back to the area's edge (a toolkit that placed its
+// window from the screen's far edge may name NorthWest gravity by the time it
+// grows), the near edge winning over the far one.
+int16_t kept_inside(int16_t pos, uint16_t size, int16_t was, uint16_t was_size, int16_t area_pos, uint16_t area_size) {
+    const int32_t area_end = int32_t(area_pos) + area_size, end = int32_t(pos) + size, was_end = int32_t(was) + was_size;
+    int32_t p = pos;
+    if (pos == was && end > was_end && end > area_end) p = std::max<int32_t>(area_pos, area_end - size);
+    if (end == was_end && pos < was && pos < area_pos) p = area_pos;
+    return sat_cast<int16_t>(p);
+}
 }  // namespace
 
 Rect fill_area(const Rect& area, const Insets& in, const SizeConstraint& constrain) {
@@ -185,7 +198,8 @@ namespace {
 // within `limit`), then through its hints, the side it gives alone leading;
 // the positions it gives place the frame around the size it asked for, as its
 // gravity says, and along an axis it gives no position for, the point its
-// gravity names stays where it was (ICCCM 4.1.5).
+// gravity names stays where it was (ICCCM 4.1.5), short of growing past an
+// edge of `area` when one is given.
 struct PlaceRequest {
     std::optional<int32_t> x, y;
     std::optional<uint16_t> w, h;
@@ -193,7 +207,7 @@ struct PlaceRequest {
     uint16_t border = 0;
 };
 ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in, Size limit,
-                             const SizeConstraint& constrain) {
+                             const SizeConstraint& constrain, const Rect* area = nullptr) {
     const Size now = client_area(f.width, f.shaded ? f.unshaded_height : f.height, in);
     const Size asked{req.w.value_or(now.w), req.h.value_or(now.h)};
     const Size wished{std::max<uint16_t>(std::min(asked.w, limit.w), 1),
@@ -219,6 +233,8 @@ ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, co
     auto [fx, fy] = frame_position(req.gravity, at, Size{g.width, g.shaded ? g.unshaded_height : g.height}, in);
     g.x = req.x ? fx : resized_origin(req.gravity, true, f.x, f.width, g.width);
     g.y = req.y ? fy : resized_origin(req.gravity, false, f.y, f.height, g.height);
+    if (area && !req.x) g.x = kept_inside(g.x, g.width, f.x, f.width, area->x, area->w);
+    if (area && !req.y) g.y = kept_inside(g.y, g.height, f.y, f.height, area->y, area->h);
     return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
 }
 }  // namespace
@@ -233,7 +249,7 @@ ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const Fram
     if (req.mask & R::HEIGHT) p.h = req.height;
     p.gravity = req.gravity;
     p.border = req.border;
-    return place_frame(p, f, in, client_limits(wa, in), constrain);
+    return place_frame(p, f, in, client_limits(wa, in), constrain, &wa);
 }
 
 ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& f, const Insets& in,

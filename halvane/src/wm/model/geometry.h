@@ -138,7 +138,8 @@ struct ConfigureOutcome {
 std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
 // The size goes through the client's hints after the work area's limit; a
 // requested position places the frame as the client's gravity says, and a
-// size without one keeps the point that gravity names where it was.
+// size without one keeps the point that gravity names where it was, short of
+// growing past an edge of the work area.
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
                                          const Rect& work_area, const Insets& in,
                                          const SizeConstraint& constrain = {});
