@@ -397,16 +397,12 @@ Result<void> Wm::update_size_hints(Window w) {
     cit->second.size_hints = std::move(hints);
     if (fixed_size(cit->second.size_hints) != was_fixed)
         if (auto r = publish_allowed_actions(w); !r) return r;
-    // The frame is sized by the window it shows; a fullscreen cover is
-    // exactly its monitor, and a fill is made again when it is left.
+    // The frame is sized by the window it shows.
     const GroupId id = cit->second.group;
     auto git = groups.find(id);
-    if (git == groups.end() || git->second.active_window() != w || git->second.fullscreen) return {};
+    if (git == groups.end() || git->second.active_window() != w) return {};
     const Group& g = git->second;
-    if (g.maximized) {
-        if (maximized_rect(id, g.restorable_geometry()) == Rect{g.x, g.y, g.width, g.height}) return {};
-        return set_maximized(w, true);
-    }
+    if (g.maximized || g.fullscreen) return refit_group(id);
     const Size now = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
     const SizeConstraint hold = size_constraint(w);
     if (!hold || hold(now, SizeLead::Width) == now) return {};

@@ -185,25 +185,26 @@ Result<void> Wm::toggle_maximize(Window w) {
     return {};
 }
 
+Result<void> Wm::refit_group(GroupId id) {
+    const Group* g = groups.contains(id) ? &groups.at(id) : nullptr;
+    const auto w = g ? g->active_window() : std::nullopt;
+    if (!w) return {};
+    if (g->maximized && maximized_rect(id, g->restorable_geometry(), g->maximized_axes) != g->restorable_geometry())
+        if (auto r = set_maximized_axes(*w, g->maximized_axes); !r) return r;
+    g = groups.contains(id) ? &groups.at(id) : nullptr;
+    if (!g || !g->fullscreen || g->fullscreen->mode != config::FullscreenMode::Fill) return {};
+    const Rect filled = fullscreen_rect(*g, config::FullscreenMode::Fill);
+    if (filled == Rect{g->x, g->y, g->width, g->height}) return {};
+    if (auto r = end_drag_of(id); !r) return r;
+    return move_resize_group(id, filled);
+}
+
 Result<void> Wm::refit_to_work_area() {
-    std::vector<std::pair<GroupId, Window>> maximized, filled;
-    for (const auto& [id, g] : groups) {
-        auto w = g.active_window();
-        if (!w) continue;
-        if (g.maximized && maximized_rect(id, g.restorable_geometry(), g.maximized_axes) != g.restorable_geometry())
-            maximized.emplace_back(id, *w);
-        if (g.fullscreen && g.fullscreen->mode == config::FullscreenMode::Fill &&
-            fullscreen_rect(g, config::FullscreenMode::Fill) != Rect{g.x, g.y, g.width, g.height})
-            filled.emplace_back(id, *w);
-    }
-    for (const auto& [id, w] : maximized)
-        if (const Group* g = group_of_window(w); g && g->maximized)
-            if (auto r = set_maximized_axes(w, g->maximized_axes); !r) return r;
-    for (const auto& [id, w] : filled) {
-        if (!groups.contains(id)) continue;
-        if (auto r = end_drag_of(id); !r) return r;
-        if (auto r = move_resize_group(id, fullscreen_rect(groups.at(id), config::FullscreenMode::Fill)); !r) return r;
-    }
+    std::vector<GroupId> ids;
+    ids.reserve(groups.size());
+    for (const auto& entry : groups) ids.push_back(entry.first);
+    for (GroupId id : ids)
+        if (auto r = refit_group(id); !r) return r;
     return {};
 }
 

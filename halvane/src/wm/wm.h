@@ -404,6 +404,9 @@ struct Wm {
     // filled one fitted to the work area it has now: struts or monitors
     // changed.
     Result<void> refit_to_work_area();
+    // One maximized or filled group fitted again to its work area and its
+    // active window's size hints, when it no longer fits them.
+    Result<void> refit_group(GroupId id);
     Result<void> clear_maximized_on_drag(GroupId id);
     Result<void> set_fullscreen(Window w, bool on);
     Result<void> toggle_fullscreen_fill(Window w);

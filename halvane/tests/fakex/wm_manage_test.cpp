@@ -247,11 +247,12 @@ TEST_F(WmManageTest, ConfigureRequests) {
     ev.stack_mode = 0;
     ASSERT_TRUE(wm->handle_event(ev));
     ASSERT_TRUE(wm->end_batch());
-    // Client at most 1920 - 4 by 1080 - 30; the position stays; no restack.
+    // Client at most 1920 - 4 by 1080 - 30; grown past the work area's
+    // right and bottom edges, the frame comes back to them; no restack.
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ConfigureWindow " + hex(frame) + " x=100 y=50 width=1920 height=1080",
+        "ConfigureWindow " + hex(frame) + " x=0 y=0 width=1920 height=1080",
         "ConfigureWindow " + hex(w) + " width=1916 height=1050",
-        "SendEvent " + hex(w) + " ConfigureNotify window=" + hex(w) + " 102,72 1916x1050",
+        "SendEvent " + hex(w) + " ConfigureNotify window=" + hex(w) + " 2,22 1916x1050",
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 2u);
 
