@@ -222,8 +222,15 @@ Result<void> Wm::toggle_shade(Window w) {
     Group* g = group_of_window(w);
     if (!g || config.titlebar.height == 0 || !g->decor.titlebar) return {};
     GroupId id = clients.at(w).group;
-    std::optional<Window> active = g->active_window();
     bool shading = !g->shaded;
+    // Rolled up, it ends a drag of it: a resize going on would make the
+    // shaded frame taller than its title bar.
+    if (shading) {
+        if (auto r = end_drag_of(id); !r) return r;
+        g = group_of_window(w);
+        if (!g) return {};
+    }
+    std::optional<Window> active = g->active_window();
     if (shading) {
         g->shaded = true;
         g->unshaded_height = g->height;

@@ -369,6 +369,28 @@ TEST_F(MouseTest, AResizeOfAShadedWindowUnshadesItFirst) {
     EXPECT_GT(c1.w, c0.w + 120 - inc_w) << "as wide as it was plus the drag, in whole cells";
     EXPECT_GT(c1.h, c0.h + 80 - inc_h) << "as tall as it was plus the drag, in whole cells";
     EXPECT_EQ(f1.h - c1.h, f0.h - c0.h) << "the frame wraps the client";
+
+    // Shaded while a resize runs, it stays one title bar tall as the pointer
+    // goes on, and unshades to the height it had when it was shaded.
+    const int qx = f1.x + f1.w - 40, qy = f1.y + f1.h - 40;
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(qx), n(qy), "keydown", "super", "mousedown", "3", "sleep", "0.05",
+                      "mousemove", n(qx + 30), n(qy + 30)})
+                  .status,
+              0);
+    ASSERT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h > f1.h; })) << x->log_text();
+    handled_by_wm(conn());
+    const Box before_shade = box(frame);
+    ASSERT_EQ(x->run({"wmctrl", "-r", "shaded-resize", "-b", "add,shaded"}).status, 0);
+    ASSERT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h == bar; })) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "mousemove", n(qx + 90), n(qy + 90), "sleep", "0.05", "mousemove", n(qx + 120),
+                      n(qy + 120), "mouseup", "3", "keyup", "super"})
+                  .status,
+              0);
+    handled_by_wm(conn());
+    EXPECT_EQ(box(frame).h, bar) << "a shaded frame is one title bar tall";
+    ASSERT_EQ(x->run({"wmctrl", "-r", "shaded-resize", "-b", "remove,shaded"}).status, 0);
+    EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h == before_shade.h; }))
+        << "unshaded to " << box(frame).h << ", shaded at " << before_shade.h;
 }
 
 TEST_F(MouseTest, ADoubleClickOnTheTitleBarShades) {
