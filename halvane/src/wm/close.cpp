@@ -35,6 +35,11 @@ Result<void> Wm::close_window(Window w) {
         return force_kill(w);
     }
     bool del = it->second.supports_delete, ping = it->second.supports_ping;
+    // Asked, not done: the client may stay (a shell can outlive its hang-up).
+    if (del)
+        log::debug(TARGET, "close: asked 0x{:x} to close (WM_DELETE_WINDOW)", w);
+    else
+        log::info(TARGET, "close: 0x{:x} takes no WM_DELETE_WINDOW; closing its connection", w);
     if (auto r = icccm::close_window(*conn, atoms, w, del); !r) return r;
     if (del && ping) {
         if (auto r = icccm::ping(*conn, atoms, w, x::CURRENT_TIME); !r) return r;

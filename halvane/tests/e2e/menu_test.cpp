@@ -1,6 +1,7 @@
 // Popup menus with a real server: the root menu on a right click with its
 // computed size, keys that start a command from it, a click outside that
-// closes it, the theme and log-out rows, the window menu and the window list.
+// closes it, the theme and log-out rows, the window menu and the window list,
+// and a key typed while a menu is still being drawn.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -582,6 +583,84 @@ TEST_F(TvMenuTest, TheLogOutLabelFitsAt720p) {
     EXPECT_TRUE(menu->x >= 0 && menu->x + menu->width <= 1280) << menu->x << " " << menu->width;
     xdotool({"key", "Escape"});
     EXPECT_TRUE(menu_gone(menu->window));
+}
+
+// Two xterms at 1920x1080 with the keys the importer writes from Debian's
+// Fluxbox files (Alt+Tab, Alt+F4), and a root menu long enough that drawing
+// it takes a second or two, as a short one can on a busy machine.
+class MenuKeyboardTest : public WmTest {
+protected:
+    XServer::Options server_options() const override { return {.width = 1920, .height = 1080}; }
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        auto r = x->run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+};
+
+// Alt+Tab, a right click on the desktop and Escape at once, an Alt+button-1
+// drag over the other xterm, then Alt+F4: the focused xterm closes. The
+// Escape goes in as soon as the manager has the keyboard, or a moment after
+// the click if it has not (a user does not wait), while the menu is still
+// being drawn. Had it reached the xterm's shell instead, the shell would wait
+// for the key after it and outlive the hang-up that closing the xterm sends:
+// the log would say "action: Close" and nothing would close.
+TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClosesTheXterm) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Alt+Tab\" = \"next-window\"\n\"Alt+F4\" = \"close\"\n");
+    std::string items;
+    for (int i = 1; i <= 50000; ++i) items += fmt::format("[[menu]]\nlabel = \"Row {}\"\ncommand = \"true\"\n", i);
+    write_file(x->config_dir() / "menu.toml", items);
+    x->set_env("HALVANE_LOG", "debug");
+    ASSERT_TRUE(x->wait_for_start(start_wm())) << x->log_text();
+    Child& first = x->start_xterm("first-term", {"-geometry", "+100+100"});
+    const xcb_window_t one = framed("first-term").first;
+    x->start_xterm("second-term", {"-geometry", "+1000+150"});
+    const auto [two, two_frame] = framed("second-term");
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE(wait_until([&] { return active_window() == two; }));
+    xdotool({"key", "alt+Tab"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == one; })) << x->log_text();
+
+    // What the server tells of the click: the focused xterm losing the
+    // keyboard to the manager's grab, and the menu window mapped.
+    XcbPtr watch = x->connect();
+    ASSERT_TRUE(watch);
+    const uint32_t focus_change = XCB_EVENT_MASK_FOCUS_CHANGE, substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch.get(), one, XCB_CW_EVENT_MASK, &focus_change);
+    xcb_change_window_attributes(watch.get(), root(), XCB_CW_EVENT_MASK, &substructure);
+    free(xcb_get_input_focus_reply(watch.get(), xcb_get_input_focus(watch.get()), nullptr));
+
+    const size_t popups = shown_popups(c.get()).size();
+    xdotool({"mousemove", "1700", "900", "click", "3"});
+    enum class First { Nothing, KeyboardTaken, MenuShown } first_seen = First::Nothing;
+    wait_until([&] {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(watch.get())) {
+            const uint8_t type = ev->response_type & 0x7f;
+            if (first_seen == First::Nothing && type == XCB_FOCUS_OUT &&
+                reinterpret_cast<xcb_focus_out_event_t*>(ev)->mode == XCB_NOTIFY_MODE_GRAB)
+                first_seen = First::KeyboardTaken;
+            if (first_seen == First::Nothing && type == XCB_MAP_NOTIFY &&
+                reinterpret_cast<xcb_map_notify_event_t*>(ev)->override_redirect)
+                first_seen = First::MenuShown;
+            free(ev);
+        }
+        return first_seen != First::Nothing;
+    }, 1500ms);
+    EXPECT_NE(first_seen, First::MenuShown) << "the menu showed before it took the keyboard";
+    xdotool({"key", "Escape"});
+    handled_by_wm(c.get());
+    EXPECT_EQ(shown_popups(c.get()).size(), popups) << "the menu is still open";
+
+    auto g = geometry_of(c.get(), two_frame);
+    ASSERT_TRUE(g);
+    const int gx = g->x + 100, gy = g->y + 100;
+    xdotool({"mousemove", std::to_string(gx), std::to_string(gy), "keydown", "alt", "mousedown", "1", "mousemove",
+             std::to_string(gx + 120), std::to_string(gy + 60), "mouseup", "1", "keyup", "alt"});
+    xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(first.wait(10s)) << "the focused xterm is still there\n" << x->log_text();
+    EXPECT_NE(x->log_text().find(fmt::format("close: asked 0x{:x} to close (WM_DELETE_WINDOW)", one)),
+              std::string::npos);
+    EXPECT_TRUE(exists(c.get(), two));
 }
 
 }  // namespace

@@ -38,19 +38,19 @@ TEST_F(ExecutorTest, WithoutFocusWindowActionsChangeNothing) {
                              "fullscreen", "movie", "fill", "shade", "move-left:5", "move-to-monitor:next",
                              "window-menu"}) {
         fake->clear_log();
+        const size_t said = log_lines.size();
         auto r = run(text);
         EXPECT_TRUE(r) << text << ": " << r.error().message;
-        auto requests = fake->requests();
-        // The window menu asks where the pointer is before it looks at the focus.
-        std::erase_if(requests, [](const std::string& q) { return q.starts_with("QueryPointer"); });
-        EXPECT_TRUE(requests.empty()) << text << ": " << requests.front();
+        EXPECT_TRUE(fake->requests().empty()) << text << ": " << fake->requests().front();
         EXPECT_FALSE(wm->menu) << text;
         EXPECT_EQ(group_of(w).desktop, before.desktop) << text;
         EXPECT_EQ(group_of(w).iconified, before.iconified) << text;
         EXPECT_EQ(group_of(w).x, before.x) << text;
+        // The action's line, then why it did nothing: not a line that reads as work done.
+        EXPECT_EQ(log_lines.size() - said, 2u) << text;
     }
-    EXPECT_TRUE(logged("action: Close"));
     EXPECT_TRUE(logged("action: MoveBy { dx: -5, dy: 0 }"));
+    EXPECT_TRUE(logged("no focused window for MoveBy { dx: -5, dy: 0 }; nothing done"));
 }
 
 TEST_F(ExecutorTest, QuitAsksFirstWhenConfirmQuitIsSet) {

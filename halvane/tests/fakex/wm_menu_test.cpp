@@ -87,7 +87,9 @@ protected:
     std::vector<std::string> lines;
 };
 
-TEST_F(WmMenuTest, OpeningPlacesDrawsMapsRaisesThenGrabs) {
+// The grabs come first: a key typed while the rows are measured and drawn
+// reaches the menu, not the focused window.
+TEST_F(WmMenuTest, OpeningGrabsThenPlacesDrawsMapsAndRaises) {
     open(rows({"Terminal", "Reconfigure", "Restart", "Exit"}), 1270, 1000);
     ASSERT_TRUE(wm->menu);
     const Menu& m = *wm->menu;
@@ -98,12 +100,12 @@ TEST_F(WmMenuTest, OpeningPlacesDrawsMapsRaisesThenGrabs) {
     EXPECT_EQ(m.highlighted, 2u) << "the menu moved up under the pointer";
     const std::string menu = "0x500000";
     EXPECT_TRUE(in_order(fake->requests(),
-                         {fmt::format("ConfigureWindow {} x={} y={} width={} height=72", menu, m.x, m.y, m.width),
-                          "PutImage " + menu + fmt::format(" gc=0x500001 {}x72 at 0,0", m.width),
-                          "MapWindow " + menu, "ConfigureWindow " + menu + " stack_mode=0",
-                          "GrabPointer 0x100 owner_events=false mask=0x4c pointer=Async keyboard=Async confine=0x0 "
+                         {"GrabPointer 0x100 owner_events=false mask=0x4c pointer=Async keyboard=Async confine=0x0 "
                           "cursor=0x0 time=0",
-                          "GrabKeyboard 0x100 owner_events=false time=0 pointer=Async keyboard=Async"}));
+                          "GrabKeyboard 0x100 owner_events=false time=0 pointer=Async keyboard=Async",
+                          fmt::format("ConfigureWindow {} x={} y={} width={} height=72", menu, m.x, m.y, m.width),
+                          "PutImage " + menu + fmt::format(" gc=0x500001 {}x72 at 0,0", m.width),
+                          "MapWindow " + menu, "ConfigureWindow " + menu + " stack_mode=0"}));
 }
 
 TEST_F(WmMenuTest, OpeningAtThePointerHighlightsTheRowUnderIt) {
@@ -131,7 +133,7 @@ TEST_F(WmMenuTest, PointerGrabRefusedOrFailedClosesTheMenuWithoutUngrabbing) {
     open(rows({"a"}));
     EXPECT_FALSE(wm->menu);
     EXPECT_TRUE(logged("halvane::wm::menu menu pointer grab refused (ALREADY_GRABBED); closing menu"));
-    EXPECT_EQ(fake->requests().back(), "UnmapWindow 0x500000");
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 0u) << "nothing is shown";
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKeyboard"), 0u);
 
     fake->pointer_grab_status = x::grab_status::SUCCESS;

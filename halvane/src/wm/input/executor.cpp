@@ -20,6 +20,13 @@ bool shown_on(const Wm& wm, const Group& g, const Rect& monitor) {
     return monitor.contains(cx, cy);
 }
 
+// An action that needs the focused window says so when there is none: its
+// "action:" line alone would read as work done.
+Result<void> nothing_focused(const Action& action) {
+    log::debug(TARGET, "no focused window for {}; nothing done", action);
+    return {};
+}
+
 // RootMenu, WindowMenu, WindowList from a key: at the pointer, the window menu
 // at the focused frame's corner.
 Result<void> open_menu_from_key(Wm& wm, Action::Kind kind) {
@@ -27,7 +34,6 @@ Result<void> open_menu_from_key(Wm& wm, Action::Kind kind) {
     if (!pointer) return fail(Error(pointer.error()));
     int16_t x = pointer->root_x, y = pointer->root_y;
     if (kind == K::WindowMenu) {
-        if (!wm.focused) return {};
         if (const Group* g = wm.group_of_window(*wm.focused)) {
             x = Rect::clamp_coord(int32_t(g->x) + 8);
             y = Rect::clamp_coord(int32_t(g->y) + 8);
@@ -89,7 +95,7 @@ Result<void> Wm::execute_action(Action action) {
     }
     // Most actions act on the focused window and do nothing without one.
     const std::optional<Window> w = focused;
-    auto on_focus = [&](auto&& op) -> Result<void> { return w ? op(*w) : Result<void>{}; };
+    auto on_focus = [&](auto&& op) -> Result<void> { return w ? op(*w) : nothing_focused(action); };
     switch (action.kind) {
     case K::Spawn: return exec_command(action.text);
     case K::SendKeys: {
@@ -148,8 +154,10 @@ Result<void> Wm::execute_action(Action action) {
     case K::MoveBy: return on_focus([&](Window f) { return move_group_by(f, action.dx, action.dy); });
     case K::MoveToMonitor: return on_focus([&](Window f) { return move_to_monitor(f, action.monitor); });
     case K::FocusMonitor: return focus_monitor(*this, action.monitor);
-    case K::RootMenu:
     case K::WindowMenu:
+        if (!w) return nothing_focused(action);
+        return open_menu_from_key(*this, action.kind);
+    case K::RootMenu:
     case K::WindowList: return open_menu_from_key(*this, action.kind);
     case K::FocusSlit: return focus_slit(action.slit);
     case K::ToggleLock: return toggle_lock();

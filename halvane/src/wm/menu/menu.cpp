@@ -41,6 +41,26 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     // must not act later through a drag left behind.
     if (auto r = end_drag(); !r) return r;
 
+    // The grabs come before the rows are measured and drawn: until the
+    // keyboard is ours, a key typed after the click that opened the menu (an
+    // Escape for it) goes to the focused window instead.
+    auto pointer = conn->grab_pointer(false, root, MENU_POINTER_EVENTS, x::GrabMode::Async, x::GrabMode::Async,
+                                      x::NONE, x::NONE, x::CURRENT_TIME);
+    if (!pointer || *pointer != x::grab_status::SUCCESS) {
+        if (!pointer && !pointer.error().is_x_error()) return fail(pointer.error());
+        if (!pointer)
+            log::warn(TARGET, "menu pointer grab failed ({}); closing menu", pointer.error().message);
+        else
+            log::warn(TARGET, "menu pointer grab refused ({}); closing menu", grab_status_name(*pointer));
+        return {};
+    }
+    // The focus changed first goes out before the keyboard is taken.
+    if (auto r = settle_focus(); !r) return r;
+    auto keyboard = conn->grab_keyboard(false, root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
+    if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
+    const bool keyboard_grabbed = keyboard && *keyboard == x::grab_status::SUCCESS;
+    if (!keyboard_grabbed) log::warn(TARGET, "menu keyboard grab refused; menu is mouse-only");
+
     const config::Titlebar style = config::menu_style(config);
     const uint16_t rh = menu::row_height(style.font_size);
     const Rect monitor = menu::monitor_for(monitor_areas(*this), x, y);
@@ -66,6 +86,7 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     m.x = mx;
     m.y = my;
     m.shown = shown;
+    m.keyboard_grabbed = keyboard_grabbed;
     // Opened at the pointer, the menu starts on the row under it.
     m.highlighted = menu::row_at(m, x, y);
     menu = std::move(m);
@@ -80,27 +101,7 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     if (auto r = conn->map_window(menu_window); !r) return r;
     x::WindowChanges raise;
     raise.stack_mode = x::stack_mode::ABOVE;
-    if (auto r = conn->configure_window(menu_window, raise); !r) return r;
-
-    auto pointer = conn->grab_pointer(false, root, MENU_POINTER_EVENTS, x::GrabMode::Async, x::GrabMode::Async,
-                                      x::NONE, x::NONE, x::CURRENT_TIME);
-    if (!pointer || *pointer != x::grab_status::SUCCESS) {
-        if (!pointer && !pointer.error().is_x_error()) return fail(pointer.error());
-        if (!pointer)
-            log::warn(TARGET, "menu pointer grab failed ({}); closing menu", pointer.error().message);
-        else
-            log::warn(TARGET, "menu pointer grab refused ({}); closing menu", grab_status_name(*pointer));
-        menu.reset();
-        return conn->unmap_window(menu_window);
-    }
-
-    // The focus changed first goes out before the keyboard is taken.
-    if (auto r = settle_focus(); !r) return r;
-    auto keyboard = conn->grab_keyboard(false, root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
-    if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
-    menu->keyboard_grabbed = keyboard && *keyboard == x::grab_status::SUCCESS;
-    if (!menu->keyboard_grabbed) log::warn(TARGET, "menu keyboard grab refused; menu is mouse-only");
-    return {};
+    return conn->configure_window(menu_window, raise);
 }
 
 Result<std::optional<Menu>> Wm::close_menu() {
