@@ -1,10 +1,13 @@
 // The harness itself: a private server that real clients and xcb reach, and a
 // teardown that leaves no process behind, even when the test dies.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <regex>
 
@@ -103,8 +106,33 @@ TEST_F(CannotStart, DISABLED_ManagerThatExitsAtOnce) {
     framed("never-framed");
 }
 
+// Holds a display number whose server is gone: its lock names this process,
+// which a starting server takes as the number in use. Without it a test
+// running beside this one may start its server on the number, and the manager
+// here would reach that server instead of failing.
+class DisplayClaim {
+public:
+    explicit DisplayClaim(const std::string& display)
+        : lock_(fmt::format("/tmp/.X{}-lock", display.substr(display.find(':') + 1))) {
+        const int fd = ::open(lock_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (fd < 0) {
+            ADD_FAILURE() << "cannot claim " << lock_ << ": " << std::strerror(errno);
+            return;
+        }
+        const std::string pid = fmt::format("{:>10}\n", getpid());
+        if (::write(fd, pid.data(), pid.size()) != ssize_t(pid.size())) ADD_FAILURE() << "cannot write " << lock_;
+        ::close(fd);
+    }
+    ~DisplayClaim() { ::unlink(lock_.c_str()); }
+
+private:
+    std::string lock_;
+};
+
 TEST_F(WmTest, DISABLED_ServerGoneBeforeTheManager) {
+    const std::string display = x->display();
     x->server().process().stop();
+    DisplayClaim claim(display);
     start_wm();
     framed("never-framed");
 }
