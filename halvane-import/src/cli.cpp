@@ -97,6 +97,9 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         // Made the active theme the way the Themes menu makes one, so that a
         // later choice from the menu takes its place.
         outputs.push_back({"theme.toml", {}, file});
+    } else {
+        // Nothing to write, but an active theme already there is named below.
+        outputs.push_back({"theme.toml", {}});
     }
     outputs.push_back({"slitlist", emit::slitlist_text(config)});
     // A file with nothing to write is not written: one already in the

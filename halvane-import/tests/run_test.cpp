@@ -580,13 +580,14 @@ TEST(ImportRun, FilesNotWrittenAgainAreSaidToStayInForce) {
     ASSERT_EQ(run({"--in", in.path(), "--out", out.path()}).status, 0);
     const auto first = tree(out.path());
     for (const char* f : {"keys", "menu", "slitlist"}) fs::remove(in / f);
+    write_file(in / "init", "session.screen0.workspaces: 2\n");
 
     for (const char* mode : {"--dry-run", "--force"}) {
         SCOPED_TRACE(mode);
         const RunResult r = run({mode, "--in", in.path(), "--out", out.path()});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("#   menu      absent — skipped\n"), std::string::npos) << r.out;
-        for (const char* f : {"keys.toml", "menu.toml", "slitlist"})
+        for (const char* f : {"keys.toml", "menu.toml", "slitlist", "theme.toml"})
             EXPECT_NE(r.out.find(fmt::format("#   • {} not written (nothing converted for it) — the {} already there "
                                              "stays in force\n",
                                              f, (out / f).string())),
@@ -595,5 +596,6 @@ TEST(ImportRun, FilesNotWrittenAgainAreSaidToStayInForce) {
     }
     const auto second = tree(out.path());
     for (const char* f : {"keys.toml", "menu.toml", "slitlist"}) EXPECT_EQ(second.at(f), first.at(f)) << f;
+    EXPECT_EQ(fs::read_symlink(out / "theme.toml"), fs::path("themes/style.toml"));
     EXPECT_EQ(halvane::config::Config::load(out.path(), std::nullopt).menu.size(), 100u);
 }
