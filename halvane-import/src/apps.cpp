@@ -225,7 +225,16 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
             if (*tag == "workspace") {
                 // The top of the range has no next desktop: it is no number.
                 auto n = parse_first_number(line);
-                if (n && *n < UINT32_MAX) rule.desktop = *n + 1;
+                if (n && *n < UINT32_MAX) {
+                    // The window manager would warn at every start of a rule
+                    // that can never place its window.
+                    const uint32_t desktops = config.workspace_count.value_or(DEFAULT_DESKTOPS);
+                    if (*n + 1 > desktops)
+                        report.skipped.push_back(fmt::format("apps: `{}` — desktop {} is beyond the {} desktop(s) "
+                                                             "of this setup; left out of its rule",
+                                                             line, *n + 1, desktops));
+                    else rule.desktop = *n + 1;
+                }
             } else if (*tag == "sticky") {
                 rule.sticky = boolean(line);
             } else if (*tag == "shaded") {

@@ -84,7 +84,13 @@ TEST(ImportApps, Values) {
         {"[Sticky] { TRUE }", with([](WindowRule& r) { r.sticky = true; }), {}},
         {"[Workspace] {0}", with([](WindowRule& r) { r.desktop = 1; }), {}},
         {"[Workspace] {+3 x}\n[Workspace] {none}", with([](WindowRule& r) { r.desktop = 4; }), {}},
-        {"[Workspace] {4294967294}", with([](WindowRule& r) { r.desktop = 4294967295u; }), {}},
+        {"[Workspace] {3}", with([](WindowRule& r) { r.desktop = 4; }), {}},
+        // Beyond the desktops there are (four when the init file sets none).
+        {"[Workspace] {4294967294}\n[Workspace] {4}\n[Sticky]",
+         with([](WindowRule& r) { r.sticky = true; }),
+         {"apps: `[Workspace] {4294967294}` — desktop 4294967295 is beyond the 4 desktop(s) of this setup; left out "
+          "of its rule",
+          "apps: `[Workspace] {4}` — desktop 5 is beyond the 4 desktop(s) of this setup; left out of its rule"}},
         // The top of the range has no next desktop: treated as no number.
         {"[Workspace] {4294967295}\n[Sticky]", with([](WindowRule& r) { r.sticky = true; }), {}},
         {"[Deco] {Border}", with([](WindowRule& r) { r.decor = "border"; }), {}},

@@ -237,6 +237,10 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
                             "[end]\n"
                             "[app] (title=Mail)\n"
                             "  [Sticky] {yes}\n"
+                            "[end]\n"
+                            "[app] (class=XClock)\n"
+                            "  [Workspace] {3}\n"
+                            "  [Sticky] {yes}\n"
                             "[end]\n");
 
     const RunResult imported = x->run({HALVANE_IMPORT_BIN});
@@ -254,7 +258,11 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find("`176 :Exec amixer sset Master,0 1+` — raw keycode 176"), std::string::npos) << report;
     EXPECT_NE(report.find("`[app] (title=Mail)` — Halvane matches the title text literally"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("#   apps      3 window rule(s)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("apps: `[Workspace] {3}` — desktop 4 is beyond the 2 desktop(s) of this setup; left out "
+                          "of its rule"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("#   apps      4 window rule(s)\n"), std::string::npos) << report;
 
     // The theme is the folder's, its button image in pixmaps/.
     EXPECT_EQ(fs::read_symlink(x->config_dir() / "theme.toml"), "themes/ember.toml");
@@ -276,6 +284,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     ASSERT_TRUE(x->wait_for_start(start_wm()));
     EXPECT_EQ(x->log_text().find("unparseable"), std::string::npos) << x->log_text();
     EXPECT_EQ(x->log_text().find("no keycode"), std::string::npos) << x->log_text();
+    EXPECT_EQ(x->log_text().find("targets desktop"), std::string::npos) << x->log_text();
 
     // Alt+Tab switches between the two xterms.
     const xcb_window_t first = framed_xterm("first").first;
