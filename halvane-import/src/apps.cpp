@@ -43,11 +43,14 @@ struct State {
     std::optional<std::vector<WindowRule>> group;
     uint64_t groups = 0;
     std::vector<std::string> dropped;  // headers that match nothing Halvane can
-    std::vector<std::string> narrowed;  // notes on qualifiers left out
+    std::vector<std::string> narrowed;  // notes on qualifiers left out of kept rules
+    // The notes of the pending rule's header, and of each group member's.
+    std::vector<std::string> pending_notes;
+    std::vector<std::vector<std::string>> member_notes;
 };
 
 // The matcher of a block header.
-WindowRule header_rule(std::string_view line, State& s) {
+WindowRule header_rule(std::string_view line, State& s, std::vector<std::string>& notes) {
     WindowRule rule;
     std::vector<std::string> others;
     std::string_view rest = line;
@@ -71,47 +74,58 @@ WindowRule header_rule(std::string_view line, State& s) {
         return rule;
     }
     for (const auto& o : others)
-        s.narrowed.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
+        notes.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
                                          "broadly)",
                                          line, o));
     // Fluxbox matches a title pattern against the whole title.
     if (rule.title)
-        s.narrowed.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the "
+        notes.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the "
                                          "window title in any case (the rule may match more broadly{})",
                                          line, looks_like_pattern(*rule.title) ? ", or not as the pattern did" : ""));
     // "{2}": only so many of the matching windows.
     if (auto count = brace_text(rest); count && !count->empty())
-        s.narrowed.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every "
+        notes.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every "
                                          "matching window)",
                                          line, *count));
     return rule;
 }
 
+// Closes a rule; how its match differs is told only of a rule that is kept.
+void keep(std::optional<WindowRule>& rule, std::vector<std::string>& notes, State& s, std::vector<WindowRule>& rules) {
+    const size_t before = rules.size();
+    flush_rule(rule, rules, s.matched_only);
+    if (rules.size() > before) s.narrowed.insert(s.narrowed.end(), notes.begin(), notes.end());
+    notes.clear();
+}
+
 void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) {
     if (s.group) {
-        s.group->push_back(header_rule(line, s));
+        s.member_notes.emplace_back();
+        s.group->push_back(header_rule(line, s, s.member_notes.back()));
         return;
     }
-    flush_rule(s.pending, rules, s.matched_only);
-    s.pending = header_rule(line, s);
+    keep(s.pending, s.pending_notes, s, rules);
+    s.pending = header_rule(line, s, s.pending_notes);
 }
 
 // Closes the pending rule, or the group: each member with the group's settings.
 void close_block(State& s, std::vector<WindowRule>& rules) {
     if (!s.group) {
-        flush_rule(s.pending, rules, s.matched_only);
+        keep(s.pending, s.pending_notes, s, rules);
         return;
     }
     const WindowRule settings = s.pending.value_or(WindowRule{});
-    for (WindowRule& member : *s.group) {
+    for (size_t i = 0; i < s.group->size(); ++i) {
+        WindowRule& member = (*s.group)[i];
         WindowRule rule = settings;
         rule.class_ = std::move(member.class_);
         rule.name = std::move(member.name);
         rule.title = std::move(member.title);
         std::optional<WindowRule> one(std::move(rule));
-        flush_rule(one, rules, s.matched_only);
+        keep(one, s.member_notes[i], s, rules);
     }
     s.group.reset();
+    s.member_notes.clear();
     s.pending.reset();
 }
 

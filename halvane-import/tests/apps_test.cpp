@@ -208,6 +208,18 @@ TEST(ImportApps, Titles) {
                            TITLE_NOTE("[app] (title=Mail)", ""),
                            TITLE_NOTE("[app] (title=.*Inbox.*) (class=Thunderbird)", ", or not as the pattern did")}));
     EXPECT_TRUE(c.skipped.empty());
+
+    // Of a rule that is not kept, only that it was dropped is told.
+    for (const char* header : {"[transient] (title=foo)", "[app] (class=Foo) (title=bar) {2}",
+                               "[app] (class=Foo) (type=dialog)"}) {
+        c = convert(std::string(header) + "\n[Layer] {8}\n[end]\n");
+        EXPECT_TRUE(c.rules.empty()) << header;
+        EXPECT_EQ(c.notes, std::vector<std::string>{MATCHED_ONLY_1}) << header;
+    }
+    c = convert("[group]\n[app] (title=foo)\n[app] (class=Bar)\n[Layer] {2}\n[end]\n");
+    EXPECT_EQ(c.notes, std::vector<std::string>{
+                           "apps: 2 entr(ies) only matched windows without setting anything convertible — dropped "
+                           "(nothing for a Halvane rule to do)."});
 }
 
 TEST(ImportApps, Helpers) {
