@@ -220,7 +220,8 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
     const uint32_t desktops = config.workspace_count.value_or(DEFAULT_DESKTOPS);
     std::vector<halvane::keys::Combo> accepted;
     for (std::string_view line : trimmed_lines(text)) {
-        if (line.empty() || line.starts_with('#')) continue;
+        // Fluxbox's keys file has two comment markers.
+        if (line.empty() || line.starts_with('#') || line.starts_with('!')) continue;
         // A line of a key mode starts with the mode's name and a colon:
         // "Resize: Left :ResizeHorizontal -10". The default mode's are plain bindings.
         std::string_view binding = line;

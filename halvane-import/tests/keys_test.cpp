@@ -52,7 +52,10 @@ TEST(ImportKeys, Lines) {
         {":Exec foo", ""},
         {"Mod4 x Exec foo", ""},
         {"# Mod4 x :Close", ""},
-        {"! :Close", "! = close"},  // "!" is no comment marker here
+        // Fluxbox reads a line that starts with "!" as a comment, as one with "#".
+        {"! :Close", ""},
+        {"!Mod4 q :Close", ""},
+        {"! Note: the volume keys", ""},
         {"Mod4 t :EXEC xterm", "Super+t = spawn:xterm"},
         {"Mod4 t :ExecCommand a: b", "Super+t = spawn:a: b"},
         {"Mod4 k :KillWindow", "Super+k = kill"},
