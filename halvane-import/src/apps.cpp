@@ -14,7 +14,7 @@ constexpr std::string_view ROLE_NOTE =
     "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
     "dropped (the rule may match more broadly).";
 constexpr std::string_view REGEX_NOTE =
-    "apps: a class matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
+    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
     "won't match as Fluxbox did.";
 
 bool has_matcher(const WindowRule& r) { return r.class_ || r.name || r.title; }
@@ -58,7 +58,11 @@ WindowRule header_rule(std::string_view line, State& s, std::vector<std::string>
         rest = group->second;
         const std::string_view g = group->first;
         const size_t eq = g.find('=');
-        if (eq == std::string_view::npos) continue;
+        // Fluxbox takes a pattern without a property name as the instance name.
+        if (eq == std::string_view::npos) {
+            if (!g.empty()) rule.name = std::string(g);
+            continue;
+        }
         const std::string key = utf8::ascii_lower(utf8::trim(g.substr(0, eq)));
         const std::string value(utf8::trim(g.substr(eq + 1)));
         if (key == "class") rule.class_ = value;
@@ -280,7 +284,8 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
         report.skipped.push_back(fmt::format("apps: {} [group] block(s) — their windows are not tabbed together", s.groups));
     for (auto& d : s.dropped) report.skipped.push_back(std::move(d));
     for (size_t i = first; i < rules.size(); ++i)
-        if (rules[i].class_ && looks_like_pattern(*rules[i].class_)) {
+        if ((rules[i].class_ && looks_like_pattern(*rules[i].class_)) ||
+            (rules[i].name && looks_like_pattern(*rules[i].name))) {
             report.notes.emplace_back(REGEX_NOTE);
             break;
         }

@@ -40,7 +40,7 @@ std::string TITLE_NOTE(std::string_view header, std::string_view pattern) {
                        header, pattern);
 }
 const char* REGEX_NOTE =
-    "apps: a class matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
+    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
     "won't match as Fluxbox did.";
 
 }  // namespace
@@ -50,6 +50,15 @@ TEST(ImportApps, Blocks) {
     WindowRule want = rule("XTerm");
     want.name = "xterm";
     want.desktop = 2;
+    want.sticky = true;
+    EXPECT_EQ(c.rules, std::vector<WindowRule>{want});
+    EXPECT_TRUE(c.notes.empty());
+    EXPECT_TRUE(c.skipped.empty());
+
+    // A pattern without a property name is the instance name.
+    c = convert("[app] (xterm) ()\n  [Sticky] {yes}\n[end]\n");
+    want = WindowRule{};
+    want.name = "xterm";
     want.sticky = true;
     EXPECT_EQ(c.rules, std::vector<WindowRule>{want});
     EXPECT_TRUE(c.notes.empty());
@@ -131,7 +140,7 @@ TEST(ImportApps, NotesAndCounts) {
                                                  "dropped (the rule applies to every matching window)",
                                                  REGEX_NOTE}));
     EXPECT_TRUE(convert("[app] (class=org.gnome.Terminal)\n[Sticky]").notes.empty());
-    EXPECT_TRUE(convert("[app] (name=a*b)\n[Sticky]").notes.empty());
+    EXPECT_EQ(convert("[app] (name=.*[tT]erm)\n[Sticky]").notes, std::vector<std::string>{REGEX_NOTE});
 
     // An empty class still matches; a group without "=" is ignored; the last value wins.
     c = convert("[app] (class=) (junk) (CLASS = A) (class=B)\n[Sticky]\n[transient] (class=)\n[Shaded]");

@@ -238,6 +238,9 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
                             "[app] (title=Mail)\n"
                             "  [Sticky] {yes}\n"
                             "[end]\n"
+                            "[app] (notes)\n"
+                            "  [Sticky] {yes}\n"
+                            "[end]\n"
                             "[app] (class=XClock)\n"
                             "  [Workspace] {3}\n"
                             "  [Sticky] {yes}\n"
@@ -262,7 +265,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
                           "of its rule"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("#   apps      4 window rule(s)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("#   apps      5 window rule(s)\n"), std::string::npos) << report;
 
     // The theme is the folder's, its button image in pixmaps/.
     EXPECT_EQ(fs::read_symlink(x->config_dir() / "theme.toml"), "themes/ember.toml");
@@ -296,6 +299,10 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     // The rule that matches a title holds: the mail window is on every desktop.
     const xcb_window_t mail = framed_xterm("Mail").first;
     EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), mail, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }, 10s))
+        << x->log_text();
+    // So does the rule whose pattern names no property: Fluxbox takes it as the instance name.
+    const xcb_window_t notes = framed_xterm("notes", {"-name", "notes"}).first;
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), notes, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }, 10s))
         << x->log_text();
 
     // The slit follows the imported order, though wmcpuload came first.
