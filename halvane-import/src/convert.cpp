@@ -1,10 +1,12 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <fmt/format.h>
 
 #include "apps.h"
+#include "common/utf8.h"
 #include "files.h"
 #include "init.h"
 #include "keys.h"
@@ -48,6 +50,71 @@ struct Reader {
         return std::move(text.text);
     }
 };
+
+// Includes nest no deeper.
+constexpr size_t MAX_INCLUDE_DEPTH = 8;
+
+// The menu text with each [include] line replaced by the file it names, or by
+// every file of the folder it names, as Fluxbox reads them in place; a
+// relative path is taken from the including file's folder. `chain` holds the
+// files being read, so that a file that includes itself is read once.
+std::string with_includes(std::string_view text, const std::filesystem::path& dir, ConversionReport& report,
+                          std::vector<std::filesystem::path>& chain) {
+    namespace fs = std::filesystem;
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string_view line = text.substr(start, end - start);
+        start = end;
+        const std::string_view trimmed = utf8::trim(line);
+        if (menu::line_tag(trimmed) != "include") {
+            out += line;
+            continue;
+        }
+        const std::string name(delimited_text(trimmed, '(', ')').value_or(""));
+        auto skip = [&](std::string_view why) {
+            report.skipped.push_back(fmt::format("menu: `{}` — {}; not included", display(trimmed), why));
+        };
+        if (name.empty()) {
+            skip("no file named");
+            continue;
+        }
+        if (chain.size() > MAX_INCLUDE_DEPTH) {
+            skip(fmt::format("nested deeper than {} includes", MAX_INCLUDE_DEPTH));
+            continue;
+        }
+        const fs::path path = dir / expand_home(name);
+        std::vector<fs::path> files;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            for (const auto& e : fs::directory_iterator(path, ec))
+                if (std::error_code file_ec; e.is_regular_file(file_ec)) files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(path);
+        }
+        for (const fs::path& file : files) {
+            const fs::path same = fs::weakly_canonical(file, ec);
+            if (std::find(chain.begin(), chain.end(), same) != chain.end()) {
+                skip(fmt::format("{} is already being read", display(file.native())));
+                continue;
+            }
+            auto bytes = read_input(file);
+            if (!bytes) {
+                skip(fmt::format("cannot read {}: {}", display(file.native()), bytes.error().message));
+                continue;
+            }
+            const InputText included = menu::decode_menu(*bytes, report);
+            if (included.latin1)
+                report.notes.push_back(fmt::format("{}: not valid UTF-8 — read as Latin-1", display(file.native())));
+            chain.push_back(same);
+            out += with_includes(included.text, file.parent_path(), report, chain);
+            chain.pop_back();
+            if (!out.empty() && !out.ends_with('\n')) out += '\n';
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -104,8 +171,12 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
     }
 
     auto menu_text = [&](std::string_view bytes) { return menu::decode_menu(bytes, report); };
-    if (auto text = read("menu", paths.menu, "absent — skipped", menu_text))
-        source("menu", fmt::format("{} launcher entr(ies)", menu::flatten_menu(*text, config, report)));
+    if (auto text = read("menu", paths.menu, "absent — skipped", menu_text)) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> chain{std::filesystem::weakly_canonical(paths.menu, ec)};
+        const std::string whole = with_includes(*text, paths.menu.parent_path(), report, chain);
+        source("menu", fmt::format("{} launcher entr(ies)", menu::flatten_menu(whole, config, report)));
+    }
 
     if (auto text = read("slitlist", paths.slitlist, "absent — skipped")) {
         config.slit_names = slit_names(*text);

@@ -113,6 +113,23 @@ INSTANTIATE_TEST_SUITE_P(Styles, DebianTest,
                              return name;
                          });
 
+// The user menu Debian offers to copy includes the system menu: the root
+// menu gets the system menu's entries, as Fluxbox shows them.
+TEST(DebianMenu, TheUserMenuBringsTheSystemMenuItIncludes) {
+    for (const char* f : {"fluxbox.menu-user", "fluxbox-menu"})
+        if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
+    ASSERT_NE(read_file(ETC / "fluxbox.menu-user").find("[include] (/etc/X11/fluxbox/fluxbox-menu)"),
+              std::string::npos);
+    TempDir user, system;
+    fs::copy_file(ETC / "fluxbox.menu-user", user / "menu");
+    fs::copy_file(ETC / "fluxbox-menu", system / "menu");
+    const auto [config, report] = convert_dir(user.path());
+    const auto [expected, expected_report] = convert_dir(system.path());
+    ASSERT_GT(expected.menu_entries.size(), 0u);
+    EXPECT_EQ(config.menu_entries, expected.menu_entries);
+    EXPECT_EQ(report.skipped, expected_report.skipped);
+}
+
 // Every style Debian installs brings its title colours, whatever colour form
 // it writes them in (rgb:, X colour names, #hex): none is dropped in silence.
 TEST(DebianStyles, EveryInstalledStyleColoursTheTitleBar) {

@@ -572,6 +572,35 @@ TEST(ImportRun, AStyleOverlayThatSetsSomethingIsNamed) {
                                        ": cannot read: Is a directory — not applied"});
 }
 
+// An [include] is read in place, a folder's files in name order, each file
+// in its own encoding; a file already being read and one that cannot be read
+// are named in the report.
+TEST(ImportRun, MenuIncludesAreReadInPlace) {
+    TempDir in;
+    write_file(in / "menu", "[begin] (Fluxbox)\n"
+                            "[submenu] (Mine)\n"
+                            "[include] (parts)\n"
+                            "[end]\n"
+                            "[include] (" + (in / "menu").string() + ")\n"
+                            "[include] (missing)\n"
+                            "[exec] (Last) {last}\n"
+                            "[end]\n");
+    write_file(in / "parts/2-latin1", "[exec] (Caf\xe9) {cafe}");
+    write_file(in / "parts/1-loop", "[exec] (Term) {xterm}\n[include] (../menu)\n");
+    const auto [config, report] = convert_dir(in.path());
+    EXPECT_EQ(config.menu_entries, (std::vector<MenuEntry>{{"Mine › Term", "xterm"},
+                                                           {"Mine › Café", "cafe"},
+                                                           {"Last", "last"}}));
+    const fs::path menu = in / "menu";
+    EXPECT_EQ(report.skipped,
+              (std::vector<std::string>{
+                  "menu: `[include] (../menu)` — " + (in / "parts/../menu").string() + " is already being read; not included",
+                  "menu: `[include] (" + menu.string() + ")` — " + menu.string() + " is already being read; not included",
+                  "menu: `[include] (missing)` — cannot read " + (in / "missing").string() +
+                      ": No such file or directory; not included"}));
+    EXPECT_EQ(report.notes, std::vector<std::string>{(in / "parts/2-latin1").string() + ": not valid UTF-8 — read as Latin-1"});
+}
+
 // A second import over a first: what it has nothing for is not written, and
 // the report says that the earlier file stays in force.
 TEST(ImportRun, FilesNotWrittenAgainAreSaidToStayInForce) {

@@ -228,7 +228,9 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     write_file(in / "menu", "[begin] (Fluxbox)\n"
                             "  [exec] (Two lines) {printf 'line1\\nline2\\n' > " + out_file.string() + "}\n"
                             "  [exec] (Xclock (analog\\)) {xclock}\n"
+                            "  [include] (~/.fluxbox/my-menu)\n"
                             "[end]\n");
+    write_file(in / "my-menu", "[exec] (Included) {xterm -T \"included row\"}\n");
     write_file(in / "slitlist", "wmclock\nwmcpuload\n");
     write_file(in / "apps", "[group]\n"
                             "  [app] (name=xterm)\n"
@@ -336,6 +338,11 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Return"});
     EXPECT_TRUE(wait_until([&] { return read_file(out_file) == "line1\nline2\n"; }, 10s)) << read_file(out_file);
+    // The third row comes from the file the menu includes.
+    ASSERT_TRUE(open_root_menu()) << x->log_text();
+    xdotool({"mousemove", "10", "10"});
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    EXPECT_NE(framed("included row").second, 0u) << x->log_text();
 }
 
 }  // namespace
