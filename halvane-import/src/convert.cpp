@@ -62,10 +62,7 @@ std::string with_includes(std::string_view text, const std::filesystem::path& di
                           std::vector<std::filesystem::path>& chain) {
     namespace fs = std::filesystem;
     std::string out;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
-        const std::string_view line = text.substr(start, end - start);
-        start = end;
+    for (const std::string_view line : raw_lines(text)) {
         const std::string_view trimmed = utf8::trim(line);
         if (menu::line_tag(trimmed) != "include") {
             out += line;

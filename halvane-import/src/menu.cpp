@@ -43,17 +43,6 @@ std::optional<Encoding> encoding_named(std::string_view name) {
     return std::nullopt;
 }
 
-// The lines of the bytes, each with its "\n".
-std::vector<std::string_view> raw_lines(std::string_view bytes) {
-    std::vector<std::string_view> out;
-    for (size_t start = 0; start < bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
-        out.push_back(bytes.substr(start, end - start));
-        start = end;
-    }
-    return out;
-}
-
 // The tag of a raw line, read before its encoding is known: tags are ASCII.
 std::optional<std::string> raw_tag(std::string_view line) {
     const size_t first = line.find_first_not_of(" \t");

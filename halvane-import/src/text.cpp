@@ -22,6 +22,16 @@ std::pair<size_t, bool> step(std::string_view s, size_t i) {
 
 }  // namespace
 
+std::vector<std::string_view> raw_lines(std::string_view bytes) {
+    std::vector<std::string_view> out;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+        out.push_back(bytes.substr(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
     std::vector<std::string_view> out;
     size_t start = 0;

@@ -12,6 +12,8 @@ namespace halvane::import {
 // The text cut at each "\n" (a "\r" before it dropped), each line trimmed of
 // Unicode white space.
 std::vector<std::string_view> trimmed_lines(std::string_view text);
+// The lines of the bytes as they stand, each with its "\n".
+std::vector<std::string_view> raw_lines(std::string_view bytes);
 
 // Words separated by runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view text);
