@@ -86,6 +86,7 @@ std::string with_includes(std::string_view text, const std::filesystem::path& di
         if (fs::is_directory(path, ec)) {
             for (const auto& e : fs::directory_iterator(path, ec))
                 if (std::error_code file_ec; e.is_regular_file(file_ec)) files.push_back(e.path());
+            if (ec) skip(fmt::format("cannot read {}: {}", display(path.native()), ec.message()));
             std::sort(files.begin(), files.end());
         } else {
             files.push_back(path);
