@@ -20,6 +20,7 @@ struct Result {
     std::optional<MouseBinding> binding;
     std::string note;
     std::string skip;
+    bool drag = false;  // a MoveN line
 };
 
 Result skip(std::string reason) { return {std::nullopt, {}, std::move(reason)}; }
@@ -173,6 +174,7 @@ Result convert(std::span<const std::string_view> key_words, std::string_view com
         const std::string_view on_press = "runs on the press, not on the release";
         r.note = r.note.empty() ? std::string(on_press) : fmt::format("{}; {}", r.note, on_press);
     }
+    r.drag = event->first == Event::Drag;
     r.binding->context = *context;
     r.binding->button = uint8_t(event->second);
     r.binding->mods = std::move(mod_text);
@@ -194,15 +196,19 @@ void convert_line(std::string_view line, std::span<const std::string_view> key_w
         return;
     }
     const MouseBinding& b = *r.binding;
-    const bool taken = std::any_of(config.mouse_bindings.begin(), config.mouse_bindings.end(), [&](const MouseBinding& o) {
+    const auto taken = std::find_if(config.mouse_bindings.begin(), config.mouse_bindings.end(), [&](const MouseBinding& o) {
         return o.context == b.context && o.button == b.button && o.mods == b.mods;
     });
-    if (taken) {
+    // Every press raises: a press bound to raise leaves its button to the
+    // drag that a Move line binds.
+    const bool only_raises = taken != config.mouse_bindings.end() && taken->action == "raise" && r.drag;
+    if (taken != config.mouse_bindings.end() && !only_raises) {
         report.skipped.push_back(fmt::format("`{}` — duplicate of an earlier binding for {}", line, press_text(b)));
         return;
     }
     if (!r.note.empty()) report.notes.push_back(fmt::format("{} → {}: {}", press_text(b), b.action, r.note));
-    config.mouse_bindings.push_back(std::move(*r.binding));
+    if (only_raises) taken->action = b.action;
+    else config.mouse_bindings.push_back(std::move(*r.binding));
 }
 
 }  // namespace halvane::import::mouse

@@ -195,6 +195,16 @@ TEST(ImportKeys, MouseLines) {
     EXPECT_EQ(config.mouse_bindings, (std::vector<MouseBinding>{{"titlebar", 1, "", "lower"}}));
     EXPECT_EQ(report.skipped, std::vector<std::string>{
                                   "`OnTitlebar Move1 :StartMoving` — duplicate of an earlier binding for titlebar button 1"});
+
+    // A press that only raises and a drag of the same button: the press
+    // raises anyway, so the drag holds the button.
+    for (const char* lines : {"OnWindow Mod1 Mouse1 :Raise\nOnWindow Mod1 Move1 :StartMoving\n",
+                              "OnWindow Mod1 Move1 :StartMoving\nOnWindow Mod1 Mouse1 :Raise\n"}) {
+        ImportedConfig split;
+        ConversionReport split_report;
+        keys::convert_keys(lines, split, split_report);
+        EXPECT_EQ(split.mouse_bindings, (std::vector<MouseBinding>{{"window", 1, "Alt", "move"}})) << lines;
+    }
 }
 
 TEST(ImportKeys, DuplicatesAndCounts) {

@@ -42,17 +42,25 @@ protected:
 // it, with no arguments, and the window manager started on it.
 class DebianImportTest : public ImportSessionTest {
 protected:
-    void import_and_start(const std::string& own_init = {}) {
+    void import_and_start(const std::string& own_init = {}, const std::string& own_keys = {}) {
         for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
             if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
         const fs::path in = x->home() / ".fluxbox";
-        for (const char* f : {"keys", "apps"}) write_file(in / f, read_file(ETC / f));
+        write_file(in / "apps", read_file(ETC / "apps"));
+        write_file(in / "keys", read_file(ETC / "keys") + "\n" + own_keys);
         write_file(in / "init", read_file(ETC / "init") + "\n" + own_init);
         write_file(in / "menu", read_file(ETC / "fluxbox-menu"));
         const RunResult imported = x->run({HALVANE_IMPORT_BIN});
         ASSERT_EQ(imported.status, 0) << imported.err;
         start_wm();
         ASSERT_TRUE(x->wait_for_log("halvane", "entering event loop")) << x->log_text();
+    }
+    // The modifier held, the button dragged from (x0, y0) by (dx, dy) in four steps.
+    void drag(const std::string& mod, const std::string& button, int x0, int y0, int dx, int dy) {
+        xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "keydown", mod, "mousedown", button});
+        for (int step = 1; step <= 4; ++step)
+            xdotool({"mousemove", std::to_string(x0 + dx * step / 4), std::to_string(y0 + dy * step / 4)});
+        xdotool({"mouseup", button, "keyup", mod});
     }
     // The colour of the title bar's first row, in the middle, once it is `want`.
     bool title_shows(xcb_window_t client, xcb_window_t frame, uint32_t want) {
@@ -78,12 +86,8 @@ TEST_F(DebianImportTest, AltDragMovesAndResizesAnXterm) {
     ASSERT_NE(frame, 0u);
     const auto before = geometry_of(c.get(), frame);
     ASSERT_TRUE(before);
-    // Alt held, the button dragged from (x0, y0) by (dx, dy) in four steps.
     auto alt_drag = [&](const std::string& button, int x0, int y0, int dx, int dy) {
-        xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "keydown", "alt", "mousedown", button});
-        for (int step = 1; step <= 4; ++step)
-            xdotool({"mousemove", std::to_string(x0 + dx * step / 4), std::to_string(y0 + dy * step / 4)});
-        xdotool({"mouseup", button, "keyup", "alt"});
+        drag("alt", button, x0, y0, dx, dy);
     };
     alt_drag("1", before->x + before->width / 2, before->y + before->height / 2, 160, 120);
     EXPECT_TRUE(wait_until([&] {
@@ -97,6 +101,21 @@ TEST_F(DebianImportTest, AltDragMovesAndResizesAnXterm) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == moved->x && g->width > moved->width + 60 && g->height > moved->height + 40;
+    }, 10s)) << x->log_text();
+}
+
+// A press bound to raise and a drag of the same button, on lines of their
+// own: the drag moves the window, as in Fluxbox.
+TEST_F(DebianImportTest, ADragBoundApartFromItsRaisingPressMoves) {
+    ASSERT_NO_FATAL_FAILURE(import_and_start({}, "OnWindow Control Mouse1 :Raise\nOnWindow Control Move1 :StartMoving\n"));
+    const auto [client, frame] = framed_xterm("control-drag", {"-geometry", "60x15+100+100"});
+    ASSERT_NE(frame, 0u);
+    const auto before = geometry_of(c.get(), frame);
+    ASSERT_TRUE(before);
+    drag("ctrl", "1", before->x + before->width / 2, before->y + before->height / 2, 160, 120);
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(c.get(), frame);
+        return g && g->x == before->x + 160 && g->y == before->y + 120;
     }, 10s)) << x->log_text();
 }
 
