@@ -14,8 +14,8 @@ constexpr std::string_view ROLE_NOTE =
     "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
     "dropped (the rule may match more broadly).";
 constexpr std::string_view REGEX_NOTE =
-    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
-    "won't match as Fluxbox did.";
+    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally "
+    "(case-insensitively), so it won't match as Fluxbox did.";
 
 bool has_matcher(const WindowRule& r) { return r.class_ || r.name || r.title; }
 
@@ -78,19 +78,18 @@ WindowRule header_rule(std::string_view line, State& s, std::vector<std::string>
         return rule;
     }
     for (const auto& o : others)
-        notes.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more "
-                                         "broadly)",
-                                         line, o));
+        notes.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more broadly)",
+                                    line, o));
     // Fluxbox matches a title pattern against the whole title.
     if (rule.title)
-        notes.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the "
-                                         "window title in any case (the rule may match more broadly{})",
-                                         line, looks_like_pattern(*rule.title) ? ", or not as the pattern did" : ""));
+        notes.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the window "
+                                    "title in any case (the rule may match more broadly{})",
+                                    line, looks_like_pattern(*rule.title) ? ", or not as the pattern did" : ""));
     // "{2}": only so many of the matching windows.
     if (auto count = brace_text(rest); count && !count->empty())
-        notes.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every "
-                                         "matching window)",
-                                         line, *count));
+        notes.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every matching "
+                                    "window)",
+                                    line, *count));
     return rule;
 }
 
