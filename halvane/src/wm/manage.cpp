@@ -384,8 +384,15 @@ Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     GroupId id = cit->second.group;
     auto git = groups.find(id);
     if (git == groups.end()) return {};
-    if (git->second.maximized || git->second.fullscreen) return send_synthetic_configure(id);
-    return configure_as_asked(*this, ev.window, id, ev.value_mask, ev.x, ev.y, ev.width, ev.height);
+    const Group& g = git->second;
+    uint16_t mask = ev.value_mask;
+    // A maximized axis stays filled; an axis it is not maximized on is the
+    // client's to size and place.
+    if (g.maximized && g.maximized_axes.horz) mask &= uint16_t(~(bit::X | bit::WIDTH));
+    if (g.maximized && g.maximized_axes.vert) mask &= uint16_t(~(bit::Y | bit::HEIGHT));
+    if (g.fullscreen || (g.maximized && !(mask & (bit::X | bit::Y | bit::WIDTH | bit::HEIGHT))))
+        return send_synthetic_configure(id);
+    return configure_as_asked(*this, ev.window, id, mask, ev.x, ev.y, ev.width, ev.height);
 }
 
 Result<void> Wm::update_size_hints(Window w) {

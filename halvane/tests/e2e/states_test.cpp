@@ -306,6 +306,42 @@ TEST_F(StatesTest, OneAxisMaximizesThatAxisAlone) {
     }));
 }
 
+// Maximized on one axis, a window still sizes itself on the other: a
+// terminal asked for more columns, or more rows, takes them there, while the
+// maximized axis stays filled.
+TEST_F(StatesTest, OneAxisMaximizedWindowSizesItselfOnTheOther) {
+    start_wm();
+    struct Case {
+        const char* name;
+        bool vert;
+    };
+    for (const Case& cs : {Case{"vert", true}, Case{"horz", false}}) {
+        SCOPED_TRACE(cs.name);
+        const std::string title = std::string("self-") + cs.name;
+        const fs::path go = x->root() / title;
+        auto [w, frame] = framed_xterm(
+            title, {"-xrm", "XTerm*allowWindowOps: true", "-geometry", "40x10+300+200", "-e", "sh", "-c",
+                    "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done; printf '\\033[8;30;100t'; exec sleep 600"});
+        ASSERT_NE(frame, 0u);
+        const Geometry home = frame_geometry(frame);
+        run_ok({"wmctrl", "-r", title, "-b", std::string("add,maximized_") + cs.name});
+        ASSERT_TRUE(wait_until([&] {
+            const Geometry g = frame_geometry(frame);
+            return cs.vert ? g.height > 1000 : g.width > 1800;
+        })) << frame_geometry(frame);
+        const Geometry filled = frame_geometry(frame);
+        write_file(go, "");
+        // 60 more columns or 20 more rows on the axis that is not maximized;
+        // the other as it was once the terminal's hints settle.
+        EXPECT_TRUE(wait_until([&] {
+            const Geometry g = frame_geometry(frame);
+            return cs.vert ? g.width > home.width + 300 && g.y == filled.y && g.height == filled.height
+                           : g.height > home.height + 200 && g.x == filled.x && g.width == filled.width;
+        })) << frame_geometry(frame) << " filled " << filled << "\n" << x->log_text();
+        EXPECT_TRUE(has_state(w, std::string("_NET_WM_STATE_MAXIMIZED_") + (cs.vert ? "VERT" : "HORZ")));
+    }
+}
+
 // A panel that comes later reserves its edge: every maximized window (on
 // the axes it is maximized on) and every filled one make room for it, and
 // take the room back when it goes. The panel, kept above, stays on top.
