@@ -79,6 +79,46 @@ xcb_window_t map_hinted(xcb_connection_t* oc, std::string_view name) {
                    Hints{4 | 16 | 32 | 64 | 256, 100, 100, 300, 200, 205, 155, 405, 305, 10, 10, 0, 0, 0, 0, 5, 5, 0});
 }
 
+// wmctrl's place and size for a maximized or fullscreen window: an axis it
+// is maximized on stays filled and the other takes them; a fullscreen window
+// keeps covering its monitor. The window is one that does not set its hints
+// again when it is sized, so nothing but the request moves it.
+TEST_F(ClientMessageTest, WmctrlLeavesAMaximizedAxisFilled) {
+    start_wm();
+    auto own = x->connect();
+    struct Case {
+        const char* name;
+        const char* state;
+        bool horz_free;
+    };
+    const Case cases[] = {
+        {"max-both", "add,maximized_vert,maximized_horz", false},
+        {"max-vert", "add,maximized_vert", true},
+        {"full", "add,fullscreen", false},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        map_own(own.get(), cs.name, {300, 300, 300, 200});
+        const xcb_window_t frame = framed(cs.name).second;
+        ASSERT_NE(frame, 0u);
+        auto box = [&] {
+            auto g = geometry_of(conn(), frame);
+            return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+        };
+        const Box home = box();
+        ASSERT_EQ(x->run({"wmctrl", "-r", cs.name, "-b", cs.state}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return box().h > home.h + 300; })) << box();
+        const Box filled = box();
+        ASSERT_EQ(x->run({"wmctrl", "-r", cs.name, "-e", "0,100,120,250,150"}).status, 0);
+        if (cs.horz_free)
+            EXPECT_TRUE(wait_until([&] { return box().x == 100 && box().w < home.w; })) << box();
+        handled_by_wm(own.get());
+        const Box now = box();
+        EXPECT_EQ(std::pair(now.y, now.h), std::pair(filled.y, filled.h)) << now;
+        if (!cs.horz_free) EXPECT_EQ(std::pair(now.x, now.w), std::pair(filled.x, filled.w)) << now;
+    }
+}
+
 // A window rule's size is held to the window's hints like any other request.
 TEST_F(ClientMessageTest, AWindowRulesSizeIsHeldToTheHints) {
     start_wm("[[window-rule]]\ntitle = \"ruled\"\nwidth = 1000\nheight = 50\n");
