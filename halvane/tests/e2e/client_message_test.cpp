@@ -1,7 +1,8 @@
-// Client messages from real tools: wmctrl moving and sizing a window, a
-// window held to its size hints whoever sizes it, hints and an aspect ratio
-// set after mapping, a size without a place that keeps the gravity's point,
-// and a window asking for its frame extents before it is mapped.
+// Client messages from real tools: wmctrl moving and sizing a window, and a
+// maximized or fullscreen one, a window held to its size hints whoever sizes
+// it, hints and an aspect ratio set after mapping, a size without a place
+// that keeps the gravity's point, and a window asking for its frame extents
+// before it is mapped.
 #include <array>
 #include <functional>
 #include <optional>
