@@ -169,6 +169,33 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     EXPECT_TRUE(cpu_proc->running());
 }
 
+// A maximized window makes room for a slit that a dock application opens
+// after it, and takes the room back when the slit closes again.
+TEST_F(SlitsTest, AMaximizedWindowMakesRoomForASlitThatComesAndGoes) {
+    start_with("[[slit]]\nedge = \"bottom\"\n", "");
+    xcb_connection_t* conn = c.get();
+    auto [term, frame] = framed_xterm("room-for-the-slit");
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(term), "-b", "add,maximized_vert,maximized_horz"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }, 10s));
+
+    auto [clock_proc, clock] = dockapp("wmclock");
+    ASSERT_TRUE(clock);
+    const xcb_window_t slit = parent_of(conn, clock).value_or(0);
+    ASSERT_TRUE(slit);
+    Geometry s{};
+    EXPECT_TRUE(wait_until([&] {
+        s = geometry(conn, slit);
+        return s.y + s.h == 1024 && s.y < 1024;
+    }, 10s));
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, s.y); }, 10s))
+        << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << s.y;
+
+    clock_proc->stop();
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }, 10s))
+        << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h;
+}
+
 TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
     auto [clock_proc, cpu_proc, clock, cpu, slit] =
         start_docked("# the dock order\n\n# one class a line\nDockApp\nWMClock\n", false);

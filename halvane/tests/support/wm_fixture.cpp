@@ -212,7 +212,7 @@ std::pair<Child*, xcb_window_t> WmTest::dockapp(const std::string& program) {
         const uint32_t own = ~xcb_get_setup(c.get())->resource_id_mask;
         auto parent = parent_of(c.get(), icon);
         return parent && *parent != root_of(c.get()) && ((*parent ^ icon) & own) != 0;
-    }, 10s, 50ms);
+    }, startup_timeout, 50ms);
     EXPECT_TRUE(found) << program << " was not swallowed\n" << x->log_text();
     return {&child, icon};
 }

@@ -101,6 +101,8 @@ Rect slit_monitor(const Wm& wm) { return monitor_fallback(monitor_areas(wm)); }
 Result<void> Wm::relayout_slit(size_t slit) {
     if (slit >= slits.size()) return {};
     Slit& s = slits[slit];
+    const bool was_mapped = s.mapped;
+    const Rect was_at = s.rect;
     if (!s.dockapps.empty()) {
         slits::Layout layout = slits::layout(s.edge, s.size, s.dockapps, slit_monitor(*this));
         s.mapped = true;
@@ -131,14 +133,17 @@ Result<void> Wm::relayout_slit(size_t slit) {
             !r)
             return r;
     } else {
-        bool was_shown = s.mapped;
         s.mapped = false;
-        if (was_shown)
+        if (was_mapped)
             if (auto r = conn->unmap_window(s.window); !r) return r;
         for (x::Atom a : {atoms.NET_WM_STRUT_PARTIAL, atoms.NET_WM_STRUT})
             if (auto r = conn->delete_property_checked(s.window, a); !r) return fail(Error(r.error()));
     }
-    return rebuild_lock_shields();
+    if (auto r = rebuild_lock_shields(); !r) return r;
+    // A slit that came, went or changed its size cuts the work area anew:
+    // the windows that fill it make room or take the room back.
+    if (slits[slit].mapped == was_mapped && (!was_mapped || slits[slit].rect == was_at)) return {};
+    return refit_to_work_area();
 }
 
 Result<void> Wm::relayout_slits() {
