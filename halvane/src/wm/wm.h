@@ -720,8 +720,12 @@ struct Wm {
     Result<void> swallow_dockapp(Window w, bool has_icon_window, Window icon_window);
     Result<void> remove_dockapp(Window w);
     Result<void> relayout_slit(size_t slit);
-    // Every slit, in order, stopping at the first error (monitor changes).
-    Result<void> relayout_slits();
+    // Lays a slit out again; whether it came, went or changed its place.
+    Result<bool> lay_out_slit(size_t slit);
+    // Every slit, in order, stopping at the first error; `refit` fits the
+    // windows that fill the work area to it when a slit changed (a monitor
+    // change refits them itself, once the windows have moved).
+    Result<void> relayout_slits(bool refit);
     // The slits' part of Reconfigure: edges and sizes of the new
     // configuration, its slitlist order, a fresh layout.
     Result<void> reconfigure_slits();

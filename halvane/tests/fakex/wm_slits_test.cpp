@@ -385,7 +385,7 @@ TEST_F(WmSlitsTest, EdgeFromTheMenuMovesTheSlitAndItsStruts) {
 
     // A monitor change lays it out on the new slit monitor.
     wm->monitors = {{"left", 0, 0, 1280, 1024, false}, {"main", 1280, 0, 1920, 1080, true}};
-    ASSERT_TRUE(wm->relayout_slits());
+    ASSERT_TRUE(wm->relayout_slits(false));
     EXPECT_EQ(wm->slits[0].rect, (Rect{2220, 0, 40, 30}));
 }
 

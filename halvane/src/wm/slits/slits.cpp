@@ -98,8 +98,8 @@ namespace {
 Rect slit_monitor(const Wm& wm) { return monitor_fallback(monitor_areas(wm)); }
 }  // namespace
 
-Result<void> Wm::relayout_slit(size_t slit) {
-    if (slit >= slits.size()) return {};
+Result<bool> Wm::lay_out_slit(size_t slit) {
+    if (slit >= slits.size()) return false;
     Slit& s = slits[slit];
     const bool was_mapped = s.mapped;
     const Rect was_at = s.rect;
@@ -112,44 +112,53 @@ Result<void> Wm::relayout_slit(size_t slit) {
         place.y = s.rect.y;
         place.width = s.rect.w;
         place.height = s.rect.h;
-        if (auto r = conn->configure_window(s.window, place); !r) return r;
+        if (auto r = conn->configure_window(s.window, place); !r) return fail(r.error());
         for (const slits::Placement& p : layout.placements) {
             x::WindowChanges at;
             at.x = p.x;
             at.y = p.y;
-            if (auto r = conn->configure_window(p.window, at); !r) return r;
+            if (auto r = conn->configure_window(p.window, at); !r) return fail(r.error());
         }
-        if (auto r = conn->map_window(s.window); !r) return r;
+        if (auto r = conn->map_window(s.window); !r) return fail(r.error());
         x::WindowChanges above;
         above.stack_mode = x::stack_mode::ABOVE;
-        if (auto r = conn->configure_window(s.window, above); !r) return r;
+        if (auto r = conn->configure_window(s.window, above); !r) return fail(r.error());
         auto values = slits::strut_values(s.edge, s.rect, strut_extent(*this));
         if (auto r = conn->change_property32(x::PropMode::Replace, s.window, atoms.NET_WM_STRUT_PARTIAL,
                                              x::atom::CARDINAL, values);
             !r)
-            return r;
+            return fail(r.error());
         if (auto r = conn->change_property32(x::PropMode::Replace, s.window, atoms.NET_WM_STRUT, x::atom::CARDINAL,
                                              std::span(values).first(4));
             !r)
-            return r;
+            return fail(r.error());
     } else {
         s.mapped = false;
         if (was_mapped)
-            if (auto r = conn->unmap_window(s.window); !r) return r;
+            if (auto r = conn->unmap_window(s.window); !r) return fail(r.error());
         for (x::Atom a : {atoms.NET_WM_STRUT_PARTIAL, atoms.NET_WM_STRUT})
             if (auto r = conn->delete_property_checked(s.window, a); !r) return fail(Error(r.error()));
     }
-    if (auto r = rebuild_lock_shields(); !r) return r;
-    // A slit that came, went or changed its size cuts the work area anew:
-    // the windows that fill it make room or take the room back.
-    if (slits[slit].mapped == was_mapped && (!was_mapped || slits[slit].rect == was_at)) return {};
-    return refit_to_work_area();
+    if (auto r = rebuild_lock_shields(); !r) return fail(r.error());
+    return slits[slit].mapped != was_mapped || (was_mapped && slits[slit].rect != was_at);
 }
 
-Result<void> Wm::relayout_slits() {
-    for (size_t i = 0; i < slits.size(); ++i)
-        if (auto r = relayout_slit(i); !r) return r;
-    return {};
+// A slit that came, went or changed its size cuts the work area anew: the
+// windows that fill it make room or take the room back.
+Result<void> Wm::relayout_slit(size_t slit) {
+    auto changed = lay_out_slit(slit);
+    if (!changed) return fail(changed.error());
+    return *changed ? refit_to_work_area() : Result<void>{};
+}
+
+Result<void> Wm::relayout_slits(bool refit) {
+    bool any = false;
+    for (size_t i = 0; i < slits.size(); ++i) {
+        auto changed = lay_out_slit(i);
+        if (!changed) return fail(changed.error());
+        any = any || *changed;
+    }
+    return any && refit ? refit_to_work_area() : Result<void>{};
 }
 
 Result<void> Wm::reconfigure_slits() {
@@ -159,7 +168,7 @@ Result<void> Wm::reconfigure_slits() {
         slits[i].size = config.slits[i].size;
     }
     for (size_t i = 0; i < slits.size(); ++i) order_slit(i);
-    return relayout_slits();
+    return relayout_slits(true);
 }
 
 std::optional<Window> Wm::dockapp_at(size_t slit, int16_t x, int16_t y) const {

@@ -126,7 +126,7 @@ Result<void> Wm::refresh_monitors() {
     auto [width, height] = desktop_geometry(monitor_areas(*this));
     if (auto r = ewmh::set_desktop_geometry(*conn, atoms, root, width, height); !r) return r;
     log::info("halvane::wm", "monitors ({}): {}", monitors.size(), describe(monitors));
-    if (auto r = relayout_slits(); !r) return r;
+    if (auto r = relayout_slits(false); !r) return r;
     if (auto r = rescan_struts(false); !r) return r;
     if (auto r = refresh_monitor_sets(previous); !r) return r;
     // Each monitor's work area may be another now: the windows that fill
