@@ -10,14 +10,73 @@
 
 namespace halvane::import {
 
+namespace {
+
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// The lines of a resource file as the X resource manager joins them: a line
+// that ends in an unescaped backslash goes on with the next. Comments do not.
+std::vector<std::string> resource_lines(std::string_view text) {
+    std::vector<std::string> out;
+    bool continued = false;
+    for (std::string_view line : raw_lines(text)) {
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::string_view start = utf8::trim_start(line);
+        const bool comment = !continued && (start.starts_with('!') || start.starts_with('#'));
+        if (continued) out.back() += line;
+        else out.emplace_back(line);
+        const size_t kept = line.find_last_not_of('\\');
+        const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;
+        continued = !comment && backslashes % 2 == 1;
+        if (continued) out.back().pop_back();
+    }
+    return out;
+}
+
+// A value with the escapes of the X resource manager read: "\n" a newline,
+// "\\" a backslash, "\ " and "\<tab>" themselves, "\ooo" the byte of that
+// octal number; any other backslash stays. Fluxbox writes every byte beyond
+// ASCII so. Escaped bytes that are no UTF-8 are taken as Latin-1, as the
+// file's own bytes would be; a NUL ends the value, as it does for Fluxbox.
+std::string unescape_value(std::string_view raw, bool latin1 = false) {
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const std::string_view next = raw.substr(i + 1);
+        if (raw[i] != '\\' || next.empty()) {
+            out += raw[i];
+        } else if (next[0] == 'n') {
+            out += '\n';
+            ++i;
+        } else if (next[0] == '\\' || next[0] == ' ' || next[0] == '\t') {
+            out += next[0];
+            ++i;
+        } else if (next.size() >= 3 && is_octal(next[0]) && is_octal(next[1]) && is_octal(next[2])) {
+            const char byte = static_cast<char>((next[0] - '0') * 64 + (next[1] - '0') * 8 + (next[2] - '0'));
+            if (byte == '\0') break;
+            out += latin1 ? latin1_to_utf8(std::string_view(&byte, 1)) : std::string(1, byte);
+            i += 3;
+        } else {
+            out += '\\';
+        }
+    }
+    if (!latin1 && !utf8::valid(out)) return unescape_value(raw, true);
+    return out;
+}
+
+}  // namespace
+
 ResourceMap read_resources(std::string_view text) {
     ResourceMap map;
-    for (std::string_view line : trimmed_lines(text)) {
+    for (const std::string& whole : resource_lines(text)) {
+        const std::string_view line = utf8::trim(whole);
         if (line.empty() || line.starts_with('!') || line.starts_with('#')) continue;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
+        // Leading blanks are skipped before the escapes are read, so that an
+        // escaped blank starts the value.
         map.insert_or_assign(std::string(utf8::trim(line.substr(0, colon))),
-                             std::string(utf8::trim(line.substr(colon + 1))));
+                             std::string(utf8::trim_end(unescape_value(utf8::trim_start(line.substr(colon + 1))))));
     }
     return map;
 }

@@ -33,6 +33,31 @@ TEST(ImportResources, LinesCommentsAndLastWins) {
     EXPECT_EQ(resource(read_resources("x: #1"), "x"), "#1");
 }
 
+// Values are read as the X resource manager reads them, which is how Fluxbox
+// writes every byte beyond ASCII.
+TEST(ImportResources, EscapesAndContinuedLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(x: Espa\303\247o de trabalho 5)", "Espaço de trabalho 5"},
+        {R"(x: \342\236\212, \342\236\201)", "➊, ➁"},
+        // Escaped bytes that are no UTF-8 are Latin-1, as a file's own bytes.
+        {R"(x: Espa\347o)", "Espaço"},
+        {R"(x: a\\b \\303 c\nd)", "a\\b \\303 c\nd"},
+        {"x: \\ lead\\\tx", " lead\tx"},
+        // A backslash before anything else stays, as do short octal runs.
+        {R"(x: C:\path \12 \9)", "C:\\path \\12 \\9"},
+        {R"(x: ab\000cd)", "ab"},
+        {"x: one,\\\n  two\\\r\n,three", "one,  two,three"},
+        // An escaped backslash at the end does not go on; a comment never does.
+        {"x: end\\\\\ny: next", "end\\"},
+        {"! comment \\\nx: kept", "kept"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(resource(read_resources(text), "x"), want) << text;
+    EXPECT_EQ(resource(read_resources("x: end\\\\\ny: next"), "y"), "next");
+    EXPECT_EQ(settings("session.screen0.workspaceNames: Espa\\303\\247o de trabalho 1,\\342\\236\\212,").config
+                  .workspace_names,
+              (std::vector<std::string>{"Espaço de trabalho 1", "➊"}));
+}
+
 TEST(ImportInit, WorkspaceCount) {
     const std::pair<const char*, std::optional<uint32_t>> cases[] = {
         {"  +4  ", 4}, {"0", 1}, {"128", 64}, {"64", 64}, {"four", std::nullopt}, {"-2", std::nullopt},

@@ -171,6 +171,22 @@ TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
     EXPECT_TRUE(title_shows(client, frame, 0xffff00)) << x->log_text();
 }
 
+// Desktop names as Fluxbox saves them, every byte beyond ASCII escaped, one
+// line continued: published as Fluxbox shows them.
+TEST_F(ImportSessionTest, EscapedDesktopNamesArePublishedAsFluxboxShowsThem) {
+    write_file(x->home() / ".fluxbox/init",
+               "session.screen0.workspaces:\t3\n"
+               "session.screen0.workspaceNames:\tEspa\\303\\247o de trabalho 1,\\342\\236\\212,\\\n"
+               "\\342\\236\\201,\n");
+    const RunResult imported = x->run({HALVANE_IMPORT_BIN});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    start_wm();
+    EXPECT_TRUE(wait_until([&] {
+        return x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"}) ==
+               "_NET_DESKTOP_NAMES(UTF8_STRING) = \"Espaço de trabalho 1\", \"➊\", \"➁\"\n";
+    }, 10s)) << x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"});
+}
+
 TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
         if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
