@@ -1,5 +1,7 @@
 #include "emit.h"
 
+#include <tuple>
+
 #include <fmt/format.h>
 
 namespace halvane::import::emit {
@@ -146,10 +148,18 @@ std::string config_toml(const ImportedConfig& config) {
 std::string keys_toml(const ImportedConfig& config) {
     if (config.key_bindings.empty() && config.mouse_bindings.empty() && config.commented_bindings.empty()) return {};
     tomlw::Document doc;
+    const std::tuple<std::string_view, std::string_view, const std::optional<std::string>&> moved[] = {
+        {"chord-leader", "Super+x", config.chord_leader}, {"argument-key", "Super+u", config.argument_key}};
+    for (const auto& [key, built_in, value] : moved)
+        if (value)
+            doc.set(key, tomlw::Value(*value))
+                .comment_key(key, fmt::format("In place of the built-in {}, which a binding below takes.", built_in));
+    // The header ends without an empty line; keys of the root need one.
+    const bool root_keys = !doc.empty();
     tomlw::Table keys;
     for (const KeyBinding& b : config.key_bindings) keys.set(b.combo, tomlw::Value(b.action));
     insert_section(doc, "keys", std::move(keys), KEYS_COMMENT);
-    std::string text = std::string(KEYS_HEADER) + tomlw::render(doc);
+    std::string text = std::string(KEYS_HEADER) + (root_keys ? "\n" : "") + tomlw::render(doc);
 
     // Right after [keys], so the lines are its own once uncommented.
     if (!config.commented_bindings.empty()) {

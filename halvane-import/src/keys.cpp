@@ -190,6 +190,63 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
     return {std::nullopt, {}, fmt::format("unrecognized command '{}'", word)};
 }
 
+// The window manager's built-in chord leader and argument key. Its key
+// dispatcher looks at both before the [keys] table, so a binding of either
+// would never run.
+struct TakenKey {
+    std::string_view combo;
+    std::string_view setting;
+    std::string_view what;
+    std::optional<std::string> ImportedConfig::*field;
+};
+constexpr TakenKey BUILT_IN_KEYS[] = {
+    {"Super+x", "chord-leader", "chord leader", &ImportedConfig::chord_leader},
+    {"Super+u", "argument-key", "argument key", &ImportedConfig::argument_key},
+};
+
+halvane::keys::Combo combo_of(std::string_view text) { return *halvane::keys::parse_combo(text, 0); }
+
+// The first combination the bindings leave free: the same key with more
+// modifiers, then another letter with them.
+std::optional<std::string> free_combo(std::string_view built_in, const std::vector<halvane::keys::Combo>& taken) {
+    constexpr std::string_view EXTRA[] = {"Shift+",       "Control+",     "Alt+",
+                                          "Control+Shift+", "Alt+Shift+", "Alt+Control+", "Alt+Control+Shift+"};
+    const char own = built_in.back();
+    std::string letters(1, own);
+    for (char c = 'a'; c <= 'z'; ++c)
+        if (c != own) letters += c;
+    for (char key : letters)
+        for (std::string_view extra : EXTRA) {
+            std::string text = fmt::format("Super+{}{}", extra, key);
+            if (std::find(taken.begin(), taken.end(), combo_of(text)) == taken.end()) return text;
+        }
+    return std::nullopt;
+}
+
+// Fluxbox runs the user's binding of a key that is a built-in here; so does
+// halvane once the built-in moves to a free combination.
+void free_built_in_keys(const std::vector<halvane::keys::Combo>& bound, ImportedConfig& config,
+                        ConversionReport& report) {
+    std::vector<halvane::keys::Combo> taken = bound;
+    // Each must also stay clear of the other.
+    for (const TakenKey& k : BUILT_IN_KEYS) taken.push_back(combo_of(k.combo));
+    for (const TakenKey& k : BUILT_IN_KEYS) {
+        if (std::find(bound.begin(), bound.end(), combo_of(k.combo)) == bound.end()) continue;
+        auto moved = free_combo(k.combo, taken);
+        if (!moved) {
+            report.notes.push_back(fmt::format("{} is Halvane's {} and no free combination is left to move it to — "
+                                               "your binding of {} never runs",
+                                               k.combo, k.what, k.combo));
+            continue;
+        }
+        report.notes.push_back(fmt::format("{} is bound in your keys file and is Halvane's built-in {}: the {} moves "
+                                           "to {} (`{}` in keys.toml), so your binding runs",
+                                           k.combo, k.what, k.what, *moved, k.setting));
+        taken.push_back(combo_of(*moved));
+        config.*k.field = std::move(*moved);
+    }
+}
+
 }  // namespace
 
 int modifier_of(std::string_view word) {
@@ -269,6 +326,7 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
         accepted.push_back(r.parsed);
         config.key_bindings.push_back(std::move(*r.binding));
     }
+    free_built_in_keys(accepted, config, report);
     return config.key_bindings.size();
 }
 

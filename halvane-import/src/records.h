@@ -76,6 +76,9 @@ struct ImportedConfig {
     // Bindings to desktops beyond the desktop count: kept in keys.toml as
     // comments, for a user who adds desktops.
     std::vector<KeyBinding> commented_bindings;
+    // Set when the bindings take the built-in chord leader or argument key:
+    // a free combination for each, so that the user's binding runs.
+    std::optional<std::string> chord_leader, argument_key;
     std::vector<MenuEntry> menu_entries;
     std::vector<std::string> slit_names;
     std::vector<WindowRule> window_rules;

@@ -37,6 +37,8 @@ ImportedConfig full() {
     c.key_bindings = {{"Super+Return", "spawn:xterm -e \"top\""}, {"F1", "desktop:1"}, {"Super+Return", "close"}};
     c.commented_bindings = {{"Control+F5", "desktop:5"}, {"F6", "move-to-desktop:6"}};
     c.mouse_bindings = {{"titlebar", 4, "Super", "lower"}};
+    c.chord_leader = "Super+Shift+x";
+    c.argument_key = "Super+Control+u";
     c.menu_entries = {{"xterm", "xterm"}, {"Apps › Fire\\fox", "firefox"}};
     c.slit_names = {"wmclock", "wmnet"};
     WindowRule a;
@@ -161,6 +163,8 @@ TEST(ImportEmit, LoaderReadsEverything) {
         EXPECT_EQ(loaded.desktops.names[1], "Two \"2\"");
         EXPECT_EQ(loaded.keys, (std::vector<std::pair<std::string, std::string>>{{"F1", "desktop:1"},
                                                                                 {"Super+Return", "close"}}));
+        EXPECT_EQ(loaded.chord_leader, "Super+Shift+x");
+        EXPECT_EQ(loaded.argument_key, "Super+Control+u");
         // The [[mouse]] entries after the commented bindings are still read.
         ASSERT_FALSE(loaded.mouse.empty());
         EXPECT_EQ(loaded.mouse.back().context, halvane::config::MouseContext::Titlebar);

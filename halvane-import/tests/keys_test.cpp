@@ -39,7 +39,7 @@ TEST(ImportKeys, Lines) {
         {"Mod4 Shift Return :Exec xterm -e  top", "Super+Shift+Return = spawn:xterm -e  top"},
         {"Shift Control Mod1 Delete :Exit", "Alt+Control+Shift+Delete = quit"},
         {"None F1 :Exec foo", "F1 = spawn:foo"},
-        {"x Mod4 :Close", "Super+x = close"},
+        {"c Mod4 :Close", "Super+c = close"},
         {"win ctrl alt super x :Close", "Super+Alt+Control+x = close"},
         {"Mod4 x Mod4 t :Exec foo", "skip: `Mod4 x Mod4 t :Exec foo` — multi-key chains aren't supported (use Halvane chords)"},
         {"Mod2 x :Exec foo", "skip: `Mod2 x :Exec foo` — modifier 'Mod2' not supported"},
@@ -136,7 +136,7 @@ TEST(ImportKeys, Lines) {
         {"Mod4 r :Tab 1", "skip: `Mod4 r :Tab 1` — no Halvane equivalent for 'Tab'"},
         // Key modes: a line of another mode than the default one, and the switch between them.
         {"Resize: Left :ResizeHorizontal -10", "skip: `Resize: Left :ResizeHorizontal -10` — binding of key mode 'Resize' (Halvane has no key modes)"},
-        {"default: Mod4 x :Close", "Super+x = close"},
+        {"default: Mod4 c :Close", "Super+c = close"},
         {"Mod4 r :KeyMode Resize", "skip: `Mod4 r :KeyMode Resize` — Halvane has no key modes"},
         {"F1: Exec xterm", "F1 = spawn:xterm"},
         // Desktops beyond the four of a setup that sets no count.
@@ -237,6 +237,45 @@ TEST(ImportKeys, DuplicatesAndCounts) {
 
     ImportedConfig none;
     EXPECT_EQ(keys::convert_keys("# nothing\nOnDesktop Mouse1 :RootMenu\n", none, report), 0u);
+}
+
+// A binding of the built-in chord leader or argument key runs, as in Fluxbox:
+// the built-in moves to a combination the bindings leave free.
+TEST(ImportKeys, BindingsOfTheChordLeaderAndArgumentKeyWin) {
+    struct Case {
+        const char* keys;
+        std::optional<std::string> leader, argument;
+    };
+    const Case cases[] = {
+        {"Mod4 x :Exec power-menu\n", "Super+Shift+x", std::nullopt},
+        {"Mod4 u :Shade\n", std::nullopt, "Super+Shift+u"},
+        // Any spelling of the same key; the next free combination.
+        {"Mod4 X :Exec a\nMod4 Shift x :Exec b\nWin u :Shade\nShift Mod4 u :Close\n", "Super+Control+x",
+         "Super+Control+u"},
+        // Every neighbour taken: another letter.
+        {"Mod4 x :Close\nMod4 Shift x :Close\nMod4 Control x :Close\nMod4 Mod1 x :Close\n"
+         "Mod4 Control Shift x :Close\nMod4 Mod1 Shift x :Close\nMod4 Mod1 Control x :Close\n"
+         "Mod4 Mod1 Control Shift x :Close\n",
+         "Super+Shift+a", std::nullopt},
+        // Only what is bound counts: other keys, lines left out, another modifier.
+        {"Mod4 Shift x :Exec a\nMod4 x :MacroCmd {Raise} {Focus}\nMod1 u :Shade\nMod4 x Mod4 u :Close\n",
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ImportedConfig config;
+        ConversionReport report;
+        keys::convert_keys(c.keys, config, report);
+        EXPECT_EQ(config.chord_leader, c.leader) << c.keys;
+        EXPECT_EQ(config.argument_key, c.argument) << c.keys;
+        EXPECT_EQ(report.notes.size(), size_t(c.leader.has_value()) + size_t(c.argument.has_value())) << c.keys;
+    }
+    ConversionReport report;
+    ImportedConfig config;
+    keys::convert_keys("Mod4 x :Exec power-menu\n", config, report);
+    EXPECT_EQ(report.notes, std::vector<std::string>{
+                                "Super+x is bound in your keys file and is Halvane's built-in chord leader: the "
+                                "chord leader moves to Super+Shift+x (`chord-leader` in keys.toml), so your binding "
+                                "runs"});
 }
 
 // Every action the converter writes is one the window manager reads.

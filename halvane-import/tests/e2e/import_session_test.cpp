@@ -171,6 +171,41 @@ TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
     EXPECT_TRUE(title_shows(client, frame, 0xffff00)) << x->log_text();
 }
 
+// A user's power menu on Super+x and shade on Super+u, halvane's built-in
+// chord leader and argument key: both run, and the chords follow the leader
+// to the key the report names.
+TEST_F(ImportSessionTest, BindingsOfSuperXAndSuperURunAndTheChordLeaderMoves) {
+    write_file(x->home() / ".fluxbox/keys", "# power menu\n"
+                                            "Mod4 x :Exec xterm -T \"power menu\"\n"
+                                            "Mod4 u :Shade\n"
+                                            "Mod4 Return :Exec xterm\n");
+    const RunResult imported = x->run({HALVANE_IMPORT_BIN});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("the chord leader moves to Super+Shift+x"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("the argument key moves to Super+Shift+u"), std::string::npos) << imported.out;
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
+    EXPECT_EQ(x->log_text().find("WARN"), std::string::npos) << x->log_text();
+
+    const auto [work, work_frame] = framed_xterm("work");
+    ASSERT_NE(work_frame, 0u);
+    ASSERT_TRUE(wait_until([&, work = work] { return active_window() == work; }, 10s)) << x->log_text();
+    const xcb_atom_t shaded = intern_atom(c.get(), "_NET_WM_STATE_SHADED");
+    auto has_shaded = [&](xcb_window_t w) {
+        const auto s = property_u32(c.get(), w, "_NET_WM_STATE");
+        return std::find(s.begin(), s.end(), shaded) != s.end();
+    };
+    xdotool({"key", "super+u"});
+    EXPECT_TRUE(wait_until([&, work = work] { return has_shaded(work); }, 10s)) << x->log_text();
+
+    xdotool({"key", "super+x"});
+    const auto [menu, menu_frame] = framed("power menu");
+    ASSERT_NE(menu_frame, 0u) << x->log_text();
+    ASSERT_TRUE(wait_until([&, menu = menu] { return active_window() == menu; }, 10s)) << x->log_text();
+    // The moved leader, then the built-in chord c, closes the focused window.
+    xdotool({"key", "super+shift+x", "c"});
+    EXPECT_TRUE(wait_until([&, menu = menu] { return !exists(c.get(), menu); }, 10s)) << x->log_text();
+}
+
 // Desktop names as Fluxbox saves them, every byte beyond ASCII escaped, one
 // line continued: published as Fluxbox shows them.
 TEST_F(ImportSessionTest, EscapedDesktopNamesArePublishedAsFluxboxShowsThem) {
