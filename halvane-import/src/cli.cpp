@@ -102,6 +102,7 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         outputs.push_back({"theme.toml", {}});
     }
     outputs.push_back({"slitlist", emit::slitlist_text(config)});
+    outputs.push_back({"startup", config.startup, std::nullopt, true});
     // A file with nothing to write is not written: one already in the
     // destination, from an earlier import or the starter set, stays in force.
     for (const Output& f : outputs) {

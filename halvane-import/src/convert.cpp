@@ -11,6 +11,7 @@
 #include "init.h"
 #include "keys.h"
 #include "menu.h"
+#include "startup.h"
 #include "style.h"
 #include "text.h"
 
@@ -183,6 +184,18 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
 
     if (auto text = read("apps", paths.apps, "absent — skipped"))
         source("apps", fmt::format("{} window rule(s)", apps::convert_apps(*text, config, report)));
+
+    // Not named in init: startfluxbox runs it, and it runs Fluxbox.
+    const std::filesystem::path startup_path = input_dir / "startup";
+    if (auto text = read("startup", startup_path, "absent — skipped")) {
+        std::string programs;
+        for (const std::string& p : startup::convert_startup(*text, startup_path.native(), config, report))
+            programs += (programs.empty() ? "" : ", ") + display(p);
+        source("startup", programs.empty() ? std::string("starts no program to carry")
+                                           : fmt::format("programs carried to Halvane's startup, which runs once at "
+                                                         "its start: {}",
+                                                         programs));
+    }
 
     return {std::move(config), std::move(report)};
 }

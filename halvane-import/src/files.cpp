@@ -64,6 +64,14 @@ std::expected<std::vector<fs::path>, int> missing_directories(const fs::path& di
     return missing;
 }
 
+// Run permission wherever there is read permission, as `chmod +x` gives it
+// under the usual umask. The window manager runs its startup with sh, so a
+// failure here only costs the user a way to run it by hand.
+void make_executable(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+}
+
 // Takes back the steps in reverse order; false when one of them could not be.
 bool undo(const std::vector<Step>& done, std::ostream& err) {
     bool whole = true;
@@ -189,6 +197,7 @@ bool write_outputs(const fs::path& dest, std::span<const Output> outputs, bool f
                 cannot("write", f.path, os_error_text(e));
                 return fail_and_undo();
             }
+            if (f.executable) make_executable(f.path);
             told += fmt::format("wrote {}\n", shown(f.path));
             continue;
         }
@@ -212,6 +221,7 @@ bool write_outputs(const fs::path& dest, std::span<const Output> outputs, bool f
         }
         if (target->mode) done.back().replaced = true;
         else done.push_back({Step::Kind::Created, target->path});
+        if (f.executable) make_executable(target->path);
         told += fmt::format("wrote {}\n", shown(f.path));
     }
     out << told;

@@ -25,6 +25,7 @@ struct Output {
     std::filesystem::path path;
     std::string text;
     std::optional<std::filesystem::path> link = {};
+    bool executable = false;  // whoever may read it may run it
 };
 
 // Writes every output into `dest`, or none. Each target and each directory to

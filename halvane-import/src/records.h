@@ -82,6 +82,9 @@ struct ImportedConfig {
     std::vector<MenuEntry> menu_entries;
     std::vector<std::string> slit_names;
     std::vector<WindowRule> window_rules;
+    // The window manager's startup script: the programs of Fluxbox's; empty
+    // when it starts none.
+    std::string startup;
 };
 
 struct ConversionReport {

@@ -32,7 +32,8 @@ const std::string EMPTY_REPORT =
     "#   keys      absent — skipped\n"
     "#   menu      absent — skipped\n"
     "#   slitlist  absent — skipped\n"
-    "#   apps      absent — skipped\n";
+    "#   apps      absent — skipped\n"
+    "#   startup   absent — skipped\n";
 
 // A small input directory that yields all three outputs.
 void small_input(const fs::path& in) {
@@ -201,7 +202,37 @@ TEST(ImportRun, ForceKeepsBackupsAndReplacesThroughRenames) {
     for (const auto& [path, text] : now) EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
 
     EXPECT_NE(r.out.find("wrote " + (out / "themes/style.toml").string() + "\n"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("#   apps      absent — skipped\n"));
+    EXPECT_TRUE(r.out.ends_with("#   startup   absent — skipped\n"));
+}
+
+// The carried startup script can be run as halvane's starter one can, new or
+// over the user's own (which needs --force and is kept).
+TEST(ImportRun, TheStartupScriptIsWrittenRunnable) {
+    TempDir in, out;
+    write_file(in / "startup", "#!/bin/sh\ntint2 &\nexec fluxbox\n");
+    const RunResult dry = run({"--dry-run", "--in", in.path(), "--out", out.path()});
+    EXPECT_NE(dry.out.find("\n# ---------- startup ----------\n#!/bin/sh\n"), std::string::npos) << dry.out;
+    auto runnable = [](const fs::path& p) {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 && (st.st_mode & 0111) == ((st.st_mode & 0444) >> 2) &&
+               (st.st_mode & S_IXUSR);
+    };
+    ASSERT_EQ(run({"--in", in.path(), "--out", out / "new"}).status, 0);
+    EXPECT_TRUE(runnable(out / "new/startup"));
+
+    write_file(out / "startup", "#!/bin/sh\n# mine\n");
+    ::chmod((out / "startup").c_str(), 0644);
+    RunResult r = run({"--in", in.path(), "--out", out.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find((out / "startup").string() + " already exists"), std::string::npos) << r.err;
+    r = run({"--force", "--in", in.path(), "--out", out.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(runnable(out / "startup"));
+    EXPECT_NE(read_file(out / "startup").find("\ntint2 &\n# exec fluxbox\n"), std::string::npos);
+    std::vector<std::string> kept;
+    for (const auto& [path, text] : tree(out.path()))
+        if (path.starts_with("startup.") && path.ends_with(".bak")) kept.push_back(text);
+    EXPECT_EQ(kept, std::vector<std::string>{"#!/bin/sh\n# mine\n"}) << r.out;
 }
 
 // The imported theme becomes the active one as the Themes menu makes one:

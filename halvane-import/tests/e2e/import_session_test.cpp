@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -222,6 +223,59 @@ TEST_F(ImportSessionTest, EscapedDesktopNamesArePublishedAsFluxboxShowsThem) {
     }, 10s)) << x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"});
 }
 
+// A startup file of the usual shape: its programs start under halvane, with
+// its variables, and the line that started Fluxbox does not run.
+TEST_F(ImportSessionTest, TheStartupFileStartsItsProgramsUnderHalvane) {
+    const fs::path in = x->home() / ".fluxbox";
+    write_file(in / "startup", "#!/bin/sh\n"
+                               "#\n"
+                               "# fluxbox startup-script:\n"
+                               "#\n"
+                               "# Lines starting with a '#' are ignored.\n"
+                               "\n"
+                               "# Change your keymap:\n"
+                               "xmodmap \"$HOME/.Xmodmap\"\n"
+                               "\n"
+                               "# Applications you want to run with fluxbox.\n"
+                               "# MAKE SURE THAT APPS THAT KEEP RUNNING HAVE AN ''&'' AT THE END.\n"
+                               "BACKGROUND='#336699'\n"
+                               "xsetroot -solid \"$BACKGROUND\" &\n"
+                               "PANEL=\"panel of $(basename \"$HOME\")\"\n"
+                               "xterm -T \"$PANEL\" -geometry 40x5+0+0 &\n"
+                               "# unclutter -idle 2 &\n"
+                               "\n"
+                               "# And last but not least we start fluxbox.\n"
+                               "# Because it is the last app you have to run it with ''exec'' before it.\n"
+                               "\n"
+                               "exec fluxbox\n"
+                               "# or if you want to keep a log:\n"
+                               "# exec fluxbox -log \"$fluxdir/log\"\n");
+    const RunResult imported = x->run({HALVANE_IMPORT_BIN});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("wrote " + (x->config_dir() / "startup").string() + "\n"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("#   startup   programs carried to Halvane's startup, which runs once at its start: "
+                                "xmodmap, xsetroot, xterm\n"),
+              std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("startup: `exec fluxbox` not carried"), std::string::npos) << imported.out;
+
+    Child& wm = start_wm();
+    ASSERT_TRUE(x->wait_for_start(wm));
+    EXPECT_NE(framed("panel of home").second, 0u) << x->log_text();
+    const xcb_window_t root_window = root();
+    const auto screen = geometry_of(c.get(), root_window);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(wait_until([&] {
+        return pixel_at(c.get(), root_window, int16_t(screen->width - 40), int16_t(screen->height / 2)) == 0x336699u;
+    }, 10s)) << x->log_text();
+    // Still the window manager: no other took over or was started.
+    const auto check = property_u32(c.get(), root_window, "_NET_SUPPORTING_WM_CHECK");
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(wm.running());
+    EXPECT_EQ(property_u32(c.get(), root_window, "_NET_SUPPORTING_WM_CHECK"), check);
+}
+
 TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
     for (const char* f : {"init", "keys", "apps", "fluxbox-menu"})
         if (!fs::is_regular_file(ETC / f)) GTEST_SKIP() << "fluxbox is not installed";
@@ -302,6 +356,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
                             "[end]\n");
     write_file(in / "my-menu", "[exec] (Included) {xterm -T \"included row\"}\n");
     write_file(in / "slitlist", "wmclock\nwmcpuload\n");
+    write_file(in / "startup", "#!/bin/sh\nexec startfluxbox\n");
     write_file(in / "apps", "[group]\n"
                             "  [app] (name=xterm)\n"
                             "  [app] (class=UXTerm)\n"

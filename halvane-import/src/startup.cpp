@@ -1,0 +1,219 @@
+#include "startup.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "common/utf8.h"
+#include "text.h"
+
+namespace halvane::import::startup {
+
+namespace {
+
+// Words that run no program of their own.
+constexpr std::string_view RESERVED[] = {"if", "then", "else", "elif", "fi", "do", "done", "while", "until",
+                                         "esac", "!", "{", "}"};
+// Words that start a loop or a case, whose words are no commands.
+constexpr std::string_view HEADERS[] = {"for", "case", "select"};
+// Programs that run the program named after their options.
+constexpr std::string_view WRAPPERS[] = {"exec",       "command",        "nohup",           "setsid",   "env",
+                                         "dbus-launch", "dbus-run-session", "ck-launch-session", "ssh-agent"};
+// The shell's own commands, and two that only wait or look: naming them
+// among the programs would say nothing.
+constexpr std::string_view UNNAMED[] = {"sleep", "which", "[[",
+    ":",    ".",      "[",     "alias",  "bg",       "break", "cd",   "continue", "echo",  "eval",   "exit",
+    "export", "false", "fg",   "getopts", "hash",    "jobs",  "kill", "local",    "printf", "pwd",   "read",
+    "readonly", "return", "set", "shift", "source",  "test",  "times", "trap",    "true",  "type",   "ulimit",
+    "umask", "unalias", "unset", "wait"};
+
+template <size_t N>
+bool one_of(const std::string_view (&list)[N], std::string_view word) {
+    return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+bool is_assignment(std::string_view word) {
+    const size_t eq = word.find('=');
+    if (eq == 0 || eq == std::string_view::npos) return false;
+    const std::string_view name = word.substr(0, eq);
+    return !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+std::string_view base_name(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The simple commands of a line of shell, as words with their quotes taken
+// off; a comment ends the line.
+std::vector<std::vector<std::string>> simple_commands(std::string_view line) {
+    std::vector<std::vector<std::string>> out(1);
+    std::string word;
+    bool in_word = false;
+    auto end_word = [&] {
+        if (in_word) out.back().push_back(std::move(word));
+        word.clear();
+        in_word = false;
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            in_word = true;
+        } else if (c == '\'' || c == '"') {
+            const size_t close = line.find(c, i + 1);
+            word += line.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
+            in_word = true;
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == '#' && !in_word) {
+            break;
+        } else if (c == '&' && in_word && (word.ends_with('>') || word.ends_with('<'))) {
+            word += c;  // a redirection: 2>&1
+        } else if (c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '`') {
+            end_word();
+            if (!out.back().empty()) out.emplace_back();
+        } else if (c == ' ' || c == '\t') {
+            end_word();
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    end_word();
+    if (out.back().empty()) out.pop_back();
+    return out;
+}
+
+// The program a simple command runs, past assignments, reserved words and
+// the wrappers that run another program; nothing for a loop or case header.
+// `exec` tells whether the shell hands itself over to it.
+std::optional<std::string> program_of(const std::vector<std::string>& words, bool& exec) {
+    exec = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (const size_t op = w.find_first_not_of("0123456789"); op != std::string::npos && (w[op] == '<' || w[op] == '>')) {
+            // A redirection, and the file after it when the two stand apart.
+            if (w.find_last_of("<>&") == w.size() - 1) ++i;
+            continue;
+        }
+        if (is_assignment(w) || one_of(RESERVED, w)) continue;
+        if (one_of(HEADERS, w)) return std::nullopt;
+        if (!one_of(WRAPPERS, w)) return w;
+        exec = exec || w == "exec";
+        while (i + 1 < words.size() && (words[i + 1].starts_with('-') || is_assignment(words[i + 1]))) ++i;
+    }
+    return std::nullopt;
+}
+
+bool starts_fluxbox(std::string_view program) {
+    const std::string_view name = base_name(program);
+    return name == "fluxbox" || name == "startfluxbox";
+}
+
+// Whether a line ends in a backslash that continues it.
+bool continues(std::string_view line) {
+    const size_t kept = line.find_last_not_of('\\');
+    const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;
+    return backslashes % 2 == 1;
+}
+
+std::string commented(std::string_view line) { return line.empty() ? "#" : fmt::format("# {}", line); }
+
+}  // namespace
+
+std::vector<std::string> convert_startup(std::string_view text, std::string_view source, ImportedConfig& config,
+                                         ConversionReport& report) {
+    std::vector<std::string_view> lines;
+    for (std::string_view line : raw_lines(text)) {
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    std::optional<std::string_view> shebang;
+    if (!lines.empty() && lines.front().starts_with("#!")) {
+        shebang = lines.front();
+        lines.erase(lines.begin());
+    }
+
+    std::vector<std::string> programs;
+    std::string body;
+    bool dropped = false;  // a line that started Fluxbox
+    std::string ended;     // the line whose shell became Fluxbox: nothing after it ran
+    size_t never_ran = 0;
+    for (size_t i = 0; i < lines.size();) {
+        // A command may go on over several lines.
+        size_t end = i + 1;
+        std::string whole(lines[i]);
+        if (!utf8::trim_start(lines[i]).starts_with('#'))
+            while (continues(whole) && end < lines.size()) {
+                whole.pop_back();
+                whole += lines[end++];
+            }
+        const auto commands = simple_commands(whole);
+        bool fluxbox = false, handed_over = false;
+        std::vector<std::string> runs;
+        for (size_t c = 0; c < commands.size(); ++c) {
+            bool exec = false;
+            auto program = program_of(commands[c], exec);
+            if (!program) continue;
+            if (starts_fluxbox(*program)) {
+                fluxbox = true;
+                handed_over = handed_over || (exec && c == 0 && commands[c].front() == "exec");
+            } else if (!one_of(UNNAMED, *program)) {
+                runs.push_back(std::move(*program));
+            }
+        }
+        const std::string_view shown = utf8::trim(whole);
+        const bool keep = commands.empty() || (ended.empty() && !fluxbox);
+        for (size_t j = i; j < end; ++j) body += (keep ? std::string(lines[j]) : commented(lines[j])) + "\n";
+        i = end;
+        if (commands.empty()) continue;
+        if (!ended.empty()) {
+            ++never_ran;
+        } else if (fluxbox) {
+            report.notes.push_back(fmt::format("startup: `{}` not carried — it started Fluxbox, and Halvane is the "
+                                               "window manager now",
+                                               display(shown)));
+            dropped = true;
+            if (handed_over) ended = shown;
+        } else {
+            for (std::string& p : runs)
+                if (std::find(programs.begin(), programs.end(), p) == programs.end()) programs.push_back(std::move(p));
+        }
+    }
+    if (never_ran)
+        report.notes.push_back(fmt::format("startup: {} line(s) after `{}` commented out — they never ran, since "
+                                           "Fluxbox took the script's place",
+                                           never_ran, display(ended)));
+    if (programs.empty()) return programs;
+
+    std::string head = shebang ? std::string(*shebang) : "#!/bin/sh";
+    head += "\n# halvane — run once when halvane starts (not after a restart in place).\n#\n";
+    head += fmt::format("# Carried over by halvane-import from {}.\n", display(source));
+    if (dropped)
+        head += fmt::format("# The line that started Fluxbox is commented out: halvane is the window\n"
+                            "# manager now.{}\n",
+                            never_ran ? " So are the lines after it, which never ran." : "");
+    // halvane runs this file with sh, whatever its first line names.
+    if (shebang) {
+        const auto interpreter = words(shebang->substr(2));
+        std::string_view shell = interpreter.empty() ? "" : base_name(interpreter.front());
+        if (shell == "env" && interpreter.size() > 1) shell = base_name(interpreter[1]);
+        for (const auto& [name, variable] : {std::pair{"bash", "BASH_VERSION"}, {"zsh", "ZSH_VERSION"}})
+            if (shell == name)
+                head += fmt::format("# Written for {}: back to it when run by sh.\n[ -n \"${}\" ] || exec {} \"$0\"\n",
+                                    name, variable, utf8::trim(shebang->substr(2)));
+        if (!shell.empty() && shell != "sh" && shell != "dash" && shell != "bash" && shell != "zsh")
+            report.notes.push_back(fmt::format("startup: written for {} — Halvane runs its startup file with sh; "
+                                               "check that it runs there",
+                                               display(shell)));
+    }
+    config.startup = head + body;
+    return programs;
+}
+
+}  // namespace halvane::import::startup
