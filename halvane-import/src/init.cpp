@@ -26,9 +26,7 @@ std::vector<std::string> resource_lines(std::string_view text) {
         const bool comment = !continued && (start.starts_with('!') || start.starts_with('#'));
         if (continued) out.back() += line;
         else out.emplace_back(line);
-        const size_t kept = line.find_last_not_of('\\');
-        const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;
-        continued = !comment && backslashes % 2 == 1;
+        continued = !comment && continues(line);
         if (continued) out.back().pop_back();
     }
     return out;

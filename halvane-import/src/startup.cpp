@@ -114,13 +114,6 @@ bool starts_fluxbox(std::string_view program) {
     return name == "fluxbox" || name == "startfluxbox";
 }
 
-// Whether a line ends in a backslash that continues it.
-bool continues(std::string_view line) {
-    const size_t kept = line.find_last_not_of('\\');
-    const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;
-    return backslashes % 2 == 1;
-}
-
 std::string commented(std::string_view line) { return line.empty() ? "#" : fmt::format("# {}", line); }
 
 }  // namespace

@@ -32,6 +32,12 @@ std::vector<std::string_view> raw_lines(std::string_view bytes) {
     return out;
 }
 
+bool continues(std::string_view line) {
+    const size_t kept = line.find_last_not_of('\\');
+    const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;
+    return backslashes % 2 == 1;
+}
+
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
     std::vector<std::string_view> out;
     size_t start = 0;

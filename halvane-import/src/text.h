@@ -15,6 +15,10 @@ std::vector<std::string_view> trimmed_lines(std::string_view text);
 // The lines of the bytes as they stand, each with its "\n".
 std::vector<std::string_view> raw_lines(std::string_view bytes);
 
+// Whether a line ends in a backslash that no backslash before it escapes:
+// one that goes on with the next line, for the shell and for X resources.
+bool continues(std::string_view line);
+
 // Words separated by runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view text);
 std::string_view first_word(std::string_view text);

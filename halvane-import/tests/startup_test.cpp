@@ -26,10 +26,10 @@ Converted convert(std::string_view text) {
 
 }  // namespace
 
-// The startup file as startfluxbox writes it, with the programs a user adds.
+// The startup file as startfluxbox writes it, with the programs a user adds:
+// carried as it stands but for the line that started Fluxbox.
 TEST(ImportStartup, CarriesEverythingButFluxbox) {
-    const Converted c = convert("#!/bin/sh\n"
-                                "#\n"
+    const std::string carried = "#\n"
                                 "# fluxbox startup-script:\n"
                                 "\n"
                                 "# Change your keymap:\n"
@@ -46,7 +46,8 @@ TEST(ImportStartup, CarriesEverythingButFluxbox) {
                                 "    fbautostart\n"
                                 "fi\n"
                                 "tint2 &  # twice\n"
-                                "\n"
+                                "\n";
+    const Converted c = convert("#!/bin/sh\n" + carried +
                                 "exec fluxbox\n"
                                 "# or if you want to keep a log:\n"
                                 "# exec fluxbox -log \"$fluxdir/log\"\n");
@@ -57,28 +58,11 @@ TEST(ImportStartup, CarriesEverythingButFluxbox) {
                         "#\n"
                         "# Carried over by halvane-import from /home/u/.fluxbox/startup.\n"
                         "# The line that started Fluxbox is commented out: halvane is the window\n"
-                        "# manager now.\n"
-                        "#\n"
-                        "# fluxbox startup-script:\n"
-                        "\n"
-                        "# Change your keymap:\n"
-                        "xmodmap \"$HOME/.Xmodmap\"\n"
-                        "WALLPAPER=\"$HOME/.fluxbox/backgrounds/sea.jpg\"\n"
-                        "feh --bg-scale \"$WALLPAPER\" &\n"
-                        "tint2 &\n"
-                        "nohup nm-applet --sm-disable >/dev/null 2>&1 &\n"
-                        "(sleep 2 && volumeicon) &\n"
-                        "compton --config ~/.compton.conf \\\n"
-                        "    -b\n"
-                        "which fbautostart > /dev/null\n"
-                        "if [ $? -eq 0 ]; then\n"
-                        "    fbautostart\n"
-                        "fi\n"
-                        "tint2 &  # twice\n"
-                        "\n"
-                        "# exec fluxbox\n"
-                        "# or if you want to keep a log:\n"
-                        "# exec fluxbox -log \"$fluxdir/log\"\n");
+                        "# manager now.\n" +
+                            carried +
+                            "# exec fluxbox\n"
+                            "# or if you want to keep a log:\n"
+                            "# exec fluxbox -log \"$fluxdir/log\"\n");
     EXPECT_EQ(c.report.notes, std::vector<std::string>{"startup: `exec fluxbox` not carried — it started Fluxbox, "
                                                        "and Halvane is the window manager now"});
 }
