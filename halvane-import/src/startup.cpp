@@ -186,7 +186,10 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
 
     std::string head = shebang ? std::string(*shebang) : "#!/bin/sh";
     head += "\n# halvane — run once when halvane starts (not after a restart in place).\n#\n";
-    head += fmt::format("# Carried over by halvane-import from {}.\n", display(source));
+    // A line break in the path would end the comment and run the rest.
+    std::string from = display(source);
+    std::replace_if(from.begin(), from.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
+    head += fmt::format("# Carried over by halvane-import from {}.\n", from);
     if (dropped)
         head += fmt::format("# The line that started Fluxbox is commented out: halvane is the window\n"
                             "# manager now.{}\n",

@@ -110,6 +110,13 @@ TEST(ImportStartup, RunsWithTheShellItWasWrittenFor) {
         EXPECT_EQ(std::system(("sh " + (dir / "startup").string()).c_str()), 0) << c.script;
         EXPECT_TRUE(fs::exists(dir / "ran")) << c.script;
     }
+    // The path in the header stays a comment, whatever it holds.
+    ImportedConfig config;
+    ConversionReport report;
+    startup::convert_startup("xterm &\n", "/home/u/a\ntouch b/startup", config, report);
+    EXPECT_NE(config.startup.find("\n# Carried over by halvane-import from /home/u/a?touch b/startup.\n"),
+              std::string::npos)
+        << config.startup;
     EXPECT_EQ(convert("#!/usr/bin/fish\nset -x A 1\nxterm &\n").report.notes,
               std::vector<std::string>{"startup: written for fish — Halvane runs its startup file with sh; check "
                                        "that it runs there"});
