@@ -33,29 +33,25 @@ std::vector<std::string> resource_lines(std::string_view text) {
 }
 
 // A value with the escapes of the X resource manager read: "\n" a newline,
-// "\\" a backslash, "\ " and "\<tab>" themselves, "\ooo" the byte of that
-// octal number; any other backslash stays. Fluxbox writes every byte beyond
-// ASCII so. Escaped bytes that are no UTF-8 are taken as Latin-1, as the
-// file's own bytes would be; a NUL ends the value, as it does for Fluxbox.
+// "\ooo" the byte of that octal number, and a backslash before anything else
+// stands for that character ("\\" a backslash, "\ " a blank). Fluxbox writes
+// every byte beyond ASCII so. Escaped bytes that are no UTF-8 are taken as
+// Latin-1, as the file's own bytes would be; a NUL ends the value, as it does
+// for Fluxbox.
 std::string unescape_value(std::string_view raw, bool latin1 = false) {
     std::string out;
     for (size_t i = 0; i < raw.size(); ++i) {
         const std::string_view next = raw.substr(i + 1);
         if (raw[i] != '\\' || next.empty()) {
             out += raw[i];
-        } else if (next[0] == 'n') {
-            out += '\n';
-            ++i;
-        } else if (next[0] == '\\' || next[0] == ' ' || next[0] == '\t') {
-            out += next[0];
-            ++i;
         } else if (next.size() >= 3 && is_octal(next[0]) && is_octal(next[1]) && is_octal(next[2])) {
             const char byte = static_cast<char>((next[0] - '0') * 64 + (next[1] - '0') * 8 + (next[2] - '0'));
             if (byte == '\0') break;
             out += latin1 ? latin1_to_utf8(std::string_view(&byte, 1)) : std::string(1, byte);
             i += 3;
         } else {
-            out += '\\';
+            out += next[0] == 'n' ? '\n' : next[0];
+            ++i;
         }
     }
     if (!latin1 && !utf8::valid(out)) return unescape_value(raw, true);
@@ -67,12 +63,12 @@ std::string unescape_value(std::string_view raw, bool latin1 = false) {
 ResourceMap read_resources(std::string_view text) {
     ResourceMap map;
     for (const std::string& whole : resource_lines(text)) {
-        const std::string_view line = utf8::trim(whole);
-        if (line.empty() || line.starts_with('!') || line.starts_with('#')) continue;
+        // The value's end is trimmed once its escapes are read, so that an
+        // escaped blank there leaves no lone backslash.
+        const std::string_view line = utf8::trim_start(whole);
+        if (utf8::trim_end(line).empty() || line.starts_with('!') || line.starts_with('#')) continue;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        // Leading blanks are skipped before the escapes are read, so that an
-        // escaped blank starts the value.
         map.insert_or_assign(std::string(utf8::trim(line.substr(0, colon))),
                              std::string(utf8::trim_end(unescape_value(utf8::trim_start(line.substr(colon + 1))))));
     }

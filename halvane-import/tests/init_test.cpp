@@ -43,9 +43,13 @@ TEST(ImportResources, EscapesAndContinuedLines) {
         {R"(x: Espa\347o)", "Espaço"},
         {R"(x: a\\b \\303 c\nd)", "a\\b \\303 c\nd"},
         {"x: \\ lead\\\tx", " lead\tx"},
-        // A backslash before anything else stays, as do short octal runs.
-        {R"(x: C:\path \12 \9)", "C:\\path \\12 \\9"},
+        // A backslash before anything else stands for that character, as
+        // before a short octal run; an escaped blank at the end is trimmed.
+        {R"(x: a\tb \12 \9 \é)", "atb 12 9 é"},
+        {"x: trail\\ \n", "trail"},
+        // A NUL ends the value, as the C string Fluxbox reads; \400 wraps to one.
         {R"(x: ab\000cd)", "ab"},
+        {R"(x: a\400b)", "a"},
         {"x: one,\\\n  two\\\r\n,three", "one,  two,three"},
         // An escaped backslash at the end does not go on; a comment never does.
         {"x: end\\\\\ny: next", "end\\"},
