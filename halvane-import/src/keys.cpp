@@ -224,10 +224,14 @@ std::optional<std::string> free_combo(std::string_view built_in, const std::vect
 }
 
 // Fluxbox runs the user's binding of a key that is a built-in here; so does
-// halvane once the built-in moves to a free combination.
-void free_built_in_keys(const std::vector<halvane::keys::Combo>& bound, ImportedConfig& config,
+// halvane once the built-in moves to a free combination. `kept_aside` are the
+// bindings written as comments: free for now, but not for a user who adds
+// the desktops they name.
+void free_built_in_keys(const std::vector<halvane::keys::Combo>& bound,
+                        const std::vector<halvane::keys::Combo>& kept_aside, ImportedConfig& config,
                         ConversionReport& report) {
     std::vector<halvane::keys::Combo> taken = bound;
+    taken.insert(taken.end(), kept_aside.begin(), kept_aside.end());
     // Each must also stay clear of the other.
     for (const TakenKey& k : BUILT_IN_KEYS) taken.push_back(combo_of(k.combo));
     for (const TakenKey& k : BUILT_IN_KEYS) {
@@ -275,7 +279,7 @@ std::optional<uint32_t> parse_number(std::string_view argument) {
 
 size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report) {
     const uint32_t desktops = config.workspace_count.value_or(DEFAULT_DESKTOPS);
-    std::vector<halvane::keys::Combo> accepted;
+    std::vector<halvane::keys::Combo> accepted, kept_aside;
     for (std::string_view line : trimmed_lines(text)) {
         // Fluxbox's keys file has two comment markers.
         if (line.empty() || line.starts_with('#') || line.starts_with('!')) continue;
@@ -314,6 +318,7 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
                                                  "written as a comment in keys.toml",
                                                  line, r.desktop, desktops));
             config.commented_bindings.push_back(std::move(*r.binding));
+            kept_aside.push_back(r.parsed);
             continue;
         }
         // The same key spelled in another case is the same binding to the window manager.
@@ -326,7 +331,7 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
         accepted.push_back(r.parsed);
         config.key_bindings.push_back(std::move(*r.binding));
     }
-    free_built_in_keys(accepted, config, report);
+    free_built_in_keys(accepted, kept_aside, config, report);
     return config.key_bindings.size();
 }
 

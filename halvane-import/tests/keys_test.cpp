@@ -257,6 +257,8 @@ TEST(ImportKeys, BindingsOfTheChordLeaderAndArgumentKeyWin) {
          "Mod4 Control Shift x :Close\nMod4 Mod1 Shift x :Close\nMod4 Mod1 Control x :Close\n"
          "Mod4 Mod1 Control Shift x :Close\n",
          "Super+Shift+a", std::nullopt},
+        // Nor a binding kept as a comment, for a desktop beyond the count.
+        {"Mod4 x :Close\nMod4 Shift x :Workspace 9\n", "Super+Control+x", std::nullopt},
         // Only what is bound counts: other keys, lines left out, another modifier.
         {"Mod4 Shift x :Exec a\nMod4 x :MacroCmd {Raise} {Focus}\nMod1 u :Shade\nMod4 x Mod4 u :Close\n",
          std::nullopt, std::nullopt},
