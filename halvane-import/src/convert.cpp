@@ -187,7 +187,10 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
 
     // Not named in init: startfluxbox runs it, and it runs Fluxbox.
     const std::filesystem::path startup_path = input_dir / "startup";
-    if (auto text = read("startup", startup_path, "absent — skipped")) {
+    // A script is bytes to the shell: they are carried as they stand, paths
+    // in a legacy encoding included.
+    const auto as_they_stand = [](std::string_view bytes) { return InputText{std::string(bytes)}; };
+    if (auto text = read("startup", startup_path, "absent — skipped", as_they_stand)) {
         std::string programs;
         for (const std::string& p : startup::convert_startup(*text, startup_path.native(), config, report))
             programs += (programs.empty() ? "" : ", ") + display(p);

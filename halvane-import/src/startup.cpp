@@ -28,8 +28,7 @@ constexpr std::string_view UNNAMED[] = {"sleep", "which", "[[",
     "readonly", "return", "set", "shift", "source",  "test",  "times", "trap",    "true",  "type",   "ulimit",
     "umask", "unalias", "unset", "wait"};
 
-template <size_t N>
-bool one_of(const std::string_view (&list)[N], std::string_view word) {
+bool one_of(const auto& list, std::string_view word) {
     return std::find(std::begin(list), std::end(list), word) != std::end(list);
 }
 
@@ -109,6 +108,36 @@ std::optional<std::string> program_of(const std::vector<std::string>& words, boo
     return std::nullopt;
 }
 
+// How many compound commands the reserved words at the start of a simple
+// command open (more than 0) or close (less than 0).
+int depth_change(const std::vector<std::string>& words) {
+    constexpr std::string_view OPEN[] = {"if", "while", "until", "case", "for", "select", "{"};
+    constexpr std::string_view CLOSE[] = {"fi", "done", "esac", "}"};
+    int change = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (one_of(OPEN, words[i])) ++change;
+        else if (one_of(CLOSE, words[i])) --change;
+        else if (words[i] == "function") ++i;  // and its name
+        else if (!one_of(RESERVED, words[i])) break;
+    }
+    return change;
+}
+
+// The function a line defines, `name() {` or `function name {`: its name is
+// no program.
+std::optional<std::string> function_defined(std::string_view line) {
+    line = utf8::trim_start(line);
+    if (const auto w = words(line); w.size() > 1 && w.front() == "function") {
+        const std::string_view name = w[1];
+        return std::string(name.substr(0, name.find('(')));
+    }
+    const size_t end = line.find_first_of(" \t(");
+    if (end == 0 || end == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = utf8::trim_start(line.substr(end));
+    if (!rest.starts_with('(') || !utf8::trim_start(rest.substr(1)).starts_with(')')) return std::nullopt;
+    return std::string(line.substr(0, end));
+}
+
 bool starts_fluxbox(std::string_view program) {
     const std::string_view name = base_name(program);
     return name == "fluxbox" || name == "startfluxbox";
@@ -134,45 +163,71 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
 
     std::vector<std::string> programs;
     std::string body;
-    bool dropped = false;  // a line that started Fluxbox
-    std::string ended;     // the line whose shell became Fluxbox: nothing after it ran
+    size_t dropped = 0;  // lines that started Fluxbox
+    std::string ended;   // the line whose shell became Fluxbox: nothing after it ran
     size_t never_ran = 0;
+    std::vector<std::string> functions;
+    // A line from the source file as the report names it.
+    const size_t first_number = shebang ? 2 : 1;
     for (size_t i = 0; i < lines.size();) {
-        // A command may go on over several lines.
-        size_t end = i + 1;
-        std::string whole(lines[i]);
-        if (!utf8::trim_start(lines[i]).starts_with('#'))
-            while (continues(whole) && end < lines.size()) {
-                whole.pop_back();
-                whole += lines[end++];
-            }
-        const auto commands = simple_commands(whole);
+        // One command at the top with every line of a compound command it
+        // opens: a part of an `if` or a loop cannot be left out alone, and
+        // dropping Fluxbox from a restart loop would leave the loop spinning.
+        size_t end = i;
+        int depth = 0;
         bool fluxbox = false, handed_over = false;
+        size_t command_lines = 0;
+        std::string first, last;  // the unit's first and last lines with a command
         std::vector<std::string> runs;
-        for (size_t c = 0; c < commands.size(); ++c) {
-            bool exec = false;
-            auto program = program_of(commands[c], exec);
-            if (!program) continue;
-            if (starts_fluxbox(*program)) {
-                fluxbox = true;
-                handed_over = handed_over || (exec && c == 0 && commands[c].front() == "exec");
-            } else if (!one_of(UNNAMED, *program)) {
-                runs.push_back(std::move(*program));
+        do {
+            // A command may go on over several lines.
+            const size_t from = end++;
+            std::string whole(lines[from]);
+            if (!utf8::trim_start(lines[from]).starts_with('#'))
+                while (continues(whole) && end < lines.size()) {
+                    whole.pop_back();
+                    whole += lines[end++];
+                }
+            const auto commands = simple_commands(whole);
+            const auto function = function_defined(whole);
+            if (function) functions.push_back(*function);
+            for (size_t c = 0; c < commands.size(); ++c) {
+                depth = std::max(0, depth + depth_change(commands[c]));
+                bool exec = false;
+                auto program = program_of(commands[c], exec);
+                // The definition's head runs nothing, and a call runs what it holds.
+                if (!program || (function && c == 0) || one_of(functions, *program)) continue;
+                if (starts_fluxbox(*program)) {
+                    fluxbox = true;
+                    handed_over = handed_over || (exec && from == i && c == 0 && commands[c].front() == "exec");
+                } else if (!one_of(UNNAMED, *program)) {
+                    runs.push_back(std::move(*program));
+                }
             }
-        }
-        const std::string_view shown = utf8::trim(whole);
-        const bool keep = commands.empty() || (ended.empty() && !fluxbox);
+            if (commands.empty()) continue;
+            ++command_lines;
+            last = utf8::trim(whole);
+            if (first.empty()) first = last;
+        } while (depth > 0 && end < lines.size());
+
+        const bool keep = !command_lines || (ended.empty() && !fluxbox);
         for (size_t j = i; j < end; ++j) body += (keep ? std::string(lines[j]) : commented(lines[j])) + "\n";
+        const size_t first_line = first_number + i, last_line = first_number + end - 1;
         i = end;
-        if (commands.empty()) continue;
+        if (!command_lines) continue;
         if (!ended.empty()) {
-            ++never_ran;
+            never_ran += command_lines;
         } else if (fluxbox) {
-            report.notes.push_back(fmt::format("startup: `{}` not carried — it started Fluxbox, and Halvane is the "
-                                               "window manager now",
-                                               display(shown)));
-            dropped = true;
-            if (handed_over) ended = shown;
+            report.notes.push_back(
+                command_lines == 1
+                    ? fmt::format("startup: `{}` not carried — it started Fluxbox, and Halvane is the window manager "
+                                  "now",
+                                  display(first))
+                    : fmt::format("startup: lines {} to {} (`{}` … `{}`) not carried — they started Fluxbox, and "
+                                  "Halvane is the window manager now",
+                                  first_line, last_line, display(first), display(last)));
+            dropped += command_lines;
+            if (handed_over && command_lines == 1) ended = first;
         } else {
             for (std::string& p : runs)
                 if (std::find(programs.begin(), programs.end(), p) == programs.end()) programs.push_back(std::move(p));
@@ -191,9 +246,12 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
     std::replace_if(from.begin(), from.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
     head += fmt::format("# Carried over by halvane-import from {}.\n", from);
     if (dropped)
-        head += fmt::format("# The line that started Fluxbox is commented out: halvane is the window\n"
+        head += fmt::format("# The {} that started Fluxbox {} commented out: halvane is the window\n"
                             "# manager now.{}\n",
-                            never_ran ? " So are the lines after it, which never ran." : "");
+                            dropped == 1 ? "line" : "lines", dropped == 1 ? "is" : "are",
+                            !never_ran       ? ""
+                            : dropped == 1 ? " So are the lines after it, which never ran."
+                                           : " So are the lines after the last, which never ran.");
     // halvane runs this file with sh, whatever its first line names.
     if (shebang) {
         const auto interpreter = words(shebang->substr(2));

@@ -206,10 +206,11 @@ TEST(ImportRun, ForceKeepsBackupsAndReplacesThroughRenames) {
 }
 
 // The carried startup script can be run as halvane's starter one can, new or
-// over the user's own (which needs --force and is kept).
+// over the user's own (which needs --force and is kept). Its bytes are the
+// shell's: a path in Latin-1 stays the file's name.
 TEST(ImportRun, TheStartupScriptIsWrittenRunnable) {
     TempDir in, out;
-    write_file(in / "startup", "#!/bin/sh\ntint2 &\nexec fluxbox\n");
+    write_file(in / "startup", "#!/bin/sh\nfeh --bg-fill \"$HOME/M\xfcnchen.jpg\" &\ntint2 &\nexec fluxbox\n");
     const RunResult dry = run({"--dry-run", "--in", in.path(), "--out", out.path()});
     EXPECT_NE(dry.out.find("\n# ---------- startup ----------\n#!/bin/sh\n"), std::string::npos) << dry.out;
     auto runnable = [](const fs::path& p) {
@@ -228,7 +229,8 @@ TEST(ImportRun, TheStartupScriptIsWrittenRunnable) {
     r = run({"--force", "--in", in.path(), "--out", out.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(runnable(out / "startup"));
-    EXPECT_NE(read_file(out / "startup").find("\ntint2 &\n# exec fluxbox\n"), std::string::npos);
+    EXPECT_NE(read_file(out / "startup").find("\nfeh --bg-fill \"$HOME/M\xfcnchen.jpg\" &\ntint2 &\n# exec fluxbox\n"),
+              std::string::npos);
     std::vector<std::string> kept;
     for (const auto& [path, text] : tree(out.path()))
         if (path.starts_with("startup.") && path.ends_with(".bak")) kept.push_back(text);

@@ -88,6 +88,17 @@ TEST(ImportStartup, WaysOfStartingFluxbox) {
         {"feh --bg-fill ~/.fluxbox/fluxbox.png &\necho fluxbox\n", {"feh"}, {}, 0},
         // Nothing but Fluxbox: nothing to carry.
         {"#!/bin/sh\nexec fluxbox -log ~/.fluxbox/log\n", {}, {}, 1},
+        // A compound command that starts it goes whole: a part of it would
+        // not parse, or would leave a loop spinning. An exec in one of its
+        // branches ends nothing.
+        {"tint2 &\nif [ -x /usr/bin/startfluxbox ]; then\n    exec startfluxbox\nelse\n    exec fluxbox\nfi\nconky &\n",
+         {"tint2", "conky"},
+         {"# if [ -x /usr/bin/startfluxbox ]; then", "#     exec startfluxbox", "# else", "#     exec fluxbox", "# fi"},
+         1},
+        {"while true; do\n  fluxbox\ndone\nxterm &\n", {"xterm"}, {"# while true; do", "#   fluxbox", "# done"}, 1},
+        // A function is no program; one that starts Fluxbox goes whole.
+        {"panel() {\n  tint2 &\n}\nfunction wm {\n  exec fluxbox\n}\npanel\nwm\n", {"tint2"},
+         {"# function wm {", "#   exec fluxbox", "# }"}, 1},
     };
     for (const Case& k : cases) {
         const Converted c = convert(k.text);
@@ -96,7 +107,14 @@ TEST(ImportStartup, WaysOfStartingFluxbox) {
             EXPECT_NE(c.script.find("\n" + line + "\n"), std::string::npos) << k.text << c.script;
         EXPECT_EQ(c.report.notes.size(), k.notes) << k.text;
         EXPECT_EQ(c.script.empty(), k.programs.empty()) << k.text;
+        if (c.script.empty()) continue;
+        TempDir dir;
+        write_file(dir / "startup", c.script);
+        EXPECT_EQ(std::system(("sh -n " + (dir / "startup").string()).c_str()), 0) << c.script;
     }
+    EXPECT_EQ(convert("#!/bin/sh\nwhile true; do\n  fluxbox\ndone\n").report.notes,
+              std::vector<std::string>{"startup: lines 2 to 4 (`while true; do` … `done`) not carried — they started "
+                                       "Fluxbox, and Halvane is the window manager now"});
 }
 
 // The window manager runs its startup with sh; a script written for bash
