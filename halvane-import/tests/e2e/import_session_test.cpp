@@ -189,22 +189,22 @@ TEST_F(ImportSessionTest, BindingsOfSuperXAndSuperURunAndTheChordLeaderMoves) {
 
     const auto [work, work_frame] = framed_xterm("work");
     ASSERT_NE(work_frame, 0u);
-    ASSERT_TRUE(wait_until([&, work = work] { return active_window() == work; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&, work = work] { return active_window() == work; }, startup_timeout)) << x->log_text();
     const xcb_atom_t shaded = intern_atom(c.get(), "_NET_WM_STATE_SHADED");
     auto has_shaded = [&](xcb_window_t w) {
         const auto s = property_u32(c.get(), w, "_NET_WM_STATE");
         return std::find(s.begin(), s.end(), shaded) != s.end();
     };
     xdotool({"key", "super+u"});
-    EXPECT_TRUE(wait_until([&, work = work] { return has_shaded(work); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&, work = work] { return has_shaded(work); }, startup_timeout)) << x->log_text();
 
     xdotool({"key", "super+x"});
     const auto [menu, menu_frame] = framed("power menu");
     ASSERT_NE(menu_frame, 0u) << x->log_text();
-    ASSERT_TRUE(wait_until([&, menu = menu] { return active_window() == menu; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&, menu = menu] { return active_window() == menu; }, startup_timeout)) << x->log_text();
     // The moved leader, then the built-in chord c, closes the focused window.
     xdotool({"key", "super+shift+x", "c"});
-    EXPECT_TRUE(wait_until([&, menu = menu] { return !exists(c.get(), menu); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&, menu = menu] { return !exists(c.get(), menu); }, startup_timeout)) << x->log_text();
 }
 
 // Desktop names as Fluxbox saves them, every byte beyond ASCII escaped, one
@@ -220,13 +220,18 @@ TEST_F(ImportSessionTest, EscapedDesktopNamesArePublishedAsFluxboxShowsThem) {
     EXPECT_TRUE(wait_until([&] {
         return x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"}) ==
                "_NET_DESKTOP_NAMES(UTF8_STRING) = \"Espaço de trabalho 1\", \"➊\", \"➁\"\n";
-    }, 10s)) << x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"});
+    }, startup_timeout)) << x->output({"xprop", "-root", "_NET_DESKTOP_NAMES"});
 }
 
 // A startup file of the usual shape: its programs start under halvane, with
 // its variables, and the line that started Fluxbox does not run.
 TEST_F(ImportSessionTest, TheStartupFileStartsItsProgramsUnderHalvane) {
     const fs::path in = x->home() / ".fluxbox";
+    // The user's own programs come first on the PATH, so this one stands in
+    // for Fluxbox and tells whether it ran.
+    const fs::path ran = x->home() / "fluxbox ran";
+    write_file(x->home() / "bin/fluxbox", "#!/bin/sh\ntouch \"$HOME/fluxbox ran\"\n");
+    fs::permissions(x->home() / "bin/fluxbox", fs::perms(0755));
     write_file(in / "startup", "#!/bin/sh\n"
                                "#\n"
                                "# fluxbox startup-script:\n"
@@ -235,6 +240,7 @@ TEST_F(ImportSessionTest, TheStartupFileStartsItsProgramsUnderHalvane) {
                                "\n"
                                "# Change your keymap:\n"
                                "xmodmap \"$HOME/.Xmodmap\"\n"
+                               "export PATH=\"$HOME/bin:$PATH\"\n"
                                "\n"
                                "# Applications you want to run with fluxbox.\n"
                                "# MAKE SURE THAT APPS THAT KEEP RUNNING HAVE AN ''&'' AT THE END.\n"
@@ -268,12 +274,13 @@ TEST_F(ImportSessionTest, TheStartupFileStartsItsProgramsUnderHalvane) {
     ASSERT_TRUE(screen);
     EXPECT_TRUE(wait_until([&] {
         return pixel_at(c.get(), root_window, int16_t(screen->width - 40), int16_t(screen->height / 2)) == 0x336699u;
-    }, 10s)) << x->log_text();
+    }, startup_timeout)) << x->log_text();
     // Still the window manager: no other took over or was started.
     const auto check = property_u32(c.get(), root_window, "_NET_SUPPORTING_WM_CHECK");
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(wm.running());
     EXPECT_EQ(property_u32(c.get(), root_window, "_NET_SUPPORTING_WM_CHECK"), check);
+    EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST_F(ImportSessionTest, ImportedBindingAndMenuRowRunTheirCommands) {
