@@ -19,9 +19,7 @@ bool is_octal(char c) { return c >= '0' && c <= '7'; }
 std::vector<std::string> resource_lines(std::string_view text) {
     std::vector<std::string> out;
     bool continued = false;
-    for (std::string_view line : raw_lines(text)) {
-        if (line.ends_with('\n')) line.remove_suffix(1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : untrimmed_lines(text)) {
         const std::string_view start = utf8::trim_start(line);
         const bool comment = !continued && (start.starts_with('!') || start.starts_with('#'));
         if (continued) out.back() += line;

@@ -149,12 +149,7 @@ std::string commented(std::string_view line) { return line.empty() ? "#" : fmt::
 
 std::vector<std::string> convert_startup(std::string_view text, std::string_view source, ImportedConfig& config,
                                          ConversionReport& report) {
-    std::vector<std::string_view> lines;
-    for (std::string_view line : raw_lines(text)) {
-        if (line.ends_with('\n')) line.remove_suffix(1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-    }
+    std::vector<std::string_view> lines = untrimmed_lines(text);
     std::optional<std::string_view> shebang;
     if (!lines.empty() && lines.front().starts_with("#!")) {
         shebang = lines.front();

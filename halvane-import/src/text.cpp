@@ -32,6 +32,15 @@ std::vector<std::string_view> raw_lines(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::string_view> untrimmed_lines(std::string_view bytes) {
+    std::vector<std::string_view> out = raw_lines(bytes);
+    for (std::string_view& line : out) {
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    return out;
+}
+
 bool continues(std::string_view line) {
     const size_t kept = line.find_last_not_of('\\');
     const size_t backslashes = kept == std::string_view::npos ? line.size() : line.size() - kept - 1;

@@ -14,6 +14,8 @@ namespace halvane::import {
 std::vector<std::string_view> trimmed_lines(std::string_view text);
 // The lines of the bytes as they stand, each with its "\n".
 std::vector<std::string_view> raw_lines(std::string_view bytes);
+// The same without the line ends ("\n", or "\r\n").
+std::vector<std::string_view> untrimmed_lines(std::string_view bytes);
 
 // Whether a line ends in a backslash that no backslash before it escapes:
 // one that goes on with the next line, for the shell and for X resources.
