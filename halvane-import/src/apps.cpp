@@ -1,5 +1,9 @@
 #include "apps.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "common/utf8.h"
@@ -9,18 +13,6 @@
 namespace halvane::import::apps {
 
 namespace {
-
-constexpr std::string_view ROLE_NOTE =
-    "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
-    "dropped (the rule may match more broadly).";
-constexpr std::string_view REGEX_NOTE =
-    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally "
-    "(case-insensitively), so it won't match as Fluxbox did.";
-
-bool has_matcher(const WindowRule& r) { return r.class_ || r.name || r.title; }
-
-// Characters of a regular expression; a full stop alone is as likely a dot.
-bool looks_like_pattern(std::string_view text) { return text.find_first_of("()*+?[\\]^|$") != std::string_view::npos; }
 
 bool sets_something(const WindowRule& r) {
     return r.desktop || r.sticky || r.maximized || r.shaded || r.decor || r.x || r.y || r.width || r.height;
@@ -33,102 +25,141 @@ bool boolean(std::string_view line) {
     return w == "1" || w == "true" || w == "yes";
 }
 
+// What a pattern without "=" stands for when it names one of these: that
+// property of the focused window ("[current]"), not an instance name.
+constexpr std::string_view PROPERTIES[] = {
+    "name",     "class",      "title",      "role",      "transient",     "maximized", "maximizedhorizontal",
+    "maximizedvertical",      "minimized",  "fullscreen", "shaded",       "stuck",     "focushidden",
+    "iconhidden", "urgent",   "workspace",  "workspacename", "head",      "layer",     "screen"};
+
+// The text a Fluxbox pattern matches, when it is one: a backslash makes the
+// punctuation after it plain, any other operator has no such text. A full
+// stop is taken as a dot, which matches fewer names than Fluxbox's any
+// character, never more.
+std::optional<std::string> literal(std::string_view pattern) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 == pattern.size() || !std::ispunct(static_cast<unsigned char>(pattern[i + 1]))) return std::nullopt;
+            out += pattern[++i];
+        } else if (std::string_view("^$*+?()[]{}|").find(c) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A Fluxbox pattern, which must match the whole value, as a halvane matcher:
+// none when it matches any value (".*"). A title matcher is a part of the
+// title, so only a text between ".*" and ".*" keeps its meaning there.
+std::optional<std::optional<std::string>> matcher(std::string_view pattern, bool part) {
+    if (pattern == ".*") return std::optional<std::string>();
+    if (part) {
+        if (pattern.size() < 4 || !pattern.starts_with(".*") || !pattern.ends_with(".*")) return std::nullopt;
+        pattern = pattern.substr(2, pattern.size() - 4);
+    }
+    auto text = literal(pattern);
+    if (!text) return std::nullopt;
+    if (part && text->empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(*text));
+}
+
 struct State {
     std::optional<WindowRule> pending;
     uint64_t matched_only = 0;
-    bool role = false;
     std::map<std::string, uint64_t> not_converted;
     // Inside a [group] block: its members' matchers; `pending` holds the
     // settings, which apply to every member at its [end].
     std::optional<std::vector<WindowRule>> group;
     uint64_t groups = 0;
-    std::vector<std::string> dropped;  // headers that match nothing Halvane can
-    std::vector<std::string> narrowed;  // notes on qualifiers left out of kept rules
-    // The notes of the pending rule's header, and of each group member's.
-    std::vector<std::string> pending_notes;
-    std::vector<std::vector<std::string>> member_notes;
+    std::vector<std::string> dropped;  // headers whose windows Halvane cannot match
 };
 
-// The matcher of a block header.
-WindowRule header_rule(std::string_view line, State& s, std::vector<std::string>& notes) {
+// The matcher of a block header; none, and the header named in the report,
+// when Halvane's rule would match windows Fluxbox's does not.
+std::optional<WindowRule> header_rule(std::string_view line, bool transient, State& s) {
     WindowRule rule;
-    std::vector<std::string> others;
+    bool named = false;
+    std::vector<std::string> why;
+    if (transient)
+        why.emplace_back("a [transient] rule matches dialogs only, which Halvane's rules cannot tell from other windows");
     std::string_view rest = line;
     while (auto group = next_paren_group(rest)) {
         rest = group->second;
         const std::string_view g = group->first;
+        if (g.empty()) continue;
         const size_t eq = g.find('=');
-        // Fluxbox takes a pattern without a property name as the instance name.
-        if (eq == std::string_view::npos) {
-            if (!g.empty()) rule.name = std::string(g);
+        std::string key;
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            key = utf8::ascii_lower(utf8::trim(g.substr(0, eq)));
+            value = utf8::trim(g.substr(eq + 1));
+        } else if (const std::string word = utf8::ascii_lower(g);
+                   !word.starts_with('@') &&
+                   std::find(std::begin(PROPERTIES), std::end(PROPERTIES), word) == std::end(PROPERTIES)) {
+            // Fluxbox takes a pattern without a property name as the instance name.
+            key = "name";
+            value = g;
+        }
+        std::optional<std::string>* field = key == "class"  ? &rule.class_
+                                            : key == "name"  ? &rule.name
+                                            : key == "title" ? &rule.title
+                                                             : nullptr;
+        if (!field) {
+            why.push_back(fmt::format("Halvane's rules cannot match ({})", g));
             continue;
         }
-        const std::string key = utf8::ascii_lower(utf8::trim(g.substr(0, eq)));
-        const std::string value(utf8::trim(g.substr(eq + 1)));
-        if (key == "class") rule.class_ = value;
-        else if (key == "name") rule.name = value;
-        else if (key == "title") rule.title = value;
-        else if (key == "role") s.role = true;
-        else others.emplace_back(utf8::trim(g));
+        auto m = matcher(value, field == &rule.title);
+        if (!m) {
+            why.push_back(fmt::format("Halvane's rules cannot match the pattern ({})", g));
+            continue;
+        }
+        named = true;
+        if (!*m) continue;
+        // Both patterns must match: two texts match no window at all.
+        if (*field && **field != **m)
+            why.push_back(fmt::format("({}) and an earlier pattern match no window together", g));
+        *field = std::move(*m);
     }
-    if (!has_matcher(rule)) {
-        s.dropped.push_back(fmt::format("apps: `{}` — Halvane's window rules match class, instance or title only; rule "
-                                        "not carried over",
-                                        line));
-        return rule;
-    }
-    for (const auto& o : others)
-        notes.push_back(fmt::format("apps: `{}` — the ({}) qualifier was dropped (the rule may match more broadly)",
-                                    line, o));
-    // Fluxbox matches a title pattern against the whole title.
-    if (rule.title)
-        notes.push_back(fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the window "
-                                    "title in any case (the rule may match more broadly{})",
-                                    line, looks_like_pattern(*rule.title) ? ", or not as the pattern did" : ""));
-    // "{2}": only so many of the matching windows.
-    if (auto count = brace_text(rest); count && !count->empty())
-        notes.push_back(fmt::format("apps: `{}` — the {{{}}} count was dropped (the rule applies to every matching "
-                                    "window)",
-                                    line, *count));
-    return rule;
+    // "{2}": only so many of the matching windows at a time; "{0}" is no limit.
+    if (auto count = brace_text(rest); count && !count->empty() && parse_unsigned(*count, UINT64_MAX) != 0u)
+        why.push_back(fmt::format("Halvane cannot limit a rule to {{{}}} window(s)", *count));
+    if (!named && why.empty()) why.emplace_back("it names no window");
+    if (why.empty()) return rule;
+    std::string reasons;
+    for (const auto& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+    s.dropped.push_back(fmt::format("apps: `{}` — {}; rule not carried over", line, reasons));
+    return std::nullopt;
 }
 
-// Closes a rule; how its match differs is told only of a rule that is kept.
-void keep(std::optional<WindowRule>& rule, std::vector<std::string>& notes, State& s, std::vector<WindowRule>& rules) {
-    const size_t before = rules.size();
-    flush_rule(rule, rules, s.matched_only);
-    if (rules.size() > before) s.narrowed.insert(s.narrowed.end(), notes.begin(), notes.end());
-    notes.clear();
-}
-
-void open_rule(std::string_view line, State& s, std::vector<WindowRule>& rules) {
+void open_rule(std::string_view line, bool transient, State& s, std::vector<WindowRule>& rules) {
     if (s.group) {
-        s.member_notes.emplace_back();
-        s.group->push_back(header_rule(line, s, s.member_notes.back()));
+        if (auto member = header_rule(line, transient, s)) s.group->push_back(std::move(*member));
         return;
     }
-    keep(s.pending, s.pending_notes, s, rules);
-    s.pending = header_rule(line, s, s.pending_notes);
+    flush_rule(s.pending, rules, s.matched_only);
+    s.pending = header_rule(line, transient, s);
 }
 
 // Closes the pending rule, or the group: each member with the group's settings.
 void close_block(State& s, std::vector<WindowRule>& rules) {
     if (!s.group) {
-        keep(s.pending, s.pending_notes, s, rules);
+        flush_rule(s.pending, rules, s.matched_only);
         return;
     }
     const WindowRule settings = s.pending.value_or(WindowRule{});
-    for (size_t i = 0; i < s.group->size(); ++i) {
-        WindowRule& member = (*s.group)[i];
+    for (WindowRule& member : *s.group) {
         WindowRule rule = settings;
         rule.class_ = std::move(member.class_);
         rule.name = std::move(member.name);
         rule.title = std::move(member.title);
         std::optional<WindowRule> one(std::move(rule));
-        keep(one, s.member_notes[i], s, rules);
+        flush_rule(one, rules, s.matched_only);
     }
     s.group.reset();
-    s.member_notes.clear();
     s.pending.reset();
 }
 
@@ -214,7 +245,6 @@ void flush_rule(std::optional<WindowRule>& pending, std::vector<WindowRule>& rul
     if (!pending) return;
     WindowRule rule = std::move(*pending);
     pending.reset();
-    if (!has_matcher(rule)) return;
     if (sets_something(rule)) rules.push_back(std::move(rule));
     else ++matched_only;
 }
@@ -227,7 +257,7 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
         const auto tag = menu::line_tag(line);
         if (!tag) continue;
         if (*tag == "app" || *tag == "transient") {
-            open_rule(line, s, rules);
+            open_rule(line, *tag == "transient", s, rules);
         } else if (*tag == "end") {
             close_block(s, rules);
         } else if (*tag == "group") {
@@ -271,8 +301,6 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
     }
     close_block(s, rules);
 
-    if (s.role) report.notes.emplace_back(ROLE_NOTE);
-    for (auto& n : s.narrowed) report.notes.push_back(std::move(n));
     if (s.matched_only > 0)
         report.notes.push_back(fmt::format("apps: {} entr(ies) only matched windows without setting anything "
                                            "convertible — dropped (nothing for a Halvane rule to do).",
@@ -282,12 +310,6 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
     if (s.groups > 0)
         report.skipped.push_back(fmt::format("apps: {} [group] block(s) — their windows are not tabbed together", s.groups));
     for (auto& d : s.dropped) report.skipped.push_back(std::move(d));
-    for (size_t i = first; i < rules.size(); ++i)
-        if ((rules[i].class_ && looks_like_pattern(*rules[i].class_)) ||
-            (rules[i].name && looks_like_pattern(*rules[i].name))) {
-            report.notes.emplace_back(REGEX_NOTE);
-            break;
-        }
     return rules.size() - first;
 }
 

@@ -15,8 +15,8 @@ namespace halvane::import::apps {
 // Converts the whole text; returns the number of rules it appended.
 size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionReport& report);
 
-// Closes the pending rule: kept when it matches windows and sets something,
-// counted in `matched_only` when it only matches.
+// Closes the pending rule: kept when it sets something, counted in
+// `matched_only` when it only matches.
 void flush_rule(std::optional<WindowRule>& pending, std::vector<WindowRule>& rules, uint64_t& matched_only);
 
 std::optional<std::string_view> brace_text(std::string_view line);

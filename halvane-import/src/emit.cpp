@@ -93,6 +93,7 @@ tomlw::Table titlebar_table(const ImportedConfig& config) {
     put(t, "bg-focused", v.bg_focused);
     put(t, "bg-focused-to", v.bg_focused_to);
     put(t, "fg", v.fg);
+    put(t, "fg-unfocused", v.fg_unfocused);
     put(t, "font", v.font);
     put(t, "font-size", v.font_size);
     string_array(t, "left", v.left);
@@ -198,6 +199,7 @@ std::string menu_toml(const ImportedConfig& config) {
         tomlw::Table entry;
         entry.set("label", tomlw::Value(config.menu_entries[i].label))
             .set("command", tomlw::Value(config.menu_entries[i].command));
+        put(entry, "icon", config.menu_entries[i].icon);
         tomlw::Table& t = doc.push("menu", std::move(entry));
         if (i == 0) t.decor(section_decor(MENU_COMMENT));
     }

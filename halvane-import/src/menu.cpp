@@ -1,6 +1,8 @@
 #include "menu.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/utf8.h"
+#include "init.h"
 #include "text.h"
 
 namespace halvane::import::menu {
@@ -18,8 +21,12 @@ constexpr std::string_view SEPARATOR = " › ";
 
 // The label and the command of an [exec] line, each read after the other
 // as they stand: braces inside the label are the label's, parentheses
-// inside the command the command's.
-std::optional<MenuEntry> exec_item(std::string_view line) {
+// inside the command the command's. The icon, in "<...>", follows both.
+struct ExecItem {
+    MenuEntry entry;
+    std::string icon;
+};
+std::optional<ExecItem> exec_item(std::string_view line) {
     auto label = escaped_field(line, '(', ')');
     auto command = escaped_field(line, '{', '}', Escapes::CloseOnly);
     if (label && command) {
@@ -27,7 +34,30 @@ std::optional<MenuEntry> exec_item(std::string_view line) {
         else command = escaped_field(line, '{', '}', Escapes::CloseOnly, label->end);
     }
     if (!label || !command || command->text.empty()) return std::nullopt;
-    return MenuEntry{std::move(label->text), std::move(command->text)};
+    auto icon = escaped_field(line, '<', '>', Escapes::CloseOnly, std::max(label->end, command->end));
+    return ExecItem{{std::move(label->text), std::move(command->text)}, icon ? std::move(icon->text) : std::string()};
+}
+
+// The icon of an entry when the window manager can draw it: a PNG file. Any
+// other is named in the report.
+std::optional<std::string> drawable_icon(std::string_view label, std::string_view icon, ConversionReport& report) {
+    namespace fs = std::filesystem;
+    if (icon.empty()) return std::nullopt;
+    auto left_out = [&](std::string_view why) {
+        report.skipped.push_back(fmt::format("menu: `{}` — icon '{}' {}; the entry has no icon", label, icon, why));
+        return std::nullopt;
+    };
+    const fs::path path = expand_home(icon);
+    if (!path.is_absolute()) return left_out("is not a full path");
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return left_out("not found");
+    constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+    char head[PNG_SIGNATURE.size()] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    if (std::string_view(head, size_t(in.gcount())) != PNG_SIGNATURE)
+        return left_out("is not a PNG image (Halvane draws PNG icons only)");
+    return path.string();
 }
 
 enum class Encoding { Outside, Utf8, Latin1 };
@@ -112,8 +142,9 @@ size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionRep
             if (!item) continue;
             std::string full;
             for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);
-            full += item->label;
-            config.menu_entries.push_back(MenuEntry{std::move(full), std::move(item->command)});
+            full += item->entry.label;
+            auto icon = drawable_icon(full, item->icon, report);
+            config.menu_entries.push_back(MenuEntry{std::move(full), std::move(item->entry.command), std::move(icon)});
         } else if (*tag == "submenu") {
             auto label = escaped_field(line, '(', ')');
             trail.push_back(label ? std::move(label->text) : std::string());

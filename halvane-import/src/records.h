@@ -19,7 +19,7 @@ struct ButtonImages {
 
 struct ThemeValues {
     std::optional<uint16_t> height;
-    std::optional<std::string> bg, bg_to, bg_focused, bg_focused_to, fg;  // "#rrggbb"
+    std::optional<std::string> bg, bg_to, bg_focused, bg_focused_to, fg, fg_unfocused;  // "#rrggbb"
     std::optional<std::string> font;
     std::optional<float> font_size;
     std::optional<std::vector<std::string>> left, right;
@@ -47,6 +47,7 @@ struct MouseBinding {
 struct MenuEntry {
     std::string label;
     std::string command;
+    std::optional<std::string> icon;  // a PNG file
     friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 

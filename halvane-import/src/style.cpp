@@ -214,6 +214,7 @@ void convert_style(std::string_view style_text, const std::optional<std::string>
     set(t.bg_focused_to, color({"window.title.focus.colorTo"}));
     set(t.bg_to, color({"window.title.unfocus.colorTo"}));
     set(t.fg, color({"window.label.focus.textColor", "window.label.unfocus.textColor"}));
+    set(t.fg_unfocused, color({"window.label.unfocus.textColor"}));
     set(t.height, first_of<uint16_t>(map, {"window.title.height"}, number));
     if (auto v = resource(map, "window.font")) read_font(*v, t);
     set(t.border_width, first_of<uint16_t>(map, {"window.borderWidth"}, number));

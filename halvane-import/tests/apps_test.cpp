@@ -31,17 +31,9 @@ WindowRule rule(std::string_view cls) {
 const char* MATCHED_ONLY_1 =
     "apps: 1 entr(ies) only matched windows without setting anything convertible — dropped (nothing for a Halvane "
     "rule to do).";
-const char* ROLE_NOTE =
-    "apps: some rules matched on `role=` — Halvane matches class, instance and title only, so the role qualifier was "
-    "dropped (the rule may match more broadly).";
-std::string TITLE_NOTE(std::string_view header, std::string_view pattern) {
-    return fmt::format("apps: `{}` — Halvane matches the title text literally, as a part of the window title in any "
-                       "case (the rule may match more broadly{})",
-                       header, pattern);
+std::string LEFT_OUT(std::string_view header, std::string_view why) {
+    return fmt::format("apps: `{}` — {}; rule not carried over", header, why);
 }
-const char* REGEX_NOTE =
-    "apps: a class or instance matcher looks like a regular expression — Halvane matches literally (case-insensitively), so it "
-    "won't match as Fluxbox did.";
 
 }  // namespace
 
@@ -131,37 +123,88 @@ TEST(ImportApps, NotesAndCounts) {
 
     c = convert("[app] (role=browser)\n[Sticky] {yes}\n[end]\n");
     EXPECT_TRUE(c.rules.empty());
-    EXPECT_EQ(c.notes, std::vector<std::string>{ROLE_NOTE});
+    EXPECT_TRUE(c.notes.empty());
+    EXPECT_EQ(c.skipped, std::vector<std::string>{LEFT_OUT("[app] (role=browser)", "Halvane's rules cannot match (role=browser)")});
 
-    c = convert("[app] (class=Fire.*)\n[Workspace] {0}\n[end]\n[app] (class=org.gnome.Terminal) {2}\n[Sticky]\n");
-    ASSERT_EQ(c.rules.size(), 2u);
-    EXPECT_EQ(c.rules[0].desktop, 1u);
-    EXPECT_EQ(c.notes, (std::vector<std::string>{"apps: `[app] (class=org.gnome.Terminal) {2}` — the {2} count was "
-                                                 "dropped (the rule applies to every matching window)",
-                                                 REGEX_NOTE}));
-    EXPECT_TRUE(convert("[app] (class=org.gnome.Terminal)\n[Sticky]").notes.empty());
-    EXPECT_EQ(convert("[app] (name=.*[tT]erm)\n[Sticky]").notes, std::vector<std::string>{REGEX_NOTE});
-
-    // An empty class still matches; a group without "=" is ignored; the last value wins.
-    c = convert("[app] (class=) (junk) (CLASS = A) (class=B)\n[Sticky]\n[transient] (class=)\n[Shaded]");
-    ASSERT_EQ(c.rules.size(), 2u);
-    EXPECT_EQ(c.rules[0].class_, "B");
-    EXPECT_EQ(c.rules[1].class_, "");
-
-    // Every note once, in their fixed order, after the counted items.
+    // Every note once, in their fixed order, after the counted items; the
+    // rules left out last.
     c = convert(
         "[Sticky] {yes}\n[Layer] {1}\n"
         "[app] (role=x) (class=a|b)\n[Sticky]\n"
-        "[app] (class=Only)\n[group]\n[app] (name=two)\n[Alpha] {1}\n[end]\n[app] (class=(x))\n[Sticky]\n[end]");
-    EXPECT_EQ(c.rules.size(), 2u);
+        "[app] (class=Only)\n[group]\n[app] (name=two)\n[Alpha] {1}\n[end]\n[app] (class=x)\n[Sticky]\n[end]");
+    EXPECT_EQ(c.rules.size(), 1u);
     EXPECT_EQ(c.notes, (std::vector<std::string>{
-                           ROLE_NOTE,
                            "apps: 2 entr(ies) only matched windows without setting anything convertible — dropped "
-                           "(nothing for a Halvane rule to do).",
-                           REGEX_NOTE}));
-    EXPECT_EQ(c.skipped, (std::vector<std::string>{"apps: 1 [alpha] item(s) not converted",
-                                                   "apps: 1 [layer] item(s) not converted",
-                                                   "apps: 1 [group] block(s) — their windows are not tabbed together"}));
+                           "(nothing for a Halvane rule to do)."}));
+    EXPECT_EQ(c.skipped, (std::vector<std::string>{
+                             "apps: 1 [alpha] item(s) not converted", "apps: 1 [layer] item(s) not converted",
+                             "apps: 1 [group] block(s) — their windows are not tabbed together",
+                             LEFT_OUT("[app] (role=x) (class=a|b)",
+                                      "Halvane's rules cannot match (role=x); Halvane's rules cannot match the pattern "
+                                      "(class=a|b)")}));
+}
+
+// A rule is carried only where Halvane's matchers pick the same windows as
+// Fluxbox's patterns, which match a whole value (a title as much as a class),
+// or fewer; any other rule is left out and named.
+TEST(ImportApps, RulesMatchNoMoreWindowsThanInFluxbox) {
+    struct Case {
+        const char* header;
+        std::optional<WindowRule> kept;  // the rule's matchers; none: left out
+        const char* why = "";
+    };
+    auto match = [](std::optional<std::string> cls, std::optional<std::string> name,
+                    std::optional<std::string> title = std::nullopt) {
+        WindowRule r;
+        r.class_ = std::move(cls);
+        r.name = std::move(name);
+        r.title = std::move(title);
+        return std::optional<WindowRule>(r);
+    };
+    const Case cases[] = {
+        {"[app] (class=Gnome-terminal) (role=gnome-terminal-window-1)", std::nullopt,
+         "Halvane's rules cannot match (role=gnome-terminal-window-1)"},
+        {"[transient] (name=Eclipse)", std::nullopt,
+         "a [transient] rule matches dialogs only, which Halvane's rules cannot tell from other windows"},
+        {"[app] (class=.*hromium)", std::nullopt, "Halvane's rules cannot match the pattern (class=.*hromium)"},
+        {"[app] (class=Fire.*)", std::nullopt, "Halvane's rules cannot match the pattern (class=Fire.*)"},
+        {"[app] (name=[current])", std::nullopt, "Halvane's rules cannot match the pattern (name=[current])"},
+        {"[app] (title=Mail)", std::nullopt, "Halvane's rules cannot match the pattern (title=Mail)"},
+        {"[app] (title=.*Mail)", std::nullopt, "Halvane's rules cannot match the pattern (title=.*Mail)"},
+        {"[app] (title=.*Mail\\.*)", std::nullopt, "Halvane's rules cannot match the pattern (title=.*Mail\\.*)"},
+        {"[app] (class=Gimp) {2}", std::nullopt, "Halvane cannot limit a rule to {2} window(s)"},
+        {"[app] (workspace)", std::nullopt, "Halvane's rules cannot match (workspace)"},
+        {"[app] (class!=Foo)", std::nullopt, "Halvane's rules cannot match (class!=Foo)"},
+        {"[app] (@FOO=bar)", std::nullopt, "Halvane's rules cannot match (@FOO=bar)"},
+        {"[app] (class=A) (class=B)", std::nullopt, "(class=B) and an earlier pattern match no window together"},
+        {"[app] ()", std::nullopt, "it names no window"},
+        {"[transient] (class=.*)", std::nullopt,
+         "a [transient] rule matches dialogs only, which Halvane's rules cannot tell from other windows"},
+        // ".*" matches any value: no matcher says the same.
+        {"[app] (name=.*)", match(std::nullopt, std::nullopt)},
+        {"[app] (name=.*) (class=Notes)", match("Notes", std::nullopt)},
+        {"[app] (title=.*)", match(std::nullopt, std::nullopt)},
+        {"[app] (title=.*Inbox.*) (class=Thunderbird)", match("Thunderbird", std::nullopt, "Inbox")},
+        {"[app] (title=.*a\\+b.*)", match(std::nullopt, std::nullopt, "a+b")},
+        // A full stop is kept as a dot: fewer windows, never more.
+        {"[app] (class=org.gnome.Terminal)", match("org.gnome.Terminal", std::nullopt)},
+        {"[app] (class=Foo\\+Bar)", match("Foo+Bar", std::nullopt)},
+        {"[app] (class=Gimp) {0}", match("Gimp", std::nullopt)},
+        {"[app] (class=A) (CLASS = A) (notes)", match("A", "notes")},
+        {"[app] (class=)", match("", std::nullopt)},
+    };
+    for (const auto& c : cases) {
+        auto r = convert(std::string(c.header) + "\n[Sticky]\n[end]\n");
+        if (c.kept) {
+            WindowRule want = *c.kept;
+            want.sticky = true;
+            EXPECT_EQ(r.rules, std::vector<WindowRule>{want}) << c.header;
+            EXPECT_TRUE(r.skipped.empty()) << c.header;
+        } else {
+            EXPECT_TRUE(r.rules.empty()) << c.header;
+            EXPECT_EQ(r.skipped, std::vector<std::string>{LEFT_OUT(c.header, c.why)}) << c.header;
+        }
+    }
 }
 
 // A group's settings, after its members, go to each member.
@@ -169,8 +212,8 @@ TEST(ImportApps, Groups) {
     auto c = convert(
         "[group] (workspace)\n"
         "  [app] (name=xterm)\n"
-        "  [app] (class=UXTerm) (title=mail)\n"
-        "  [app] (title=only)\n"
+        "  [app] (class=UXTerm) (title=.*mail.*)\n"
+        "  [app] (title=.*only.*)\n"
         "  [Workspace] {2}\n"
         "  [Sticky] {yes}\n"
         "[end]\n"
@@ -189,46 +232,32 @@ TEST(ImportApps, Groups) {
     WindowRule after = rule("After");
     after.shaded = true;
     EXPECT_EQ(c.rules, (std::vector<WindowRule>{first, second, third, after}));
-    EXPECT_EQ(c.notes, (std::vector<std::string>{TITLE_NOTE("[app] (class=UXTerm) (title=mail)", ""),
-                                                 TITLE_NOTE("[app] (title=only)", "")}));
+    EXPECT_TRUE(c.notes.empty());
     EXPECT_EQ(c.skipped,
               std::vector<std::string>{"apps: 1 [group] block(s) — their windows are not tabbed together"});
 
     // A rule Halvane cannot match is reported, whatever it sets.
     c = convert("[app] (role=browser)\n[Sticky]\n[end]\n");
     EXPECT_TRUE(c.rules.empty());
-    EXPECT_EQ(c.skipped, (std::vector<std::string>{"apps: `[app] (role=browser)` — Halvane's window rules match "
-                                                   "class, instance or title only; rule not carried over"}));
+    EXPECT_EQ(c.skipped,
+              std::vector<std::string>{LEFT_OUT("[app] (role=browser)", "Halvane's rules cannot match (role=browser)")});
 }
 
-// Titles are matched as a part of the window title: a whole title and a
-// pattern are carried, and the report says how the match differs.
-TEST(ImportApps, Titles) {
-    auto c = convert("[app] (title=Mail)\n[Sticky] {yes}\n[end]\n"
-                     "[app] (title=.*Inbox.*) (class=Thunderbird)\n[Workspace] {1}\n[end]\n");
-    WindowRule mail;
-    mail.title = "Mail";
-    mail.sticky = true;
-    WindowRule inbox = rule("Thunderbird");
-    inbox.title = ".*Inbox.*";
-    inbox.desktop = 2;
-    EXPECT_EQ(c.rules, (std::vector<WindowRule>{mail, inbox}));
-    EXPECT_EQ(c.notes, (std::vector<std::string>{
-                           TITLE_NOTE("[app] (title=Mail)", ""),
-                           TITLE_NOTE("[app] (title=.*Inbox.*) (class=Thunderbird)", ", or not as the pattern did")}));
-    EXPECT_TRUE(c.skipped.empty());
-
-    // Of a rule that is not kept, only that it was dropped is told.
-    for (const char* header : {"[transient] (title=foo)", "[app] (class=Foo) (title=bar) {2}",
+// Of a rule that is left out, only that is told: it is not also a rule
+// that sets nothing; a group's other members still count.
+TEST(ImportApps, RulesLeftOutAreNamedOnce) {
+    for (const char* header : {"[transient] (title=foo)", "[app] (class=Foo) (title=.*bar.*) {2}",
                                "[app] (class=Foo) (type=dialog)"}) {
-        c = convert(std::string(header) + "\n[Layer] {8}\n[end]\n");
+        auto c = convert(std::string(header) + "\n[Layer] {8}\n[end]\n");
         EXPECT_TRUE(c.rules.empty()) << header;
-        EXPECT_EQ(c.notes, std::vector<std::string>{MATCHED_ONLY_1}) << header;
+        EXPECT_TRUE(c.notes.empty()) << header;
+        ASSERT_EQ(c.skipped.size(), 2u) << header;
+        EXPECT_TRUE(c.skipped[1].starts_with(fmt::format("apps: `{}` — ", header))) << c.skipped[1];
     }
-    c = convert("[group]\n[app] (title=foo)\n[app] (class=Bar)\n[Layer] {2}\n[end]\n");
-    EXPECT_EQ(c.notes, std::vector<std::string>{
-                           "apps: 2 entr(ies) only matched windows without setting anything convertible — dropped "
-                           "(nothing for a Halvane rule to do)."});
+    auto c = convert("[group]\n[app] (title=foo)\n[app] (class=Bar)\n[Layer] {2}\n[end]\n");
+    EXPECT_EQ(c.notes, std::vector<std::string>{MATCHED_ONLY_1});
+    EXPECT_EQ(c.skipped.back(),
+              LEFT_OUT("[app] (title=foo)", "Halvane's rules cannot match the pattern (title=foo)"));
 }
 
 TEST(ImportApps, Helpers) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "menu.h"
+#include "support.h"
 
 using namespace halvane::import;
 
@@ -40,8 +43,53 @@ TEST(ImportMenu, BreadcrumbsAndDroppedTags) {
     EXPECT_EQ(f.entries, (std::vector<MenuEntry>{{"xterm", "xterm"},
                                                  {"Apps › Firefox", "firefox"},
                                                  {"Apps › Editors › Emacs", "emacs"}}));
-    EXPECT_EQ(f.skipped, (std::vector<std::string>{"menu: 1 [exit] item(s) dropped (no flat-menu equivalent)",
+    EXPECT_EQ(f.skipped, (std::vector<std::string>{"menu: `Apps › Editors › Emacs` — icon 'icon.xpm' is not a full "
+                                                   "path; the entry has no icon",
+                                                   "menu: 1 [exit] item(s) dropped (no flat-menu equivalent)",
                                                    "menu: 1 [restart] item(s) dropped (no flat-menu equivalent)"}));
+}
+
+// An icon the window manager can draw, a PNG file, goes with its entry; any
+// other is named.
+TEST(ImportMenu, Icons) {
+    using namespace halvane::import::testing;
+    TempDir home;
+    write_file(home / "icons/gimp.png", "\x89PNG\r\n\x1a\n and the rest");
+    write_file(home / "icons/old.xpm", "/* XPM */\nstatic char *old[] = {};\n");
+    write_file(home / "icons/named.png", "/* XPM */\n");
+    const std::string dir = (home / "icons").string();
+    struct Case {
+        std::string icon;                // between < and >
+        std::optional<std::string> kept;
+        std::string why;                 // when not kept
+    };
+    const Case cases[] = {
+        {dir + "/gimp.png", dir + "/gimp.png", ""},
+        {"~/icons/gimp.png", dir + "/gimp.png", ""},
+        {"", std::nullopt, ""},
+        {dir + "/old.xpm", std::nullopt, "is not a PNG image (Halvane draws PNG icons only)"},
+        {dir + "/named.png", std::nullopt, "is not a PNG image (Halvane draws PNG icons only)"},
+        {dir + "/gone.png", std::nullopt, "not found"},
+        {dir, std::nullopt, "not found"},
+        {"gimp.png", std::nullopt, "is not a full path"},
+    };
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    for (const Case& c : cases) {
+        auto f = flatten("[submenu] (Graphics)\n[exec] (GIMP) {gimp} <" + c.icon + ">\n[end]\n");
+        ASSERT_EQ(f.entries.size(), 1u) << c.icon;
+        EXPECT_EQ(f.entries[0], (MenuEntry{"Graphics › GIMP", "gimp", c.kept})) << c.icon;
+        if (c.why.empty()) EXPECT_TRUE(f.skipped.empty()) << c.icon;
+        else
+            EXPECT_EQ(f.skipped, std::vector<std::string>{"menu: `Graphics › GIMP` — icon '" + c.icon + "' " + c.why +
+                                                          "; the entry has no icon"});
+    }
+    if (old_home) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
+    // The icon follows the label and the command, whatever they hold.
+    EXPECT_EQ(flatten("[exec] (a <b>) {echo <c>} <" + dir + "/gimp.png>").entries,
+              (std::vector<MenuEntry>{{"a <b>", "echo <c>", dir + "/gimp.png"}}));
 }
 
 TEST(ImportMenu, Lines) {

@@ -60,6 +60,7 @@ TEST(ImportStyle, UnreadableColorsAreReported) {
     EXPECT_EQ(c.config.theme.bg_focused_to, std::nullopt);
     EXPECT_EQ(c.config.theme.border_color_focused, "#224466");
     EXPECT_EQ(c.config.theme.fg, "#ffffff");
+    EXPECT_EQ(c.config.theme.fg_unfocused, "#ffffff");
     EXPECT_EQ(c.report.skipped,
               (std::vector<std::string>{
                   "style: colour 'rgbi:0.5/0.5/0.5' of window.title.focus.colorTo not understood — dropped",
@@ -83,6 +84,7 @@ TEST(ImportStyle, TitleAndBorderValues) {
     EXPECT_EQ(t.bg_to, "#222222");
     EXPECT_EQ(t.bg_focused_to, std::nullopt);
     EXPECT_EQ(t.fg, "#000000");
+    EXPECT_EQ(t.fg_unfocused, "#ffffff");
     EXPECT_EQ(t.border_width, 3);
     EXPECT_EQ(t.border_color, "#abcdef");
     EXPECT_TRUE(c.report.notes.empty());

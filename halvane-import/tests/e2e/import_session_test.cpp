@@ -2,9 +2,11 @@
 // menu, each with a line of the user's own, imported into an empty
 // configuration directory. The imported binding and the imported root-menu
 // row run their commands.
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -26,15 +28,25 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
     }
     // A right click on the desktop, and the root menu that pops up.
-    bool open_root_menu(int x0 = 300, int y0 = 300) {
+    bool open_root_menu(int x0 = 300, int y0 = 300, xcb_window_t* menu = nullptr) {
         std::set<xcb_window_t> before;
         for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
         xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "click", "3"});
         return wait_until([&] {
             for (const Popup& p : shown_popups(c.get()))
-                if (!before.contains(p.window)) return true;
+                if (!before.contains(p.window)) {
+                    if (menu) *menu = p.window;
+                    return true;
+                }
             return false;
         }, 10s);
+    }
+    // The user's Fluxbox files, imported as a user runs it: no arguments.
+    std::string import(const std::map<std::string, std::string>& files) {
+        for (const auto& [name, text] : files) write_file(x->home() / ".fluxbox" / name, text);
+        const RunResult imported = x->run({HALVANE_IMPORT_BIN});
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        return imported.out;
     }
 };
 
@@ -369,7 +381,7 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
                             "  [app] (class=UXTerm)\n"
                             "  [Workspace] {0}\n"
                             "[end]\n"
-                            "[app] (title=Mail)\n"
+                            "[app] (title=.*Mail.*)\n"
                             "  [Sticky] {yes}\n"
                             "[end]\n"
                             "[app] (notes)\n"
@@ -393,8 +405,6 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find("style: image 'bar.xpm' of toolbar.pixmap not carried over"), std::string::npos) << report;
     EXPECT_NE(report.find("`Mod4 KP_Add :Exec xterm` — Halvane has no key named 'KP_Add'"), std::string::npos) << report;
     EXPECT_NE(report.find("`176 :Exec amixer sset Master,0 1+` — raw keycode 176"), std::string::npos) << report;
-    EXPECT_NE(report.find("`[app] (title=Mail)` — Halvane matches the title text literally"), std::string::npos)
-        << report;
     EXPECT_NE(report.find("apps: `[Workspace] {3}` — desktop 4 is beyond the 2 desktop(s) of this setup; left out "
                           "of its rule"),
               std::string::npos)
@@ -475,6 +485,122 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Down", "Down", "Return"});
     EXPECT_NE(framed("included row").second, 0u) << x->log_text();
+}
+
+// Rules from a setup's apps file act on no window that Fluxbox leaves alone:
+// a rule for one gnome-terminal window (by its role), one for Eclipse's
+// dialogs and one whose class is a pattern are left out and named; a pattern
+// halvane can match the same way is carried.
+TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
+    const std::string report = import({{"apps", "[app] (class=Gnome-terminal) (role=gnome-terminal-window-1)\n"
+                                                "  [Maximized] {yes}\n"
+                                                "[end]\n"
+                                                "[transient] (name=Eclipse)\n"
+                                                "  [Position] (UPPERLEFT) {238 41}\n"
+                                                "  [Dimensions] {964 758}\n"
+                                                "[end]\n"
+                                                "[app] (class=.*hromium)\n"
+                                                "  [Workspace] {1}\n"
+                                                "[end]\n"
+                                                "[app] (name=.*) (class=Notes)\n"
+                                                "  [Sticky] {yes}\n"
+                                                "[end]\n"
+                                                "[app] (title=.*Inbox.*)\n"
+                                                "  [Sticky] {yes}\n"
+                                                "[end]\n"}});
+    for (const char* header : {"[app] (class=Gnome-terminal) (role=gnome-terminal-window-1)",
+                               "[transient] (name=Eclipse)", "[app] (class=.*hromium)"})
+        EXPECT_NE(report.find(fmt::format("#   - apps: `{}` — ", header)), std::string::npos) << report;
+    EXPECT_NE(report.find("#   apps      2 window rule(s)\n"), std::string::npos) << report;
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
+
+    auto sticky = [&](xcb_window_t w) {
+        return property_u32(c.get(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
+    };
+    const xcb_window_t notes = framed_xterm("notes", {"-class", "Notes"}).first;
+    EXPECT_TRUE(wait_until([&] { return sticky(notes); }, 10s)) << x->log_text();
+    const xcb_window_t inbox = framed_xterm("Inbox - Mail").first;
+    EXPECT_TRUE(wait_until([&] { return sticky(inbox); }, 10s)) << x->log_text();
+
+    const auto [terminal, terminal_frame] =
+        framed_xterm("terminal", {"-class", "Gnome-terminal", "-geometry", "60x15+100+100"});
+    const auto [eclipse, eclipse_frame] = framed_xterm("eclipse", {"-name", "Eclipse", "-geometry", "60x15+100+100"});
+    ASSERT_NE(eclipse_frame, 0u);
+    handled_by_wm(c.get());
+    const auto states = property_u32(c.get(), terminal, "_NET_WM_STATE");
+    EXPECT_EQ(std::count(states.begin(), states.end(), intern_atom(c.get(), "_NET_WM_STATE_MAXIMIZED_VERT")), 0)
+        << "the terminal opened maximized";
+    const auto g = geometry_of(c.get(), eclipse_frame);
+    ASSERT_TRUE(g);
+    EXPECT_NE(std::pair(g->x, g->y), std::pair(int16_t(238), int16_t(41)));
+    EXPECT_LT(g->width, 900);
+}
+
+// A PNG icon of a menu row shows on the row; an XPM one and a missing one are
+// named in the report.
+TEST_F(ImportSessionTest, AMenuRowShowsItsPngIcon) {
+    const fs::path icons = x->home() / ".icons";
+    fs::create_directories(icons);
+    cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 16, 16);
+    cairo_t* cr = cairo_create(red);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(red, (icons / "gimp.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(red);
+    write_file(icons / "old.xpm", "/* XPM */\nstatic char *old[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n");
+
+    const std::string report = import({{"menu", "[begin] (Fluxbox)\n"
+                                                "  [exec] (GIMP) {gimp} <~/.icons/gimp.png>\n"
+                                                "  [exec] (Old) {xterm} <~/.icons/old.xpm>\n"
+                                                "  [exec] (Gone) {xterm} <~/.icons/gone.png>\n"
+                                                "[end]\n"}});
+    EXPECT_NE(report.find("#   - menu: `Old` — icon '~/.icons/old.xpm' is not a PNG image"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("#   - menu: `Gone` — icon '~/.icons/gone.png' not found"), std::string::npos) << report;
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
+    EXPECT_EQ(x->log_text().find("WARN"), std::string::npos) << x->log_text();
+
+    // The first row's icon, drawn from its left edge just inside the row.
+    xcb_window_t menu = 0;
+    ASSERT_TRUE(open_root_menu(300, 300, &menu)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu, 6, 6) == 0xff0000u; }, 10s))
+        << fmt::format("#{:06x}", pixel_at(c.get(), menu, 6, 6).value_or(0)) << x->log_text();
+}
+
+// A style's unfocused title text colour is the one an unfocused title shows.
+TEST_F(ImportSessionTest, AnUnfocusedTitleShowsTheStylesUnfocusedTextColour) {
+    import({{"init", "session.styleFile: ~/.fluxbox/styles/Duo\n"},
+            {"styles/Duo", "window.title.focus.color: #000000\n"
+                           "window.title.unfocus.color: #000000\n"
+                           "window.label.focus.textColor: #ffffff\n"
+                           "window.label.unfocus.textColor: #ff0000\n"}});
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
+    const auto [first, first_frame] = framed_xterm("an unfocused window", {"-geometry", "80x10+50+50"});
+    const auto [second, second_frame] = framed_xterm("the focused window", {"-geometry", "80x10+50+400"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == second; }, 10s)) << x->log_text();
+
+    // Text pixels over the black bar, between the window's icon and the
+    // buttons: red ones are drawn in the unfocused colour.
+    auto red_pixels = [&](xcb_window_t client, xcb_window_t frame) {
+        const auto extents = property_u32(c.get(), client, "_NET_FRAME_EXTENTS");
+        const auto g = geometry_of(c.get(), frame);
+        if (extents.size() != 4 || !g) return 0;
+        const auto bar = uint16_t(extents[2]);
+        auto* img = xcb_get_image_reply(
+            c.get(),
+            xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, frame, int16_t(2 * bar), 0, g->width / 2, bar, ~0u),
+            nullptr);
+        if (!img) return 0;
+        int n = 0;
+        const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+        for (int i = 0; i < xcb_get_image_data_length(img) / 4; ++i)
+            if ((px[i] >> 16 & 0xff) >= 0x60 && (px[i] >> 8 & 0xff) < 0x20 && (px[i] & 0xff) < 0x20) ++n;
+        free(img);
+        return n;
+    };
+    EXPECT_TRUE(wait_until([&] { return red_pixels(first, first_frame) >= 10; }, 10s)) << x->log_text();
+    EXPECT_EQ(red_pixels(second, second_frame), 0);
 }
 
 }  // namespace
