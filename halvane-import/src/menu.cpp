@@ -50,7 +50,8 @@ std::optional<std::string> drawable_icon(std::string_view label, std::string_vie
     const fs::path path = expand_home(icon);
     if (!path.is_absolute()) return left_out("is not a full path");
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return left_out("not found");
+    // A name with a NUL would stand for a different path than it shows.
+    if (icon.find('\0') != std::string_view::npos || !fs::is_regular_file(path, ec)) return left_out("not found");
     constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
     char head[PNG_SIGNATURE.size()] = {};
     std::ifstream in(path, std::ios::binary);

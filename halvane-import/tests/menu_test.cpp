@@ -72,6 +72,7 @@ TEST(ImportMenu, Icons) {
         {dir + "/gone.png", std::nullopt, "not found"},
         {dir, std::nullopt, "not found"},
         {"gimp.png", std::nullopt, "is not a full path"},
+        {dir + "/gimp.png" + std::string(1, '\0') + "x", std::nullopt, "not found"},
     };
     const char* old_home = std::getenv("HOME");
     const std::string saved = old_home ? old_home : "";
