@@ -14,6 +14,10 @@ namespace halvane::import::apps {
 
 namespace {
 
+constexpr std::string_view RULES_NOTE =
+    "apps: unlike Fluxbox, Halvane applies a carried rule to the application's dialogs too, matches names and "
+    "titles in any case, and applies every matching rule (a later one winning), not only the first.";
+
 bool sets_something(const WindowRule& r) {
     return r.desktop || r.sticky || r.maximized || r.shaded || r.decor || r.x || r.y || r.width || r.height;
 }
@@ -119,9 +123,12 @@ std::optional<WindowRule> header_rule(std::string_view line, bool transient, Sta
         }
         named = true;
         if (!*m) continue;
-        // Both patterns must match: two texts match no window at all.
+        // Both patterns must match: two names match no window at all, while
+        // a title may hold two texts, which one matcher cannot ask for.
         if (*field && **field != **m)
-            why.push_back(fmt::format("({}) and an earlier pattern match no window together", g));
+            why.push_back(field == &rule.title
+                              ? fmt::format("Halvane's rules cannot match a second part of the title ({})", g)
+                              : fmt::format("({}) and an earlier pattern match no window together", g));
         *field = std::move(*m);
     }
     // "{2}": only so many of the matching windows at a time; "{0}" is no limit.
@@ -301,6 +308,9 @@ size_t convert_apps(std::string_view text, ImportedConfig& config, ConversionRep
     }
     close_block(s, rules);
 
+    // Whatever a header says, a carried rule still reaches dialogs, ignores
+    // case and merges with the others: told once.
+    if (rules.size() > first) report.notes.emplace_back(RULES_NOTE);
     if (s.matched_only > 0)
         report.notes.push_back(fmt::format("apps: {} entr(ies) only matched windows without setting anything "
                                            "convertible — dropped (nothing for a Halvane rule to do).",

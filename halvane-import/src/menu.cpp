@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "init.h"
 #include "text.h"
@@ -38,6 +38,9 @@ std::optional<ExecItem> exec_item(std::string_view line) {
     return ExecItem{{std::move(label->text), std::move(command->text)}, icon ? std::move(icon->text) : std::string()};
 }
 
+// As much of an image as the window manager reads.
+constexpr uint64_t MAX_ICON_FILE_SIZE = uint64_t{64} << 20;
+
 // The icon of an entry when the window manager can draw it: a PNG file. Any
 // other is named in the report.
 std::optional<std::string> drawable_icon(std::string_view label, std::string_view icon, ConversionReport& report) {
@@ -49,15 +52,15 @@ std::optional<std::string> drawable_icon(std::string_view label, std::string_vie
     };
     const fs::path path = expand_home(icon);
     if (!path.is_absolute()) return left_out("is not a full path");
-    std::error_code ec;
     // A name with a NUL would stand for a different path than it shows.
-    if (icon.find('\0') != std::string_view::npos || !fs::is_regular_file(path, ec)) return left_out("not found");
-    constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
-    char head[PNG_SIGNATURE.size()] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(head, sizeof head);
-    if (std::string_view(head, size_t(in.gcount())) != PNG_SIGNATURE)
-        return left_out("is not a PNG image (Halvane draws PNG icons only)");
+    if (icon.find('\0') != std::string_view::npos) return left_out("not found");
+    // Never blocks on a FIFO or a device, and reads no more than is drawn.
+    const auto bytes = read_regular_file(path.native(), MAX_ICON_FILE_SIZE);
+    if (!bytes) {
+        if (bytes.error().code == std::errc::no_such_file_or_directory) return left_out("not found");
+        return left_out(fmt::format("cannot be read ({})", bytes.error().message));
+    }
+    if (!bytes->starts_with("\x89PNG\r\n\x1a\n")) return left_out("is not a PNG image (Halvane draws PNG icons only)");
     return path.string();
 }
 
@@ -135,19 +138,31 @@ std::optional<std::string> line_tag(std::string_view line) {
 size_t flatten_menu(std::string_view text, ImportedConfig& config, ConversionReport& report) {
     std::vector<std::string> trail;
     std::map<std::string, uint64_t> dropped;
+    // A row's label: the open submenus' names, then its own.
+    auto trail_and = [&](std::string_view label) {
+        std::string full;
+        for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);
+        return full += label;
+    };
     for (std::string_view line : trimmed_lines(text)) {
         const auto tag = line_tag(line);
         if (!tag) continue;
         if (*tag == "exec") {
             auto item = exec_item(line);
             if (!item) continue;
-            std::string full;
-            for (const auto& crumb : trail) full += crumb + std::string(SEPARATOR);
-            full += item->entry.label;
+            std::string full = trail_and(item->entry.label);
             auto icon = drawable_icon(full, item->icon, report);
             config.menu_entries.push_back(MenuEntry{std::move(full), std::move(item->entry.command), std::move(icon)});
         } else if (*tag == "submenu") {
+            // "[submenu] (label) {title} <icon>": the flat menu has no row
+            // for the submenu to show its icon on.
             auto label = escaped_field(line, '(', ')');
+            size_t after = label ? label->end : 0;
+            if (auto title = escaped_field(line, '{', '}', Escapes::CloseOnly, after)) after = title->end;
+            if (auto icon = escaped_field(line, '<', '>', Escapes::CloseOnly, after); icon && !icon->text.empty())
+                report.skipped.push_back(fmt::format("menu: `{}` — icon '{}' of a submenu left out (the menu is "
+                                                     "flattened: no row stands for the submenu)",
+                                                     trail_and(label ? label->text : ""), icon->text));
             trail.push_back(label ? std::move(label->text) : std::string());
         } else if (*tag == "end") {
             if (!trail.empty()) trail.pop_back();

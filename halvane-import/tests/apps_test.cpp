@@ -31,6 +31,10 @@ WindowRule rule(std::string_view cls) {
 const char* MATCHED_ONLY_1 =
     "apps: 1 entr(ies) only matched windows without setting anything convertible — dropped (nothing for a Halvane "
     "rule to do).";
+// Said once when any rule is carried.
+const char* RULES_NOTE =
+    "apps: unlike Fluxbox, Halvane applies a carried rule to the application's dialogs too, matches names and titles "
+    "in any case, and applies every matching rule (a later one winning), not only the first.";
 std::string LEFT_OUT(std::string_view header, std::string_view why) {
     return fmt::format("apps: `{}` — {}; rule not carried over", header, why);
 }
@@ -44,7 +48,7 @@ TEST(ImportApps, Blocks) {
     want.desktop = 2;
     want.sticky = true;
     EXPECT_EQ(c.rules, std::vector<WindowRule>{want});
-    EXPECT_TRUE(c.notes.empty());
+    EXPECT_EQ(c.notes, std::vector<std::string>{RULES_NOTE});
     EXPECT_TRUE(c.skipped.empty());
 
     // A pattern without a property name is the instance name.
@@ -53,7 +57,7 @@ TEST(ImportApps, Blocks) {
     want.name = "xterm";
     want.sticky = true;
     EXPECT_EQ(c.rules, std::vector<WindowRule>{want});
-    EXPECT_TRUE(c.notes.empty());
+    EXPECT_EQ(c.notes, std::vector<std::string>{RULES_NOTE});
     EXPECT_TRUE(c.skipped.empty());
 
     c = convert(
@@ -134,6 +138,7 @@ TEST(ImportApps, NotesAndCounts) {
         "[app] (class=Only)\n[group]\n[app] (name=two)\n[Alpha] {1}\n[end]\n[app] (class=x)\n[Sticky]\n[end]");
     EXPECT_EQ(c.rules.size(), 1u);
     EXPECT_EQ(c.notes, (std::vector<std::string>{
+                           RULES_NOTE,
                            "apps: 2 entr(ies) only matched windows without setting anything convertible — dropped "
                            "(nothing for a Halvane rule to do)."}));
     EXPECT_EQ(c.skipped, (std::vector<std::string>{
@@ -177,6 +182,8 @@ TEST(ImportApps, RulesMatchNoMoreWindowsThanInFluxbox) {
         {"[app] (class!=Foo)", std::nullopt, "Halvane's rules cannot match (class!=Foo)"},
         {"[app] (@FOO=bar)", std::nullopt, "Halvane's rules cannot match (@FOO=bar)"},
         {"[app] (class=A) (class=B)", std::nullopt, "(class=B) and an earlier pattern match no window together"},
+        {"[app] (title=.*Inbox.*) (title=.*Work.*)", std::nullopt,
+         "Halvane's rules cannot match a second part of the title (title=.*Work.*)"},
         {"[app] ()", std::nullopt, "it names no window"},
         {"[transient] (class=.*)", std::nullopt,
          "a [transient] rule matches dialogs only, which Halvane's rules cannot tell from other windows"},
@@ -200,8 +207,10 @@ TEST(ImportApps, RulesMatchNoMoreWindowsThanInFluxbox) {
             want.sticky = true;
             EXPECT_EQ(r.rules, std::vector<WindowRule>{want}) << c.header;
             EXPECT_TRUE(r.skipped.empty()) << c.header;
+            EXPECT_EQ(r.notes, std::vector<std::string>{RULES_NOTE}) << c.header;
         } else {
             EXPECT_TRUE(r.rules.empty()) << c.header;
+            EXPECT_TRUE(r.notes.empty()) << c.header;
             EXPECT_EQ(r.skipped, std::vector<std::string>{LEFT_OUT(c.header, c.why)}) << c.header;
         }
     }
@@ -232,7 +241,7 @@ TEST(ImportApps, Groups) {
     WindowRule after = rule("After");
     after.shaded = true;
     EXPECT_EQ(c.rules, (std::vector<WindowRule>{first, second, third, after}));
-    EXPECT_TRUE(c.notes.empty());
+    EXPECT_EQ(c.notes, std::vector<std::string>{RULES_NOTE});
     EXPECT_EQ(c.skipped,
               std::vector<std::string>{"apps: 1 [group] block(s) — their windows are not tabbed together"});
 

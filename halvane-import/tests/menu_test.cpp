@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "menu.h"
 #include "support.h"
@@ -58,6 +61,9 @@ TEST(ImportMenu, Icons) {
     write_file(home / "icons/old.xpm", "/* XPM */\nstatic char *old[] = {};\n");
     write_file(home / "icons/named.png", "/* XPM */\n");
     const std::string dir = (home / "icons").string();
+    // Neither may hold the import up: no one writes to the FIFO.
+    ASSERT_EQ(::mkfifo((home / "icons/pipe.png").c_str(), 0600), 0);
+    fs::create_symlink(home / "icons/gimp.png", home / "icons/link.png");
     struct Case {
         std::string icon;                // between < and >
         std::optional<std::string> kept;
@@ -70,7 +76,10 @@ TEST(ImportMenu, Icons) {
         {dir + "/old.xpm", std::nullopt, "is not a PNG image (Halvane draws PNG icons only)"},
         {dir + "/named.png", std::nullopt, "is not a PNG image (Halvane draws PNG icons only)"},
         {dir + "/gone.png", std::nullopt, "not found"},
-        {dir, std::nullopt, "not found"},
+        {dir, std::nullopt, "cannot be read (Is a directory)"},
+        {dir + "/pipe.png", std::nullopt, "cannot be read (not a regular file)"},
+        {"/dev/zero", std::nullopt, "cannot be read (not a regular file)"},
+        {dir + "/link.png", dir + "/link.png", ""},
         {"gimp.png", std::nullopt, "is not a full path"},
         {dir + "/gimp.png" + std::string(1, '\0') + "x", std::nullopt, "not found"},
     };
@@ -88,6 +97,10 @@ TEST(ImportMenu, Icons) {
     }
     if (old_home) ::setenv("HOME", saved.c_str(), 1);
     else ::unsetenv("HOME");
+    // A submenu has no row of its own to show an icon on.
+    EXPECT_EQ(flatten("[submenu] (Graphics) {Pictures} <" + dir + "/gimp.png>\n[exec] (GIMP) {gimp}\n[end]\n").skipped,
+              std::vector<std::string>{"menu: `Graphics` — icon '" + dir + "/gimp.png' of a submenu left out (the "
+                                       "menu is flattened: no row stands for the submenu)"});
     // The icon follows the label and the command, whatever they hold.
     EXPECT_EQ(flatten("[exec] (a <b>) {echo <c>} <" + dir + "/gimp.png>").entries,
               (std::vector<MenuEntry>{{"a <b>", "echo <c>", dir + "/gimp.png"}}));

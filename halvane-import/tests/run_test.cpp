@@ -23,6 +23,10 @@ using namespace halvane::import::testing;
 namespace {
 
 const std::string TRY = "try `halvane-import --help`\n";
+// Said once when any apps rule is carried.
+const std::string RULES_NOTE =
+    "apps: unlike Fluxbox, Halvane applies a carried rule to the application's dialogs too, matches names and titles "
+    "in any case, and applies every matching rule (a later one winning), not only the first.";
 
 const std::string EMPTY_REPORT =
     "# ---------- conversion report ----------\n"
@@ -534,7 +538,7 @@ TEST(ImportRun, PresentFilesAreReadOrSayWhyNot) {
     const std::string latin1 = ": not valid UTF-8 — read as Latin-1";
     EXPECT_EQ(report.notes, (std::vector<std::string>{(dir / "init").string() + latin1, (dir / "keys").string() + latin1,
                                                       (dir / "menu").string() + latin1,
-                                                      (dir / "apps").string() + latin1}));
+                                                      (dir / "apps").string() + latin1, RULES_NOTE}));
     EXPECT_EQ(report.sources[0].second, "general settings + file references");
     EXPECT_EQ(report.sources[4].second, "cannot read " + (dir / "slitlist").string() + ": Is a directory — skipped");
 }
@@ -577,7 +581,7 @@ TEST(ImportRun, AByteOrderMarkIsNoPartOfTheFirstLine) {
     EXPECT_EQ(config.window_rules[0].class_, "XTerm");
     EXPECT_EQ(config.slit_names, std::vector<std::string>{"wmclock"});
     EXPECT_EQ(report.skipped, std::vector<std::string>{});
-    EXPECT_EQ(report.notes, std::vector<std::string>{});
+    EXPECT_EQ(report.notes, std::vector<std::string>{RULES_NOTE});
 }
 
 // Fluxbox lays a style overlay over every style; a theme has no such layer,

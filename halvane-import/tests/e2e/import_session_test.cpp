@@ -512,6 +512,11 @@ TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
                                "[transient] (name=Eclipse)", "[app] (class=.*hromium)"})
         EXPECT_NE(report.find(fmt::format("#   - apps: `{}` — ", header)), std::string::npos) << report;
     EXPECT_NE(report.find("#   apps      2 window rule(s)\n"), std::string::npos) << report;
+    // What no rule can say, said once.
+    EXPECT_NE(report.find("#   • apps: unlike Fluxbox, Halvane applies a carried rule to the application's dialogs "
+                          "too"),
+              std::string::npos)
+        << report;
     ASSERT_TRUE(x->wait_for_start(start_wm()));
 
     auto sticky = [&](xcb_window_t w) {
@@ -536,8 +541,8 @@ TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
     EXPECT_LT(g->width, 900);
 }
 
-// A PNG icon of a menu row shows on the row; an XPM one and a missing one are
-// named in the report.
+// A PNG icon of a menu row shows on the row; an XPM one, a missing one and a
+// submenu's, which has no row, are named in the report.
 TEST_F(ImportSessionTest, AMenuRowShowsItsPngIcon) {
     const fs::path icons = x->home() / ".icons";
     fs::create_directories(icons);
@@ -554,10 +559,15 @@ TEST_F(ImportSessionTest, AMenuRowShowsItsPngIcon) {
                                                 "  [exec] (GIMP) {gimp} <~/.icons/gimp.png>\n"
                                                 "  [exec] (Old) {xterm} <~/.icons/old.xpm>\n"
                                                 "  [exec] (Gone) {xterm} <~/.icons/gone.png>\n"
+                                                "  [submenu] (More) {More} <~/.icons/gimp.png>\n"
+                                                "    [exec] (Later) {xterm}\n"
+                                                "  [end]\n"
                                                 "[end]\n"}});
     EXPECT_NE(report.find("#   - menu: `Old` — icon '~/.icons/old.xpm' is not a PNG image"), std::string::npos)
         << report;
     EXPECT_NE(report.find("#   - menu: `Gone` — icon '~/.icons/gone.png' not found"), std::string::npos) << report;
+    EXPECT_NE(report.find("#   - menu: `More` — icon '~/.icons/gimp.png' of a submenu left out"), std::string::npos)
+        << report;
     ASSERT_TRUE(x->wait_for_start(start_wm()));
     EXPECT_EQ(x->log_text().find("WARN"), std::string::npos) << x->log_text();
 
