@@ -139,6 +139,10 @@ Result<void> Wm::run_batch() {
         if (*ev) queue_event(std::move(**ev));
     }
     withdrawal_queued(0);  // takes in what else has arrived
+    // Asked once the batch is read: a grab that one of its events ended (the
+    // grabbing client's window gone) is over by now.
+    if (auto r = take_menu_keyboard(); !r)
+        log::warn(TARGET, "recovered from event-handler error: {}", r.error().message);
     // Events that arrive while the batch runs wait for the next one: the
     // reads sent now answer for the state the batch's own events left.
     size_t count = std::min(read_ahead.size(), BATCH_LIMIT);

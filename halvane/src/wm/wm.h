@@ -679,6 +679,9 @@ struct Wm {
     Result<void> open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styles, int16_t x, int16_t y);
     // The menu that was open, if any.
     Result<std::optional<Menu>> close_menu();
+    // A menu that opened while another client held the keyboard takes it as
+    // soon as that client lets go.
+    Result<void> take_menu_keyboard();
     Result<void> set_menu_highlight(size_t index);
     Result<void> redraw_menu();
     // A key press while a menu is open: it takes every key.

@@ -1,7 +1,8 @@
 // Popup menus with a real server: the root menu on a right click with its
 // computed size, keys that start a command from it, a click outside that
 // closes it, the theme and log-out rows, the window menu and the window list,
-// and a key typed while a menu is still being drawn.
+// a key typed while a menu is still being drawn, and a menu opened while
+// another client holds the keyboard.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -661,6 +662,47 @@ TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClos
     EXPECT_NE(x->log_text().find(fmt::format("close: asked 0x{:x} to close (WM_DELETE_WINDOW)", one)),
               std::string::npos);
     EXPECT_TRUE(exists(c.get(), two));
+}
+
+// A password prompt (x11-ssh-askpass) holds the keyboard when a right click
+// on the desktop opens the root menu, or a middle click the window list: the
+// menu opens for the pointer while the password goes to the prompt. Once the
+// prompt has it and is gone, the menu has the keyboard: Escape closes it.
+TEST_F(MenuKeyboardTest, AMenuOpenedUnderAPasswordPromptTakesTheKeyboardWhenThePromptGoes) {
+    ASSERT_TRUE(x->wait_for_start(start_wm())) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "setup complete")) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return !shown_popups(c.get()).empty(); })) << "no pager strip";
+    std::set<xcb_window_t> before;
+    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
+    for (const char* button : {"3", "2"}) {
+        SCOPED_TRACE(std::string("button ") + button);
+        Child& prompt = x->start({"/usr/libexec/ssh-askpass/x11-ssh-askpass", "halvane wants a word"});
+        const xcb_window_t asking = framed("OpenSSH Authentication Passphrase Request").first;
+        ASSERT_NE(asking, 0u);
+        ASSERT_TRUE(wait_until([&] { return !keyboard_free(c.get()); })) << "the prompt never took the keyboard";
+
+        xdotool({"mousemove", "1700", "900", "click", button});
+        std::optional<Popup> menu;
+        ASSERT_TRUE(wait_until([&] {
+            for (const Popup& p : shown_popups(c.get()))
+                if (!before.contains(p.window)) menu = p;
+            return menu.has_value();
+        })) << "no menu for the pointer\n" << x->log_text();
+        xdotool({"type", "secret"});
+        xdotool({"key", "Return"});
+        EXPECT_EQ(prompt.wait(), std::optional<int>(0));
+        EXPECT_EQ(prompt.out(), "secret\n") << "the typing went elsewhere";
+        ASSERT_TRUE(wait_until([&] { return !exists(c.get(), asking); }));
+        handled_by_wm(c.get());
+
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(wait_until([&] {
+            for (const Popup& p : shown_popups(c.get()))
+                if (p.window == menu->window) return false;
+            return true;
+        })) << "the menu is still open\n" << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return keyboard_free(c.get()); })) << "the closed menu kept the keyboard";
+    }
 }
 
 }  // namespace

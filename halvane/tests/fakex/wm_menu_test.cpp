@@ -170,6 +170,34 @@ TEST_F(WmMenuTest, KeyboardGrabRefusedLeavesAMouseMenuAndEveryKeyThawsTheKeyboar
               (std::vector<std::string>{"UnmapWindow 0x500000", "UngrabPointer time=0", "AllowEvents mode=3 time=0"}));
 }
 
+// Whoever held the keyboard lets go (its window goes): the next batch takes
+// it for the menu, once, and closing gives it back.
+TEST_F(WmMenuTest, AMouseOnlyMenuTakesTheKeyboardAtTheFirstBatchAfterItIsFree) {
+    fake->keyboard_grab_status = x::grab_status::ALREADY_GRABBED;
+    open(rows({"a", "b"}));
+    ASSERT_TRUE(wm->menu);
+    wm->queue_event(x::DestroyNotifyEvent{FakeConn::ROOT, 0x700001});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_FALSE(wm->menu->keyboard_grabbed) << "still held by the other client";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("menu keyboard grab refused") != l.npos; }),
+              1) << "said once, when the menu opened";
+
+    fake->keyboard_grab_status = x::grab_status::SUCCESS;
+    fake->clear_log();
+    wm->queue_event(x::DestroyNotifyEvent{FakeConn::ROOT, 0x700002});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_TRUE(wm->menu->keyboard_grabbed);
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabKeyboard 0x100"), 1u);
+    fake->clear_log();
+    wm->queue_event(x::DestroyNotifyEvent{FakeConn::ROOT, 0x700003});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), "GrabKeyboard"), 0u) << "asked again though it holds it";
+    ASSERT_TRUE(key(KC_ESCAPE));
+    EXPECT_FALSE(wm->menu);
+    EXPECT_EQ(count_prefix(fake->requests(), "UngrabKeyboard"), 1u);
+}
+
 TEST_F(WmMenuTest, WithTheKeyboardGrabbedKeysSendNoAllowEvents) {
     open(rows({"a", "b"}));
     fake->clear_log();

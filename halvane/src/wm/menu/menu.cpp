@@ -22,6 +22,13 @@ std::string_view grab_status_name(uint8_t status) {
     }
 }
 
+// Whether the keyboard is the menu's now; another client's grab refuses it.
+Result<bool> grab_menu_keyboard(Wm& wm) {
+    auto keyboard = wm.conn->grab_keyboard(false, wm.root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
+    if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
+    return keyboard && *keyboard == x::grab_status::SUCCESS;
+}
+
 // Keeps the first error of several requests that are all sent.
 void keep_first(Result<void>& first, Result<void> r) {
     if (first && !r) first = std::move(r);
@@ -56,10 +63,9 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     }
     // The focus changed first goes out before the keyboard is taken.
     if (auto r = settle_focus(); !r) return r;
-    auto keyboard = conn->grab_keyboard(false, root, x::CURRENT_TIME, x::GrabMode::Async, x::GrabMode::Async);
-    if (!keyboard && keyboard.error().kind == x::Failure::Kind::NotSent) return fail(keyboard.error());
-    const bool keyboard_grabbed = keyboard && *keyboard == x::grab_status::SUCCESS;
-    if (!keyboard_grabbed) log::warn(TARGET, "menu keyboard grab refused; menu is mouse-only");
+    auto keyboard_grabbed = grab_menu_keyboard(*this);
+    if (!keyboard_grabbed) return fail(keyboard_grabbed.error());
+    if (!*keyboard_grabbed) log::warn(TARGET, "menu keyboard grab refused; menu is mouse-only");
 
     const config::Titlebar style = config::menu_style(config);
     const uint16_t rh = menu::row_height(style.font_size);
@@ -86,7 +92,7 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     m.x = mx;
     m.y = my;
     m.shown = shown;
-    m.keyboard_grabbed = keyboard_grabbed;
+    m.keyboard_grabbed = *keyboard_grabbed;
     // Opened at the pointer, the menu starts on the row under it.
     m.highlighted = menu::row_at(m, x, y);
     menu = std::move(m);
@@ -114,6 +120,18 @@ Result<std::optional<Menu>> Wm::close_menu() {
     if (closed->keyboard_grabbed) keep_first(first, conn->ungrab_keyboard(x::CURRENT_TIME));
     if (!first) return fail(first.error());
     return closed;
+}
+
+// Until then the keys reach neither the menu nor the bindings: Escape would
+// go to the focused window, and a bound key would only move the highlight.
+Result<void> Wm::take_menu_keyboard() {
+    if (!menu || menu->keyboard_grabbed) return {};
+    auto grabbed = grab_menu_keyboard(*this);
+    if (!grabbed) return fail(grabbed.error());
+    if (!*grabbed) return {};
+    menu->keyboard_grabbed = true;
+    log::debug(TARGET, "menu keyboard grab taken once it was free");
+    return {};
 }
 
 // The highlighted row is always scrolled into view.
