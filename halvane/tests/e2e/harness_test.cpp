@@ -88,6 +88,8 @@ TEST_F(WmTest, DISABLED_DiesWithoutItsDestructors) {
     const std::string how = std::getenv("HARNESS_DEATH");
     if (how == "segfault") std::raise(SIGSEGV);
     if (how == "abort") std::abort();
+    if (how == "hang")  // until ctest's timeout ends it
+        for (;;) pause();
     kill(getpid(), SIGKILL);
 }
 
@@ -167,6 +169,46 @@ TEST(Harness, ATestThatDiesTakesItsServerManagerAndFolderWithIt) {
             << "server " << (ended(server) ? "ended" : "runs") << ", window manager "
             << (ended(wm) ? "ended" : "runs") << ", " << folder << (fs::exists(folder) ? " is left" : " is gone");
     }
+}
+
+std::string listing(const fs::path& dir) {
+    std::string out;
+    for (const auto& e : fs::directory_iterator(dir)) out += e.path().string() + " ";
+    return out;
+}
+
+// ctest ends a test past its timeout by killing it and every process below
+// it at once. The test here gets a timeout that lets it start; one that took
+// longer to start on a busy machine is run again with a longer one.
+TEST(Harness, ATestThatCtestsTimeoutEndsLeavesNoFolder) {
+    TempDir scratch;
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[n > 0 ? n : 0] = 0;
+    const fs::path tmp = scratch.path() / "tmp";
+    fs::create_directories(tmp);
+    for (int timeout : {10, 90}) {
+        SCOPED_TRACE(timeout);
+        const fs::path tests = scratch.path() / fmt::format("ctest-{}", timeout);
+        write_file(tests / "CTestTestfile.cmake",
+                   fmt::format("add_test(hang \"{}\" --gtest_also_run_disabled_tests "
+                               "--gtest_filter=WmTest.DISABLED_DiesWithoutItsDestructors)\n"
+                               "set_tests_properties(hang PROPERTIES TIMEOUT {} ENVIRONMENT "
+                               "\"HARNESS_DEATH=hang;TMPDIR={}\")\n",
+                               exe, timeout, tmp.string()));
+        const RunResult r = run({CTEST_BIN, "--test-dir", tests.string(), "-V"}, base_env(), scratch.path(),
+                                std::chrono::seconds(timeout) + startup_timeout);
+        ASSERT_NE(r.out.find("***Timeout"), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(wait_until([&] { return fs::is_empty(tmp); })) << listing(tmp) << "is left";
+        std::smatch m;
+        if (!std::regex_search(r.out, m, std::regex("started (\\d+) (\\d+) in (\\S+)\n"))) continue;
+        const pid_t server = std::stoi(m[1]), wm = std::stoi(m[2]);
+        EXPECT_EQ(fs::path(m[3].str()).parent_path(), tmp);
+        EXPECT_TRUE(wait_until([&] { return ended(server) && ended(wm); }))
+            << "server " << (ended(server) ? "ended" : "runs") << ", window manager " << (ended(wm) ? "ended" : "runs");
+        return;
+    }
+    FAIL() << "the test did not start within 90 s";
 }
 
 TEST(Harness, AFixtureThatCannotStartFailsWithAMessage) {

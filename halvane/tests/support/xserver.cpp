@@ -102,9 +102,14 @@ private:
         posix_spawn_file_actions_destroy(&fa);
         posix_spawnattr_destroy(&attr);
         ::close(fds[1]);
-        if (rc != 0) {
+        // What was started forks the reaper off and ends at once.
+        int status = -1;
+        if (rc == 0)
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             fmt::print(stderr, "cannot start {}: {}; a crashed test may leave its processes behind\n", E2E_REAPER_BIN,
-                       std::strerror(rc));
+                       rc != 0 ? std::strerror(rc) : "it could not fork");
             ::close(fds[0]);
             return;
         }

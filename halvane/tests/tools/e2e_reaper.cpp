@@ -6,6 +6,11 @@
 // End of input means the test is gone: every group still named gets SIGTERM
 // (a server removes its lock and socket), then SIGKILL after a short grace,
 // and every folder still named is removed.
+//
+// ctest ends a test that runs past its timeout by killing it together with
+// every process below it, so this program leaves the test's tree of
+// processes as it starts: it forks, and the process the test started exits
+// at once (0 when the fork worked) for the test to reap.
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -19,6 +24,11 @@
 #include <thread>
 
 int main() {
+    switch (fork()) {
+    case -1: return 1;
+    case 0: break;
+    default: return 0;
+    }
     // Signals sent to the test's terminal or group are not meant for this one.
     for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) signal(sig, SIG_IGN);
     std::set<pid_t> groups;
