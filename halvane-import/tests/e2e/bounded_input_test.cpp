@@ -19,8 +19,8 @@ TEST(ImportBoundedInput, AHugeInputFileIsReportedLikeAnUnreadableOne) {
     for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* v = getenv(n)) env_set(env, n, v);
 
-    const auto r = run({HALVANE_IMPORT_BIN, "--dry-run", "--in", in.string()}, env, dir.path(), 20s);
-    ASSERT_FALSE(r.timed_out) << "the keys file was read whole";
+    const auto r = run({HALVANE_IMPORT_BIN, "--dry-run", "--in", in.string()}, env, dir.path());
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     // There, but not read: the report says why rather than calling it absent.
     EXPECT_NE(r.out.find("#   keys      cannot read " + (in / "keys").string() + ": file is larger than"),

@@ -39,7 +39,7 @@ protected:
                     return true;
                 }
             return false;
-        }, 10s);
+        });
     }
     // The user's Fluxbox files, imported as a user runs it: no arguments.
     std::string import(const std::map<std::string, std::string>& files) {
@@ -84,7 +84,7 @@ protected:
             if (extents.size() != 4 || !g) return false;
             seen = pixel_at(c.get(), frame, int16_t(g->width / 2), int16_t(extents[0] + 1)).value_or(0);
             return seen == want;
-        }, 10s);
+        });
         if (!shown) ADD_FAILURE() << fmt::format("the title bar shows #{:06x}", seen);
         if (!shown) (void)x->screenshot(x->root() / "title-bar.png");
         return shown;
@@ -106,7 +106,7 @@ TEST_F(DebianImportTest, AltDragMovesAndResizesAnXterm) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == before->x + 160 && g->y == before->y + 120;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
 
     const auto moved = geometry_of(c.get(), frame);
     ASSERT_TRUE(moved);
@@ -114,7 +114,7 @@ TEST_F(DebianImportTest, AltDragMovesAndResizesAnXterm) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == moved->x && g->width > moved->width + 60 && g->height > moved->height + 40;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
 }
 
 // A press bound to raise and a drag of the same button, on lines of their
@@ -129,7 +129,7 @@ TEST_F(DebianImportTest, ADragBoundApartFromItsRaisingPressMoves) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == before->x + 160 && g->y == before->y + 120;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
 }
 
 // A style that writes its colours as rgb: paints the title bar in them: Flux's
@@ -138,7 +138,7 @@ TEST_F(DebianImportTest, AnRgbStylePaintsItsOwnTitleColour) {
     ASSERT_NO_FATAL_FAILURE(import_and_start("session.styleFile: /usr/share/fluxbox/styles/Flux\n"));
     const auto [client, frame] = framed_xterm("rgb-style");
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == client; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return active_window() == client; }));
     EXPECT_TRUE(title_shows(client, frame, 0x666654)) << x->log_text();
 }
 
@@ -147,7 +147,7 @@ TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
     ASSERT_NO_FATAL_FAILURE(import_and_start());
     const auto [client, frame] = framed_xterm("themed", {"-geometry", "60x15+100+100"});
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == client; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return active_window() == client; }));
 
     // The Themes rows are the library's themes in name order.
     std::vector<std::string> themes;
@@ -169,7 +169,7 @@ TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
         for (const Popup& p : shown_popups(c.get()))
             if (!root_menu.contains({p.window, p.height})) return true;
         return false;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     std::vector<std::string> keys;
     for (auto i = themes.begin(); i != at; ++i) keys.push_back("Down");
     keys.push_back("Return");
@@ -179,7 +179,7 @@ TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {
     EXPECT_TRUE(wait_until([&] {
         std::error_code ec;
         return fs::read_symlink(x->config_dir() / "theme.toml", ec) == "themes/high-contrast-dark.toml";
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     // high-contrast-dark: a yellow focused title bar.
     EXPECT_TRUE(title_shows(client, frame, 0xffff00)) << x->log_text();
 }
@@ -436,17 +436,17 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     // Alt+Tab switches between the two xterms.
     const xcb_window_t first = framed_xterm("first").first;
     const xcb_window_t second = framed_xterm("second").first;
-    ASSERT_TRUE(wait_until([&] { return active_window() == second; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == second; })) << x->log_text();
     xdotool({"key", "alt+Tab"});
-    EXPECT_TRUE(wait_until([&] { return active_window() == first; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == first; })) << x->log_text();
 
     // The rule that matches a title holds: the mail window is on every desktop.
     const xcb_window_t mail = framed_xterm("Mail").first;
-    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), mail, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), mail, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }))
         << x->log_text();
     // So does the rule whose pattern names no property: Fluxbox takes it as the instance name.
     const xcb_window_t notes = framed_xterm("notes", {"-name", "notes"}).first;
-    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), notes, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), notes, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }))
         << x->log_text();
 
     // The slit follows the imported order, though wmcpuload came first.
@@ -465,21 +465,21 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     };
     x->start({"wmcpuload"});
     xcb_window_t load = 0, clock = 0;
-    ASSERT_TRUE(wait_until([&] { return (load = docked("wmcpuload")) != 0; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return (load = docked("wmcpuload")) != 0; })) << x->log_text();
     x->start({"wmclock"});
-    ASSERT_TRUE(wait_until([&] { return (clock = docked("wmclock")) != 0; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return (clock = docked("wmclock")) != 0; })) << x->log_text();
     // The slit is laid out again after the swallow: wait for wmclock to come first.
     EXPECT_TRUE(wait_until([&] {
         auto a = geometry_of(c.get(), clock);
         auto b = geometry_of(c.get(), load);
         return a && b && a->x < b->x;
-    }, 10s)) << "wmclock is listed first\n" << x->log_text();
+    })) << "wmclock is listed first\n" << x->log_text();
 
     // The first menu row runs printf with its backslashes.
     ASSERT_TRUE(open_root_menu()) << x->log_text();
     xdotool({"mousemove", "10", "10"});
     xdotool({"key", "Down", "Return"});
-    EXPECT_TRUE(wait_until([&] { return read_file(out_file) == "line1\nline2\n"; }, 10s)) << read_file(out_file);
+    EXPECT_TRUE(wait_until([&] { return read_file(out_file) == "line1\nline2\n"; })) << read_file(out_file);
     // The third row comes from the file the menu includes.
     ASSERT_TRUE(open_root_menu()) << x->log_text();
     xdotool({"mousemove", "10", "10"});

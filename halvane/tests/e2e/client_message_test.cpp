@@ -130,7 +130,7 @@ TEST_F(ClientMessageTest, AWindowRulesSizeIsHeldToTheHints) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(conn(), w);
         return g && g->width == 405 && g->height == 155;
-    }, 10s)) << "the rule's 1000x50 held to at most 405 wide and at least 155 tall";
+    })) << "the rule's 1000x50 held to at most 405 wide and at least 155 tall";
 }
 
 // Widths 205 to 405 and heights 155 to 305, each in steps of 10, whether a
@@ -214,7 +214,7 @@ TEST_F(ClientMessageTest, SizeHintsHoldWhoeverSizesTheWindow) {
             if (!f || !g) return false;
             seen = Box{f->x, f->y, f->width, f->height};
             return seen == s.frame && g->width == s.cw && g->height == s.ch;
-        }, 10s)) << s.name << ": frame " << seen << ", want " << s.frame;
+        })) << s.name << ": frame " << seen << ", want " << s.frame;
     }
 }
 
@@ -235,13 +235,13 @@ bool lists(const std::vector<uint32_t>& atoms, xcb_atom_t a) {
 TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
     start_wm();
     x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-yad", "--text=fixed", "--no-buttons"});
-    auto [yad, frame] = framed("fixed-yad", 30s);
+    auto [yad, frame] = framed("fixed-yad");
     ASSERT_NE(frame, 0u);
     const xcb_atom_t resize = intern_atom(conn(), "_NET_WM_ACTION_RESIZE");
     EXPECT_TRUE(wait_until([&] {
         auto actions = property_u32(conn(), yad, "_NET_WM_ALLOWED_ACTIONS");
         return !actions.empty() && !lists(actions, resize);
-    }, 10s)) << "a window of fixed size offers no resize";
+    })) << "a window of fixed size offers no resize";
     const Box fixed = client_box(conn(), yad);
     ASSERT_EQ(fixed, (Box{0, 0, 300, 150}));
     ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-e", "0,-1,-1,900,900"}).status, 0);
@@ -259,7 +259,7 @@ TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
         auto f = geometry_of(conn(), frame);
         if (f) seen = Box{f->x, f->y, f->width, f->height};
         return seen == centred;
-    }, 10s)) << "maximized, it keeps its size centred in the work area: frame " << seen << ", want " << centred;
+    })) << "maximized, it keeps its size centred in the work area: frame " << seen << ", want " << centred;
     EXPECT_EQ(client_box(conn(), yad), fixed);
 
     // A window of 200x150 that then asks for at least 365x496 grows to it,
@@ -271,7 +271,7 @@ TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
     auto f0 = geometry_of(conn(), own_frame);
     ASSERT_TRUE(f0);
     set_hints(own.get(), w, Hints{16, 0, 0, 0, 0, 365, 496});
-    EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 365, 496}; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 365, 496}; }))
         << client_box(conn(), w) << "\n" << x->log_text();
     auto f1 = geometry_of(conn(), own_frame);
     ASSERT_TRUE(f1);
@@ -336,7 +336,7 @@ TEST_F(ClientMessageTest, TheAspectRatioHoldsOnEveryPathButTheCover) {
     ASSERT_TRUE(in_ratio(client_box(conn(), w))) << client_box(conn(), w);
     for (const auto& s : steps) {
         s.act();
-        EXPECT_TRUE(wait_until([&] { return s.want(client_box(conn(), w)); }, 10s))
+        EXPECT_TRUE(wait_until([&] { return s.want(client_box(conn(), w)); }))
             << s.name << ": client " << client_box(conn(), w) << "\n" << x->log_text();
     }
 }
@@ -385,7 +385,7 @@ TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
              EXPECT_TRUE(wait_until([&] {
                  auto g = geometry_of(conn(), frame);
                  return g && g->y + g->height == bottom;
-             }, 10s));
+             }));
              return w;
          },
          [&](xcb_window_t w) {
@@ -419,7 +419,7 @@ TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
         auto point = [&](const Box& b) { return std::pair(b.x + b.w * k.halves_x / 2, b.y + b.h * k.halves_y / 2); };
         const Box before = box();
         k.resize(w);
-        EXPECT_TRUE(wait_until([&] { return box().w != before.w && box().h != before.h; }, 10s)) << k.name;
+        EXPECT_TRUE(wait_until([&] { return box().w != before.w && box().h != before.h; })) << k.name;
         EXPECT_EQ(point(box()), point(before)) << k.name << ": frame " << box() << ", was " << before;
     }
 }

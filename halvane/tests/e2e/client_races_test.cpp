@@ -96,12 +96,12 @@ protected:
         xcb_window_t marker = cl.create(0, 0, 50, 50);
         xcb_map_window(cl.c, marker);
         cl.flush();
-        ASSERT_TRUE(wait_until([&] { return contains(client_list(), marker); }, 30s)) << x->log_text().substr(0, 4000);
+        ASSERT_TRUE(wait_until([&] { return contains(client_list(), marker); })) << x->log_text().substr(0, 4000);
         xcb_destroy_window(cl.c, marker);
         cl.flush();
         // The server hands a closed connection's ids to the next one: a
         // marker still listed would settle a later client at once.
-        ASSERT_TRUE(wait_until([&] { return !contains(client_list(), marker); }, 30s));
+        ASSERT_TRUE(wait_until([&] { return !contains(client_list(), marker); }));
     }
     // Framed: the parent is not the root.
     bool framed(xcb_window_t w) {
@@ -124,7 +124,7 @@ TEST_F(ClientRaces, OverrideRedirectPanelIsFollowedWhenItsStrutChanges) {
         return wait_until([&] {
             auto wa = work_area();
             return wa.size() >= 4 && wa[3] == height;
-        }, 10s);
+        });
     };
     EXPECT_TRUE(bottom_is(984));
     panel.set_strut(w, 60);
@@ -149,7 +149,7 @@ TEST_F(ClientRaces, AnUnmappedPanelReservesNoEdge) {
             return wait_until([&] {
                 auto wa = work_area();
                 return wa.size() >= 4 && wa[3] == height;
-            }, 10s);
+            });
         };
         for (int round = 0; round < 2; ++round) {
             xcb_map_window(panel.c, w);
@@ -170,13 +170,13 @@ TEST_F(ClientRaces, OwnBorderIsTakenWhileFramedAndGivenBack) {
     xcb_window_t w = cl.create(100, 100, 200, 100, 5);
     xcb_map_window(cl.c, w);
     cl.flush();
-    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }));
     EXPECT_EQ(border_width(c.get(), w), 0u);
     cl.withdraw(w);
     cl.flush();
     // The border follows the reparent in the same batch, not at once.
-    ASSERT_TRUE(wait_until([&] { return !framed(w); }, 10s));
-    EXPECT_TRUE(wait_until([&] { return border_width(c.get(), w) == 5u; }, 10s)) << border_width(c.get(), w);
+    ASSERT_TRUE(wait_until([&] { return !framed(w); }));
+    EXPECT_TRUE(wait_until([&] { return border_width(c.get(), w) == 5u; })) << border_width(c.get(), w);
 }
 
 // "Framed and listed only while the client wants the window mapped", after
@@ -222,7 +222,7 @@ TEST_F(ClientRaces, AWindowSizedAndMappedInOneFlushIsFramedAsAsked) {
                          asked);
     xcb_map_window(cl.c, w);
     cl.flush();
-    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); })) << x->log_text();
     auto client = geometry_of(c.get(), w);
     auto frame = geometry_of(c.get(), *parent_of(c.get(), w));
     ASSERT_TRUE(client && frame);
@@ -243,7 +243,7 @@ TEST_F(ClientRaces, AWindowSizedAndMappedInOneFlushIsFramedAsAsked) {
             free(ev);
         }
         return told.has_value();
-    }, 10s);
+    });
     ASSERT_TRUE(told) << "no synthetic ConfigureNotify";
     EXPECT_EQ(told->first, 500);
     EXPECT_EQ(told->second, 400);
@@ -289,7 +289,7 @@ TEST_F(ClientRaces, WindowsWithdrawnBeforeTheyWereShownEndUnmapped) {
     cl.flush();
     ASSERT_TRUE(wait_until([&] {
         return std::ranges::all_of(ws, [&](xcb_window_t w) { return framed(w) && contains(client_list(), w); });
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     for (xcb_window_t w : ws) cl.tell_withdrawn(w);
     cl.flush();
     settle(cl);
@@ -323,7 +323,7 @@ TEST_F(ClientRaces, WindowReparentedAwayByItsClientStaysThere) {
     xcb_map_window(cl.c, container);
     xcb_map_window(cl.c, w);
     cl.flush();
-    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w) && framed(w); }));
     xcb_window_t frame = *parent_of(c.get(), w);
     xcb_reparent_window(cl.c, w, container, 0, 0);
     cl.flush();
@@ -433,7 +433,7 @@ TEST_F(Floods, HintsFloodOnAWindowWithALargeIcon) {
     cl.set_u32(w, intern_atom(cl.c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, icon);
     xcb_map_window(cl.c, w);
     cl.flush();
-    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }, 30s));
+    ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }));
 
     auto start = std::chrono::steady_clock::now();
     constexpr uint32_t INPUT = 1, URGENCY = 256;
@@ -466,7 +466,7 @@ TEST_F(Floods, StrutFloodOverManyWindows) {
     EXPECT_TRUE(wait_until([&] {
         auto wa = work_area();
         return wa.size() >= 4 && wa[3] == 1024 - 30;
-    }, 10s));
+    }));
 }
 
 // A pager asking for one desktop after the other as fast as it can: every

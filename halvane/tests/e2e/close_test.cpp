@@ -85,7 +85,7 @@ TEST_F(CloseTest, WmctrlClosesAnXtermThroughDeleteWindow) {
     auto [w, frame] = framed("close-me");
     ASSERT_NE(frame, 0u);
     close("close-me");
-    EXPECT_TRUE(term.wait(10s)) << "xterm still runs";
+    EXPECT_TRUE(term.wait()) << "xterm still runs";
     EXPECT_TRUE(wait_until([&] { return !exists(conn(), frame); }));
     EXPECT_EQ(x->log_text().find("force-kill"), std::string::npos) << x->log_text();
 }

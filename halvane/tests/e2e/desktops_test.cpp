@@ -21,14 +21,13 @@ protected:
         return out.substr(at, out.find('\n', at) - at);
     }
     bool root_is(std::string_view name, std::vector<uint32_t> want) {
-        return wait_until([&] { return property_u32(conn(), root(), name) == want; }, 10s);
+        return wait_until([&] { return property_u32(conn(), root(), name) == want; });
     }
     bool state_is(xcb_window_t w, std::string_view want) {
-        return wait_until([&] { return map_state(w) == want; }, 10s);
+        return wait_until([&] { return map_state(w) == want; });
     }
     bool desktop_is(xcb_window_t w, uint32_t want) {
-        return wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{want}; },
-                          10s);
+        return wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{want}; });
     }
     void wmctrl(std::vector<std::string> args) {
         args.insert(args.begin(), "wmctrl");
@@ -390,14 +389,14 @@ TEST_F(TwoOutputsTest, AMaximizedWindowMakesRoomForItsMonitorsPanelWhenTheMonito
         return wait_until([&] {
             auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
             return wa.size() >= 4 && wa[3] == h;
-        }, 30s);
+        });
     };
     ASSERT_TRUE(work_height_is(1040)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     auto [w, frame] = framed_xterm("right-max", {"-geometry", "40x10+2020+100"});
     ASSERT_NE(frame, 0u);
     wmctrl({"-r", "right-max", "-b", "add,maximized_vert,maximized_horz"});
     auto fitted = [&](int left) {
-        return wait_until([&] { return fills_in_steps(conn(), w, frame, left, 0, 1920, 1040); }, 30s);
+        return wait_until([&] { return fills_in_steps(conn(), w, frame, left, 0, 1920, 1040); });
     };
     ASSERT_TRUE(fitted(1920)) << x->log_text();
 

@@ -165,7 +165,7 @@ TEST(Harness, ATestThatDiesTakesItsServerManagerAndFolderWithIt) {
         ASSERT_TRUE(std::regex_search(r.out, m, std::regex("started (\\d+) (\\d+) in (\\S+)\n"))) << r.out << r.err;
         const pid_t server = std::stoi(m[1]), wm = std::stoi(m[2]);
         const fs::path folder = m[3].str();
-        EXPECT_TRUE(wait_until([&] { return ended(server) && ended(wm) && !fs::exists(folder); }, 10s))
+        EXPECT_TRUE(wait_until([&] { return ended(server) && ended(wm) && !fs::exists(folder); }))
             << "server " << (ended(server) ? "ended" : "runs") << ", window manager "
             << (ended(wm) ? "ended" : "runs") << ", " << folder << (fs::exists(folder) ? " is left" : " is gone");
     }

@@ -24,7 +24,7 @@ bool listed(XSession& x, std::string_view title) {
     return id && c && wait_until([&] {
                auto list = property_u32(c.get(), root_of(c.get()), "_NET_CLIENT_LIST");
                return std::find(list.begin(), list.end(), *id) != list.end();
-           }, 20s);
+           });
 }
 
 class HostileStart : public XvfbTest {};

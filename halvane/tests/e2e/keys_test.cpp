@@ -26,7 +26,7 @@ protected:
         auto r = x->run(argv);
         EXPECT_EQ(r.status, 0) << r.err;
     }
-    bool appears(const fs::path& p) { return wait_until([&] { return fs::exists(p); }, 10s); }
+    bool appears(const fs::path& p) { return wait_until([&] { return fs::exists(p); }); }
     std::string touch(const fs::path& p) { return "spawn:touch " + p.string(); }
 };
 
@@ -50,7 +50,7 @@ TEST_F(KeysTest, ArgumentBannerAndMoveBy) {
     start("\"Super+h\" = \"move-left:1\"\n\"Super+j\" = \"move-down:1\"\n");
     auto [term, frame] = framed_xterm("arg-term");
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == term; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == term; })) << x->log_text();
     auto before = geometry_of(c.get(), frame);
     ASSERT_TRUE(before);
 
@@ -60,7 +60,7 @@ TEST_F(KeysTest, ArgumentBannerAndMoveBy) {
     xcb_window_t root = root_of(c.get());
     auto screen = geometry_of(c.get(), root);
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }));
     fs::path shot = x->root() / "argument-banner.png";
     ASSERT_TRUE(x->screenshot(shot));
     if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
@@ -70,17 +70,17 @@ TEST_F(KeysTest, ArgumentBannerAndMoveBy) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == before->x - 42 && g->y == before->y;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     EXPECT_TRUE(x->wait_for_log("halvane", "action: MoveBy { dx: -42, dy: 0 }"));
     // The key that ran hid the banner.
-    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) != 0x802020u; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) != 0x802020u; }));
 
     // Two presses: 16 times the bound step.
     key({"super+u", "super+u", "super+j"});
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == before->x - 42 && g->y == before->y + 16;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
 }
 
 TEST_F(KeysTest, CancelledChordLeavesTheKeyboardWorking) {
@@ -104,7 +104,7 @@ TEST_F(KeysTest, KeypadDigitsWithNumLockOnGiveANumber) {
     start("\"Super+h\" = \"move-left:1\"\n");
     auto [term, frame] = framed_xterm("keypad-term");
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == term; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == term; })) << x->log_text();
     auto before = geometry_of(c.get(), frame);
     ASSERT_TRUE(before);
     key({"Num_Lock"});
@@ -114,7 +114,7 @@ TEST_F(KeysTest, KeypadDigitsWithNumLockOnGiveANumber) {
     EXPECT_TRUE(wait_until([&] {
         auto g = geometry_of(c.get(), frame);
         return g && g->x == before->x - 42 && g->y == before->y;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     key({"Num_Lock"});
 }
 
@@ -143,11 +143,11 @@ TEST_F(KeysTest, NextWindowCyclesTheFocus) {
     auto [b, fb] = framed_xterm("cycle-b");
     ASSERT_NE(fa, 0u);
     ASSERT_NE(fb, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == b; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
     key({"super+n"});
-    EXPECT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
     key({"super+n"});
-    EXPECT_TRUE(wait_until([&] { return active_window() == b; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
 }
 
 TEST_F(KeysTest, ReconfigureKeyReloadsTheBindings) {
@@ -181,7 +181,7 @@ TEST_F(KeysTest, KeyTableTyposAreShownOnTheBanner) {
     xcb_window_t root = root_of(c.get());
     auto screen = geometry_of(c.get(), root);
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), root, int16_t(screen->width / 2), 6) == 0x802020u; }));
     key({"super+t"});
     EXPECT_TRUE(appears(file)) << x->log_text();
 

@@ -34,7 +34,7 @@ protected:
         const fs::path events = x->root() / (name + ".xev");
         x->start({"sh", "-c", "exec stdbuf -oL xev -event keyboard -name " + name + " > " + events.string()});
         auto [target, frame] = framed(name);
-        const bool focused = frame && wait_until([&] { return active_window() == target; }, 10s);
+        const bool focused = frame && wait_until([&] { return active_window() == target; });
         EXPECT_TRUE(focused) << x->log_text();
         return focused ? events : fs::path();
     }
@@ -46,7 +46,7 @@ protected:
         return std::regex_search(out, m, state) ? m[1].str() : out;
     }
     bool map_state_becomes(xcb_window_t w, std::string_view want) {
-        return wait_until([&] { return map_state(w) == want; }, 10s);
+        return wait_until([&] { return map_state(w) == want; });
     }
     size_t count_in_log(std::string_view text) {
         std::string log = x->log_text();
@@ -55,7 +55,7 @@ protected:
         return n;
     }
     bool log_count_reaches(std::string_view text, size_t n) {
-        return wait_until([&] { return count_in_log(text) >= n; }, 10s);
+        return wait_until([&] { return count_in_log(text) >= n; });
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(LockTest, LockHidesHoldsRefusesAndUnlockRestores) {
     ASSERT_NE(fa, 0u);
     ASSERT_NE(fb, 0u);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(a)}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
 
     key("super+shift+l");
     ASSERT_TRUE(x->wait_for_log("halvane", "window lock on")) << x->log_text();
@@ -97,7 +97,7 @@ TEST_F(LockTest, LockHidesHoldsRefusesAndUnlockRestores) {
     EXPECT_TRUE(map_state_becomes(fb, "IsViewable")) << map_state(fb);
     EXPECT_TRUE(map_state_becomes(*held_frame, "IsViewable")) << map_state(*held_frame);
     EXPECT_EQ(map_state(fa), "IsViewable");
-    EXPECT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
 }
 
 // A dock application of the test's own: a withdrawn window that counts the
@@ -150,11 +150,11 @@ TEST_F(LockTest, AClickOnASlitShowsTheBannerAndReachesNoDockApp) {
     start("\"Super+Shift+l\" = \"lock-window\"\n");
     Dock dock(x->display());
     ASSERT_TRUE(dock.conn);
-    ASSERT_TRUE(wait_until([&] { return parent_of(c.get(), dock.window) != root(); }, 10s))
+    ASSERT_TRUE(wait_until([&] { return parent_of(c.get(), dock.window) != root(); }))
         << "not swallowed\n" << x->log_text();
     auto [a, fa] = framed_xterm("lock-slit");
     ASSERT_NE(fa, 0u);
-    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
     key("super+shift+l");
     ASSERT_TRUE(x->wait_for_log("halvane", "window lock on")) << x->log_text();
     ASSERT_TRUE(x->wait_for_log("halvane", LOCKED)) << x->log_text();
@@ -173,7 +173,7 @@ TEST_F(LockTest, AClickOnASlitShowsTheBannerAndReachesNoDockApp) {
     key("super+shift+l");
     ASSERT_TRUE(x->wait_for_log("halvane", "window lock off")) << x->log_text();
     click();
-    EXPECT_TRUE(dock.pressed_within(10s)) << x->log_text();
+    EXPECT_TRUE(dock.pressed_within(wait_timeout)) << x->log_text();
 }
 
 // The modifier keys the server holds down, by key code.
@@ -205,15 +205,15 @@ TEST_F(LockTest, SendDeliversControlCToTheFocusedWindow) {
     static const std::regex control_c(
         "KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x4, keycode \\d+ \\(keysym 0x63, c\\)[\\s\\S]*"
         "KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x0, keycode \\d+ \\(keysym 0xffeb, Super_L\\)");
-    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), control_c); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), control_c); }))
         << read_file(events);
     ASSERT_EQ(x->run({"xdotool", "keyup", "super+c"}).status, 0);
 
-    EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }));
     // A plain key afterwards arrives unmodified.
     key("x");
     static const std::regex plain_x("KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x0, keycode \\d+ \\(keysym 0x78, x\\)");
-    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), plain_x); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(read_file(events), plain_x); }))
         << read_file(events);
 }
 
@@ -228,7 +228,7 @@ TEST_F(LockTest, SendAtFullSpeedLeavesNoModifierDown) {
                                       "\\(keysym 0x(ff09|fe20), ");
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(x->run({"xdotool", "key", "--delay", "0", "--repeat", "20", "ctrl+alt+t"}).status, 0);
-        EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }, 3s))
+        EXPECT_TRUE(wait_until([&] { return modifiers_down(c.get()).empty(); }))
             << "round " << round << ": modifiers still down: " << modifiers_down(c.get()).size() << "\n"
             << x->log_text();
     }

@@ -76,7 +76,7 @@ TEST_F(ManageTest, XtermIsFramedListedDecoratedAndHandedBackWhenClosed) {
 
     // Closing the xterm empties the lists and destroys the frame.
     x->run({"xdotool", "windowkill", std::to_string(term)});
-    EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }, 10s)) << "frame lingers";
+    EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); })) << "frame lingers";
     // The lists are written after the frame goes.
     EXPECT_TRUE(wait_until([&] { return property_u32(conn, root, "_NET_CLIENT_LIST").empty(); }));
     EXPECT_EQ(x->output({"wmctrl", "-l"}).find("managed-term"), std::string::npos);
@@ -93,7 +93,7 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     int16_t fx = fgeo->x, fy = fgeo->y;
     free(fgeo);
     x->run({"xdotool", "windowunmap", std::to_string(term)});
-    EXPECT_TRUE(wait_until([&] { return parent_of(conn, term) == root; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn, term) == root; }));
     EXPECT_TRUE(wait_until([&] { return !exists(conn, frame); }));
     EXPECT_EQ(property_u32(conn, term, "WM_STATE").at(0), 0u);
     auto* geo = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, term), nullptr);
@@ -106,7 +106,7 @@ TEST_F(ManageTest, WithdrawnWindowGoesBackToTheRoot) {
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
     // Mapped again, it is managed afresh in a new group.
     x->run({"xdotool", "windowmap", std::to_string(term)});
-    EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return contains(property_u32(conn, root, "_NET_CLIENT_LIST"), term); }));
 }
 
 // A geometry counted from the right or bottom edge ("-0-0") gives the client
@@ -166,7 +166,7 @@ TEST_F(ManageTest, AGeometryFromTheScreensEdgeKeepsTheFrameOnScreen) {
             auto p = parent_of(conn, w);
             return p && *p != root_of(conn) ? box(*p) : Box{};
         };
-        EXPECT_TRUE(wait_until([&] { return frame_box() == placed[i]; }, 10s))
+        EXPECT_TRUE(wait_until([&] { return frame_box() == placed[i]; }))
             << cases[i].name << ": frame " << frame_box().w << "x" << frame_box().h << "+" << frame_box().x << "+"
             << frame_box().y;
     }
@@ -179,12 +179,12 @@ TEST_F(ManageTest, AGeometryFromTheScreensEdgeKeepsTheFrameOnScreen) {
         auto g = geometry_of(conn, term);
         return parent_of(conn, term) == root_of(conn) && g && g->x + g->width + 2 * g->border_width == 1280 &&
                g->y + g->height + 2 * g->border_width == 1024;
-    }, 10s)) << box(term).w << "x" << box(term).h << "+" << box(term).x << "+" << box(term).y;
+    })) << box(term).w << "x" << box(term).h << "+" << box(term).x << "+" << box(term).y;
     x->run({"xdotool", "windowmap", std::to_string(term)});
     EXPECT_TRUE(wait_until([&] {
         auto p = parent_of(conn, term);
         return p && *p != root_of(conn) && box(*p) == placed[0];
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
 }
 
 // The first 32-bit TrueColor visual of the screen, as a transparent
@@ -257,7 +257,7 @@ TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
     EXPECT_TRUE(wait_until([&] {
         auto wa = property_u32(conn, root, "_NET_WORKAREA");
         return wa.size() >= 4 && wa[3] == 984;
-    }, 10s)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     // A dock window that is managed is undecorated.
     EXPECT_TRUE(wait_until([&] { return property_u32(conn, panel, "_NET_FRAME_EXTENTS").size() == 4; }));
     EXPECT_EQ(property_u32(conn, panel, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
@@ -268,7 +268,7 @@ TEST_F(ManageTest, PanelStrutShrinksTheWorkArea) {
     EXPECT_TRUE(wait_until([&] {
         auto wa = property_u32(conn, root, "_NET_WORKAREA");
         return wa.size() >= 4 && wa[3] == 1024;
-    }, 10s));
+    }));
 }
 
 TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroups) {
@@ -299,7 +299,7 @@ TEST_F(ManageTest, KilledManagerLeavesClientsMappedAndTheNextOneAdoptsTheirGroup
     EXPECT_TRUE(wait_until([&] {
         auto pa = parent_of(conn, a), pb = parent_of(conn, b);
         return pa && pb && *pa != root && *pa == *pb;
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     // Adoption ends with the lowest saved tab shown.
     EXPECT_TRUE(x->wait_for_log("halvane", "adopted 2 pre-existing window(s) on startup", 10s)) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return viewable(conn, b) && !viewable(conn, a); }));

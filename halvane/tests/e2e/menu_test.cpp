@@ -28,9 +28,10 @@ protected:
             [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
             startup_timeout))
             << x->log_text(name);
-        // The pager strip is mapped later in set-up: it is no menu.
+        // The pager strip is mapped later in set-up: it is no menu. The
+        // television edition has none.
         ASSERT_TRUE(x->wait_for_log(name, "setup complete", startup_timeout)) << x->log_text(name);
-        wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
+        if (!sofara) ASSERT_TRUE(wait_until([&] { return !shown_popups(c.get()).empty(); })) << x->log_text(name);
         before = ids(shown_popups(c.get()));
     }
     static std::set<xcb_window_t> ids(const std::vector<Popup>& v) {
@@ -46,11 +47,11 @@ protected:
             for (const auto& p : shown_popups(c.get()))
                 if (!before.contains(p.window) && (!height || p.height == *height)) found = p;
             return found.has_value();
-        }, 10s);
+        });
         return found;
     }
     bool menu_gone(xcb_window_t menu) {
-        return wait_until([&] { return !ids(shown_popups(c.get())).contains(menu); }, 10s);
+        return wait_until([&] { return !ids(shown_popups(c.get())).contains(menu); });
     }
     // The frame of a client window once it is viewable; 0 if none comes.
     xcb_window_t shown_frame(xcb_window_t client) {
@@ -146,7 +147,7 @@ TEST_F(MenuTest, AFiveThousandRowMenuFitsItsMonitorAndReachesItsLastRow) {
     EXPECT_EQ(menu->y, 1024 - 56 * 18);
     for (int row : {0, 55}) {
         EXPECT_TRUE(wait_until(
-            [&] { return colours_in(c.get(), menu->window, int16_t(row * 18), menu->width, 18).size() > 1; }, 5s))
+            [&] { return colours_in(c.get(), menu->window, int16_t(row * 18), menu->width, 18).size() > 1; }))
             << "row " << row << " is blank";
     }
     // Exit asks first (confirm-quit is on by default): the log-out menu.
@@ -195,10 +196,10 @@ TEST_F(MenuTest, EveryRowOfASeventyFiveRowRootMenuIsReachedByKeysAndWheel) {
         auto menu = open();
         ASSERT_TRUE(menu);
         EXPECT_LE(menu->y + menu->height, 1024);
-        EXPECT_TRUE(wait_until([&] { return mark_on(c.get(), *menu, 55, 18); }, 5s)) << "no mark at the bottom";
+        EXPECT_TRUE(wait_until([&] { return mark_on(c.get(), *menu, 55, 18); })) << "no mark at the bottom";
         EXPECT_FALSE(mark_on(c.get(), *menu, 0, 18)) << "a mark at the top before any scroll";
         xdotool({"key", "End"});
-        EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu->window, 2, 55 * 18 + 2) == lit; }, 5s))
+        EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu->window, 2, 55 * 18 + 2) == lit; }))
             << "the last row is not highlighted at the bottom";
         EXPECT_TRUE(mark_on(c.get(), *menu, 0, 18)) << "no mark at the top";
         xdotool({"key", "Escape"});
@@ -276,7 +277,7 @@ TEST_F(MenuTest, DownAndReturnOnTerminalStartsAManagedXterm) {
     EXPECT_TRUE(wait_until([&] {
         auto p = parent_of(c.get(), *term);
         return p && *p != root_of(c.get());
-    }, 10s)) << "the xterm is framed";
+    })) << "the xterm is framed";
 }
 
 TEST_F(MenuTest, AClickOutsideClosesTheMenuAndRunsNothing) {
@@ -433,7 +434,7 @@ TEST_F(MenuTest, ExitWithConfirmQuitOpensTheLogoutMenuWhoseSecondRowEndsTheWm) {
     ASSERT_TRUE(wait_until(
         [&] { return !property_u32(c.get(), root_of(c.get()), "_NET_SUPPORTING_WM_CHECK").empty(); },
             startup_timeout));
-    wait_until([&] { return !shown_popups(c.get()).empty(); }, 5s);
+    ASSERT_TRUE(wait_until([&] { return !shown_popups(c.get()).empty(); })) << "no pager strip";
     before = ids(shown_popups(c.get()));
 
     xdotool({"mousemove", "300", "300", "click", "3"});
@@ -443,7 +444,7 @@ TEST_F(MenuTest, ExitWithConfirmQuitOpensTheLogoutMenuWhoseSecondRowEndsTheWm) {
     ASSERT_TRUE(wait_for_menu(2 * 18)) << x->log_text();
     EXPECT_TRUE(wm.running());
     xdotool({"key", "Down", "Return"});
-    EXPECT_EQ(wm.wait(20s), std::optional<int>(0)) << x->log_text();
+    EXPECT_EQ(wm.wait(), std::optional<int>(0)) << x->log_text();
 }
 
 // The window menu from a key starts on "Minimize"; the next row maximizes.
@@ -564,7 +565,7 @@ TEST_F(TvMenuTest, TheWindowMenuReachesCloseAndKillAt720p) {
         EXPECT_TRUE(menu->x >= 0 && menu->x + menu->width <= 1280 && menu->y >= 0 && menu->y + menu->height <= 720)
             << k.how << ": " << menu->x << "," << menu->y << " " << menu->width << "x" << menu->height;
         xdotool(k.input);
-        EXPECT_TRUE(term.wait(20s)) << k.how << ": the xterm is still there\n" << x->log_text("sofara");
+        EXPECT_TRUE(term.wait()) << k.how << ": the xterm is still there\n" << x->log_text("sofara");
         ASSERT_TRUE(menu_gone(menu->window)) << k.how;
     }
 }
@@ -658,7 +659,7 @@ TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClos
     xdotool({"mousemove", std::to_string(gx), std::to_string(gy), "keydown", "alt", "mousedown", "1", "mousemove",
              std::to_string(gx + 120), std::to_string(gy + 60), "mouseup", "1", "keyup", "alt"});
     xdotool({"key", "alt+F4"});
-    EXPECT_TRUE(first.wait(10s)) << "the focused xterm is still there\n" << x->log_text();
+    EXPECT_TRUE(first.wait()) << "the focused xterm is still there\n" << x->log_text();
     EXPECT_NE(x->log_text().find(fmt::format("close: asked 0x{:x} to close (WM_DELETE_WINDOW)", one)),
               std::string::npos);
     EXPECT_TRUE(exists(c.get(), two));

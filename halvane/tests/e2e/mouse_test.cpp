@@ -36,7 +36,7 @@ protected:
     }
     // Waits until the frame's geometry settles on what `pred` wants.
     bool frame_becomes(xcb_window_t frame, const std::function<bool(const Box&)>& pred) {
-        return wait_until([&] { return pred(box(frame)); }, 10s);
+        return wait_until([&] { return pred(box(frame)); });
     }
     // One xdotool run: press at `from`, move through `via`, release.
     void drag(std::pair<int, int> from, const std::vector<std::pair<int, int>>& via, const Args& before = {},
@@ -105,7 +105,7 @@ protected:
                 free(ev);
             }
             return press.has_value();
-        }, 10s);
+        });
         return press;
     }
     void send_to_root(xcb_connection_t* cc, xcb_window_t w, std::string_view type, std::array<uint32_t, 5> data) {
@@ -207,14 +207,14 @@ TEST_F(MouseTest, DroppingOntoAnotherGroupMergesIt) {
     // With Super held at the release, the window becomes a tab there.
     drag({fb.x + 60, fb.y + 10}, {{fb.x + 40, fb.y}, {fa.x + 60, fa.y + 10}}, {"keydown", "super"},
          {"keyup", "super"});
-    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), b) == frame_a; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), b) == frame_a; })) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return !exists(conn(), frame_b); }));
     // Super and button 2 drag a window onto any part of another frame.
     const Box fc2 = box(frame_c);
     const Box fa2 = box(frame_a);
     drag({fc2.x + 100, fc2.y + 60}, {{fc2.x + 80, fc2.y + 40}, {fa2.x + 100, fa2.y + 80}}, {"keydown", "super"},
          {"keyup", "super"}, "2");
-    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), c) == frame_a; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), c) == frame_a; })) << x->log_text();
 }
 
 TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {
@@ -264,7 +264,7 @@ TEST_F(MouseTest, AResizeDragSendsOnlyTheChangedEndOfTheTitleBar) {
     ASSERT_EQ(extents.size(), 4u);
     const int border = int(extents[0]), top = int(extents[2]);
     // Focused first: a focus change mid-drag would rightly send the bar whole.
-    ASSERT_TRUE(wait_until([&] { return active_window() == a; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
     // The frame's top, bar and corners, as the screen shows it.
     auto top_of = [&](const Box& f) {
         std::vector<uint8_t> out;
@@ -359,8 +359,8 @@ TEST_F(MouseTest, AResizeOfAShadedWindowUnshadesItFirst) {
     ASSERT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.h == bar; })) << x->log_text();
     const int px = f0.x + f0.w / 2, py = f0.y + bar / 2;
     drag({px, py}, {{px + 60, py + 40}, {px + 120, py + 80}}, {"keydown", "super"}, {"keyup", "super"}, "3");
-    EXPECT_TRUE(wait_until([&] { return !has_state(a, "_NET_WM_STATE_SHADED"); }, 10s)) << x->log_text();
-    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return !has_state(a, "_NET_WM_STATE_SHADED"); })) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), a); }));
     handled_by_wm(conn());
     const auto hints = property_u32(conn(), a, "WM_NORMAL_HINTS");
     ASSERT_GE(hints.size(), 11u);
@@ -418,7 +418,7 @@ TEST_F(MouseTest, TheCloseButtonActsOnlyWhenReleasedOverIt) {
     EXPECT_TRUE(exists(conn(), a)) << "released off the button: nothing happens";
     EXPECT_TRUE(viewable(conn(), a));
     drag({cx, cy}, {{cx - 80, cy + 40}, {cx + 1, cy}});
-    EXPECT_TRUE(wait_until([&] { return !exists(conn(), a); }, 10s)) << "released back over it: closed\n"
+    EXPECT_TRUE(wait_until([&] { return !exists(conn(), a); })) << "released back over it: closed\n"
                                                                      << x->log_text();
 }
 
@@ -605,9 +605,9 @@ TEST_F(MouseTest, DraggingATabOutOfTheBarMakesANewFrame) {
     auto [a, frame] = framed_xterm("tab-one", {"-geometry", "60x10+200+200"});
     ASSERT_NE(frame, 0u);
     x->start_xterm("tab-two");
-    auto b = x->wait_for_window("tab-two", 10s);
+    auto b = x->wait_for_window("tab-two");
     ASSERT_TRUE(b);
-    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), *b) == frame && viewable(conn(), *b); }, 10s))
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), *b) == frame && viewable(conn(), *b); }))
         << x->log_text();
     const Box f = box(frame);
     // Super and button 1 on the first tab (the left half of the bar), then
@@ -620,7 +620,7 @@ TEST_F(MouseTest, DraggingATabOutOfTheBarMakesANewFrame) {
         if (!p || *p == frame || *p == root()) return false;
         torn = *p;
         return viewable(conn(), a);
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     EXPECT_EQ(parent_of(conn(), *b), frame) << "the other tab stays";
     auto extents = property_u32(conn(), a, "_NET_FRAME_EXTENTS");
     if (torn && extents.size() == 4) {

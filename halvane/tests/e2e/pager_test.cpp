@@ -26,13 +26,13 @@ protected:
         return n;
     }
     bool current_desktop_is(uint32_t d) {
-        return wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }, 10s);
+        return wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; });
     }
 };
 
 TEST_F(PagerTest, StripAtBottomLeftSwitchesOnClick) {
     start_wm();
-    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s))
+    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }))
         << x->output({"xwininfo", "-root", "-children"}) << x->log_text();
     auto r = x->run({"xdotool", "mousemove", "40", "1070", "click", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -49,7 +49,7 @@ TEST_F(PagerTest, StripAtBottomLeftSwitchesOnClick) {
 TEST_F(PagerTest, ASuperClickOnTheStripWhileTheBannerShowsOnlyHidesTheBanner) {
     start_wm("border-width = \"wide\"\n");
     ASSERT_TRUE(x->wait_for_log("halvane", "showing banner"));
-    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }));
     auto r = x->run({"xdotool", "mousemove", "40", "1070", "keydown", "super", "click", "1", "keyup", "super"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Nothing to wait for when nothing happens: give a switch time to show.
@@ -62,7 +62,7 @@ TEST_F(PagerTest, ASuperClickOnTheStripWhileTheBannerShowsOnlyHidesTheBanner) {
 
 TEST_F(PagerTest, StripStaysInsideTheWorkAreaAboveABottomPanel) {
     start_wm();
-    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }));
     auto own = x->connect();
     xcb_window_t panel = own_window(own.get(), 0, 1040, 1920, 40, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
     const uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919};
@@ -70,12 +70,12 @@ TEST_F(PagerTest, StripStaysInsideTheWorkAreaAboveABottomPanel) {
                         XCB_ATOM_CARDINAL, 32, 12, strut);
     xcb_map_window(own.get(), panel);
     xcb_flush(own.get());
-    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1018 ") == 1; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1018 ") == 1; }))
         << x->output({"xwininfo", "-root", "-children"}) << x->log_text();
     // The panel going away gives the strip its place back.
     xcb_destroy_window(own.get(), panel);
     xcb_flush(own.get());
-    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }));
 }
 
 TEST_F(PagerTest, NoStripWithPagerOff) {
@@ -116,7 +116,7 @@ TEST_F(PagerTest, PngBackgroundCoversTheRootAndIsPublished) {
     const fs::path png = x->root() / "wall.png";
     write_two_colour_png(png);
     start_wm("desktop-color = \"#00ff00\"\n[workspaces]\nbackgrounds = [\"" + png.string() + "\"]\n");
-    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_XROOTPMAP_ID").size() == 1; }, 10s))
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_XROOTPMAP_ID").size() == 1; }))
         << x->log_text();
     EXPECT_EQ(property_u32(conn(), root(), "ESETROOT_PMAP_ID"), property_u32(conn(), root(), "_XROOTPMAP_ID"));
     EXPECT_TRUE(x->wait_for_log("halvane", "100x50 scaled into 1920x1080+0+0"));
@@ -129,9 +129,9 @@ TEST_F(PagerTest, PngBackgroundCoversTheRootAndIsPublished) {
 
     // Desktop 1 has no image: the root goes back to the desktop colour.
     ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
-    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0x00ff00u; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0x00ff00u; }));
     ASSERT_EQ(x->run({"wmctrl", "-s", "0"}).status, 0);
-    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0xff0000u; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0xff0000u; }));
 }
 
 // PNGs of a few kilobytes that decode to 12000x12000, named as the
@@ -167,7 +167,7 @@ TEST_F(PagerTest, BackgroundCommandRunsOnSwitch) {
     ASSERT_TRUE(x->wait_for_log("halvane", "setup complete", startup_timeout));
     EXPECT_FALSE(fs::exists(mark));
     ASSERT_EQ(x->run({"wmctrl", "-s", "2"}).status, 0);
-    EXPECT_TRUE(wait_until([&] { return fs::exists(mark); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return fs::exists(mark); })) << x->log_text();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ protected:
         const size_t before = count("config reloaded");
         auto r = x->run({"xdotool", "key", "super+r"});
         ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_TRUE(wait_until([&] { return count("config reloaded") > before; }, 10s)) << x->log_text();
+        ASSERT_TRUE(wait_until([&] { return count("config reloaded") > before; })) << x->log_text();
         // The line is written before what the reload sends goes out: a
         // pixel it leaves as it was would be looked at too soon.
         handled_by_wm(conn());
@@ -47,7 +47,7 @@ protected:
             for (const Popup& p : shown_popups(conn()))
                 if (p.y == 4 && pixel_at(conn(), p.window, 2, 2) == 0x802020u) banner = p;
             return banner.has_value();
-        }, 10s);
+        });
         const fs::path shot = x->root() / shot_name;
         EXPECT_TRUE(x->screenshot(shot));
         if (const char* keep = getenv("HALVANE_KEEP_SHOTS"))
@@ -61,7 +61,7 @@ protected:
         return n;
     }
     bool pixel_is(xcb_window_t w, int16_t px, int16_t py, uint32_t want) {
-        return wait_until([&] { return pixel_at(conn(), w, px, py) == want; }, 10s);
+        return wait_until([&] { return pixel_at(conn(), w, px, py) == want; });
     }
     size_t pager_strips() {
         std::string out = x->output({"xwininfo", "-root", "-children"});
@@ -117,7 +117,7 @@ TEST_F(ReconfigureTest, ErrorInConfigShowsBannerAndOtherFilesApply) {
     EXPECT_TRUE(pixel_is(root(), 960, 6, 0x802020)) << log;
     auto r = x->run({"xdotool", "key", "super+t"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(wait_until([&] { return fs::exists(mark); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return fs::exists(mark); })) << x->log_text();
 }
 
 // A parse error spans several lines (the problem, the source line, the caret,
@@ -210,13 +210,13 @@ TEST_F(ReconfigureTest, TheBannerCaretStandsUnderTheNamedColumn) {
 
 TEST_F(ReconfigureTest, PagerOffAndOnAgain) {
     start("");
-    ASSERT_TRUE(wait_until([&] { return pager_strips() == 1; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return pager_strips() == 1; }));
     write_file(x->config_dir() / "config.toml", "pager = false\n");
     reload();
-    EXPECT_TRUE(wait_until([&] { return pager_strips() == 0; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return pager_strips() == 0; }));
     write_file(x->config_dir() / "config.toml", "pager = true\n");
     reload();
-    EXPECT_TRUE(wait_until([&] { return pager_strips() == 1; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return pager_strips() == 1; }));
 }
 
 TEST_F(ReconfigureTest, WallpaperOfAnotherProgramSurvivesAReload) {
@@ -257,7 +257,7 @@ TEST_F(ReconfigureTest, FewerDesktopsMoveWindowsOntoTheLastOneLeft) {
     EXPECT_EQ(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS"), std::vector<uint32_t>{2});
     EXPECT_EQ(property_u32(conn(), root(), "_NET_WORKAREA").size(), 8u);
     ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
-    EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); }, 10s)) << "the window cannot be reached";
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); })) << "the window cannot be reached";
 }
 
 // New desktop names reach panels and pagers at a reload, each one name: a
@@ -277,7 +277,7 @@ TEST_F(ReconfigureTest, NewDesktopNamesArePublishedCleaned) {
     write_file(x->config_dir() / "config.toml",
                "[workspaces]\ncount = 3\nnames = [\"alpha\", \"b\\u0000eta\", \"gam\\tma\"]\n");
     reload();
-    EXPECT_TRUE(wait_until([&] { return names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }))
         << x->output({"wmctrl", "-d"}) << x->log_text();
 }
 

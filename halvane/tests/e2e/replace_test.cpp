@@ -50,7 +50,7 @@ protected:
                 if (!parent || *parent == root || std::find(list.begin(), list.end(), w) == list.end()) missing.push_back(w);
             }
             return missing.empty();
-        }, 20s);
+        });
         return missing;
     }
 
@@ -69,7 +69,7 @@ TEST_F(Replace, WindowsMappedDuringTheHandOverAreAllManaged) {
     auto cl = x->connect();
     auto ws = map_windows(cl.get(), 20);
     first.signal(SIGCONT);
-    EXPECT_EQ(first.wait(30s), 0);
+    EXPECT_EQ(first.wait(), 0);
     ASSERT_TRUE(loops(2)) << x->log_text();
     EXPECT_EQ(unmanaged(ws).size(), 0u) << x->log_text();
     EXPECT_TRUE(second.running());
@@ -106,13 +106,13 @@ TEST_F(Replace, ASlowPredecessorIsWaitedFor) {
     ASSERT_TRUE(loops(1)) << x->log_text();
     first.signal(SIGSTOP);
     Child& second = x->start_wm({"--replace"});
-    ASSERT_TRUE(x->wait_for_log("halvane", "previous WM did not exit within 5s", 30s)) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "previous WM did not exit within 5s")) << x->log_text();
     auto cl = x->connect();
     auto ws = map_windows(cl.get(), 10);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(second.running()) << x->log_text();
     first.signal(SIGCONT);
-    EXPECT_EQ(first.wait(30s), 0);
+    EXPECT_EQ(first.wait(), 0);
     ASSERT_TRUE(loops(2)) << x->log_text();
     EXPECT_EQ(unmanaged(ws).size(), 0u) << x->log_text();
     x->start_xterm("after-slow-handover");

@@ -86,7 +86,7 @@ protected:
     }
     // Every window framed again as it was in `before`, once it is or within the time.
     void expect_as_before(std::map<xcb_window_t, std::optional<Seen>>& before) {
-        wait_until([&] { return screen() == before; }, 10s);
+        wait_until([&] { return screen() == before; });
         auto after = screen();
         for (xcb_window_t w : windows) {
             ASSERT_TRUE(after[w]) << "0x" << std::hex << w << " is not framed";
@@ -104,13 +104,13 @@ protected:
         return wait_until([&] {
             auto v = property_u32(conn(), w, "_NET_WM_STATE");
             return (std::find(v.begin(), v.end(), atom) != v.end()) == listed;
-        }, 10s);
+        });
     }
     bool frame_is(xcb_window_t w, Geometry g) {
         return wait_until([&] {
             auto s = seen(w);
             return s && Geometry{s->fx, s->fy, s->fw, s->fh} == g;
-        }, 10s);
+        });
     }
 
     std::vector<xcb_window_t> windows;
@@ -245,9 +245,9 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
     for (size_t i = 0; i < std::size(signals); ++i) {
         SCOPED_TRACE(strsignal(signals[i]));
         wm->signal(signals[i]);
-        EXPECT_EQ(wm->wait(20s), 0) << x->log_text();
+        EXPECT_EQ(wm->wait(), 0) << x->log_text();
         for (auto [w, place] : handed_back) {
-            ASSERT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }, 10s));
+            ASSERT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }));
             auto g = geometry_of(conn(), w);
             ASSERT_TRUE(g);
             EXPECT_EQ(g->x, place.x) << "0x" << std::hex << w;
@@ -292,7 +292,7 @@ TEST_F(RestartTest, ASignalDuringARestartHandsTheWindowsBack) {
         wm->signal(SIGTERM);
         EXPECT_EQ(wm->wait(startup_timeout), 0) << x->log_text().substr(log.size());
         for (auto [w, place] : places) {
-            EXPECT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }, 10s)) << "0x" << std::hex << w;
+            EXPECT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); })) << "0x" << std::hex << w;
             auto g = geometry_of(conn(), w);
             ASSERT_TRUE(g);
             EXPECT_EQ(g->x, place.x) << "0x" << std::hex << w;

@@ -112,7 +112,7 @@ protected:
         EXPECT_TRUE(wait_until([&] {
             menu = topmost(*x, conn);
             return menu != 0 && menu != slit && menu != before;
-        }, 10s)) << x->log_text();
+        })) << x->log_text();
         ASSERT_NE(menu, 0u);
         Geometry m = geometry(conn, menu);
         ASSERT_EQ(
@@ -131,7 +131,7 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     EXPECT_TRUE(wait_until([&] {
         kids = children_in_tree(*x, slit);
         return kids.size() == 2 && kids[0].x != kids[1].x;
-    }, 10s));
+    }));
     ASSERT_EQ(kids.size(), 2u) << x->output({"xwininfo", "-root", "-tree"});
     auto by_id = [&](uint32_t id) { return *std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.id == id; }); };
     EXPECT_EQ(by_id(cpu).x, 0);
@@ -151,18 +151,18 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     auto [term, frame] = framed_xterm("beside-the-slit");
     ASSERT_TRUE(frame);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(term), "-b", "add,maximized_vert,maximized_horz"}).status, 0);
-    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, sy); }, 10s)) << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << sy;
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, sy); })) << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << sy;
 
     // wmclock exits: the slit closes up around wmcpuload, which stays.
     clock_proc->stop();
     EXPECT_TRUE(wait_until([&] {
         kids = children_in_tree(*x, slit);
         return kids.size() == 1;
-    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+    })) << x->output({"xwininfo", "-root", "-tree"});
     ASSERT_EQ(kids.size(), 1u);
     EXPECT_EQ(kids[0].id, cpu);
     EXPECT_EQ(kids[0].x, 0);
-    EXPECT_TRUE(wait_until([&] { return geometry(conn, slit).w == kids[0].w; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return geometry(conn, slit).w == kids[0].w; }));
     auto narrowed = property_u32(conn, slit, "_NET_WM_STRUT_PARTIAL");
     ASSERT_EQ(narrowed.size(), 12u);
     EXPECT_EQ(narrowed[11] - narrowed[10], uint32_t(kids[0].w));
@@ -177,7 +177,7 @@ TEST_F(SlitsTest, AMaximizedWindowMakesRoomForASlitThatComesAndGoes) {
     auto [term, frame] = framed_xterm("room-for-the-slit");
     ASSERT_TRUE(frame);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(term), "-b", "add,maximized_vert,maximized_horz"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }));
 
     auto [clock_proc, clock] = dockapp("wmclock");
     ASSERT_TRUE(clock);
@@ -187,12 +187,12 @@ TEST_F(SlitsTest, AMaximizedWindowMakesRoomForASlitThatComesAndGoes) {
     EXPECT_TRUE(wait_until([&] {
         s = geometry(conn, slit);
         return s.y + s.h == 1024 && s.y < 1024;
-    }, 10s));
-    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, s.y); }, 10s))
+    }));
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, s.y); }))
         << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h << ", slit at " << s.y;
 
     clock_proc->stop();
-    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn, term, frame, 0, 0, 1280, 1024); }))
         << "frame " << geometry(conn, frame).y << "+" << geometry(conn, frame).h;
 }
 
@@ -201,7 +201,7 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
         start_docked("# the dock order\n\n# one class a line\nDockApp\nWMClock\n", false);
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
-    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }));
 
     // wmcpuload takes its own button presses: a click on it reaches the
     // window manager only through the slit's grab.
@@ -221,10 +221,10 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
             return k == kids.end() ? -1 : k->x;
         };
         return x_of(clock) == 0 && x_of(cpu) > 0;
-    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+    })) << x->output({"xwininfo", "-root", "-tree"});
     EXPECT_TRUE(wait_until([&] {
         return read_file(x->config_dir() / "slitlist") == "# the dock order\n\n# one class a line\nWMClock\nDockApp\n";
-    }, 10s)) << read_file(x->config_dir() / "slitlist");
+    })) << read_file(x->config_dir() / "slitlist");
 }
 
 // A slitlist in another encoding than UTF-8 (a Latin-1 comment) is the
@@ -244,14 +244,14 @@ TEST_F(SlitsTest, MovingADockApplicationKeepsALatin1Slitlist) {
     ASSERT_TRUE(wait_until([&] {
         kids = children_in_tree(*x, slit);
         return kids.size() == 2 && x_of(clock) == 0 && x_of(cpu) > 0;
-    }, 10s)) << x->output({"xwininfo", "-root", "-tree"});
+    })) << x->output({"xwininfo", "-root", "-tree"});
 
     // "Move DockApp Up" is the first row.
     click_first_row(slit, cpu);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(wait_until([&] {
         return read_file(x->config_dir() / "slitlist") == comment + "DockApp\nWMClock\nwmtime\nwmnet\n";
-    }, 10s)) << read_file(x->config_dir() / "slitlist");
+    })) << read_file(x->config_dir() / "slitlist");
 }
 
 // A slitlist that cannot be read is reported and never written over as if
@@ -271,13 +271,13 @@ TEST_F(SlitsTest, AnUnreadableSlitlistIsReportedAndKept) {
     ASSERT_EQ(x->run({"xdotool", "mousemove", "640", "300", "click", "1"}).status, 0);
     ASSERT_TRUE(wait_until([&] {
         return std::any_of(shown.begin(), shown.end(), [&](xcb_window_t w) { return !viewable(conn(), w); });
-    }, 10s));
+    }));
 
     auto [cpu_proc, cpu] = dockapp("wmcpuload");
     auto [clock_proc, clock] = dockapp("wmclock");
     ASSERT_TRUE(cpu && clock);
     const xcb_window_t slit = parent_of(conn(), clock).value_or(0);
-    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return children_in_tree(*x, slit).size() == 2; }));
 
     // Unordered, wmcpuload came first: "Move DockApp Down" is its first row.
     click_first_row(slit, cpu);
@@ -292,21 +292,21 @@ TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesIt
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
     auto [term, frame] = framed_xterm("keeps-the-keyboard");
-    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }));
 
     auto key = [&](const char* k) { ASSERT_EQ(x->run({"xdotool", "key", k}).status, 0); };
     // wmcpuload is first in the slit, so first to get the keyboard.
     key("super+s");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; })) << x->log_text();
     EXPECT_EQ(active_window(), 0u);
     key("Tab");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }));
     key("Tab");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << "wraps";
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; })) << "wraps";
     key("shift+Tab");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }));
     key("Escape");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }));
     // The keys are let go: Tab reaches the xterm again, not the slit.
     key("Tab");
     EXPECT_FALSE(wait_until([&] { return input_focus(conn) != term; }, 500ms));
@@ -322,19 +322,19 @@ TEST_F(SlitsTest, ReconfigureDuringSlitFocusKeepsTheSlitKeys) {
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
     auto [term, frame] = framed_xterm("gets-the-keyboard-back");
-    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == term; }));
 
     auto key = [&](const char* k) { ASSERT_EQ(x->run({"xdotool", "key", k}).status, 0); };
     key("super+s");
-    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn) == cpu; })) << x->log_text();
     key("super+r");
     ASSERT_TRUE(x->wait_for_log("halvane", "config reloaded")) << x->log_text();
     key("Tab");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; }, 10s)) << "Tab after the reload";
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == clock; })) << "Tab after the reload";
     key("shift+Tab");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; }, 10s)) << "Shift+Tab after the reload";
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == cpu; })) << "Shift+Tab after the reload";
     key("Escape");
-    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return input_focus(conn) == term && active_window() == term; }))
         << x->log_text();
     EXPECT_TRUE(keyboard_free(conn));
 }
@@ -370,7 +370,7 @@ TEST_F(SlitsTest, TheStarterSlitlistExamplesOrderTheDockApplications) {
     EXPECT_TRUE(wait_until([&] {
         kids = children_in_tree(*x, slit);
         return kids.size() == 2 && kids[0].x != kids[1].x;
-    }, 10s));
+    }));
     auto x_of = [&](uint32_t id) {
         auto k = std::find_if(kids.begin(), kids.end(), [&](const TreeEntry& e) { return e.id == id; });
         return k == kids.end() ? -1 : k->x;

@@ -110,7 +110,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     uint32_t first_owner = selection_owner(c.get(), "WM_S0");
 
     auto& refused = x->start_wm();
-    EXPECT_EQ(refused.wait(30s), 1);
+    EXPECT_EQ(refused.wait(), 1);
     EXPECT_NE(x->log_text().find("failed to initialize WM: another window manager owns WM_S0; pass --replace to "
                                  "take over"),
               std::string::npos)
@@ -123,7 +123,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
     EXPECT_EQ(selection_owner(c.get(), "WM_S0"), first_owner);
 
     auto& second = x->start_wm({"--replace"});
-    EXPECT_EQ(first.wait(30s), 0);
+    EXPECT_EQ(first.wait(), 0);
     ASSERT_TRUE(started(2)) << x->log_text();
     EXPECT_TRUE(second.running());
     std::string log = x->log_text();
@@ -137,7 +137,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithoutReplaceAndTakesOverWithIt) {
 
 TEST_F(StartupTest, UnknownArgumentEndsWithStatus2InTheLogAndOnTheTerminal) {
     auto& wm = x->start_wm({"--replace", "--bogus"});
-    EXPECT_EQ(wm.wait(30s), 2);
+    EXPECT_EQ(wm.wait(), 2);
     EXPECT_NE(x->log_text().find("ERROR halvane::cli: unknown argument --bogus (try --help)"), std::string::npos)
         << x->log_text();
     EXPECT_EQ(wm.out(), "");
@@ -191,7 +191,7 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     // Quit from a key ends with status 0 after both loop lines.
     r = x->run({"xdotool", "key", "super+shift+q"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(wm.wait(30s), 0);
+    EXPECT_EQ(wm.wait(), 0);
     EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
 }
 
@@ -224,7 +224,7 @@ TEST_F(StartupTest, ChordLeaderDoesNotFreezeTheKeyboard) {
     }
     // A frozen keyboard never lets the quit key through; a loaded machine
     // only makes the way out (with its leak check) slower.
-    EXPECT_EQ(wm.wait(30s), 0) << x->log_text();
+    EXPECT_EQ(wm.wait(), 0) << x->log_text();
 }
 
 TEST_F(StartupTest, SpawnedCommandLeavesNoZombieAndNoInheritedDescriptor) {

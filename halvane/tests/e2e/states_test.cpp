@@ -508,7 +508,7 @@ TEST_F(StatesTest, StatesTheManagerDoesNotHoldAreNotPublished) {
         xcb_flush(oc);
         auto [client, frame] = framed(k.name);
         ASSERT_EQ(client, w);
-        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_STATE") == published; }, 10s))
+        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_STATE") == published; }))
             << property_u32(conn(), w, "_NET_WM_STATE").size() << " atom(s)";
         EXPECT_TRUE(viewable(conn(), frame));
     }

@@ -18,13 +18,13 @@ protected:
     // Starts an xterm and waits until it has joined the frame of `into`.
     xcb_window_t tab_of(xcb_window_t into, std::string_view title) {
         x->start_xterm(title);
-        auto id = x->wait_for_window(title, 10s);
+        auto id = x->wait_for_window(title);
         EXPECT_TRUE(id) << x->log_text();
         if (!id) return 0;
         EXPECT_TRUE(wait_until([&] {
             auto p = parent_of(conn(), *id);
             return p && p == parent_of(conn(), into) && viewable(conn(), *id);
-        }, 10s)) << title << " did not join the group\n" << x->log_text();
+        })) << title << " did not join the group\n" << x->log_text();
         return *id;
     }
     // Presses the detach key (Super+d) and waits until `tab` shows in a frame
@@ -37,7 +37,7 @@ protected:
             if (!p || *p == from || *p == root() || !viewable(conn(), tab)) return false;
             own = *p;
             return true;
-        }, 10s)) << x->log_text();
+        })) << x->log_text();
         return own;
     }
     // _HALVANE_GROUP once it names this tab index.
@@ -85,7 +85,7 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
     xcb_window_t c = tab_of(a, "tab-c");
     ASSERT_NE(c, 0u);
     withdraw(a);
-    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); })) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), a); }));
     EXPECT_EQ(property_u32(conn(), a, "WM_STATE").at(0), 0u);
     EXPECT_TRUE(exists(conn(), frame));
@@ -95,7 +95,7 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
 
     // Closing the shown tab shows the one left.
     x->run({"xdotool", "windowkill", std::to_string(c)});
-    EXPECT_TRUE(wait_until([&] { return viewable(conn(), b); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), b); })) << x->log_text();
     EXPECT_EQ(parent_of(conn(), b), frame);
     EXPECT_TRUE(exists(conn(), frame));
     EXPECT_TRUE(wait_until([&] { return active_window() == b; }));
@@ -109,7 +109,7 @@ TEST_F(TabsTest, SameClassGroupingStaysOnTheDesktopTheWindowOpensOn) {
     auto [a, frame_a] = framed_xterm("home-a");
     ASSERT_NE(frame_a, 0u);
     ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_a); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_a); }));
 
     auto [b, frame_b] = framed_xterm("away-b");
     ASSERT_NE(frame_b, 0u) << "a window that joined a hidden group is never shown";
@@ -120,14 +120,14 @@ TEST_F(TabsTest, SameClassGroupingStaysOnTheDesktopTheWindowOpensOn) {
     // Sticky, the first group is shown here too: a new one joins it and
     // says it is on every desktop.
     x->run({"xdotool", "windowkill", std::to_string(b)});
-    ASSERT_TRUE(wait_until([&] { return !exists(conn(), frame_b); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return !exists(conn(), frame_b); }));
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(a), "-b", "add,sticky"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return viewable(conn(), frame_a); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), frame_a); }));
     xcb_window_t c = tab_of(a, "joins-sticky");
     ASSERT_NE(c, 0u);
     EXPECT_TRUE(wait_until([&] {
         return property_u32(conn(), c, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
-    }, 10s)) << x->log_text();
+    })) << x->log_text();
     EXPECT_TRUE(contains(property_u32(conn(), c, "_NET_WM_STATE"), intern_atom(conn(), "_NET_WM_STATE_STICKY")));
 }
 
@@ -142,10 +142,10 @@ TEST_F(TabsTest, DetachingFromAShadedGroupLeavesNoShadedState) {
     ASSERT_NE(b, 0u);
     xcb_atom_t shaded = intern_atom(conn(), "_NET_WM_STATE_SHADED");
     ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(b), "-b", "add,shaded"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }));
 
     ASSERT_NE(detach(b, frame), 0u);
-    EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), b, "_NET_WM_STATE"), shaded); }))
         << "the detached tab is shown but says it is shaded";
     EXPECT_TRUE(contains(property_u32(conn(), a, "_NET_WM_STATE"), shaded)) << "the group left behind stays shaded";
 }
@@ -193,7 +193,7 @@ TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {
     EXPECT_TRUE(wait_until([&] {
         auto pa = parent_of(conn(), a), pb = parent_of(conn(), b);
         return pa && pb && *pa != root() && *pa == *pb;
-    }, 10s)) << "the tabs came back in separate frames\n" << x->log_text();
+    })) << "the tabs came back in separate frames\n" << x->log_text();
     auto ga = saved_tab(a, 0), gb = saved_tab(b, 1);
     ASSERT_EQ(ga.size(), 2u);
     ASSERT_EQ(gb.size(), 2u);
@@ -218,10 +218,9 @@ maximized = true
     // Desktop 2 of the file is index 1; the frame is not shown on desktop 0.
     // The other xterms name another class, which that rule does not match.
     x->start_xterm("far-term");
-    auto far = x->wait_for_window("far-term", 10s);
+    auto far = x->wait_for_window("far-term");
     ASSERT_TRUE(far);
-    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), *far, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; },
-                           10s))
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), *far, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }))
         << x->log_text();
     EXPECT_TRUE(wait_until([&] { return parent_of(conn(), *far) != root() && !viewable(conn(), *far); }));
 

@@ -43,7 +43,7 @@ Result<void> RequestRecorder::start() {
     }
     reader_ = std::thread([this] { read_all(); });
     std::unique_lock lock(m_);
-    if (!cv_.wait_for(lock, 10s, [&] { return started_ || ended_; }) || !started_)
+    if (!cv_.wait_for(lock, wait_timeout, [&] { return started_ || ended_; }) || !started_)
         return fail("the recording did not start");
     return {};
 }
@@ -88,7 +88,7 @@ std::vector<RawRequest> RequestRecorder::stop() {
         bool ended = false;
         {
             std::unique_lock lock(m_);
-            ended = cv_.wait_for(lock, 10s, [&] { return ended_; });
+            ended = cv_.wait_for(lock, wait_timeout, [&] { return ended_; });
         }
         // A reader the server never answered is cut off with its connection.
         if (!ended && data_) shutdown(xcb_get_file_descriptor(data_.get()), SHUT_RDWR);

@@ -234,7 +234,7 @@ void WmTest::handled_by_wm(xcb_connection_t* cc) {
     xcb_send_event(cc, 0, root_of(cc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&msg));
     xcb_flush(cc);
-    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), marker_, "_NET_FRAME_EXTENTS").size() == 4; }, 10s));
+    EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), marker_, "_NET_FRAME_EXTENTS").size() == 4; }));
 }
 
 xcb_window_t WmTest::active_window() {

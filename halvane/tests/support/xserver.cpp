@@ -680,7 +680,7 @@ std::optional<uint32_t> XSession::wait_for_window(std::string_view name, std::ch
     std::optional<uint32_t> id;
     wait_until(
         [&] {
-            auto r = run({"xdotool", "search", "--name", "^" + std::string(name) + "$"}, 2s);
+            auto r = run({"xdotool", "search", "--name", "^" + std::string(name) + "$"}, timeout);
             if (r.status != 0 || r.out.empty()) return false;
             id = static_cast<uint32_t>(std::strtoul(r.out.c_str(), nullptr, 10));
             return true;

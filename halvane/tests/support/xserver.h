@@ -35,9 +35,13 @@ using Env = std::vector<std::string>;  // "NAME=value" entries, the whole enviro
 // A busy machine (CI at a load of 50 and more) can take many seconds; the wait
 // costs nothing when they come early.
 inline constexpr std::chrono::milliseconds startup_timeout = 60s;
+// How long a test waits for anything else that must happen, for the same
+// reason: a step that is instant on a quiet machine can take seconds on a
+// busy one. What must not happen is looked for after a settle instead.
+inline constexpr std::chrono::milliseconds wait_timeout = 60s;
 
 // Polls pred until it holds or the timeout passes; returns the last answer.
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 20s,
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = wait_timeout,
                 std::chrono::milliseconds interval = 10ms);
 
 // A directory removed with its contents on destruction.
@@ -88,7 +92,7 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     // Waits for exit; the status is the exit code, or 128 + signal number.
-    std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
+    std::optional<int> wait(std::chrono::milliseconds timeout = wait_timeout);
     // The last exit status, once wait or running saw the exit.
     std::optional<int> status() const { return status_; }
     void signal(int sig);  // to the leader only
@@ -204,7 +208,8 @@ public:
     std::string output(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = startup_timeout) const;
 
     // Waits until the program's log file contains the text.
-    bool wait_for_log(std::string_view name, std::string_view text, std::chrono::milliseconds timeout = 20s) const;
+    bool wait_for_log(std::string_view name, std::string_view text,
+                      std::chrono::milliseconds timeout = wait_timeout) const;
     // Waits until the window manager started as `wm` (halvane or sofara) has
     // entered its event loop `times` times in all (a restart enters it again);
     // false at once when it exits first. Failures say why.

@@ -65,7 +65,7 @@ TEST_F(FifoPadTest, RightStickMovesThePointer) {
     Child& pad = start_bridge();
     send(3, 3, -300);   // ABS_RX learns a signed range, at rest
     send(3, 3, 32767);  // full right
-    ASSERT_TRUE(wait_until([&] { return pointer().first > 400; }, 5s)) << pad.err();
+    ASSERT_TRUE(wait_until([&] { return pointer().first > 400; })) << pad.err();
     send(3, 3, 0);
     std::this_thread::sleep_for(100ms);
     auto [x1, y1] = pointer();
@@ -84,10 +84,10 @@ TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
         return n;
     };
     send(1, 0x223, 1);  // BTN_DPAD_RIGHT pressed and held
-    EXPECT_TRUE(wait_until([&] { return presses() >= 4; }, 5s)) << pad.err();
+    EXPECT_TRUE(wait_until([&] { return presses() >= 4; })) << pad.err();
     unplug();
     EXPECT_TRUE(wait_until(
-        [&] { return pad.err().find("sofara-pad: " + node + " closed\n") != std::string::npos; }, 5s))
+        [&] { return pad.err().find("sofara-pad: " + node + " closed\n") != std::string::npos; }))
         << pad.err();
     std::this_thread::sleep_for(100ms);
     int after = presses();
@@ -130,7 +130,7 @@ TEST_F(FifoPadTest, SelectSwitchesApplicationsUnderTheTelevisionStarterFiles) {
 TEST_F(FifoPadTest, BridgeEndsWithItsXServer) {
     Child& pad = start_bridge();
     x->server().process().stop();
-    const auto status = pad.wait(5s);
+    const auto status = pad.wait();
     ASSERT_TRUE(status) << "the bridge outlived its X server\n" << pad.err();
     EXPECT_EQ(*status, 1);
     EXPECT_NE(pad.err().find("sofara-pad: X connection lost, ending: X connection broken"), std::string::npos)

@@ -15,7 +15,7 @@ TEST_F(PadTest, TestInjectsSuperR) {
     int super = keycode("Super_L"), key_r = keycode("r");
     std::vector<RawKey> want = {{"RawKeyPress", super}, {"RawKeyPress", key_r}, {"RawKeyRelease", key_r},
                                 {"RawKeyRelease", super}};
-    EXPECT_TRUE(wait_until([&] { return raw_keys(xi.out()) == want; }, 5s)) << xi.out();
+    EXPECT_TRUE(wait_until([&] { return raw_keys(xi.out()) == want; })) << xi.out();
 }
 
 TEST_F(PadTest, TestWithAnUnknownComboInjectsNothing) {
@@ -39,7 +39,7 @@ TEST_F(PadTest, TestWithAnUnknownComboInjectsNothing) {
     }
     // A later real key shows the listener was listening all along.
     x->output({"xdotool", "key", "Escape"});
-    ASSERT_TRUE(wait_until([&] { return !raw_keys(xi.out()).empty(); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return !raw_keys(xi.out()).empty(); }));
     for (const auto& k : raw_keys(xi.out())) EXPECT_EQ(k.code, keycode("Escape")) << k.kind << " " << k.code;
 }
 
