@@ -12,6 +12,11 @@
 //                        reports the manager's CPU share meanwhile
 // --flood N              sends N retitles at once and reports how long the
 //                        manager stays busy and its memory before and after
+// --property-floods      floods a window that carries a 1 MB _NET_WM_ICON with
+//                        1000 WM_HINTS changes that leave the icon alone, then
+//                        200 windows with 2000 _NET_WM_STRUT changes, and
+//                        reports after each how long a window mapped at its
+//                        end takes to be framed and listed
 // --desktops N           maps N windows, turns show-desktop on and off with
 //                        all of them, moves every second one to the second
 //                        desktop, then switches there and back by
@@ -36,7 +41,7 @@
 //                        (300x200), once a large one (1400x800), or each
 //                        --size given
 //
-//   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]
+//   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N] [--property-floods]
 //               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
 //               [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
@@ -365,6 +370,55 @@ int run_flood(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, pi
                 "wm_rss_kb_peak=%ld wm_rss_kb_after=%ld\n",
                 n, sent_ms, busy_ms, last->cpu_ms - before->cpu_ms, before->rss_kb, peak_rss, after->rss_kb);
     return 0;
+}
+
+// ---- Floods of property changes that ask nothing of the screen.
+
+// The time until a window mapped at a flood's end is framed and listed.
+bool report_after_flood(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, const char* what,
+                        uint32_t changes, Clock::time_point start) {
+    xcb_flush(c);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const double sent_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto late = create_windows(c, s, atoms, 1);
+    const auto mapped = Clock::now();
+    const bool ok = map_and_wait(c, s, atoms, late);
+    const double framed_ms = std::chrono::duration<double, std::milli>(Clock::now() - mapped).count();
+    std::printf("%s changes=%u sent_ms=%.0f framed_ms=%.1f%s\n", what, changes, sent_ms, framed_ms,
+                ok ? "" : " (timed out)");
+    std::fflush(stdout);
+    xcb_destroy_window(c, late[0]);
+    return ok;
+}
+
+// WM_HINTS changes that leave the icon alone, on a window with a 1 MB
+// _NET_WM_ICON; then strut changes spread over 200 managed windows.
+int run_property_floods(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms) {
+    auto set = [&](xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::vector<uint32_t>& v) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, uint32_t(v.size()), v.data());
+    };
+    auto iconic = create_windows(c, s, atoms, 1);
+    std::vector<uint32_t> icon{511, 511};
+    icon.resize(2 + 511 * 511, 0xff3366ccu);
+    set(iconic[0], intern(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, icon);
+    if (!map_and_wait(c, s, atoms, iconic)) return 1;
+    constexpr uint32_t INPUT = 1, URGENCY = 256, HINTS = 1000, STRUTS = 2000, OWNERS = 200;
+    auto start = Clock::now();
+    for (uint32_t i = 0; i < HINTS; ++i)
+        set(iconic[0], XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {INPUT | (i % 2 ? 0 : URGENCY), 1, 0, 0, 0, 0, 0, 0, 0});
+    bool ok = report_after_flood(c, s, atoms, "hints_flood", HINTS, start);
+
+    auto owners = create_windows(c, s, atoms, OWNERS);
+    if (!map_and_wait(c, s, atoms, owners)) return 1;
+    const xcb_atom_t strut = intern(c, "_NET_WM_STRUT");
+    start = Clock::now();
+    for (uint32_t i = 0; i < STRUTS; ++i) set(owners[i % OWNERS], strut, XCB_ATOM_CARDINAL, {0, 0, 0, (i % 7) * 5});
+    ok = report_after_flood(c, s, atoms, "strut_flood", STRUTS, start) && ok;
+
+    xcb_destroy_window(c, iconic[0]);
+    for (auto w : owners) xcb_destroy_window(c, w);
+    xcb_flush(c);
+    return ok ? 0 : 1;
 }
 
 // ---- Desktop switching and show-desktop.
@@ -782,6 +836,7 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid, server;
     uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500;
+    bool property_floods = false;
     std::string resize_mod = "super";
     std::vector<std::pair<uint16_t, uint16_t>> resize_sizes;
     std::vector<std::string> keys;
@@ -816,8 +871,10 @@ int main(int argc, char** argv) {
             churn_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
             churn_seconds = uint32_t(std::max(1, std::atoi(argv[++i])));
         } else if (a == "--flood" && i + 1 < argc) flood = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--property-floods") property_floods = true;
         else if (a == "--help" || a == "-h") {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
+                        "                   [--property-floods]\n"
                         "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
                         "                   [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
@@ -828,7 +885,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (counts.empty() && !churn_rate && !flood && !desktops && !resize && !startup) counts = {100, 1000};
+    if (counts.empty() && !churn_rate && !flood && !property_floods && !desktops && !resize && !startup)
+        counts = {100, 1000};
     if (!resize) resize_sizes.clear();
     else if (resize_sizes.empty()) resize_sizes = {{300, 200}, {1400, 800}};
 
@@ -874,6 +932,7 @@ int main(int argc, char** argv) {
         if (churn_rate) status |= run_churn(c, s, atoms, *pid, churn_rate, churn_seconds);
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
+    if (property_floods) status |= run_property_floods(c, s, atoms);
     if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
     for (auto [w, h] : resize_sizes) status |= run_resize(c, s, atoms, w, h, resize, resize_rate, resize_mod, pid, server);
     xcb_disconnect(c);

@@ -1,7 +1,7 @@
 // Clients that race the window manager, embed their windows elsewhere,
 // provoke errors or flood it with property changes: what ends up framed and
 // listed must be what the client last asked for, panels are followed
-// whatever they are, the log stays small and a flood is soon worked through.
+// whatever they are, the log stays small and a flood costs only what changed.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include "log.h"
+#include "support/record.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -396,23 +397,21 @@ TEST_F(ClientRaces, ErrorsAboutDestroyedWindowsDoNotGrowTheLog) {
     EXPECT_LT(st.st_size - before, 8 << 10) << x->log_text().substr(size_t(before), 3000);
 }
 
-// Floods of property changes a client can send in a few milliseconds. Each
-// must be worked through within a second of its end, so that a window
-// mapped then is framed at once; the bound allows for a loaded machine.
+// Floods of property changes a client can send in a few milliseconds. What
+// each change costs the window manager is what it reads for it, which no load
+// changes: a change reads its own window's property, never the 1 MB icon
+// again nor every window's struts. How soon a window mapped at a flood's end
+// is framed is a figure of bench/map_windows --property-floods.
 class Floods : public ClientRaces {
 protected:
-    // Maps a fresh window right after the flood and returns how long it took
-    // to be framed and listed.
-    std::chrono::milliseconds time_to_frame() {
+    static constexpr uint8_t GET_PROPERTY = 20;
+    // Maps a fresh window right after the flood: it is framed and listed.
+    void frames_a_window_after_it() {
         Client cl(*x);
-        auto start = std::chrono::steady_clock::now();
         xcb_window_t w = cl.create(600, 400, 100, 80);
         xcb_map_window(cl.c, w);
         cl.flush();
-        EXPECT_TRUE(wait_until([&] { return framed(w) && contains(client_list(), w); }, 120s, 2ms));
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::printf("framed %lld ms after the flood\n", static_cast<long long>(took.count()));
-        return took;
+        EXPECT_TRUE(wait_until([&] { return framed(w) && contains(client_list(), w); }, 120s));
     }
     static void flood_sent(Client& cl, std::chrono::steady_clock::time_point start) {
         cl.flush();
@@ -420,7 +419,18 @@ protected:
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::printf("flood sent in %lld ms\n", static_cast<long long>(took.count()));
     }
-    static constexpr auto BOUND = std::chrono::milliseconds(2500);
+    // The GetProperty requests of a recording that read one of these
+    // properties of the given windows (of any window with none given).
+    static size_t reads_of(const std::vector<RawRequest>& recorded, const std::vector<xcb_atom_t>& properties,
+                           const std::vector<xcb_window_t>& windows = {}) {
+        auto u32_at = [](const RawRequest& r, size_t at) {
+            return uint32_t(r[at]) | uint32_t(r[at + 1]) << 8 | uint32_t(r[at + 2]) << 16 | uint32_t(r[at + 3]) << 24;
+        };
+        return size_t(std::count_if(recorded.begin(), recorded.end(), [&](const RawRequest& r) {
+            return r.size() >= 24 && r[0] == GET_PROPERTY && contains(properties, u32_at(r, 8)) &&
+                   (windows.empty() || contains(windows, u32_at(r, 4)));
+        }));
+    }
 };
 
 // WM_HINTS changes that leave its icon fields alone, on a window with a
@@ -434,14 +444,21 @@ TEST_F(Floods, HintsFloodOnAWindowWithALargeIcon) {
     xcb_map_window(cl.c, w);
     cl.flush();
     ASSERT_TRUE(wait_until([&] { return contains(client_list(), w); }));
+    settle(cl);
 
+    RequestRecorder rec(x->display(), GET_PROPERTY);
+    auto recording = rec.start();
+    ASSERT_TRUE(recording) << recording.error().message;
     auto start = std::chrono::steady_clock::now();
     constexpr uint32_t INPUT = 1, URGENCY = 256;
     for (uint32_t i = 0; i < 1000; ++i)  // urgency on and off, ending off
         cl.set_u32(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {INPUT | (i % 2 ? 0 : URGENCY), 1, 0, 0, 0, 0, 0, 0, 0});
     flood_sent(cl, start);
-    EXPECT_LT(time_to_frame(), BOUND);
+    frames_a_window_after_it();
     settle(cl);
+    const auto recorded = rec.stop();
+    EXPECT_GT(reads_of(recorded, {XCB_ATOM_WM_HINTS}, {w}), 0u) << "the recording saw the hints read";
+    EXPECT_EQ(reads_of(recorded, {intern_atom(c.get(), "_NET_WM_ICON")}, {w}), 0u) << "the icon was read again";
     auto state = property_u32(c.get(), w, "_NET_WM_STATE");
     EXPECT_FALSE(contains(state, intern_atom(c.get(), "_NET_WM_STATE_DEMANDS_ATTENTION"))) << "the last hints hold";
 }
@@ -456,17 +473,30 @@ TEST_F(Floods, StrutFloodOverManyWindows) {
     }
     cl.flush();
     ASSERT_TRUE(wait_until([&] { return client_list().size() >= 200; }, 120s));
+    settle(cl);
 
     xcb_atom_t strut = intern_atom(cl.c, "_NET_WM_STRUT");
+    const std::vector<xcb_atom_t> struts{strut, intern_atom(cl.c, "_NET_WM_STRUT_PARTIAL")};
+    RequestRecorder rec(x->display(), GET_PROPERTY);
+    auto recording = rec.start();
+    ASSERT_TRUE(recording) << recording.error().message;
     auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < 2000; ++i) cl.set_u32(ws[i % 200], strut, XCB_ATOM_CARDINAL, {0, 0, 0, (i % 7) * 5});
     flood_sent(cl, start);
-    EXPECT_LT(time_to_frame(), BOUND);
+    frames_a_window_after_it();
     // The last change of each window holds: the tallest is 30 pixels.
     EXPECT_TRUE(wait_until([&] {
         auto wa = work_area();
         return wa.size() >= 4 && wa[3] == 1024 - 30;
     }));
+    settle(cl);
+    // Both strut properties of the changed window at most, and those of the
+    // few windows that came and went meanwhile: a look at every window's
+    // struts for each change would be 400 reads a change.
+    const size_t reads = reads_of(rec.stop(), struts);
+    std::printf("%zu strut reads for 2000 changes\n", reads);
+    EXPECT_GT(reads, 0u) << "the recording saw the struts read";
+    EXPECT_LE(reads, 2u * (2000 + 10));
 }
 
 // A pager asking for one desktop after the other as fast as it can: every
