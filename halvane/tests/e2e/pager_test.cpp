@@ -4,8 +4,8 @@
 // other programs, and a background command started on a switch.
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/png_bomb.h"
@@ -134,16 +134,23 @@ TEST_F(PagerTest, PngBackgroundCoversTheRootAndIsPublished) {
     EXPECT_TRUE(wait_until([&] { return pixel_at(conn(), root(), 200, 500) == 0xff0000u; }));
 }
 
+// The most the process has held in memory at once.
+size_t peak_rss_kb(pid_t pid) {
+    std::istringstream in(read_file(fmt::format("/proc/{}/status", pid)));
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+    return 0;
+}
+
 // PNGs of a few kilobytes that decode to 12000x12000, named as the
 // background and as the close button's image: both are refused by their
-// headers with a line naming the file, and a window is framed at once.
+// headers with a line naming the file, and a window is framed.
 TEST_F(PagerTest, ImageBombsAreRefusedAndTheManagerAnswers) {
     const fs::path wall = x->root() / "wall.png", close = x->root() / "close.png";
     halvane::testing::write_png_bomb(wall, 12000, 12000);
     halvane::testing::write_png_bomb(close, 12000, 12000);
-    const auto start = std::chrono::steady_clock::now();
-    start_wm("desktop-color = \"#00ff00\"\n[workspaces]\nbackgrounds = [\"" + wall.string() +
-             "\"]\n[titlebar.buttons.close]\nimage = \"" + close.string() + "\"\n");
+    Child& wm = start_wm("desktop-color = \"#00ff00\"\n[workspaces]\nbackgrounds = [\"" + wall.string() +
+                         "\"]\n[titlebar.buttons.close]\nimage = \"" + close.string() + "\"\n");
     EXPECT_TRUE(x->wait_for_log("halvane", "background image " + wall.string() +
                                                ": 12000x12000 pixels is more than can be shown; not loaded"))
         << x->log_text();
@@ -152,12 +159,12 @@ TEST_F(PagerTest, ImageBombsAreRefusedAndTheManagerAnswers) {
     EXPECT_TRUE(x->wait_for_log("halvane", "image " + close.string() +
                                                ": 12000x12000 pixels is more than can be shown; not loaded"))
         << x->log_text();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("started and framed a window in %lld ms\n", static_cast<long long>(took.count()));
-    // The bound is the start-up bound: a busy machine takes tens of seconds
-    // to start and frame; decoding both bombs under the sanitizers takes
-    // longer, and the log lines above say they were refused by their headers.
-    EXPECT_LT(took, startup_timeout) << "decoding the bombs takes minutes";
+    // Decoded, each image would take 576 MB (12000 x 12000 x 4 bytes) at
+    // once: a figure no load changes, where a time would.
+    const size_t peak = peak_rss_kb(wm.pid());
+    std::printf("peak resident memory %zu kB\n", peak);
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, 300'000u) << "an image was decoded";
     EXPECT_EQ(pixel_at(conn(), root(), 1000, 900), 0x00ff00u) << "the desktop colour where the image would be";
 }
 
