@@ -13,6 +13,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <xcb/xtest.h>
 
 #include "support/wm_fixture.h"
 
@@ -289,6 +290,21 @@ size_t rss_kb(pid_t pid) {
     return 0;
 }
 
+// The key code whose first key symbol is this one; 0 for none.
+xcb_keycode_t keycode_of(xcb_connection_t* c, xcb_keysym_t sym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const uint8_t first = setup->min_keycode, count = uint8_t(setup->max_keycode - first + 1);
+    auto* r = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (r && r->keysyms_per_keycode > 0) {
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+        for (int k = 0; k < count && !found; ++k)
+            if (syms[k * r->keysyms_per_keycode] == sym) found = xcb_keycode_t(first + k);
+    }
+    free(r);
+    return found;
+}
+
 // Every reload names another font size: what the renderer built for the old
 // one (descriptions, shaped lines, fonts) must go with it. The text engine
 // keeps a fixed number of unused fonts of its own, so the memory settles
@@ -303,12 +319,27 @@ TEST_F(ReconfigureTest, MemoryStaysFlatOverManyReloads) {
     auto config = [&](int i) {
         write_file(x->config_dir() / "config.toml", fmt::format("[titlebar]\nfont-size = {:.2f}\n", 10 + i / 100.0));
     };
+    // Super+r pressed through the test's own connection: the round trip
+    // through the manager after it on the same connection returns once the
+    // reload is done. Five hundred reloads on a loaded machine leave no time
+    // for a program started and a log read for each.
+    const xcb_keycode_t super = keycode_of(conn(), 0xffeb), r = keycode_of(conn(), 'r');
+    ASSERT_TRUE(super && r);
+    auto press_reload = [&] {
+        for (auto [type, key] : {std::pair{XCB_KEY_PRESS, super}, {XCB_KEY_PRESS, r}, {XCB_KEY_RELEASE, r},
+                                 {XCB_KEY_RELEASE, super}})
+            xcb_test_fake_input(conn(), uint8_t(type), key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        handled_by_wm(conn());
+    };
     std::vector<size_t> rss;  // after 10, 300 and 500 reloads
     for (int i = 1; i <= 500; ++i) {
         config(i);
-        reload();
-        if (HasFatalFailure()) return;
-        if (i == 10 || i == 300 || i == 500) rss.push_back(rss_kb(wm->pid()));
+        press_reload();
+        if (HasFailure()) return;
+        if (i == 10 || i == 300 || i == 500) {
+            ASSERT_EQ(count("config reloaded"), size_t(i)) << x->log_text();
+            rss.push_back(rss_kb(wm->pid()));
+        }
     }
     RecordProperty("rss_kb_after_10_300_500", fmt::format("{} {} {}", rss[0], rss[1], rss[2]));
     std::cout << "resident kB after 10, 300 and 500 reloads: " << rss[0] << " " << rss[1] << " " << rss[2] << "\n";
