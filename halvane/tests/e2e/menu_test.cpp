@@ -602,11 +602,12 @@ protected:
 
 // Alt+Tab, a right click on the desktop and Escape at once, an Alt+button-1
 // drag over the other xterm, then Alt+F4: the focused xterm closes. The
-// Escape goes in as soon as the manager has the keyboard, or a moment after
-// the click if it has not (a user does not wait), while the menu is still
-// being drawn. Had it reached the xterm's shell instead, the shell would wait
-// for the key after it and outlive the hang-up that closing the xterm sends:
-// the log would say "action: Close" and nothing would close.
+// manager takes the keyboard before it measures the rows (the menu window is
+// placed only after that), and the Escape goes in as soon as it has, while
+// the menu is still being drawn. Had it reached the xterm's shell instead,
+// the shell would wait for the key after it and outlive the hang-up that
+// closing the xterm sends: the log would say "action: Close" and nothing
+// would close.
 TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClosesTheXterm) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Alt+Tab\" = \"next-window\"\n\"Alt+F4\" = \"close\"\n");
     std::string items;
@@ -624,7 +625,7 @@ TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClos
     ASSERT_TRUE(wait_until([&] { return active_window() == one; })) << x->log_text();
 
     // What the server tells of the click: the focused xterm losing the
-    // keyboard to the manager's grab, and the menu window mapped.
+    // keyboard to the manager's grab, and the menu window placed or mapped.
     XcbPtr watch = x->connect();
     ASSERT_TRUE(watch);
     const uint32_t focus_change = XCB_EVENT_MASK_FOCUS_CHANGE, substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -634,21 +635,23 @@ TEST_F(MenuKeyboardTest, AnEscapeTypedBeforeTheMenuShowsClosesItAndAltF4ThenClos
 
     const size_t popups = shown_popups(c.get()).size();
     xdotool({"mousemove", "1700", "900", "click", "3"});
-    enum class First { Nothing, KeyboardTaken, MenuShown } first_seen = First::Nothing;
+    enum class First { Nothing, KeyboardTaken, MenuPlaced } first_seen = First::Nothing;
     wait_until([&] {
         while (xcb_generic_event_t* ev = xcb_poll_for_event(watch.get())) {
             const uint8_t type = ev->response_type & 0x7f;
             if (first_seen == First::Nothing && type == XCB_FOCUS_OUT &&
                 reinterpret_cast<xcb_focus_out_event_t*>(ev)->mode == XCB_NOTIFY_MODE_GRAB)
                 first_seen = First::KeyboardTaken;
-            if (first_seen == First::Nothing && type == XCB_MAP_NOTIFY &&
-                reinterpret_cast<xcb_map_notify_event_t*>(ev)->override_redirect)
-                first_seen = First::MenuShown;
+            if (first_seen == First::Nothing &&
+                ((type == XCB_MAP_NOTIFY && reinterpret_cast<xcb_map_notify_event_t*>(ev)->override_redirect) ||
+                 (type == XCB_CONFIGURE_NOTIFY &&
+                  reinterpret_cast<xcb_configure_notify_event_t*>(ev)->override_redirect)))
+                first_seen = First::MenuPlaced;
             free(ev);
         }
         return first_seen != First::Nothing;
-    }, 1500ms);
-    EXPECT_NE(first_seen, First::MenuShown) << "the menu showed before it took the keyboard";
+    });
+    EXPECT_EQ(first_seen, First::KeyboardTaken) << "the menu was placed or shown before it took the keyboard";
     xdotool({"key", "Escape"});
     handled_by_wm(c.get());
     EXPECT_EQ(shown_popups(c.get()).size(), popups) << "the menu is still open";
