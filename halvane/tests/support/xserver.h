@@ -44,6 +44,23 @@ inline constexpr std::chrono::milliseconds wait_timeout = 60s;
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = wait_timeout,
                 std::chrono::milliseconds interval = 10ms);
 
+// Waits until read() has given the same answer for `quiet` on end: a settle
+// that a loaded machine stretches instead of cutting short. False when the
+// answer still changes at the timeout.
+template <class Read>
+bool settles(Read read, std::chrono::milliseconds quiet, std::chrono::milliseconds timeout = wait_timeout) {
+    auto last = read();
+    auto since = std::chrono::steady_clock::now();
+    return wait_until([&] {
+        auto now = read();
+        if (now != last) {
+            last = std::move(now);
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= quiet;
+    }, timeout);
+}
+
 // A directory removed with its contents on destruction.
 class TempDir {
 public:

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <thread>
 
 #include "sofara-pad/tests/e2e_support.h"
 #include "support/wm_fixture.h"
@@ -67,11 +66,9 @@ TEST_F(FifoPadTest, RightStickMovesThePointer) {
     send(3, 3, 32767);  // full right
     ASSERT_TRUE(wait_until([&] { return pointer().first > 400; })) << pad.err();
     send(3, 3, 0);
-    std::this_thread::sleep_for(100ms);
-    auto [x1, y1] = pointer();
-    EXPECT_EQ(y1, 300);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(pointer().first, x1) << "the pointer went on moving with the stick at rest";
+    // At rest, the pointer keeps still once it has stopped.
+    EXPECT_TRUE(settles([&] { return pointer(); }, 300ms)) << "the pointer went on moving with the stick at rest";
+    EXPECT_EQ(pointer().second, 300);
 }
 
 TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
@@ -89,10 +86,8 @@ TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
     EXPECT_TRUE(wait_until(
         [&] { return pad.err().find("sofara-pad: " + node + " closed\n") != std::string::npos; }))
         << pad.err();
-    std::this_thread::sleep_for(100ms);
-    int after = presses();
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(presses(), after) << "repeats went on after the pad was unplugged";
+    // What was sent before the end may still be on its way to the listener.
+    EXPECT_TRUE(settles(presses, 600ms)) << "repeats went on after the pad was unplugged";
     EXPECT_TRUE(pad.running());
 }
 
