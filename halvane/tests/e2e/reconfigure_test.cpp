@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 #include <xcb/xtest.h>
@@ -332,8 +333,14 @@ TEST_F(ReconfigureTest, MemoryStaysFlatOverManyReloads) {
         handled_by_wm(conn());
     };
     std::vector<size_t> rss;  // after 10, 300 and 500 reloads
+    // The reloads are counted by their log lines, and past forty lines a
+    // second from one place the log counts lines instead of writing them: at
+    // most one reload in 30 ms.
+    auto next = std::chrono::steady_clock::now();
     for (int i = 1; i <= 500; ++i) {
         config(i);
+        std::this_thread::sleep_until(next);
+        next = std::chrono::steady_clock::now() + 30ms;
         press_reload();
         if (HasFailure()) return;
         if (i == 10 || i == 300 || i == 500) {
