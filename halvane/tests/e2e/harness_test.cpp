@@ -187,7 +187,7 @@ TEST(Harness, ATestThatCtestsTimeoutEndsLeavesNoFolder) {
     exe[n > 0 ? n : 0] = 0;
     const fs::path tmp = scratch.path() / "tmp";
     fs::create_directories(tmp);
-    for (int timeout : {10, 90}) {
+    for (int timeout : {30, 90}) {
         SCOPED_TRACE(timeout);
         const fs::path tests = scratch.path() / fmt::format("ctest-{}", timeout);
         write_file(tests / "CTestTestfile.cmake",
