@@ -523,9 +523,9 @@ TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
         return property_u32(c.get(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
     };
     const xcb_window_t notes = framed_xterm("notes", {"-class", "Notes"}).first;
-    EXPECT_TRUE(wait_until([&] { return sticky(notes); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return sticky(notes); })) << x->log_text();
     const xcb_window_t inbox = framed_xterm("Inbox - Mail").first;
-    EXPECT_TRUE(wait_until([&] { return sticky(inbox); }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return sticky(inbox); })) << x->log_text();
 
     const auto [terminal, terminal_frame] =
         framed_xterm("terminal", {"-class", "Gnome-terminal", "-geometry", "60x15+100+100"});
@@ -574,7 +574,7 @@ TEST_F(ImportSessionTest, AMenuRowShowsItsPngIcon) {
     // The first row's icon, drawn from its left edge just inside the row.
     xcb_window_t menu = 0;
     ASSERT_TRUE(open_root_menu(300, 300, &menu)) << x->log_text();
-    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu, 6, 6) == 0xff0000u; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return pixel_at(c.get(), menu, 6, 6) == 0xff0000u; }))
         << fmt::format("#{:06x}", pixel_at(c.get(), menu, 6, 6).value_or(0)) << x->log_text();
 }
 
@@ -588,7 +588,7 @@ TEST_F(ImportSessionTest, AnUnfocusedTitleShowsTheStylesUnfocusedTextColour) {
     ASSERT_TRUE(x->wait_for_start(start_wm()));
     const auto [first, first_frame] = framed_xterm("an unfocused window", {"-geometry", "80x10+50+50"});
     const auto [second, second_frame] = framed_xterm("the focused window", {"-geometry", "80x10+50+400"});
-    ASSERT_TRUE(wait_until([&] { return active_window() == second; }, 10s)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == second; })) << x->log_text();
 
     // Text pixels over the black bar, between the window's icon and the
     // buttons: red ones are drawn in the unfocused colour.
@@ -609,7 +609,7 @@ TEST_F(ImportSessionTest, AnUnfocusedTitleShowsTheStylesUnfocusedTextColour) {
         free(img);
         return n;
     };
-    EXPECT_TRUE(wait_until([&] { return red_pixels(first, first_frame) >= 10; }, 10s)) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return red_pixels(first, first_frame) >= 10; })) << x->log_text();
     EXPECT_EQ(red_pixels(second, second_frame), 0);
 }
 
