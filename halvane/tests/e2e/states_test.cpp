@@ -1,10 +1,11 @@
 // Window states with real clients on a 1920x1080 screen: minimize and
-// restore, show-desktop, maximize beside a panel, shade, fullscreen, the
-// states a window asks for before it maps, and a title bar wider than one
-// X request can carry.
+// restore, show-desktop, maximize beside a panel (one asking for more than
+// the screen too), shade, fullscreen, the states a window asks for before it
+// maps, and a title bar wider than one X request can carry.
 #include <xcb/shape.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <tuple>
 
@@ -254,6 +255,41 @@ TEST_F(StatesTest, MaximizeFillsTheAreaAPanelLeavesAndRestores) {
     EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == before; })) << frame_geometry(frame);
     EXPECT_TRUE(wait_until([&] { return !has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
     EXPECT_TRUE(wait_until([&] { return shaped(frame); }));
+}
+
+// A panel asking for more than the screen, a top strut of 5000 or 1500 on
+// both sides, still leaves a work area a maximized window can use: a strut
+// takes at most half of what is left to it.
+TEST_F(StatesTest, APanelAskingForMoreThanTheScreenLeavesAWorkArea) {
+    start_wm();
+    auto [w, frame] = framed_xterm("beside-greedy", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    run_ok({"wmctrl", "-r", "beside-greedy", "-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, 0, 1920, 1080); })) << frame_geometry(frame);
+    auto work_area = [&] {
+        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+        return wa.size() >= 4 ? Geometry{int(wa[0]), int(wa[1]), int(wa[2]), int(wa[3])} : Geometry{};
+    };
+    auto own = x->connect();
+    xcb_connection_t* pc = own.get();
+    struct Case {
+        const char* name;
+        std::array<uint32_t, 12> strut;
+        Geometry area;
+    };
+    const Case cases[] = {
+        {"top 5000", {0, 0, 5000, 0, 0, 0, 0, 0, 0, 1919, 0, 0}, {0, 540, 1920, 540}},
+        {"left and right 1500", {1500, 1500, 0, 0, 0, 1079, 0, 1079, 0, 0, 0, 0}, {960, 0, 480, 1080}},
+    };
+    for (const Case& k : cases) {
+        xcb_window_t panel = map_panel(pc, 0, 0, 1920, 30, k.strut);
+        EXPECT_TRUE(wait_until([&] { return work_area() == k.area; })) << k.name << ": " << work_area();
+        EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, k.area.x, k.area.y, k.area.width, k.area.height); }))
+            << k.name << ": " << frame_geometry(frame);
+        xcb_destroy_window(pc, panel);
+        xcb_flush(pc);
+        EXPECT_TRUE(wait_until([&] { return work_area() == Geometry{0, 0, 1920, 1080}; })) << k.name;
+    }
 }
 
 // One axis maximized is that axis alone: published alone, restored alone,

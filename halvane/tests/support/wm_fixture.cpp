@@ -114,6 +114,16 @@ xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, u
     return win;
 }
 
+xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                       const std::array<uint32_t, 12>& strut) {
+    xcb_window_t panel = own_window(c, x, y, w, h, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, intern_atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, strut.data());
+    xcb_map_window(c, panel);
+    xcb_flush(c);
+    return panel;
+}
+
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
                         name.data());

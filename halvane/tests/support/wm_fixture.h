@@ -3,6 +3,7 @@
 // clients: start it with a configuration, wait until it manages the screen,
 // and look at frames, stacking, focus and pixels through a plain xcb
 // connection of the test's own.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ std::vector<xcb_window_t> stacking_from_top(const XSession& x);
 // window type, a state) holds one atom.
 xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
                         std::string_view atom);
+// A panel of the test's own, mapped: a dock window that reserves screen
+// edges with _NET_WM_STRUT_PARTIAL (left, right, top, bottom, then the
+// ranges along each edge).
+xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                       const std::array<uint32_t, 12>& strut);
 // Sets WM_NAME, so the fixture finds the window by it.
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name);
 // Whether a frame fills the area (x, y, w, h) as far as its client's

@@ -73,14 +73,19 @@ TEST(Struts, PublishedWorkArea) {
          {{20, 0, 29, strut_side::LEFT}, {50, 0, 3840, strut_side::TOP}},
          {1920, 1080},
          {20, 50, 1900, 1030}},
-        {"strut thicker than the screen", {{5000, 0, 1920, strut_side::TOP}}, {1920, 1080}, {0, 1080, 1920, 1}},
+        // A strut takes at most half of what is left to it.
+        {"strut thicker than the screen", {{5000, 0, 1920, strut_side::TOP}}, {1920, 1080}, {0, 540, 1920, 540}},
+        {"both sides wider than the screen",
+         {{1500, 0, 1080, strut_side::LEFT}, {1500, 0, 1080, strut_side::RIGHT}},
+         {1920, 1080},
+         {960, 0, 480, 1080}},
         {"right strut of a monitor at x 100", {{100, 0, 700, strut_side::RIGHT}}, {1100, 700}, {0, 0, 1000, 700}},
         {"range outside the screen", {{40, 5000, 6000, strut_side::BOTTOM}}, {1920, 1080}, {0, 0, 1920, 1080}},
         {"no monitors, no struts", {}, {1, 1}, {0, 0, 1, 1}},
         {"extreme values do not overflow",
          {{INT32_MAX, INT32_MIN, INT32_MAX, strut_side::RIGHT}, {INT32_MAX, INT32_MIN, INT32_MAX, strut_side::BOTTOM}},
          {1920, 1080},
-         {0, 0, 1, 1}},
+         {0, 0, 960, 540}},
     };
     for (const auto& c : cases) EXPECT_EQ(free_screen_area(c.struts, c.extent), c.want) << c.name;
 }

@@ -38,8 +38,12 @@ void struts_from_plain(std::span<const uint32_t> v, Extent e, std::vector<Strut>
 
 void shrink_to_free_area(std::span<const Strut> struts, Extent e, Area& a) {
     // Property values are any 32-bit numbers: compute in 64 bits so no sum
-    // overflows, the results stay within the rectangle.
-    auto clamp = [](int64_t v, int64_t hi) { return int32_t(std::clamp<int64_t>(v, 0, std::max<int64_t>(hi, 0))); };
+    // overflows, the results stay within the rectangle. A strut takes at most
+    // half of what is left to it: a panel asking for more than the screen,
+    // even on two opposite edges, leaves room for the windows.
+    auto cut = [](int64_t v, int64_t left) {
+        return int32_t(std::clamp<int64_t>(v, 0, std::max<int64_t>(left, 0) / 2));
+    };
     for (const Strut& s : struts) {
         int64_t x = a.x, y = a.y, w = a.w, h = a.h;
         bool horizontal = s.side == strut_side::TOP || s.side == strut_side::BOTTOM;
@@ -47,19 +51,19 @@ void shrink_to_free_area(std::span<const Strut> struts, Extent e, Area& a) {
         if (!applies) continue;
         switch (s.side) {
         case strut_side::TOP: {
-            int32_t o = clamp(int64_t(s.value) - y, h);
+            int32_t o = cut(int64_t(s.value) - y, h);
             a.y += o;
             a.h -= o;
             break;
         }
-        case strut_side::BOTTOM: a.h -= clamp(y + h - (int64_t(e.h) - s.value), h); break;
+        case strut_side::BOTTOM: a.h -= cut(y + h - (int64_t(e.h) - s.value), h); break;
         case strut_side::LEFT: {
-            int32_t o = clamp(int64_t(s.value) - x, w);
+            int32_t o = cut(int64_t(s.value) - x, w);
             a.x += o;
             a.w -= o;
             break;
         }
-        case strut_side::RIGHT: a.w -= clamp(x + w - (int64_t(e.w) - s.value), w); break;
+        case strut_side::RIGHT: a.w -= cut(x + w - (int64_t(e.w) - s.value), w); break;
         default: break;
         }
     }

@@ -36,7 +36,7 @@ bool struts_from_partial(std::span<const uint32_t> values, std::vector<Strut>& o
 void struts_from_plain(std::span<const uint32_t> values, Extent extent, std::vector<Strut>& out);
 
 // Cuts the rectangle by every strut that overlaps it, in list order; each cut
-// sees the rectangle the earlier ones left.
+// sees the rectangle the earlier ones left, and takes at most half of it.
 struct Area {
     int32_t x = 0, y = 0, w = 0, h = 0;
     friend bool operator==(const Area&, const Area&) = default;
