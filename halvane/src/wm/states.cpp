@@ -192,8 +192,9 @@ Result<void> Wm::refit_group(GroupId id) {
     if (g->maximized && maximized_rect(id, g->restorable_geometry(), g->maximized_axes) != g->restorable_geometry())
         if (auto r = set_maximized_axes(*w, g->maximized_axes); !r) return r;
     g = groups.contains(id) ? &groups.at(id) : nullptr;
-    if (!g || !g->fullscreen || g->fullscreen->mode != config::FullscreenMode::Fill) return {};
-    const Rect filled = fullscreen_rect(*g, config::FullscreenMode::Fill);
+    if (!g || !g->fullscreen) return {};
+    // A covering frame carried onto a monitor of another size covers that one.
+    const Rect filled = fullscreen_rect(*g, g->fullscreen->mode);
     if (filled == Rect{g->x, g->y, g->width, g->height}) return {};
     if (auto r = end_drag_of(id); !r) return r;
     return move_resize_group(id, filled);

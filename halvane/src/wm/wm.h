@@ -401,11 +401,12 @@ struct Wm {
     Result<void> set_maximized_axes(Window w, MaxAxes axes);
     Result<void> toggle_maximize(Window w);
     // Every maximized group (on the axes it is maximized on) and every
-    // filled one fitted to the work area it has now: struts or monitors
-    // changed.
+    // filled one fitted to the work area it has now, every covering one to
+    // its monitor: struts or monitors changed.
     Result<void> refit_to_work_area();
-    // One maximized or filled group fitted again to its work area and its
-    // active window's size hints, when it no longer fits them.
+    // One maximized or fullscreen group fitted again to its work area (its
+    // monitor, covering) and its active window's size hints, when it no
+    // longer fits them.
     Result<void> refit_group(GroupId id);
     Result<void> clear_maximized_on_drag(GroupId id);
     Result<void> set_fullscreen(Window w, bool on);

@@ -1,9 +1,12 @@
 // Desktops with real clients: wmctrl switches desktops and moves windows
 // between them, sticky windows stay on every desktop; and, under Xorg with two
 // dummy outputs, a second output's desktops switch on their own, fold into the
-// primary set when the output goes and unfold when it returns.
+// primary set when the output goes and unfold when it returns, and without a
+// set of its own every window on an output that goes comes onto the one left.
 #include <algorithm>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "support/wm_fixture.h"
 
@@ -411,6 +414,71 @@ TEST_F(TwoOutputsTest, AMaximizedWindowMakesRoomForItsMonitorsPanelWhenTheMonito
     auto g = geometry_of(conn(), frame);
     ASSERT_TRUE(g);
     EXPECT_LE(g->y + g->height, 1040) << "the window covers the panel";
+}
+
+struct Place {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Place&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Place& p) { return os << p.w << "x" << p.h << "+" << p.x << "+" << p.y; }
+
+// DUMMY1 goes, with no monitor block of its own: every window on it, whatever
+// its state and desktop, comes onto DUMMY0 at the same place on it; the
+// fullscreen one covers DUMMY0, and the minimized one is shown there again.
+TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
+    start_wm();
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    struct Win {
+        const char* title;
+        const char* geometry;
+        std::vector<std::string> act;  // what is done to it on DUMMY1
+        xcb_window_t client = 0, frame = 0;
+        Place on_dummy1;
+    };
+    Win wins[] = {
+        {"gone-elsewhere", "40x10+3000+600", {}},  // opened on desktop 2
+        {"gone-plain", "40x10+2300+100", {}},
+        {"gone-shaded", "40x10+2400+200", {"wmctrl", "-r", "gone-shaded", "-b", "add,shaded"}},
+        {"gone-above", "40x10+2500+300", {"wmctrl", "-r", "gone-above", "-b", "add,above"}},
+        {"gone-tall", "40x10+2600+150", {"wmctrl", "-r", "gone-tall", "-b", "add,maximized_vert"}},
+        {"gone-fullscreen", "40x10+2200+400", {"wmctrl", "-r", "gone-fullscreen", "-b", "add,fullscreen"}},
+        {"gone-minimized", "40x10+2700+500", {"xdotool", "search", "--name", "^gone-minimized$", "windowminimize"}},
+    };
+    auto place = [&](xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+    };
+    wmctrl({"-s", "1"});
+    for (Win& v : wins) {
+        std::tie(v.client, v.frame) = framed_xterm(v.title, {"-geometry", v.geometry});
+        ASSERT_NE(v.frame, 0u) << v.title;
+        if (v.client == wins[0].client) wmctrl({"-s", "0"});
+    }
+    for (Win& v : wins)
+        if (!v.act.empty()) ASSERT_EQ(x->run(v.act).status, 0) << v.title;
+    handled_by_wm(conn());
+    ASSERT_TRUE(state_is(wins[6].frame, "IsUnMapped"));
+    ASSERT_TRUE(desktop_is(wins[0].client, 1));
+    ASSERT_EQ(place(wins[5].frame), (Place{1920, 0, 1920, 1080})) << "fullscreen on DUMMY1";
+    for (Win& v : wins) {
+        v.on_dummy1 = place(v.frame);
+        ASSERT_GE(v.on_dummy1.x, 1920) << v.title;
+    }
+
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080})) << x->log_text();
+    for (const Win& v : wins) {
+        const Place want{v.on_dummy1.x - 1920, v.on_dummy1.y, v.on_dummy1.w, v.on_dummy1.h};
+        EXPECT_TRUE(wait_until([&] { return place(v.frame) == want; }))
+            << v.title << ": " << place(v.frame) << ", want " << want << "\n" << x->log_text();
+    }
+    // Brought back from the task bar, it shows where it went.
+    wmctrl({"-a", "gone-minimized"});
+    EXPECT_TRUE(state_is(wins[6].frame, "IsViewable"));
+    EXPECT_EQ(place(wins[6].frame).x, wins[6].on_dummy1.x - 1920);
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(state_is(wins[0].frame, "IsViewable"));
 }
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to

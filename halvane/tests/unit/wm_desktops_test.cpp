@@ -258,19 +258,28 @@ TEST(MonitorRules, CarryingAFrameKeepsItsOffsetAndPullsItInside) {
     EXPECT_EQ(adjacent_desktop_entry_x(right, 400, false), 2800);
 }
 
-TEST(MonitorRules, AFrameGoesWithAMonitorThatMoved) {
+TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
     const std::vector<MonitorArea> before{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)};
     const std::vector<MonitorArea> swapped{mon("eDP-1", 1920, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
     const std::vector<MonitorArea> resized{mon("eDP-1", 0, 0, 1280, 1024, true), mon("HDMI-1", 1920, 0)};
+    const std::vector<MonitorArea> laptop{mon("eDP-1", 0, 0, 1920, 1080, true)};
     using Move = std::optional<std::pair<Rect, Rect>>;
-    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, swapped),
+    EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, swapped),
               (Move{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}}));
-    EXPECT_EQ(moved_monitor_of(Rect{2000, 100, 400, 300}, before, swapped),
+    EXPECT_EQ(carried_monitor_of(Rect{2000, 100, 400, 300}, before, swapped),
               (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
-    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, resized), std::nullopt) << "not moved";
-    EXPECT_EQ(moved_monitor_of(Rect{100, 100, 400, 300}, before, {swapped.begin() + 1, swapped.end()}), std::nullopt)
-        << "gone: folding takes it";
-    EXPECT_EQ(moved_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
+    EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, resized), std::nullopt) << "not moved";
+    EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, {swapped.begin() + 1, swapped.end()}),
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
+        << "gone: onto the one left";
+    // Hanging off the outer edge, or more on the monitor that went than on
+    // the one left, it was on the one that went.
+    EXPECT_EQ(carried_monitor_of(Rect{3700, 100, 400, 300}, before, laptop),
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
+    EXPECT_EQ(carried_monitor_of(Rect{1800, 100, 400, 300}, before, laptop),
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
+    EXPECT_EQ(carried_monitor_of(Rect{1700, 100, 400, 300}, before, laptop), std::nullopt);
+    EXPECT_EQ(carried_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
 }
 
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {

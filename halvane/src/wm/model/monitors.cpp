@@ -39,23 +39,12 @@ Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y) {
     return rect_of(monitors, monitor_index_at(monitors, x, y));
 }
 
-std::optional<std::pair<Rect, Rect>> moved_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                      std::span<const MonitorArea> now) {
-    const int32_t cx = std::min<int32_t>(frame.x + frame.w / 2, 32767);
-    const int32_t cy = std::min<int32_t>(frame.y + frame.h / 2, 32767);
-    for (const MonitorArea& was : before) {
-        if (!was.rect.contains(cx, cy)) continue;
-        for (const MonitorArea& is : now)
-            if (is.name == was.name && (is.rect.x != was.rect.x || is.rect.y != was.rect.y))
-                return std::pair{was.rect, is.rect};
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 Rect monitor_fallback(std::span<const MonitorArea> monitors) { return rect_of(monitors, fallback_monitor(monitors)); }
 
-Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
+namespace {
+// The monitor a rectangle overlaps most (the earlier on a tie), else the
+// first holding its centre; none when it lies on no monitor.
+std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
     std::optional<size_t> best;
     int64_t best_area = 0;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -68,12 +57,32 @@ Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
             best_area = area;
         }
     }
-    if (best) return monitors[*best].rect;
+    if (best) return best;
     int32_t cx = Rect::clamp_coord((int32_t(r.x) + r.right()) / 2);
     int32_t cy = Rect::clamp_coord((int32_t(r.y) + r.bottom()) / 2);
-    for (const auto& m : monitors)
-        if (m.rect.contains(cx, cy)) return m.rect;
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].rect.contains(cx, cy)) return i;
+    return std::nullopt;
+}
+}  // namespace
+
+Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
+    if (auto i = monitor_index_of_rect(monitors, r)) return monitors[*i].rect;
     return monitor_fallback(monitors);
+}
+
+std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
+                                                        std::span<const MonitorArea> now) {
+    auto i = monitor_index_of_rect(before, frame);
+    if (!i) return std::nullopt;
+    const MonitorArea& was = before[*i];
+    for (const MonitorArea& is : now)
+        if (is.name == was.name) {
+            if (is.rect.x == was.rect.x && is.rect.y == was.rect.y) return std::nullopt;
+            return std::pair{was.rect, is.rect};
+        }
+    if (now.empty()) return std::nullopt;
+    return std::pair{was.rect, monitor_fallback(now)};
 }
 
 std::pair<uint32_t, uint32_t> desktop_geometry(std::span<const MonitorArea> monitors) {

@@ -73,11 +73,14 @@ std::optional<size_t> resolve_monitor_target(std::span<const MonitorArea> monito
 // wider (taller) than the new one, starts at its left (top) edge.
 std::pair<int16_t, int16_t> carry_position(const Rect& frame, const Rect& from, const Rect& to);
 
-// The monitor a frame is on moved: the first monitor of `before` holding the
-// frame's centre, when `now` has a monitor of that name at another position,
-// as (where it was, where it is). A frame goes with its monitor.
-std::optional<std::pair<Rect, Rect>> moved_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                      std::span<const MonitorArea> now);
+// Where the monitors changing takes a frame, as (the monitor it was on, the
+// one it goes to): the monitor of `before` it overlaps most (else the first
+// holding its centre) goes with its name when `now` has it at another
+// position; when `now` has no monitor of that name, the frame comes onto
+// the fallback monitor of `now`, so none is left off the screen. None when the
+// frame stays, or lay on no monitor.
+std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
+                                                        std::span<const MonitorArea> now);
 
 // Where a frame dragged past the outer edge of monitor `m` enters the next
 // desktop (at the left edge going forward, else at the right edge).

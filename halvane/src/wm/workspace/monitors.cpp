@@ -63,11 +63,15 @@ Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect&
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     Group& g = it->second;
-    std::tie(g.x, g.y) = carry_position(Rect{g.x, g.y, g.width, g.height}, from, to);
-    if (g.maximized) {
-        // The restore rectangle travels along; the maximized size is the new
-        // monitor's.
-        std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
+    // Placed by the height it unshades to, it fits there once unshaded too.
+    std::tie(g.x, g.y) = carry_position(unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height),
+                                        from, to);
+    // The geometries it returns to travel along; a fullscreen frame is made
+    // to cover the new monitor when the work areas are fitted again.
+    if (g.maximized) std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
+    if (g.fullscreen) std::tie(g.fullscreen->saved.x, g.fullscreen->saved.y) = carry_position(g.fullscreen->saved, from, to);
+    if (g.maximized && !g.fullscreen) {
+        // The maximized size is the new monitor's.
         return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}, g.maximized_axes));
     }
     x::WindowChanges ch;
@@ -144,8 +148,9 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
     set_desktops = std::move(state.set_desktops);
     set_present = std::move(state.set_present);
     active_set = state.active_set;
-    // A monitor that only moved takes its windows along; those of a set that
-    // folds or unfolds move with it below.
+    // A monitor that only moved takes its windows along, and those of a
+    // monitor that went, in any state and on any desktop, come onto one left;
+    // those of a set that folds or unfolds move with it below.
     auto before = monitor_areas(previous, blocks), now = monitor_areas(*this);
     std::vector<std::pair<GroupId, std::pair<Rect, Rect>>> carried;
     for (const auto& [id, g] : groups) {
@@ -153,7 +158,7 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
             return g.desktop >= c.lo && g.desktop < c.hi;
         });
         if (!folding)
-            if (auto m = moved_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
+            if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
     }
     for (const auto& [id, m] : carried)
         if (auto r = move_group_to_monitor(id, m.first, m.second); !r) return r;
