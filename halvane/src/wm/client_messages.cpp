@@ -145,25 +145,12 @@ Result<void> Wm::handle_client_message(const x::ClientMessageEvent& ev) {
 }
 
 Result<void> Wm::handle_moveresize_window(Window w, const std::array<uint32_t, 5>& l) {
+    auto c = clients.find(w);
     auto id = group_id_of(w);
-    if (!id) return {};
-    auto it = groups.find(*id);
-    if (it == groups.end()) return {};
-    const Group& g = it->second;
-    // As for a ConfigureRequest: a maximized axis stays filled, a fullscreen
-    // frame keeps covering its monitor.
-    using R = MoveResizeRequest;
-    uint32_t flags = l[0];
-    if (g.maximized && g.maximized_axes.horz) flags &= ~(R::X | R::WIDTH);
-    if (g.maximized && g.maximized_axes.vert) flags &= ~(R::Y | R::HEIGHT);
-    if (g.fullscreen || (g.maximized && !(flags & (R::X | R::Y | R::WIDTH | R::HEIGHT))))
-        return send_synthetic_configure(*id);
-    FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
-    const Client& c = clients.at(w);
-    MoveResizeRequest req{flags, l[1], l[2], l[3], l[4], win_gravity(c.size_hints), c.border_width};
-    ConfigureOutcome out = moveresize_frame(req, before, frame_insets(config, g.decor), size_constraint(w));
-    if (auto r = configure_group(*this, *id, out); !r) return r;
-    if (auto r = send_synthetic_configure(*id); !r) return r;
+    if (c == clients.end() || !id || !groups.contains(*id)) return {};
+    // A pager's request is held as the window's own would be.
+    MoveResizeRequest req{l[0], l[1], l[2], l[3], l[4], win_gravity(c->second.size_hints), c->second.border_width};
+    if (auto r = configure_as_asked(w, configure_request_of(req)); !r) return r;
     return adopt_set_desktop(*id);
 }
 

@@ -347,22 +347,25 @@ Result<void> Wm::handle_map_request(const x::MapRequestEvent& ev) {
 static_assert(ConfigureRequest::X == x::config_window::X && ConfigureRequest::Y == x::config_window::Y &&
               ConfigureRequest::WIDTH == x::config_window::WIDTH && ConfigureRequest::HEIGHT == x::config_window::HEIGHT);
 
-namespace {
-// A managed client's own request of a place and a size (the value-mask bits
-// say which it gives), held to the work area and its size hints.
-Result<void> configure_as_asked(Wm& wm, Window w, GroupId id, uint16_t mask, int16_t x, int16_t y, uint16_t width,
-                                uint16_t height) {
-    const Client& c = wm.clients.at(w);
-    const Group& g = wm.groups.at(id);
-    ConfigureRequest req{mask, x, y, width, height, win_gravity(c.size_hints), c.border_width};
+Result<void> Wm::configure_as_asked(Window w, ConfigureRequest req) {
+    auto id = group_id_of(w);
+    auto git = id ? groups.find(*id) : groups.end();
+    if (git == groups.end()) return {};
+    const Group& g = git->second;
+    // A maximized axis stays filled; an axis it is not maximized on is the
+    // client's to size and place.
+    using R = ConfigureRequest;
+    if (g.maximized && g.maximized_axes.horz) req.mask &= uint16_t(~(R::X | R::WIDTH));
+    if (g.maximized && g.maximized_axes.vert) req.mask &= uint16_t(~(R::Y | R::HEIGHT));
+    if (g.fullscreen || (g.maximized && !(req.mask & (R::X | R::Y | R::WIDTH | R::HEIGHT))))
+        return send_synthetic_configure(*id);
     FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
     auto [rx, ry] = configure_reference_point(req, before);
-    Insets in = frame_insets(wm.config, g.decor);
-    ConfigureOutcome out = clamp_configure_request(req, before, wm.work_area_at(rx, ry), in, wm.size_constraint(w));
-    if (auto r = configure_group(wm, id, out); !r) return r;
-    return wm.send_synthetic_configure(id);
+    Insets in = frame_insets(config, g.decor);
+    ConfigureOutcome out = clamp_configure_request(req, before, work_area_at(rx, ry), in, size_constraint(w));
+    if (auto r = configure_group(*this, *id, out); !r) return r;
+    return send_synthetic_configure(*id);
 }
-}  // namespace
 
 Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     namespace bit = x::config_window;
@@ -381,18 +384,9 @@ Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
         }
         return conn->configure_window(ev.window, ch);
     }
-    GroupId id = cit->second.group;
-    auto git = groups.find(id);
-    if (git == groups.end()) return {};
-    const Group& g = git->second;
-    uint16_t mask = ev.value_mask;
-    // A maximized axis stays filled; an axis it is not maximized on is the
-    // client's to size and place.
-    if (g.maximized && g.maximized_axes.horz) mask &= uint16_t(~(bit::X | bit::WIDTH));
-    if (g.maximized && g.maximized_axes.vert) mask &= uint16_t(~(bit::Y | bit::HEIGHT));
-    if (g.fullscreen || (g.maximized && !(mask & (bit::X | bit::Y | bit::WIDTH | bit::HEIGHT))))
-        return send_synthetic_configure(id);
-    return configure_as_asked(*this, ev.window, id, mask, ev.x, ev.y, ev.width, ev.height);
+    const Client& c = cit->second;
+    return configure_as_asked(ev.window, ConfigureRequest{ev.value_mask, ev.x, ev.y, ev.width, ev.height,
+                                                          win_gravity(c.size_hints), c.border_width});
 }
 
 Result<void> Wm::update_size_hints(Window w) {
@@ -414,8 +408,9 @@ Result<void> Wm::update_size_hints(Window w) {
     const SizeConstraint hold = size_constraint(w);
     if (!hold || hold(now, SizeLead::Width) == now) return {};
     // As if the client asked for the size it has, in place.
-    namespace bit = x::config_window;
-    return configure_as_asked(*this, w, id, bit::WIDTH | bit::HEIGHT, 0, 0, now.w, now.h);
+    using R = ConfigureRequest;
+    return configure_as_asked(w, ConfigureRequest{uint16_t(R::WIDTH | R::HEIGHT), 0, 0, now.w, now.h,
+                                                  win_gravity(cit->second.size_hints), cit->second.border_width});
 }
 
 }  // namespace halvane::wm

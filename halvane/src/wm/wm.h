@@ -304,6 +304,11 @@ struct Wm {
     bool is_normal_window(Window w);
     Result<void> handle_map_request(const x::MapRequestEvent& ev);
     Result<void> handle_configure_request(const x::ConfigureRequestEvent& ev);
+    // A managed client's own request of a place and a size (the mask says
+    // which it gives), or a pager's for it, held to the work area and the
+    // client's size hints. A maximized axis stays filled and a fullscreen
+    // frame keeps covering its monitor; the client is told where it is.
+    Result<void> configure_as_asked(Window w, ConfigureRequest req);
     // The client's new WM_NORMAL_HINTS are kept and hold from now on: a
     // window shown at a size they no longer allow is brought within them.
     Result<void> update_size_hints(Window w);

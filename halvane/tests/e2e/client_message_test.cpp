@@ -1,8 +1,8 @@
 // Client messages from real tools: wmctrl moving and sizing a window, and a
 // maximized or fullscreen one, a window held to its size hints whoever sizes
 // it, hints and an aspect ratio set after mapping, a size without a place
-// that keeps the gravity's point, and a window asking for its frame extents
-// before it is mapped.
+// that keeps the gravity's point, a size alone held to the work area, and a
+// window asking for its frame extents before it is mapped.
 #include <array>
 #include <functional>
 #include <optional>
@@ -421,6 +421,46 @@ TEST_F(ClientMessageTest, ASizeWithoutAPlaceKeepsTheGravitysPoint) {
         k.resize(w);
         EXPECT_TRUE(wait_until([&] { return box().w != before.w && box().h != before.h; })) << k.name;
         EXPECT_EQ(point(box()), point(before)) << k.name << ": frame " << box() << ", was " << before;
+    }
+}
+
+// A panel on the right leaves 0..1180: a size alone that would take a window
+// past its edge or below the screen's, asked by a pager or by the window
+// itself, keeps the window inside the work area.
+TEST_F(ClientMessageTest, ASizeAloneKeepsTheWindowInsideTheWorkArea) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    map_panel(oc, 1180, 0, 100, 1024, {0, 100, 0, 0, 0, 0, 0, 1023, 0, 0, 0, 0});
+    ASSERT_TRUE(wait_until([&] {
+        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+        return wa.size() >= 4 && std::vector<uint32_t>(wa.begin(), wa.begin() + 4) == std::vector<uint32_t>{0, 0, 1180, 1024};
+    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    struct Case {
+        const char* name;
+        std::function<void(xcb_window_t)> size;
+    };
+    const Case cases[] = {
+        {"sized-by-a-pager", [&](xcb_window_t) {
+             ASSERT_EQ(x->run({"wmctrl", "-r", "sized-by-a-pager", "-e", "0,-1,-1,600,400"}).status, 0);
+         }},
+        {"sized-by-itself", [&](xcb_window_t w) {
+             const uint32_t size[] = {600, 400};
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+             xcb_flush(oc);
+         }},
+    };
+    for (const auto& k : cases) {
+        xcb_window_t w = map_own(oc, k.name, {850, 750, 200, 150});
+        auto [client, frame] = framed(k.name);
+        ASSERT_EQ(client, w) << k.name;
+        k.size(w);
+        EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 600, 400}; }, 10s))
+            << k.name << ": client " << client_box(conn(), w);
+        auto f = geometry_of(conn(), frame);
+        ASSERT_TRUE(f) << k.name;
+        const Box b{f->x, f->y, f->width, f->height};
+        EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= 1180 && b.y + b.h <= 1024) << k.name << ": frame " << b;
     }
 }
 

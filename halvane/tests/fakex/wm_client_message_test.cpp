@@ -132,7 +132,8 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     ASSERT_TRUE(send(w, "_NET_MOVERESIZE_WINDOW", {0x200, 0, uint32_t(-40), 0, 0}));
     EXPECT_EQ(group_of(w).y, -40);
     // Shaded: the frame stays rolled up, the height is the one to unshade to,
-    // and the client is sized from it.
+    // and the client is sized from it. Grown out past the work area's right
+    // edge, it comes back inside it, as for the client's own request.
     Group& g = group_of(w);
     g.shaded = true;
     g.unshaded_height = g.height;
@@ -142,7 +143,7 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     EXPECT_EQ(g.height, 22);
     EXPECT_EQ(g.unshaded_height, 230);
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ConfigureWindow " + hex(frame) + " x=32767 y=-40 width=404 height=22",
+        "ConfigureWindow " + hex(frame) + " x=1516 y=-40 width=404 height=22",
         "ConfigureWindow " + hex(w) + " width=400 height=200",
     }));
 }

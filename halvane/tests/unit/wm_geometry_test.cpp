@@ -150,6 +150,7 @@ TEST(ConfigureRequest, ClampedToTheWorkArea) {
 TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
     Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
     FrameGeometry f{100, 50, 404, 324, 324, false};
+    Rect wa{0, 0, 1920, 1080};
     using R = MoveResizeRequest;
     struct Case {
         const char* name;
@@ -166,7 +167,8 @@ TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
         {"x far left clamps", {R::X, uint32_t(-100000), 0, 0, 0}, f, {{-32768, 50, 404, 324, 324, false}, {400, 300}}},
         {"width 0 is 1", {R::WIDTH, 0, 0, 0, 0}, f, {{100, 50, 5, 324, 324, false}, {1, 300}}},
         {"negative width is 1", {R::WIDTH, 0, 0, uint32_t(-5), 0}, f, {{100, 50, 5, 324, 324, false}, {1, 300}}},
-        {"huge width saturates", {R::WIDTH, 0, 0, 0x7FFFFFFF, 0}, f, {{100, 50, 65535, 324, 324, false}, {65531, 300}}},
+        {"a huge width is held to the work area", {R::WIDTH, 0, 0, 0x7FFFFFFF, 0}, f,
+         {{0, 50, 1920, 324, 324, false}, {1916, 300}}},
         // Shaded: the frame stays rolled up; the client takes the new height.
         {"shaded", {R::HEIGHT, 0, 0, 0, 200}, {100, 50, 404, 24, 324, true},
          {{100, 50, 404, 24, 224, true}, {400, 200}}},
@@ -174,7 +176,8 @@ TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
         {"shaded, south-east", {R::WIDTH | R::HEIGHT | 9, 0, 0, 300, 200}, {100, 50, 404, 24, 324, true},
          {{200, 50, 304, 24, 224, true}, {300, 200}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, c.frame, in), c.want) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(clamp_configure_request(configure_request_of(c.req), c.frame, wa, in), c.want) << c.name;
 }
 
 // A client's size hints as the managing code applies them.
@@ -316,6 +319,7 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
 TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldTheSize) {
     Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
     FrameGeometry f{100, 50, 404, 324, 324, false};
+    Rect wa{0, 0, 1920, 1080};
     using R = MoveResizeRequest;
     const uint32_t all = R::X | R::Y | R::WIDTH | R::HEIGHT;
     icccm::SizeHints bounds;
@@ -342,8 +346,11 @@ TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldT
          {{200, 150, 304, 224, 224, false}, {300, 200}}},
         {"a size alone keeps the client's corner", {R::WIDTH | R::HEIGHT, 0, 0, 300, 200, gravity::SOUTH_EAST}, {},
          {{200, 150, 304, 224, 224, false}, {300, 200}}},
+        {"a size alone grown past the work area's edge, back inside it", {R::WIDTH | R::HEIGHT, 0, 0, 1900, 1000}, {},
+         {{16, 50, 1904, 1024, 1024, false}, {1900, 1000}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(moveresize_frame(c.req, f, in, c.constrain), c.want) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(clamp_configure_request(configure_request_of(c.req), f, wa, in, c.constrain), c.want) << c.name;
 }
 
 TEST(CornerShape, RadiusAndRows) {

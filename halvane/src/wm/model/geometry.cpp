@@ -195,19 +195,20 @@ std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& re
 namespace {
 // A managed client's request of a new place and size, from either a
 // ConfigureRequest or _NET_MOVERESIZE_WINDOW: the sizes it gives (each kept
-// within `limit`), then through its hints, the side it gives alone leading;
-// the positions it gives place the frame around the size it asked for, as its
-// gravity says, and along an axis it gives no position for, the point its
-// gravity names stays where it was (ICCCM 4.1.5), short of growing past an
-// edge of `area` when one is given.
+// within what fits the work area), then through its hints, the side it gives
+// alone leading; the positions it gives place the frame around the size it
+// asked for, as its gravity says, and along an axis it gives no position for,
+// the point its gravity names stays where it was (ICCCM 4.1.5), short of
+// growing past an edge of the work area or leaving it.
 struct PlaceRequest {
     std::optional<int32_t> x, y;
     std::optional<uint16_t> w, h;
     int32_t gravity = gravity::NORTH_WEST;
     uint16_t border = 0;
 };
-ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in, Size limit,
-                             const SizeConstraint& constrain, const Rect* area = nullptr) {
+ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in, const Rect& area,
+                             const SizeConstraint& constrain) {
+    const Size limit = client_limits(area, in);
     const Size now = client_area(f.width, f.shaded ? f.unshaded_height : f.height, in);
     const Size asked{req.w.value_or(now.w), req.h.value_or(now.h)};
     const Size wished{std::max<uint16_t>(std::min(asked.w, limit.w), 1),
@@ -233,8 +234,8 @@ ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, co
     auto [fx, fy] = frame_position(req.gravity, at, Size{g.width, g.shaded ? g.unshaded_height : g.height}, in);
     g.x = req.x ? fx : resized_origin(req.gravity, true, f.x, f.width, g.width);
     g.y = req.y ? fy : resized_origin(req.gravity, false, f.y, f.height, g.height);
-    if (area && !req.x) g.x = kept_inside(g.x, g.width, f.x, f.width, area->x, area->w);
-    if (area && !req.y) g.y = kept_inside(g.y, g.height, f.y, f.height, area->y, area->h);
+    if (!req.x) g.x = kept_inside(g.x, g.width, f.x, f.width, area.x, area.w);
+    if (!req.y) g.y = kept_inside(g.y, g.height, f.y, f.height, area.y, area.h);
     return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
 }
 }  // namespace
@@ -249,22 +250,22 @@ ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const Fram
     if (req.mask & R::HEIGHT) p.h = req.height;
     p.gravity = req.gravity;
     p.border = req.border;
-    return place_frame(p, f, in, client_limits(wa, in), constrain, &wa);
+    return place_frame(p, f, in, wa, constrain);
 }
 
-ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& f, const Insets& in,
-                                  const SizeConstraint& constrain) {
+ConfigureRequest configure_request_of(const MoveResizeRequest& req) {
     using R = MoveResizeRequest;
-    auto position = [](uint32_t v) { return int32_t(sat_cast<int16_t>(std::bit_cast<int32_t>(v))); };
+    using C = ConfigureRequest;
+    auto position = [](uint32_t v) { return sat_cast<int16_t>(std::bit_cast<int32_t>(v)); };
     auto size = [](uint32_t v) { return std::max<uint16_t>(sat_cast<uint16_t>(std::bit_cast<int32_t>(v)), 1); };
-    PlaceRequest p;
-    if (req.flags & R::X) p.x = position(req.x);
-    if (req.flags & R::Y) p.y = position(req.y);
-    if (req.flags & R::WIDTH) p.w = size(req.width);
-    if (req.flags & R::HEIGHT) p.h = size(req.height);
-    p.gravity = (req.flags & R::GRAVITY) ? int32_t(req.flags & R::GRAVITY) : req.own_gravity;
-    p.border = req.border;
-    return place_frame(p, f, in, Size{65535, 65535}, constrain);
+    ConfigureRequest c;
+    if (req.flags & R::X) c.mask |= C::X, c.x = position(req.x);
+    if (req.flags & R::Y) c.mask |= C::Y, c.y = position(req.y);
+    if (req.flags & R::WIDTH) c.mask |= C::WIDTH, c.width = size(req.width);
+    if (req.flags & R::HEIGHT) c.mask |= C::HEIGHT, c.height = size(req.height);
+    c.gravity = (req.flags & R::GRAVITY) ? int32_t(req.flags & R::GRAVITY) : req.own_gravity;
+    c.border = req.border;
+    return c;
 }
 
 uint16_t corner_radius(uint16_t radius, uint16_t w, uint16_t h) {

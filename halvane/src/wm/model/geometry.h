@@ -139,7 +139,10 @@ std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& re
 // The size goes through the client's hints after the work area's limit; a
 // requested position places the frame as the client's gravity says, and a
 // size without one keeps the point that gravity names where it was, short of
-// growing past an edge of the work area.
+// growing past an edge of the work area or leaving it. A shaded group keeps
+// its height and takes the new one as the height it unshades to; the client
+// is sized from the unshaded height either way, which is what its
+// ConfigureNotify tells it.
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
                                          const Rect& work_area, const Insets& in,
                                          const SizeConstraint& constrain = {});
@@ -177,14 +180,9 @@ struct MoveResizeRequest {
     int32_t own_gravity = gravity::NORTH_WEST;
     uint16_t border = 0;
 };
-// The requested position places the frame as the request's gravity says (the
-// client's own when it names none), and a size without one keeps the point
-// that gravity names where it was; the size goes through the client's hints.
-// A shaded group keeps its height and takes the new one as the height it
-// unshades to. The client is sized from the unshaded height either way, which
-// is what its ConfigureNotify tells it.
-ConfigureOutcome moveresize_frame(const MoveResizeRequest& req, const FrameGeometry& frame, const Insets& in,
-                                  const SizeConstraint& constrain = {});
+// The ConfigureRequest it stands for, held to the work area by the same
+// rule: the gravity is the request's, else the client's own.
+ConfigureRequest configure_request_of(const MoveResizeRequest& req);
 
 // Rounded-corner bounding shape of a W x H frame.
 struct MaskRect {
