@@ -14,6 +14,10 @@ struct Rect {
     uint16_t w = 0;
     uint16_t h = 0;
 
+    // The widest and tallest a window is made: at the origin it reaches the
+    // end of X's 16-bit coordinate range, and nothing of it lies beyond.
+    static constexpr uint16_t MAX_SIZE = 32767;
+
     // Computed coordinates are held to the 16-bit range (at most 32767).
     static constexpr int16_t clamp_coord(int64_t v) { return sat_cast<int16_t>(v); }
     static constexpr uint16_t clamp_size(int64_t v) { return sat_cast<uint16_t>(v); }

@@ -211,7 +211,8 @@ std::pair<uint16_t, uint16_t> constrain_size(const SizeHints& h, uint16_t width,
             v -= (v - base) % inc;  // truncating: below the base this moves up toward it
         }
         if (h.min) v = std::max<int64_t>(v, pick(*h.min));
-        return uint16_t(std::clamp<int64_t>(v, 1, 65535));
+        // A minimum past X's coordinate range would throw the window beyond it.
+        return uint16_t(std::clamp<int64_t>(v, 1, Rect::MAX_SIZE));
     };
     int64_t w = bounds(width, pick_w), hgt = bounds(height, pick_h);
     keep_aspect(h, w, hgt, lead);

@@ -204,6 +204,9 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         auto [cw, ch] = icccm::constrain_size(*hints, client.w, client.h);
         client = {cw, ch};
     }
+    // The frame is held within X's coordinate range; the client fills it.
+    const Size fs = frame_for_client(client.w, client.h, in);
+    client = client_area(fs.w, fs.h, in);
     // A border of the client's own would spill out of the frame's client
     // area while the synthetic ConfigureNotify says 0: none while framed.
     if (client.w != geom->width || client.h != geom->height || geom->border_width != 0) {
@@ -214,7 +217,6 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         if (auto r = conn->configure_window(w, ch); !r) return r;
     }
 
-    Size fs = frame_for_client(client.w, client.h, in);
     std::pair<int16_t, int16_t> pos{0, 0};
     if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
         pos = frame_position(win_gravity(hints), {geom->x, geom->y, geom->width, geom->height, geom->border_width},

@@ -1,8 +1,9 @@
 // Client messages from real tools: wmctrl moving and sizing a window, and a
 // maximized or fullscreen one, a window held to its size hints whoever sizes
 // it, hints and an aspect ratio set after mapping, a size without a place
-// that keeps the gravity's point, a size alone held to the work area, and a
-// window asking for its frame extents before it is mapped.
+// that keeps the gravity's point, a size alone held to the work area, hints
+// far past the screen, and a window asking for its frame extents before it is
+// mapped.
 #include <array>
 #include <functional>
 #include <optional>
@@ -461,6 +462,48 @@ TEST_F(ClientMessageTest, ASizeAloneKeepsTheWindowInsideTheWorkArea) {
         ASSERT_TRUE(f) << k.name;
         const Box b{f->x, f->y, f->width, f->height};
         EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= 1180 && b.y + b.h <= 1024) << k.name << ": frame " << b;
+    }
+}
+
+// A window that asks for a minimum of 65535x65535 and then for a maximum of
+// 100x100 is held within X's coordinate range and ends on the screen,
+// whatever the gravity that names its fixed corner or edge; wmctrl -a shows
+// it there.
+TEST_F(ClientMessageTest, HintsFarPastTheScreenLeaveTheFrameOnIt) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    struct Case {
+        const char* name;
+        uint32_t gravity;
+    };
+    const Case cases[] = {
+        {"far-south-east", 9}, {"far-north-east", 3}, {"far-east", 6}, {"far-south-west", 7}, {"far-south", 8},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        // PPosition and PWinGravity, then PMinSize, then PMaxSize.
+        xcb_window_t w = map_own(oc, k.name, {300, 200, 300, 200},
+                                 Hints{4 | 512, 300, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, k.gravity});
+        auto [client, frame] = framed(k.name);
+        ASSERT_EQ(client, w);
+        auto box = [&, frame = frame] {
+            auto g = geometry_of(conn(), frame);
+            return g ? Box{g->x, g->y, g->width, g->height} : Box{};
+        };
+        set_hints(oc, w, Hints{16 | 512, 0, 0, 0, 0, 65535, 65535, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, k.gravity});
+        ASSERT_TRUE(wait_until([&] { return box().w > 1280 && box().h > 1024; }, 10s)) << box();
+        EXPECT_LE(box().w, 32767) << box();
+        EXPECT_LE(box().h, 32767) << box();
+        set_hints(oc, w, Hints{32 | 512, 0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, k.gravity});
+        ASSERT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 100, 100}; }, 10s))
+            << client_box(conn(), w);
+        const Box b = box();
+        EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= 1280 && b.y + b.h <= 1024) << "frame " << b;
+        ASSERT_EQ(x->run({"wmctrl", "-F", "-a", k.name}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return active_window() == w; }, 10s));
+        EXPECT_TRUE(viewable(conn(), frame));
+        EXPECT_EQ(box(), b);
     }
 }
 

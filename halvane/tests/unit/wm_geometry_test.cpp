@@ -40,7 +40,8 @@ TEST(FrameGeometry, ClientAreaAndFrameRoundTrip) {
     EXPECT_EQ(frame_for_client(1916, 1050, in), (Size{1920, 1080}));
     // A frame narrower or lower than its insets still has a 1x1 client.
     EXPECT_EQ(client_area(3, 10, in), (Size{1, 1}));
-    EXPECT_EQ(frame_for_client(65535, 65535, in), (Size{65535, 65535}));
+    // No frame reaches past X's coordinate range.
+    EXPECT_EQ(frame_for_client(65535, 65535, in), (Size{32767, 32767}));
     // Client position saturates instead of wrapping.
     EXPECT_EQ(client_origin(32767, 100, in), (std::pair<int16_t, int16_t>{32767, 122}));
     EXPECT_EQ(client_origin(-5, -30, in), (std::pair<int16_t, int16_t>{-3, -8}));
@@ -314,6 +315,15 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
     const FrameGeometry high{100, 20, 404, 224, 224, false};
     EXPECT_EQ(clamp_configure_request({0x8, 0, 0, 0, 300, gravity::SOUTH}, high, wa, in).frame,
               (FrameGeometry{100, 0, 404, 324, 324, false}));
+    // Grown far past the work area and shrunk again towards its far corner,
+    // which lies beyond the area, it comes back into the area.
+    const FrameGeometry vast{0, 0, 32767, 32767, 32767, false};
+    EXPECT_EQ(clamp_configure_request({0xC, 0, 0, 100, 100, gravity::SOUTH_EAST}, vast, wa, in).frame,
+              (FrameGeometry{1816, 956, 104, 124, 124, false}));
+    // One already off the area, put there by the user, stays where it is.
+    const FrameGeometry aside{-600, 50, 404, 324, 324, false};
+    EXPECT_EQ(clamp_configure_request({0x4, 0, 0, 300, 0}, aside, wa, in).frame,
+              (FrameGeometry{-600, 50, 304, 324, 324, false}));
 }
 
 TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldTheSize) {

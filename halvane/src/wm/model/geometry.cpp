@@ -36,8 +36,10 @@ Size client_area(uint16_t fw, uint16_t fh, const Insets& in) {
 }
 
 Size frame_for_client(uint16_t cw, uint16_t ch, const Insets& in) {
-    return {sat_add<uint16_t>(sat_add<uint16_t>(cw, in.left), in.right),
-            sat_add<uint16_t>(sat_add<uint16_t>(ch, in.top), in.bottom)};
+    auto outer = [](uint16_t client, uint16_t a, uint16_t b) {
+        return uint16_t(std::min<uint32_t>(uint32_t(client) + a + b, Rect::MAX_SIZE));
+    };
+    return {outer(cw, in.left, in.right), outer(ch, in.top, in.bottom)};
 }
 
 std::pair<int16_t, int16_t> client_origin(int16_t fx, int16_t fy, const Insets& in) {
@@ -167,12 +169,17 @@ int16_t resized_origin(int32_t g, bool horizontal, int16_t pos, uint16_t from, u
 // place asked for: an edge that grew out past the area's edge while the other
 // edge stood still comes back to the area's edge (a toolkit that placed its
 // window from the screen's far edge may name NorthWest gravity by the time it
-// grows), the near edge winning over the far one.
+// grows), the near edge winning over the far one. A frame the change takes
+// wholly off the area (shrinking towards a corner beyond it) comes back into
+// it as far as it fits.
 int16_t kept_inside(int16_t pos, uint16_t size, int16_t was, uint16_t was_size, int16_t area_pos, uint16_t area_size) {
     const int32_t area_end = int32_t(area_pos) + area_size, end = int32_t(pos) + size, was_end = int32_t(was) + was_size;
+    const int32_t last = std::max<int32_t>(area_pos, area_end - size);
+    auto on_area = [&](int32_t from, int32_t to) { return from < area_end && to > area_pos; };
     int32_t p = pos;
-    if (pos == was && end > was_end && end > area_end) p = std::max<int32_t>(area_pos, area_end - size);
+    if (pos == was && end > was_end && end > area_end) p = last;
     if (end == was_end && pos < was && pos < area_pos) p = area_pos;
+    if (on_area(was, was_end) && !on_area(pos, end)) p = std::clamp<int32_t>(pos, area_pos, last);
     return sat_cast<int16_t>(p);
 }
 }  // namespace

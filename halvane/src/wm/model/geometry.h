@@ -45,7 +45,7 @@ Insets frame_insets(const config::Config& config, config::Decor decor);
 // Client area of a frame: each side at least 1.
 Size client_area(uint16_t frame_w, uint16_t frame_h, const Insets& in);
 
-// Frame around a client area, each sum saturating at 65535.
+// Frame around a client area, each sum held to Rect::MAX_SIZE.
 Size frame_for_client(uint16_t client_w, uint16_t client_h, const Insets& in);
 
 // Client position in root coordinates, saturating at the i16 limits.
