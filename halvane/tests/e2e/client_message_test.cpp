@@ -456,7 +456,7 @@ TEST_F(ClientMessageTest, ASizeAloneKeepsTheWindowInsideTheWorkArea) {
         auto [client, frame] = framed(k.name);
         ASSERT_EQ(client, w) << k.name;
         k.size(w);
-        EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 600, 400}; }, 10s))
+        EXPECT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 600, 400}; }))
             << k.name << ": client " << client_box(conn(), w);
         auto f = geometry_of(conn(), frame);
         ASSERT_TRUE(f) << k.name;
@@ -492,16 +492,16 @@ TEST_F(ClientMessageTest, HintsFarPastTheScreenLeaveTheFrameOnIt) {
             return g ? Box{g->x, g->y, g->width, g->height} : Box{};
         };
         set_hints(oc, w, Hints{16 | 512, 0, 0, 0, 0, 65535, 65535, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, k.gravity});
-        ASSERT_TRUE(wait_until([&] { return box().w > 1280 && box().h > 1024; }, 10s)) << box();
+        ASSERT_TRUE(wait_until([&] { return box().w > 1280 && box().h > 1024; })) << box();
         EXPECT_LE(box().w, 32767) << box();
         EXPECT_LE(box().h, 32767) << box();
         set_hints(oc, w, Hints{32 | 512, 0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, k.gravity});
-        ASSERT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 100, 100}; }, 10s))
+        ASSERT_TRUE(wait_until([&] { return client_box(conn(), w) == Box{0, 0, 100, 100}; }))
             << client_box(conn(), w);
         const Box b = box();
         EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= 1280 && b.y + b.h <= 1024) << "frame " << b;
         ASSERT_EQ(x->run({"wmctrl", "-F", "-a", k.name}).status, 0);
-        EXPECT_TRUE(wait_until([&] { return active_window() == w; }, 10s));
+        EXPECT_TRUE(wait_until([&] { return active_window() == w; }));
         EXPECT_TRUE(viewable(conn(), frame));
         EXPECT_EQ(box(), b);
     }

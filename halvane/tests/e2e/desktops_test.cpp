@@ -345,14 +345,22 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     EXPECT_TRUE(desktop_is(a, 0));
     EXPECT_TRUE(state_is(frame_a, "IsViewable"));
 
+    // A sticky window on DUMMY1 is on no desktop that folds.
+    auto [s, frame_s] = framed_xterm("sticky-term", {"-geometry", "40x10+2300+400"});
+    ASSERT_NE(frame_s, 0u);
+    wmctrl({"-r", "sticky-term", "-b", "add,sticky"});
+    EXPECT_TRUE(desktop_is(s, 0xFFFFFFFF));
+
     // DUMMY1 goes: its desktops fold into the primary set and its window moves
-    // onto DUMMY0 at the same offset, shown only on its own desktop.
+    // onto DUMMY0 at the same offset, shown only on its own desktop; the
+    // sticky one comes along once, and is shown on every desktop.
     second_output(false);
     EXPECT_TRUE(x->wait_for_log("halvane",
                                 "[[workspaces.monitor]] DUMMY1: output gone; desktops 3-4 folded into the primary"))
         << x->log_text();
     EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080}));
     EXPECT_TRUE(wait_until([&] { return x_of(frame_b) == 100; })) << x_of(frame_b);
+    EXPECT_TRUE(wait_until([&] { return x_of(frame_s) == 380; })) << x_of(frame_s);
     EXPECT_TRUE(desktop_is(b, 2));
     EXPECT_TRUE(state_is(frame_b, "IsUnMapped"));
     EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {3})) << "desktop 4 is empty and folded";
@@ -364,6 +372,7 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     wmctrl({"-s", "2"});
     EXPECT_TRUE(state_is(frame_b, "IsViewable"));
     EXPECT_TRUE(state_is(frame_a, "IsUnMapped"));
+    EXPECT_EQ(map_state(frame_s), "IsViewable");
 
     // Back again: DUMMY1 takes over the desktop the primary set showed.
     second_output(true);
@@ -425,6 +434,7 @@ std::ostream& operator<<(std::ostream& os, const Place& p) { return os << p.w <<
 // DUMMY1 goes, with no monitor block of its own: every window on it, whatever
 // its state and desktop, comes onto DUMMY0 at the same place on it; the
 // fullscreen one covers DUMMY0, and the minimized one is shown there again.
+// A window mostly on DUMMY0 stays where it is.
 TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
     start_wm();
     add_second_output();
@@ -434,7 +444,7 @@ TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
         const char* geometry;
         std::vector<std::string> act;  // what is done to it on DUMMY1
         xcb_window_t client = 0, frame = 0;
-        Place on_dummy1;
+        Place on_dummy1{};
     };
     Win wins[] = {
         {"gone-elsewhere", "40x10+3000+600", {}},  // opened on desktop 2
@@ -444,6 +454,7 @@ TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
         {"gone-tall", "40x10+2600+150", {"wmctrl", "-r", "gone-tall", "-b", "add,maximized_vert"}},
         {"gone-fullscreen", "40x10+2200+400", {"wmctrl", "-r", "gone-fullscreen", "-b", "add,fullscreen"}},
         {"gone-minimized", "40x10+2700+500", {"xdotool", "search", "--name", "^gone-minimized$", "windowminimize"}},
+        {"gone-sticky", "40x10+2800+700", {"wmctrl", "-r", "gone-sticky", "-b", "add,sticky"}},
     };
     auto place = [&](xcb_window_t frame) {
         auto g = geometry_of(conn(), frame);
@@ -455,8 +466,15 @@ TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
         ASSERT_NE(v.frame, 0u) << v.title;
         if (v.client == wins[0].client) wmctrl({"-s", "0"});
     }
-    for (Win& v : wins)
-        if (!v.act.empty()) ASSERT_EQ(x->run(v.act).status, 0) << v.title;
+    const xcb_window_t frame_mostly_left = framed_xterm("mostly-left", {"-geometry", "40x10+1700+800"}).second;
+    ASSERT_NE(frame_mostly_left, 0u);
+    const Place left_place = place(frame_mostly_left);
+    ASSERT_GT(left_place.x + left_place.w, 1920) << left_place;
+    for (Win& v : wins) {
+        if (!v.act.empty()) {
+            ASSERT_EQ(x->run(v.act).status, 0) << v.title;
+        }
+    }
     handled_by_wm(conn());
     ASSERT_TRUE(state_is(wins[6].frame, "IsUnMapped"));
     ASSERT_TRUE(desktop_is(wins[0].client, 1));
@@ -473,6 +491,7 @@ TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
         EXPECT_TRUE(wait_until([&] { return place(v.frame) == want; }))
             << v.title << ": " << place(v.frame) << ", want " << want << "\n" << x->log_text();
     }
+    EXPECT_EQ(place(frame_mostly_left), left_place);
     // Brought back from the task bar, it shows where it went.
     wmctrl({"-a", "gone-minimized"});
     EXPECT_TRUE(state_is(wins[6].frame, "IsViewable"));
