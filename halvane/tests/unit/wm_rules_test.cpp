@@ -89,7 +89,8 @@ TEST(RuleFrames, DecorationChangeKeepsTheClientSize) {
     EXPECT_EQ(decor_change(1918, 1058, none, normal), (DecorChange{{1918, 1058}, {1920, 1080}}));
     EXPECT_EQ(decor_change(404, 330, normal, border), (DecorChange{{402, 308}, {404, 309}}));
     EXPECT_EQ(decor_change(1, 1, normal, none), (DecorChange{{1, 1}, {1, 1}}));
-    EXPECT_EQ(decor_change(65535, 100, none, normal).frame.w, 32767) << "held within X's coordinate range";
+    EXPECT_EQ(decor_change(65535, 100, none, normal), (DecorChange{{32765, 100}, {32767, 122}}))
+        << "held within X's coordinate range, the client inside the frame";
 }
 
 TEST(RuleFrames, SizeSettingsSetTheClientArea) {

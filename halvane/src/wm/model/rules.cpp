@@ -36,8 +36,10 @@ std::optional<config::WindowRule> merge_window_rules(std::span<const config::Win
 }
 
 DecorChange decor_change(uint16_t frame_w, uint16_t frame_h, const Insets& from, const Insets& to) {
-    Size client = client_area(frame_w, frame_h, from);
-    return {client, frame_for_client(client.w, client.h, to)};
+    const Size client = client_area(frame_w, frame_h, from);
+    const Size frame = frame_for_client(client.w, client.h, to);
+    // Held within X's coordinate range, the frame leaves the client less room.
+    return {client_area(frame.w, frame.h, to), frame};
 }
 
 Size rule_frame_size(uint16_t frame_w, uint16_t frame_h, const Insets& in, std::optional<uint16_t> width,
