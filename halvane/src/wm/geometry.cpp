@@ -98,12 +98,8 @@ Result<void> Wm::move_resize_group(GroupId id, const Rect& r) {
     fch.width = g.width;
     fch.height = g.height;
     if (auto res = conn->configure_window(g.frame, fch); !res) return res;
-    Size c = client_area(g.width, r.h, frame_insets(config, g.decor));
-    x::WindowChanges mch;
-    mch.width = c.w;
-    mch.height = c.h;
-    for (Window m : std::vector<Window>(g.windows))
-        if (auto res = conn->configure_window(m, mch); !res) return res;
+    if (auto res = place_members(*this, g, client_area(g.width, r.h, frame_insets(config, g.decor))); !res)
+        return res;
     if (auto res = write_net_wm_state(id); !res) return res;
     if (auto res = send_synthetic_configure(id); !res) return res;
     if (auto w = active_window_of_group(id)) return redraw_group_frame(*w);

@@ -30,14 +30,8 @@ Result<void> reinset_group(Wm& wm, GroupId id, const FrameStyle& before) {
     Rect f{g.x, g.y, g.width, g.shaded ? g.unshaded_height : g.height};
     if (!g.maximized && !g.fullscreen) f = reinset_frame(f, from, to);
     const FrameGeometry geometry{f.x, f.y, f.w, g.shaded ? to.top : f.h, f.h, g.shaded};
-    const std::vector<Window> members = g.windows;
-    if (auto r = configure_group(wm, id, ConfigureOutcome{geometry, client_area(f.w, f.h, to)}); !r) return r;
     // The members move to the new insets inside the frame.
-    x::WindowChanges place;
-    place.x = int16_t(to.left);
-    place.y = int16_t(to.top);
-    for (Window m : members)
-        if (auto r = wm.conn->configure_window(m, place); !r) return r;
+    if (auto r = configure_group(wm, id, ConfigureOutcome{geometry, client_area(f.w, f.h, to)}); !r) return r;
     if (auto r = wm.publish_frame_extents(id); !r) return r;
     return wm.send_synthetic_configure(id);
 }

@@ -18,7 +18,6 @@ Result<void> change_decor(Wm& wm, GroupId id, config::Decor to) {
     const Insets from_in = frame_insets(wm.config, g.decor);
     const Insets to_in = frame_insets(wm.config, to);
     DecorChange change = decor_change(g.width, g.height, from_in, to_in);
-    const std::vector<Window> members = g.windows;
     g.decor = to;
     g.width = change.frame.w;
     g.height = g.unshaded_height = change.frame.h;
@@ -32,13 +31,7 @@ Result<void> change_decor(Wm& wm, GroupId id, config::Decor to) {
     fch.width = g.width;
     fch.height = g.height;
     if (auto r = wm.conn->configure_window(g.frame, fch); !r) return r;
-    x::WindowChanges mch;
-    mch.x = int16_t(to_in.left);
-    mch.y = int16_t(to_in.top);
-    mch.width = change.client.w;
-    mch.height = change.client.h;
-    for (Window m : members)
-        if (auto r = wm.conn->configure_window(m, mch); !r) return r;
+    if (auto r = place_members(wm, g, change.client); !r) return r;
     if (auto shown = wm.active_window_of_group(id))
         if (auto r = wm.redraw_group_frame(*shown); !r) return r;
     if (auto r = wm.publish_frame_extents(id); !r) return r;

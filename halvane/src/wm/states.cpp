@@ -330,7 +330,6 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     }
     const Group& now = *g;
     Window frame = now.frame;
-    const std::vector<Window> members = now.windows;
     std::optional<Window> active = now.active_window();
     bool cover = now.fullscreen && now.fullscreen->mode == config::FullscreenMode::Cover;
     bool is_fullscreen = now.fullscreen.has_value();
@@ -341,15 +340,8 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     fch.width = now.width;
     fch.height = now.height;
     if (auto r = conn->configure_window(frame, fch); !r) return r;
-    Insets in = frame_insets(config, now.decor);
-    Size client = client_area(now.width, now.height, in);
-    x::WindowChanges mch;
-    mch.x = int16_t(in.left);
-    mch.y = int16_t(in.top);
-    mch.width = client.w;
-    mch.height = client.h;
-    for (Window m : members)
-        if (auto r = conn->configure_window(m, mch); !r) return r;
+    if (auto r = place_members(*this, now, client_area(now.width, now.height, frame_insets(config, now.decor))); !r)
+        return r;
     if (is_fullscreen) {
         if (active)
             if (auto r = conn->map_window(*active); !r) return r;

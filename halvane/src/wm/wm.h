@@ -813,6 +813,9 @@ std::vector<menu::GroupFacts> offered_groups(const Wm& wm, std::optional<GroupId
 // Stores a group's new geometry and configures its frame and every member
 // (group/frame.cpp); the caller sends the synthetic ConfigureNotify.
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out);
+// Puts every member of the group at the frame's insets with the client size
+// (group/frame.cpp).
+Result<void> place_members(Wm& wm, const Group& g, Size client);
 // The win_gravity a client's WM_NORMAL_HINTS give, NorthWest without one
 // (geometry.cpp).
 int32_t win_gravity(const std::optional<icccm::SizeHints>& hints);

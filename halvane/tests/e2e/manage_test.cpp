@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -185,6 +186,111 @@ TEST_F(ManageTest, AGeometryFromTheScreensEdgeKeepsTheFrameOnScreen) {
         auto p = parent_of(conn, term);
         return p && *p != root_of(conn) && box(*p) == placed[0];
     })) << x->log_text();
+}
+
+// Where a client sits in its frame and how large it is, against the frame's
+// extents: {x, y, width, height} of the client and of the frame less its
+// extents, equal when the client fits its frame.
+struct Fit {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Fit&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Fit& f) { return os << f.w << "x" << f.h << "+" << f.x << "+" << f.y; }
+std::pair<Fit, Fit> fit_in_frame(xcb_connection_t* c, xcb_window_t client) {
+    auto frame = parent_of(c, client);
+    auto g = geometry_of(c, client);
+    auto f = frame ? geometry_of(c, *frame) : std::nullopt;
+    auto ext = property_u32(c, client, "_NET_FRAME_EXTENTS");
+    if (!g || !f || ext.size() != 4) return {};
+    return {Fit{g->x, g->y, g->width, g->height},
+            Fit{int(ext[0]), int(ext[2]), f->width - int(ext[0] + ext[1]), f->height - int(ext[2] + ext[3])}};
+}
+
+// A window that maps maximized sits at its frame's extents and fills the
+// frame, whatever gravity it names in its hints and gives its window, even
+// when its hints give a stale place (LibreOffice Writer's first window:
+// Static gravity, a program position of 0,0 in the hints, the window at
+// 40,40). The server moves such a window by its own gravity when the frame
+// moves and grows at once; restored, it still sits at the extents.
+TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const struct {
+        const char* name;
+        uint32_t gravity;
+    } cases[] = {{"static", XCB_GRAVITY_STATIC}, {"north-west", XCB_GRAVITY_NORTH_WEST},
+                 {"center", XCB_GRAVITY_CENTER}, {"south-east", XCB_GRAVITY_SOUTH_EAST}};
+    const uint32_t maximized[] = {intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                  intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string name = std::string("preset-maximized-") + k.name;
+        xcb_window_t w = xcb_generate_id(oc);
+        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 40, 40, 600, 400, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_WIN_GRAVITY, &k.gravity);
+        // PPosition 0,0 and PWinGravity.
+        uint32_t hints[18] = {4 | 512};
+        hints[17] = k.gravity;
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
+                            maximized);
+        set_name(oc, w, name);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        auto [client, frame] = framed(name);
+        ASSERT_EQ(client, w);
+        EXPECT_TRUE(wait_until([&] {
+            auto f = geometry_of(conn(), frame);
+            return f && f->x == 0 && f->y == 0 && f->width == 1280 && f->height == 1024;
+        })) << x->log_text();
+        auto fit = fit_in_frame(conn(), w);
+        EXPECT_TRUE(wait_until([&] { return (fit = fit_in_frame(conn(), w)).first == fit.second; }))
+            << "maximized: client " << fit.first << ", frame less its extents " << fit.second;
+
+        const std::string id = std::to_string(w);
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}).status, 0);
+        EXPECT_TRUE(wait_until([&] {
+            auto f = geometry_of(conn(), frame);
+            return f && f->width < 1280;
+        })) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return (fit = fit_in_frame(conn(), w)).first == fit.second; }))
+            << "restored: client " << fit.first << ", frame less its extents " << fit.second;
+        xcb_destroy_window(oc, w);
+        xcb_flush(oc);
+    }
+}
+
+// LibreOffice Writer, started afresh with its own new profile, maps its
+// first window maximized: the window fills the screen inside its frame, its
+// sidebar, scroll bar and status bar on the screen.
+TEST_F(ManageTest, LibreOfficeWritersFirstWindowFillsItsFrame) {
+    start_wm();
+    x->start({"libreoffice", "--writer", "-norestore", "--nologo"});
+    xcb_window_t writer = 0;
+    ASSERT_TRUE(wait_until([&] {
+        for (uint32_t w : property_u32(conn(), root(), "_NET_CLIENT_LIST")) {
+            auto* r = xcb_get_property_reply(
+                conn(), xcb_get_property(conn(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+            std::string cls = r ? std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                              size_t(xcb_get_property_value_length(r)))
+                                : std::string();
+            free(r);
+            if (cls.find("libreoffice-writer") != std::string::npos && viewable(conn(), w)) writer = w;
+        }
+        return writer != 0;
+    }, startup_timeout)) << x->log_text();
+    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+    ASSERT_GE(wa.size(), 4u);
+    auto fit = fit_in_frame(conn(), writer);
+    EXPECT_TRUE(wait_until([&] {
+        auto frame = parent_of(conn(), writer);
+        auto f = frame ? geometry_of(conn(), *frame) : std::nullopt;
+        fit = fit_in_frame(conn(), writer);
+        return f && f->x == int(wa[0]) && f->y == int(wa[1]) && f->width == int(wa[2]) && f->height == int(wa[3]) &&
+               fit.first == fit.second;
+    })) << "client " << fit.first << ", frame less its extents " << fit.second << "\n" << x->log_text();
 }
 
 // The first 32-bit TrueColor visual of the screen, as a transparent

@@ -125,7 +125,7 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     ASSERT_TRUE(send(w, "_NET_MOVERESIZE_WINDOW", {0x100 | 0x400, 100000, 0, 0, 0}));
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " x=32767 y=50 width=5 height=330",
-        "ConfigureWindow " + hex(w) + " width=1 height=300",
+        "ConfigureWindow " + hex(w) + " x=2 y=22 width=1 height=300",
         "SendEvent " + hex(w) + " ConfigureNotify",
     }));
     // Negative values are positions too.
@@ -144,7 +144,7 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     EXPECT_EQ(g.unshaded_height, 230);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " x=1516 y=-40 width=404 height=22",
-        "ConfigureWindow " + hex(w) + " width=400 height=200",
+        "ConfigureWindow " + hex(w) + " x=2 y=22 width=400 height=200",
     }));
 }
 

@@ -251,7 +251,7 @@ TEST_F(WmManageTest, ConfigureRequests) {
     // right and bottom edges, the frame comes back to them; no restack.
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " x=0 y=0 width=1920 height=1080",
-        "ConfigureWindow " + hex(w) + " width=1916 height=1050",
+        "ConfigureWindow " + hex(w) + " x=2 y=22 width=1916 height=1050",
         "SendEvent " + hex(w) + " ConfigureNotify window=" + hex(w) + " 2,22 1916x1050",
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow"), 2u);

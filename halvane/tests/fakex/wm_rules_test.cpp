@@ -93,7 +93,7 @@ TEST_F(WmRulesTest, PositionAndClientSize) {
     EXPECT_EQ(g.height, 230);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(g.frame) + " x=-50 y=50 width=5 height=230",
-        "ConfigureWindow " + hex(w) + " width=1 height=200",
+        "ConfigureWindow " + hex(w) + " x=2 y=22 width=1 height=200",
     }));
 }
 

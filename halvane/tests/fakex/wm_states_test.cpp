@@ -159,7 +159,7 @@ TEST_F(WmStatesTest, MaximizeFillsTheWorkAreaRefitsAndRestoresTheFirstGeometry) 
     EXPECT_EQ(group_of(a).maximized, (Rect{100, 50, 404, 330}));
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " x=0 y=0 width=1920 height=1040",
-        "ConfigureWindow " + hex(a) + " width=1916 height=1010",
+        "ConfigureWindow " + hex(a) + " x=2 y=22 width=1916 height=1010",
         "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_MAXIMIZED_VERT, "
                                              "_NET_WM_STATE_MAXIMIZED_HORZ]",
         "SendEvent " + hex(a) + " ConfigureNotify window=" + hex(a) + " 2,22 1916x1010",
@@ -417,15 +417,16 @@ TEST_F(WmStatesTest, CenterOnTheMonitorOrItsFreeArea) {
     EXPECT_TRUE(fake->requests().empty());
 }
 
-TEST_F(WmStatesTest, MoveResizeNeverMovesMembersInsideTheFrame) {
+// A frame that moves and resizes at once lets the server move its members by
+// their own window gravity: each is put back at the frame's insets.
+TEST_F(WmStatesTest, MoveResizePutsMembersAtTheFrameInsets) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->move_resize_group(*wm->group_id_of(a), {10, 20, 600, 500}));
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame_of(a)) + " x=10 y=20 width=600 height=500",
-        "ConfigureWindow " + hex(a) + " width=596 height=470",
+        "ConfigureWindow " + hex(a) + " x=2 y=22 width=596 height=470",
     }));
-    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(a) + " x="), 0u);
 }
 
 TEST_F(WmStatesTest, NewWindowStartsInTheStatesItAsksFor) {

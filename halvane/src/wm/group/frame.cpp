@@ -183,6 +183,22 @@ Result<void> Wm::publish_group_properties(GroupId id) const {
     return {};
 }
 
+// The members at the frame's insets with the client size: a frame that moves
+// and resizes at once lets the server move its children by their own window
+// gravity (a Static one keeps its place on the root), so the place is given
+// each time, not only the size.
+Result<void> place_members(Wm& wm, const Group& g, Size client) {
+    const Insets in = frame_insets(wm.config, g.decor);
+    x::WindowChanges ch;
+    ch.x = int16_t(in.left);
+    ch.y = int16_t(in.top);
+    ch.width = client.w;
+    ch.height = client.h;
+    for (Window m : std::vector<Window>(g.windows))
+        if (auto r = wm.conn->configure_window(m, ch); !r) return r;
+    return {};
+}
+
 Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out) {
     auto it = wm.groups.find(id);
     if (it == wm.groups.end()) return {};
@@ -198,11 +214,7 @@ Result<void> configure_group(Wm& wm, GroupId id, const ConfigureOutcome& out) {
     fch.width = g.width;
     fch.height = g.height;
     if (auto r = wm.conn->configure_window(g.frame, fch); !r) return r;
-    x::WindowChanges mch;
-    mch.width = out.client.w;
-    mch.height = out.client.h;
-    for (Window m : std::vector<Window>(g.windows))
-        if (auto r = wm.conn->configure_window(m, mch); !r) return r;
+    if (auto r = place_members(wm, g, out.client); !r) return r;
     // Shaped with the size, not when the server confirms it: what the new
     // shape uncovers is then exposed before the frame's next paint, which
     // shows it, rather than after it, which would paint the bar again.
