@@ -54,6 +54,12 @@ bool fixed_size(const std::optional<icccm::SizeHints>& hints) {
     return has_fixed_size(mn, mx);
 }
 
+bool Wm::shows_fixed_size(const Group& g) const {
+    auto w = g.active_window();
+    auto it = w ? clients.find(*w) : clients.end();
+    return it != clients.end() && fixed_size(it->second.size_hints);
+}
+
 Rect Wm::maximized_rect(GroupId id, const Rect& geometry, MaxAxes axes) const {
     // An axis it is not maximized on keeps the extent it has.
     Rect area = take_axes(geometry, fitting_rect(geometry), axes);

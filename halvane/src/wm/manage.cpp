@@ -398,8 +398,11 @@ Result<void> Wm::update_size_hints(Window w) {
     if (hints == cit->second.size_hints) return {};
     const bool was_fixed = fixed_size(cit->second.size_hints);
     cit->second.size_hints = std::move(hints);
-    if (fixed_size(cit->second.size_hints) != was_fixed)
+    if (fixed_size(cit->second.size_hints) != was_fixed) {
         if (auto r = publish_allowed_actions(w); !r) return r;
+        // Its maximize button comes or goes.
+        if (auto r = redraw_group_frame(w); !r) return r;
+    }
     // The frame is sized by the window it shows.
     const GroupId id = cit->second.group;
     auto git = groups.find(id);

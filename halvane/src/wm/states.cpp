@@ -147,6 +147,9 @@ Result<void> Wm::set_maximized_axes(Window w, MaxAxes axes) {
     auto id = group_id_of(w);
     if (!id || !groups.contains(*id)) return {};
     if (!axes.any() && !groups.at(*id).maximized) return {};
+    // Its size cannot change, so maximized it would only move: it stays
+    // where it is, as its allowed actions say.
+    if (axes.any() && !groups.at(*id).maximized && shows_fixed_size(groups.at(*id))) return {};
     // The state sets the frame: a drag of it ends here, not where the
     // pointer takes it next.
     if (auto r = end_drag_of(*id); !r) return r;

@@ -436,6 +436,9 @@ struct Wm {
     Rect fullscreen_rect(const Group& g, config::FullscreenMode mode) const;
     // What a client's WM_NORMAL_HINTS let its size be (none without hints).
     SizeConstraint size_constraint(Window w) const;
+    // Whether the window a group shows has its size fixed by its hints: the
+    // frame is sized by that window, so it neither resizes nor maximizes.
+    bool shows_fixed_size(const Group& g) const;
     Result<void> move_resize_group(GroupId id, const Rect& r);
     Result<void> move_group_by(Window w, int32_t dx, int32_t dy);
     Result<void> center_window(Window w, bool horizontal, bool vertical, bool free);

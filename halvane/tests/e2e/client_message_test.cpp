@@ -230,9 +230,9 @@ bool lists(const std::vector<uint32_t>& atoms, xcb_atom_t a) {
 }
 
 // Toolkits set WM_NORMAL_HINTS once the window is mapped: yad's fixed size
-// holds from then on against a pager and maximize, its allowed actions no
-// longer offer a resize, and a minimum that the window no longer meets sizes
-// it at once.
+// holds from then on against a pager and maximize (which leaves it where it
+// is), its allowed actions no longer offer a resize, and a minimum that the
+// window no longer meets sizes it at once.
 TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
     start_wm();
     x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-yad", "--text=fixed", "--no-buttons"});
@@ -248,19 +248,14 @@ TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
     ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-e", "0,-1,-1,900,900"}).status, 0);
     handled_by_wm(conn());
     EXPECT_EQ(client_box(conn(), yad), fixed) << "a pager's 900x900";
-    ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-b", "add,maximized_vert,maximized_horz"}).status, 0);
-    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-    const auto ext = property_u32(conn(), yad, "_NET_FRAME_EXTENTS");
-    ASSERT_GE(wa.size(), 4u);
-    ASSERT_EQ(ext.size(), 4u);
-    const int fw = 300 + int(ext[0] + ext[1]), fh = 150 + int(ext[2] + ext[3]);
-    const Box centred{int(wa[0]) + (int(wa[2]) - fw) / 2, int(wa[1]) + (int(wa[3]) - fh) / 2, fw, fh};
-    Box seen;
-    EXPECT_TRUE(wait_until([&] {
+    auto frame_box = [&] {
         auto f = geometry_of(conn(), frame);
-        if (f) seen = Box{f->x, f->y, f->width, f->height};
-        return seen == centred;
-    })) << "maximized, it keeps its size centred in the work area: frame " << seen << ", want " << centred;
+        return f ? Box{f->x, f->y, f->width, f->height} : Box{};
+    };
+    const Box placed = frame_box();
+    ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-b", "add,maximized_vert,maximized_horz"}).status, 0);
+    handled_by_wm(conn());
+    EXPECT_EQ(frame_box(), placed) << "maximized, it would only move";
     EXPECT_EQ(client_box(conn(), yad), fixed);
 
     // A window of 200x150 that then asks for at least 365x496 grows to it,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <sstream>
 #include <tuple>
 
@@ -290,6 +291,94 @@ TEST_F(StatesTest, APanelAskingForMoreThanTheScreenLeavesAWorkArea) {
         xcb_flush(pc);
         EXPECT_TRUE(wait_until([&] { return work_area() == Geometry{0, 0, 1920, 1080}; })) << k.name;
     }
+}
+
+// A window of fixed size (yad --fixed) asked to maximize, by any road, stays
+// where it is and is not marked maximized: it would only move. Its title bar
+// offers no maximize button, and its allowed actions list what is done: no
+// resize or maximize, but fullscreen, which it is given.
+TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
+    write_file(x->config_dir() / "theme.toml", "");
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"maximize\"\n");
+    start_wm("border-width = 2\n[titlebar]\nheight = 20\nright = [\"maximize\"]\nfg = \"#ff00ff\"\n");
+    // Whether the maximize glyph shows at the right end of a frame's title bar.
+    auto maximize_button = [&](xcb_window_t frame) {
+        auto f = geometry_of(conn(), frame);
+        if (!f) return false;
+        for (int px = f->width - 22; px < f->width - 2; ++px)
+            for (int py = 2; py < 22; ++py)
+                if (pixel_at(conn(), frame, int16_t(px), int16_t(py)) == 0xff00ff) return true;
+        return false;
+    };
+    auto [term, term_frame] = framed_xterm("resizable", {"-geometry", "40x10+1000+100"});
+    ASSERT_NE(term_frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return maximize_button(term_frame); })) << "a resizable window shows the button";
+
+    x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-max", "--text=fixed", "--no-buttons"});
+    auto [w, frame] = framed("fixed-max");
+    ASSERT_NE(frame, 0u);
+    const xcb_atom_t resize = intern_atom(conn(), "_NET_WM_ACTION_RESIZE");
+    ASSERT_TRUE(wait_until([&] {
+        auto v = property_u32(conn(), w, "_NET_WM_ALLOWED_ACTIONS");
+        return !v.empty() && std::find(v.begin(), v.end(), resize) == v.end();
+    })) << "yad sets its fixed size once mapped";
+    const Geometry placed = frame_geometry(frame);
+    handled_by_wm(conn());
+    EXPECT_FALSE(maximize_button(frame)) << x->log_text();
+
+    auto own = x->connect();
+    auto own_request = [&] {
+        xcb_connection_t* oc = own.get();
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = w;
+        msg.type = intern_atom(oc, "_NET_WM_STATE");
+        msg.data.data32[0] = 1;  // add
+        msg.data.data32[1] = intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_VERT");
+        msg.data.data32[2] = intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        msg.data.data32[3] = 1;  // from the application itself
+        xcb_send_event(oc, 0, root_of(oc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&msg));
+        xcb_flush(oc);
+    };
+    const std::string id = std::to_string(w);
+    // Where the button would be: the right end of the title bar.
+    const std::vector<std::string> click = {"xdotool", "mousemove", std::to_string(placed.x + placed.width - 12),
+                                            std::to_string(placed.y + 12), "click", "1"};
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } roads[] = {
+        {"wmctrl", [&] { run_ok({"wmctrl", "-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}); }},
+        {"wmctrl, one axis", [&] { run_ok({"wmctrl", "-i", "-r", id, "-b", "toggle,maximized_horz"}); }},
+        {"its own request", own_request},
+        {"the key", [&] {
+             run_ok({"xdotool", "windowactivate", "--sync", id});
+             run_ok({"xdotool", "key", "super+m"});
+         }},
+        {"the title bar", [&] { run_ok(click); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.ask();
+        handled_by_wm(conn());
+        EXPECT_EQ(frame_geometry(frame), placed);
+        EXPECT_FALSE(has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT"));
+        EXPECT_FALSE(has_state(w, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+
+    // Fullscreen it is offered, and given.
+    auto actions = property_u32(conn(), w, "_NET_WM_ALLOWED_ACTIONS");
+    for (const char* not_offered : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), intern_atom(conn(), not_offered)), 0) << not_offered;
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), intern_atom(conn(), "_NET_WM_ACTION_FULLSCREEN")), 1);
+    run_ok({"wmctrl", "-i", "-r", id, "-b", "add,fullscreen"});
+    EXPECT_TRUE(wait_until([&] {
+        return has_state(w, "_NET_WM_STATE_FULLSCREEN") && frame_geometry(frame) == Geometry{0, 0, 1920, 1080};
+    })) << frame_geometry(frame);
+    run_ok({"wmctrl", "-i", "-r", id, "-b", "remove,fullscreen"});
+    EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == placed; })) << frame_geometry(frame);
 }
 
 // One axis maximized is that axis alone: published alone, restored alone,

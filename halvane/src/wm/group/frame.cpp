@@ -139,15 +139,17 @@ Result<void> Wm::publish_frame_extents(GroupId id) const {
 }
 
 namespace {
-// _NET_WM_ALLOWED_ACTIONS of a member: a fixed-size window cannot be resized.
+// _NET_WM_ALLOWED_ACTIONS of a member: what is done when asked. A fixed-size
+// window is neither resized nor maximized, but it is made fullscreen (a game
+// of a fixed size asks for that).
 std::vector<x::Atom> allowed_actions(const x::Atoms& atoms, const std::optional<icccm::SizeHints>& hints) {
     std::vector<x::Atom> v{atoms.NET_WM_ACTION_MOVE,  atoms.NET_WM_ACTION_MINIMIZE,       atoms.NET_WM_ACTION_SHADE,
                            atoms.NET_WM_ACTION_STICK, atoms.NET_WM_ACTION_CHANGE_DESKTOP, atoms.NET_WM_ACTION_CLOSE,
                            atoms.NET_WM_ACTION_ABOVE};
-    if (!fixed_size(hints)) {
-        v.insert(v.end(), {atoms.NET_WM_ACTION_RESIZE, atoms.NET_WM_ACTION_MAXIMIZE_HORZ,
-                           atoms.NET_WM_ACTION_MAXIMIZE_VERT, atoms.NET_WM_ACTION_FULLSCREEN});
-    }
+    if (!fixed_size(hints))
+        v.insert(v.end(),
+                 {atoms.NET_WM_ACTION_RESIZE, atoms.NET_WM_ACTION_MAXIMIZE_HORZ, atoms.NET_WM_ACTION_MAXIMIZE_VERT});
+    v.push_back(atoms.NET_WM_ACTION_FULLSCREEN);
     return v;
 }
 }  // namespace

@@ -1,6 +1,8 @@
 // Title bars and frame corners: painting the title bar of a group's frame,
 // the rounded-corner shape, and the Expose routing to every window the
 // manager paints.
+#include <algorithm>
+
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -42,6 +44,7 @@ uint64_t Wm::title_paint_key(GroupId id) const {
     value(g.demands_attention);
     value(g.pressed ? int(*g.pressed) : -1);
     value(g.active < g.windows.size() && focused && *focused == g.windows[g.active]);
+    value(shows_fixed_size(g));
     for (Window m : g.windows) {
         auto c = clients.find(m);
         if (c == clients.end()) continue;
@@ -73,10 +76,20 @@ Result<void> Wm::paint_group_frame(GroupId id) {
         icons.push_back(c == clients.end() || !c->second.icon ? nullptr : &*c->second.icon);
     }
     bool focus = g.active < g.windows.size() && focused && *focused == g.windows[g.active];
+    // A window that cannot be maximized shows no button for it.
+    using config::ButtonKind;
+    auto is_maximize = [](ButtonKind k) { return k == ButtonKind::Maximize; };
+    std::optional<config::Titlebar> fixed_style;
+    const config::Titlebar& bar = config.titlebar;
+    if (shows_fixed_size(g) && (std::ranges::any_of(bar.left, is_maximize) || std::ranges::any_of(bar.right, is_maximize))) {
+        fixed_style = bar;
+        std::erase_if(fixed_style->left, is_maximize);
+        std::erase_if(fixed_style->right, is_maximize);
+    }
     // As painted (RGBA): under a resize only the columns sent are converted.
     render::TitlebarImage img = renderer.paint_titlebar_rgba(place->width, style.titlebar_height, titles, icons,
                                                              g.active, focus, g.demands_attention, g.pressed,
-                                                             config.titlebar);
+                                                             fixed_style ? *fixed_style : bar);
     if (img.pixels.empty()) return {};
     ++batch_paints;
     const uint16_t w = place->width, h = style.titlebar_height;
