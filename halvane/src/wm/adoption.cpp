@@ -19,6 +19,9 @@ constexpr std::string_view TARGET = "halvane::wm";
 Result<void> Wm::adopt_existing_windows() {
     auto tree = conn->query_tree(root);
     if (!tree) return fail(Error(tree.error()));
+    // The window that had the focus under the manager before, read before
+    // managing the first window rewrites it.
+    conn->read_ahead_property(root, atoms.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1);
 
     // Every read of every window goes out before the first reply is taken:
     // adoption waits on the server once, not once per read.
@@ -28,6 +31,10 @@ Result<void> Wm::adopt_existing_windows() {
         conn->read_ahead_property(child, atoms.HALVANE_GROUP, x::atom::ANY, 0, 3);
         conn->read_ahead_property(child, atoms.NET_WM_DESKTOP, x::atom::ANY, 0, 1);
     }
+
+    std::optional<Window> had_focus;
+    if (auto active = get_property_u32_list(root, atoms.NET_ACTIVE_WINDOW, 1); active && (*active)[0] != 0)
+        had_focus = (*active)[0];
 
     std::vector<std::pair<Window, icccm::DockHints>> docks;
     std::set<Window> dock_windows;
@@ -103,6 +110,12 @@ Result<void> Wm::adopt_existing_windows() {
     }
     for (Window w : iconic)
         if (auto r = iconify_group(w); !r) return r;
+    // Each window took the focus as it was managed, the last one keeping it:
+    // the one that had it gets it back, if it is still shown.
+    if (had_focus)
+        if (const Group* g = group_of_window(*had_focus);
+            g && g->active_window() == had_focus && !g->iconified && group_is_shown(*g))
+            if (auto r = focus_window(*had_focus); !r) return r;
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
     if (auto r = end_batch(); !r) return r;

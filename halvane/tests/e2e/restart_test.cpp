@@ -220,6 +220,42 @@ TEST_F(RestartTest, TheActiveTabStaysActive) {
     }
 }
 
+// The window that had the focus has it again after a restart in place, and
+// after the manager ends on a signal and a new one starts: not the window
+// framed last.
+TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    xcb_window_t first = open("focus-one", "One", "50x10+100+100");
+    open("focus-two", "Two", "50x10+700+300");
+    open("focus-three", "Three", "50x10+1300+500");
+    run_ok({"wmctrl", "-i", "-a", std::to_string(first)});
+    auto focused_on_first = [&] {
+        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        const xcb_window_t focus = r ? r->focus : 0;
+        free(r);
+        return active_window() == first && focus == first;
+    };
+    ASSERT_TRUE(wait_until(focused_on_first)) << x->log_text();
+
+    for (size_t restarts = 1; restarts <= 2; ++restarts) {
+        SCOPED_TRACE(restarts == 1 ? "restart" : "a signal, then a new instance");
+        if (restarts == 1) {
+            run_ok({"xdotool", "key", "super+shift+r"});
+        } else {
+            wm->signal(SIGTERM);
+            ASSERT_EQ(wm->wait(startup_timeout), 0) << x->log_text();
+            wm = &x->start_wm();
+        }
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == restarts; },
+                               startup_timeout))
+            << x->log_text();
+        // The new image has settled the focus once it answers.
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until(focused_on_first)) << "active 0x" << std::hex << active_window();
+    }
+}
+
 // Asked to end by a signal (the session ends, a user's kill), the manager
 // hands every window back as a restart does: the next one to start frames
 // each where it was and in its states, and each still returns to its size.
