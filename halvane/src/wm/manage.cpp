@@ -333,6 +333,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         if (own_states)
             if (auto r = write_net_wm_state(*gid); !r) return r;
         if (auto r = send_synthetic_configure(*gid); !r) return r;
+        if (auto r = end_show_desktop_by(*gid); !r) return r;
     }
     return {};
 }

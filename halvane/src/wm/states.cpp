@@ -60,7 +60,7 @@ Result<void> Wm::deiconify_group(GroupId id) {
             if (auto r = conn->map_window(frame); !r) return r;
         log::debug(TARGET, "group {} deiconified", each);
     }
-    return {};
+    return end_show_desktop_by(id);
 }
 
 Result<void> Wm::publish_iconic(GroupId id, bool iconic) {
@@ -72,18 +72,46 @@ Result<void> Wm::publish_iconic(GroupId id, bool iconic) {
     return write_net_wm_state(id);
 }
 
+namespace {
 // Panels and desktop windows are part of the desktop shown: the panel's own
 // button must still be there to show the windows again.
+bool part_of_desktop(const Wm& wm, Window w) {
+    auto c = wm.clients.find(w);
+    return c != wm.clients.end() && (c->second.dock_type || c->second.desktop_type);
+}
+
+Result<void> publish_showing_desktop(Wm& wm) {
+    const uint32_t v = wm.showing_desktop ? 1 : 0;
+    return wm.conn->change_property32(x::PropMode::Replace, wm.root, wm.atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
+                                      std::span(&v, 1));
+}
+}  // namespace
+
 std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
     std::vector<std::pair<GroupId, Window>> out;
     for (const auto& [id, g] : groups) {
         if (g.iconified || !group_is_shown(g)) continue;
         auto w = g.active_window();
-        if (!w) continue;
-        if (auto c = clients.find(*w); c != clients.end() && (c->second.dock_type || c->second.desktop_type)) continue;
+        if (!w || part_of_desktop(*this, *w)) continue;
         out.emplace_back(id, *w);
     }
     return out;
+}
+
+// The desktop is no longer what shows, and a panel's button must say so; the
+// windows it minimized come back one by one, as any minimized window does.
+Result<void> Wm::end_show_desktop_by(GroupId id) {
+    if (!showing_desktop) return {};
+    auto it = groups.find(id);
+    if (it == groups.end() || it->second.iconified || !group_is_shown(it->second) || !lock_permits_group(id))
+        return {};
+    auto w = it->second.active_window();
+    if (!w || part_of_desktop(*this, *w)) return {};
+    showing_desktop = false;
+    show_desktop_groups.clear();
+    show_desktop_focus.reset();
+    log::debug(TARGET, "group {} shown: show-desktop ends", id);
+    return publish_showing_desktop(*this);
 }
 
 // Every group changes as one batch: its frames hidden or shown together in
@@ -134,9 +162,7 @@ Result<void> Wm::set_show_desktop(bool on) {
     } else if (auto r = focus_fallback(tree ? &*tree : nullptr); !r) {
         return r;
     }
-    const uint32_t v = on ? 1 : 0;
-    return conn->change_property32(x::PropMode::Replace, root, atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
-                                   std::span(&v, 1));
+    return publish_showing_desktop(*this);
 }
 
 // ---- Maximize and shade.

@@ -394,6 +394,9 @@ struct Wm {
     // WM_STATE Iconic or Normal on every member, then its _NET_WM_STATE.
     Result<void> publish_iconic(GroupId id, bool iconic);
     Result<void> set_show_desktop(bool on);
+    // A group shown while show-desktop is on ends it; what it minimized stays
+    // minimized.
+    Result<void> end_show_desktop_by(GroupId id);
     // Show-desktop's candidates: each group on screen with its active window,
     // panels and desktop windows left out.
     std::vector<std::pair<GroupId, Window>> shown_group_tabs() const;

@@ -177,6 +177,42 @@ TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
     EXPECT_TRUE(wait_until([&] { return active_window() == a && input_focus() == a; })) << "the focus is not given back";
 }
 
+// A window shown while show-desktop is on ends it, so a panel's button no
+// longer shows it pressed: one activated, and one newly mapped. The others it
+// minimized stay minimized, to come back one by one.
+TEST_F(StatesTest, ShowingAWindowEndsShowDesktop) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("shown-a", {"-geometry", "40x10+0+0"});
+    auto [b, frame_b] = framed_xterm("shown-b", {"-geometry", "40x10+400+0"});
+    ASSERT_NE(frame_b, 0u);
+    auto showing = [&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP"); };
+    const struct {
+        const char* name;
+        std::function<std::pair<xcb_window_t, xcb_window_t>()> show;  // the window it shows, and its frame
+    } roads[] = {
+        {"activated", [&] {
+             run_ok({"wmctrl", "-i", "-a", std::to_string(a)});
+             return std::pair{a, frame_a};
+         }},
+        {"mapped", [&] { return framed_xterm("shown-new", {"-geometry", "40x10+800+0"}); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        for (xcb_window_t w : {a, b}) run_ok({"wmctrl", "-i", "-a", std::to_string(w)});
+        ASSERT_TRUE(wait_until([&] { return viewable(conn(), frame_a) && viewable(conn(), frame_b); }));
+        run_ok({"wmctrl", "-k", "on"});
+        ASSERT_TRUE(wait_until([&] { return showing() == std::vector<uint32_t>{1} && !viewable(conn(), frame_b); }))
+            << x->log_text();
+        auto [w, frame] = road.show();
+        ASSERT_NE(frame, 0u);
+        EXPECT_TRUE(wait_until([&] { return showing() == std::vector<uint32_t>{0}; })) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame) && wm_state(w) == 1; }));
+        EXPECT_FALSE(viewable(conn(), frame_b));
+        EXPECT_EQ(wm_state(b), 3u);
+        EXPECT_TRUE(has_state(b, "_NET_WM_STATE_HIDDEN"));
+    }
+}
+
 // Show-desktop hides the windows a user works in: the panel whose button
 // turned it on stays to turn it off, and desktop windows and the slits stay.
 TEST_F(StatesTest, ShowDesktopKeepsPanelsDesktopWindowsAndSlits) {
