@@ -252,6 +252,9 @@ TEST_F(ClientMessageTest, HintsSetAfterMappingHoldFromThenOn) {
         auto f = geometry_of(conn(), frame);
         return f ? Box{f->x, f->y, f->width, f->height} : Box{};
     };
+    // Away from the middle, where maximized it would go.
+    ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-e", "0,100,100,-1,-1"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return frame_box().x == 100 && frame_box().y == 100; }, 10s));
     const Box placed = frame_box();
     ASSERT_EQ(x->run({"wmctrl", "-r", "fixed-yad", "-b", "add,maximized_vert,maximized_horz"}).status, 0);
     handled_by_wm(conn());

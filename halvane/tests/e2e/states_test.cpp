@@ -358,6 +358,10 @@ TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
         auto v = property_u32(conn(), w, "_NET_WM_ALLOWED_ACTIONS");
         return !v.empty() && std::find(v.begin(), v.end(), resize) == v.end();
     })) << "yad sets its fixed size once mapped";
+    // Away from the middle, where maximized it would go.
+    const std::string id = std::to_string(w);
+    run_ok({"wmctrl", "-i", "-r", id, "-e", "0,100,100,-1,-1"});
+    ASSERT_TRUE(wait_until([&] { return frame_geometry(frame).x == 100 && frame_geometry(frame).y == 100; }));
     const Geometry placed = frame_geometry(frame);
     handled_by_wm(conn());
     EXPECT_FALSE(maximize_button(frame)) << x->log_text();
@@ -378,7 +382,6 @@ TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
                        reinterpret_cast<const char*>(&msg));
         xcb_flush(oc);
     };
-    const std::string id = std::to_string(w);
     // Where the button would be: the right end of the title bar.
     const std::vector<std::string> click = {"xdotool", "mousemove", std::to_string(placed.x + placed.width - 12),
                                             std::to_string(placed.y + 12), "click", "1"};
