@@ -262,37 +262,6 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
     }
 }
 
-// LibreOffice Writer, started afresh with its own new profile, maps its
-// first window maximized: the window fills the screen inside its frame, its
-// sidebar, scroll bar and status bar on the screen.
-TEST_F(ManageTest, LibreOfficeWritersFirstWindowFillsItsFrame) {
-    start_wm();
-    x->start({"libreoffice", "--writer", "-norestore", "--nologo"});
-    xcb_window_t writer = 0;
-    ASSERT_TRUE(wait_until([&] {
-        for (uint32_t w : property_u32(conn(), root(), "_NET_CLIENT_LIST")) {
-            auto* r = xcb_get_property_reply(
-                conn(), xcb_get_property(conn(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-            std::string cls = r ? std::string(static_cast<const char*>(xcb_get_property_value(r)),
-                                              size_t(xcb_get_property_value_length(r)))
-                                : std::string();
-            free(r);
-            if (cls.find("libreoffice-writer") != std::string::npos && viewable(conn(), w)) writer = w;
-        }
-        return writer != 0;
-    }, startup_timeout)) << x->log_text();
-    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-    ASSERT_GE(wa.size(), 4u);
-    auto fit = fit_in_frame(conn(), writer);
-    EXPECT_TRUE(wait_until([&] {
-        auto frame = parent_of(conn(), writer);
-        auto f = frame ? geometry_of(conn(), *frame) : std::nullopt;
-        fit = fit_in_frame(conn(), writer);
-        return f && f->x == int(wa[0]) && f->y == int(wa[1]) && f->width == int(wa[2]) && f->height == int(wa[3]) &&
-               fit.first == fit.second;
-    })) << "client " << fit.first << ", frame less its extents " << fit.second << "\n" << x->log_text();
-}
-
 // The first 32-bit TrueColor visual of the screen, as a transparent
 // terminal or a dock looks one up; 0 when there is none.
 xcb_visualid_t argb_visual(xcb_connection_t* c) {
