@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -260,6 +261,65 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
         xcb_destroy_window(oc, w);
         xcb_flush(oc);
     }
+}
+
+// LibreOffice Writer, started on a new profile, maps its first window
+// maximized with Static gravity and a program position of 0,0: the frame
+// covers the work area and the window fills it at its extents, sidebar,
+// scroll bar and status bar on the screen. The profile is made first without
+// the display, and marked as run by this version before: the start with the
+// display is then one start, without the drawing checks a new version makes
+// once (a minute on a loaded server).
+TEST_F(ManageTest, LibreOfficeWritersFirstWindowFillsItsFrame) {
+    start_wm();
+    const fs::path profile = x->root() / "office";
+    const std::string installation = "-env:UserInstallation=file://" + profile.string();
+    auto made = x->run({"soffice", "--headless", "--terminate_after_init", installation}, 300s);
+    ASSERT_EQ(made.status, 0) << made.err;
+    // "LibreOffice 7.4.7.2 40(Build:2)": the version it records is "7.4".
+    const std::string about = x->output({"soffice", "--version"}, 300s);
+    const size_t from = about.find(' ') + 1, minor = about.find('.', from);
+    ASSERT_NE(minor, std::string::npos) << about;
+    const std::string version = about.substr(from, about.find('.', minor + 1) - from);
+    const fs::path settings = profile / "user" / "registrymodifications.xcu";
+    std::string xcu = read_file(settings);
+    const size_t end = xcu.rfind("</oor:items>");
+    ASSERT_NE(end, std::string::npos) << xcu;
+    xcu.insert(end, "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                    "oor:op=\"fuse\"><value>" + version + "</value></prop></item>\n");
+    write_file(settings, xcu);
+
+    Child& office = x->start({"soffice", "--writer", "--norestore", "--nologo", installation});
+    xcb_window_t writer = 0;
+    ASSERT_TRUE(wait_until([&] {
+        for (uint32_t w : property_u32(conn(), root(), "_NET_CLIENT_LIST")) {
+            auto* r = xcb_get_property_reply(
+                conn(), xcb_get_property(conn(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+            std::string cls = r ? std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                              size_t(xcb_get_property_value_length(r)))
+                                : std::string();
+            free(r);
+            if (cls.find("libreoffice-writer") != std::string::npos && viewable(conn(), w)) writer = w;
+        }
+        return writer != 0;
+    }, 300s)) << office.err() << x->log_text();
+    const auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+    ASSERT_GE(wa.size(), 4u);
+    const xcb_atom_t vert = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT"),
+                     horz = intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    auto fit = fit_in_frame(conn(), writer);
+    std::optional<xcb_get_geometry_reply_t> f;
+    EXPECT_TRUE(wait_until([&] {
+        auto frame = parent_of(conn(), writer);
+        f = frame ? geometry_of(conn(), *frame) : std::nullopt;
+        fit = fit_in_frame(conn(), writer);
+        const auto state = property_u32(conn(), writer, "_NET_WM_STATE");
+        return f && f->x == int(wa[0]) && f->y == int(wa[1]) && f->width == int(wa[2]) && f->height == int(wa[3]) &&
+               fit.first == fit.second && contains(state, vert) && contains(state, horz);
+    }, 60s)) << "frame " << (f ? f->width : 0) << "x" << (f ? f->height : 0) << "+" << (f ? f->x : 0) << "+"
+             << (f ? f->y : 0) << ", client " << fit.first << ", frame less its extents " << fit.second << "\n"
+             << x->log_text();
+    office.stop();
 }
 
 // The first 32-bit TrueColor visual of the screen, as a transparent
