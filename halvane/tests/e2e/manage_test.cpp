@@ -228,8 +228,9 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
         SCOPED_TRACE(k.name);
         const std::string name = std::string("preset-maximized-") + k.name;
         xcb_window_t w = xcb_generate_id(oc);
+        const uint32_t attributes[] = {k.gravity, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root_of(oc), 40, 40, 600, 400, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_WIN_GRAVITY, &k.gravity);
+                          XCB_COPY_FROM_PARENT, XCB_CW_WIN_GRAVITY | XCB_CW_EVENT_MASK, attributes);
         // PPosition 0,0 and PWinGravity.
         uint32_t hints[18] = {4 | 512};
         hints[17] = k.gravity;
@@ -249,6 +250,26 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
         auto fit = fit_in_frame(conn(), w);
         EXPECT_TRUE(wait_until([&] { return (fit = fit_in_frame(conn(), w)).first == fit.second; }))
             << "maximized: client " << fit.first << ", frame less its extents " << fit.second;
+        // The last ConfigureNotify the client reads is the manager's, with
+        // its place on the root: a toolkit takes its position from it.
+        Fit told;
+        bool synthetic = false;
+        auto told_where_it_is = [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(oc)) {
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                    auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                    if (cn->window == w) {
+                        told = Fit{cn->x, cn->y, cn->width, cn->height};
+                        synthetic = e->response_type & 0x80;
+                    }
+                }
+                free(e);
+            }
+            auto f = geometry_of(conn(), frame);
+            fit = fit_in_frame(conn(), w);
+            return f && synthetic && told == Fit{f->x + fit.second.x, f->y + fit.second.y, fit.first.w, fit.first.h};
+        };
+        EXPECT_TRUE(wait_until(told_where_it_is)) << "maximized: told " << told << (synthetic ? "" : " by the server");
 
         const std::string id = std::to_string(w);
         ASSERT_EQ(x->run({"wmctrl", "-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}).status, 0);
@@ -258,6 +279,7 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
         })) << x->log_text();
         EXPECT_TRUE(wait_until([&] { return (fit = fit_in_frame(conn(), w)).first == fit.second; }))
             << "restored: client " << fit.first << ", frame less its extents " << fit.second;
+        EXPECT_TRUE(wait_until(told_where_it_is)) << "restored: told " << told << (synthetic ? "" : " by the server");
         xcb_destroy_window(oc, w);
         xcb_flush(oc);
     }
