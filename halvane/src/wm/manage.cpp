@@ -399,7 +399,8 @@ Result<void> Wm::update_size_hints(Window w) {
     if (hints == cit->second.size_hints) return {};
     const bool was_fixed = fixed_size(cit->second.size_hints);
     cit->second.size_hints = std::move(hints);
-    if (fixed_size(cit->second.size_hints) != was_fixed) {
+    const bool fixed = fixed_size(cit->second.size_hints);
+    if (fixed != was_fixed) {
         if (auto r = publish_allowed_actions(w); !r) return r;
         // Its maximize button comes or goes.
         if (auto r = redraw_group_frame(w); !r) return r;
@@ -408,6 +409,14 @@ Result<void> Wm::update_size_hints(Window w) {
     const GroupId id = cit->second.group;
     auto git = groups.find(id);
     if (git == groups.end() || git->second.active_window() != w) return {};
+    // Maximized before its size was fixed (by a rule, or by the state it
+    // mapped in, before a toolkit set its hints), it goes back to where it
+    // was: maximized it would only move.
+    if (fixed && !was_fixed && git->second.maximized) {
+        if (auto r = set_maximized(w, false); !r) return r;
+        git = groups.find(id);
+        if (git == groups.end()) return {};
+    }
     const Group& g = git->second;
     if (g.maximized || g.fullscreen) return refit_group(id);
     const Size now = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));

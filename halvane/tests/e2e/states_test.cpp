@@ -336,7 +336,8 @@ TEST_F(StatesTest, APanelAskingForMoreThanTheScreenLeavesAWorkArea) {
 TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
     write_file(x->config_dir() / "theme.toml", "");
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"maximize\"\n");
-    start_wm("border-width = 2\n[titlebar]\nheight = 20\nright = [\"maximize\"]\nfg = \"#ff00ff\"\n");
+    start_wm("border-width = 2\n[titlebar]\nheight = 20\nright = [\"maximize\"]\nfg = \"#ff00ff\"\n"
+             "[[window-rule]]\ntitle = \"fixed-ruled\"\nmaximized = true\n");
     // Whether the maximize glyph shows at the right end of a frame's title bar.
     auto maximize_button = [&](xcb_window_t frame) {
         auto f = geometry_of(conn(), frame);
@@ -418,6 +419,49 @@ TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
     })) << frame_geometry(frame);
     run_ok({"wmctrl", "-i", "-r", id, "-b", "remove,fullscreen"});
     EXPECT_TRUE(wait_until([&] { return frame_geometry(frame) == placed; })) << frame_geometry(frame);
+
+    // Maximized as it maps: by a rule, before yad fixes its size, and by the
+    // state a window maps in with its size already fixed. Each ends at its
+    // own size, not maximized.
+    const struct {
+        const char* name;
+        std::function<void()> map;
+    } at_map[] = {
+        {"a rule", [&] {
+             x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-ruled", "--text=fixed",
+                       "--no-buttons"});
+         }},
+        {"its state", [&] {
+             xcb_connection_t* oc = own.get();
+             xcb_window_t own_w = xcb_generate_id(oc);
+             xcb_create_window(oc, XCB_COPY_FROM_PARENT, own_w, root_of(oc), 0, 0, 300, 150, 0,
+                               XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+             uint32_t hints[18] = {16 | 32, 0, 0, 0, 0, 300, 150, 300, 150};  // PMinSize, PMaxSize
+             xcb_change_property(oc, XCB_PROP_MODE_REPLACE, own_w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                                 32, 18, hints);
+             const uint32_t maximized[] = {intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                           intern_atom(oc, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+             xcb_change_property(oc, XCB_PROP_MODE_REPLACE, own_w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                                 32, 2, maximized);
+             set_name(oc, own_w, "fixed-preset");
+             xcb_map_window(oc, own_w);
+             xcb_flush(oc);
+         }},
+    };
+    for (const auto& road : at_map) {
+        SCOPED_TRACE(road.name);
+        road.map();
+        auto [fw, fframe] = framed(road.name == std::string_view("a rule") ? "fixed-ruled" : "fixed-preset");
+        ASSERT_NE(fframe, 0u);
+        Geometry seen;
+        EXPECT_TRUE(wait_until([&] {
+            auto ext = property_u32(conn(), fw, "_NET_FRAME_EXTENTS");
+            seen = frame_geometry(fframe);
+            return ext.size() == 4 && seen.width == int(300 + ext[0] + ext[1]) &&
+                   seen.height == int(150 + ext[2] + ext[3]) && !has_state(fw, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   !has_state(fw, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        })) << "frame " << seen << (has_state(fw, "_NET_WM_STATE_MAXIMIZED_VERT") ? ", maximized" : "");
+    }
 }
 
 // One axis maximized is that axis alone: published alone, restored alone,
