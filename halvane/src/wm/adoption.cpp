@@ -17,6 +17,9 @@ constexpr std::string_view TARGET = "halvane::wm";
 }
 
 Result<void> Wm::adopt_existing_windows() {
+    // The window that has the focus: one a client focused since the manager
+    // before ended. Asked first, so its answer comes with the tree's.
+    auto focus = conn->get_input_focus_request();
     auto tree = conn->query_tree(root);
     if (!tree) return fail(Error(tree.error()));
     // The window that had the focus under the manager before, read before
@@ -32,9 +35,12 @@ Result<void> Wm::adopt_existing_windows() {
         conn->read_ahead_property(child, atoms.NET_WM_DESKTOP, x::atom::ANY, 0, 1);
     }
 
-    std::optional<Window> had_focus;
+    // None, PointerRoot and the root are no managed window: passed over below.
+    std::vector<Window> had_focus;
+    if (focus)
+        if (auto w = conn->get_input_focus_reply(*focus)) had_focus.push_back(*w);
     if (auto active = get_property_u32_list(root, atoms.NET_ACTIVE_WINDOW, 1); active && (*active)[0] != 0)
-        had_focus = (*active)[0];
+        had_focus.push_back((*active)[0]);
 
     std::vector<std::pair<Window, icccm::DockHints>> docks;
     std::set<Window> dock_windows;
@@ -112,10 +118,11 @@ Result<void> Wm::adopt_existing_windows() {
         if (auto r = iconify_group(w); !r) return r;
     // Each window took the focus as it was managed, the last one keeping it:
     // the one that had it gets it back, if it is still shown.
-    if (had_focus)
-        if (const Group* g = group_of_window(*had_focus);
-            g && g->active_window() == had_focus && !g->iconified && group_is_shown(*g))
-            if (auto r = focus_window(*had_focus); !r) return r;
+    auto managed = std::ranges::find_if(had_focus, [&](Window w) { return group_of_window(w) != nullptr; });
+    if (managed != had_focus.end())
+        if (const Group* g = group_of_window(*managed);
+            g->active_window() == *managed && !g->iconified && group_is_shown(*g))
+            if (auto r = focus_window(*managed); !r) return r;
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
     if (auto r = end_batch(); !r) return r;

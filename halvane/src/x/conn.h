@@ -450,6 +450,9 @@ public:
 
     // Focus, pointer and keyboard.
     virtual Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) = 0;
+    // The window with the keyboard focus: None (0), PointerRoot (1) or a window.
+    virtual Reply<Cookie> get_input_focus_request() = 0;
+    virtual Reply<Window> get_input_focus_reply(Cookie c) = 0;
     Reply<PointerReply> query_pointer(Window w);
     virtual Reply<Cookie> query_pointer_request(Window w) = 0;
     virtual Reply<PointerReply> query_pointer_reply(Cookie c) = 0;

@@ -543,6 +543,14 @@ Result<void> FakeConn::set_input_focus(InputFocus revert_to, Window focus, Times
     return send("SetInputFocus", fmt::format("SetInputFocus {} revert_to={} time={}", hex(focus), uint8_t(revert_to), time));
 }
 
+Reply<Cookie> FakeConn::get_input_focus_request() {
+    auto f = request("GetInputFocus", "GetInputFocus");
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("GetInputFocus", f ? Reply<Window>(std::unexpected(*f)) : Reply<Window>(input_focus));
+}
+
+Reply<Window> FakeConn::get_input_focus_reply(Cookie c) { return collect<Window>(c); }
+
 Reply<Cookie> FakeConn::query_pointer_request(Window w) {
     auto f = request("QueryPointer", fmt::format("QueryPointer {}", hex(w)));
     if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);

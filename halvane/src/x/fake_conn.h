@@ -88,6 +88,8 @@ public:
     // What load_theme_cursors yields (names it does not list give 0).
     std::map<std::string, Cursor> theme_cursors;
     PointerReply pointer;
+    // What GetInputFocus answers.
+    Window input_focus = 0;
     // What QueryKeymap and GetModifierMapping answer: the keys held down, and
     // the modifier rows (Shift, Lock, Control, Mod1..Mod5).
     std::array<uint8_t, 32> keys_down{};
@@ -150,6 +152,8 @@ public:
     Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) override;
 
     Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) override;
+    Reply<Cookie> get_input_focus_request() override;
+    Reply<Window> get_input_focus_reply(Cookie c) override;
     Reply<Cookie> query_pointer_request(Window w) override;
     Reply<PointerReply> query_pointer_reply(Cookie c) override;
     Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,
@@ -239,7 +243,7 @@ private:
     std::map<uint32_t, Atom> pending_atoms_;
     // Replies of requests sent and not yet collected, answered as of sending.
     using Answer = std::variant<Reply<PropertyReply>, Reply<Geometry>, Reply<WindowAttributesReply>, Reply<TreeReply>,
-                                Reply<PointerReply>, Reply<ImageReply>>;
+                                Reply<PointerReply>, Reply<ImageReply>, Reply<Window>>;
     struct Pending {
         std::string op;
         Answer answer;

@@ -560,6 +560,13 @@ Result<void> XcbConn::set_input_focus(InputFocus revert_to, Window focus, Timest
     return sent();
 }
 
+Reply<Cookie> XcbConn::get_input_focus_request() { return pending(xcb_get_input_focus(c_).sequence); }
+
+Reply<Window> XcbConn::get_input_focus_reply(Cookie c) {
+    HALVANE_COLLECT(r, get_input_focus, c);
+    return r->focus;
+}
+
 Reply<Cookie> XcbConn::query_pointer_request(Window w) {
     return pending(xcb_query_pointer(c_, w).sequence);
 }

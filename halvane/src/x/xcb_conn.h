@@ -74,6 +74,8 @@ public:
     Result<void> send_configure_notify(Window destination, const ConfigureNotifyEvent& ev) override;
 
     Result<void> set_input_focus(InputFocus revert_to, Window focus, Timestamp time) override;
+    Reply<Cookie> get_input_focus_request() override;
+    Reply<Window> get_input_focus_reply(Cookie c) override;
     Reply<Cookie> query_pointer_request(Window w) override;
     Reply<PointerReply> query_pointer_reply(Cookie c) override;
     Result<void> warp_pointer(Window src, Window dst, int16_t src_x, int16_t src_y, uint16_t src_w,

@@ -222,37 +222,52 @@ TEST_F(RestartTest, TheActiveTabStaysActive) {
 
 // The window that had the focus has it again after a restart in place, and
 // after the manager ends on a signal and a new one starts: not the window
-// framed last.
+// framed last, nor the one that had it at an earlier restart. A window a
+// client focused while no manager ran keeps the focus.
 TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     Child* wm = &start_wm();
     xcb_window_t first = open("focus-one", "One", "50x10+100+100");
-    open("focus-two", "Two", "50x10+700+300");
-    open("focus-three", "Three", "50x10+1300+500");
-    run_ok({"wmctrl", "-i", "-a", std::to_string(first)});
-    auto focused_on_first = [&] {
+    xcb_window_t second = open("focus-two", "Two", "50x10+700+300");
+    xcb_window_t third = open("focus-three", "Three", "50x10+1300+500");
+    auto focused_on = [&](xcb_window_t w) {
         auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
         const xcb_window_t focus = r ? r->focus : 0;
         free(r);
-        return active_window() == first && focus == first;
+        return active_window() == w && focus == w;
     };
-    ASSERT_TRUE(wait_until(focused_on_first)) << x->log_text();
 
-    for (size_t restarts = 1; restarts <= 2; ++restarts) {
-        SCOPED_TRACE(restarts == 1 ? "restart" : "a signal, then a new instance");
-        if (restarts == 1) {
+    const struct {
+        const char* name;
+        xcb_window_t focused;       // by the manager, as asked
+        xcb_window_t focused_after; // by a client, while no manager runs
+    } roads[] = {{"restart", first, 0},
+                 {"a signal, then a new instance", second, 0},
+                 {"a signal, a window focused, then a new instance", first, third}};
+    size_t restarts = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        run_ok({"wmctrl", "-i", "-a", std::to_string(road.focused)});
+        ASSERT_TRUE(wait_until([&] { return focused_on(road.focused); })) << x->log_text();
+        if (restarts == 0) {
             run_ok({"xdotool", "key", "super+shift+r"});
         } else {
             wm->signal(SIGTERM);
             ASSERT_EQ(wm->wait(startup_timeout), 0) << x->log_text();
+            if (road.focused_after != 0) {
+                xcb_set_input_focus(conn(), XCB_INPUT_FOCUS_PARENT, road.focused_after, XCB_CURRENT_TIME);
+                free(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+            }
             wm = &x->start_wm();
         }
+        ++restarts;
         ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 3 pre-existing") == restarts; },
                                startup_timeout))
             << x->log_text();
         // The new image has settled the focus once it answers.
         handled_by_wm(conn());
-        EXPECT_TRUE(wait_until(focused_on_first)) << "active 0x" << std::hex << active_window();
+        const xcb_window_t want = road.focused_after != 0 ? road.focused_after : road.focused;
+        EXPECT_TRUE(wait_until([&] { return focused_on(want); })) << "active 0x" << std::hex << active_window();
     }
 }
 
