@@ -121,7 +121,10 @@ Result<void> Wm::activate_window(Window w) {
             if (auto r = select_tab(*id, size_t(m - members.begin())); !r) return r;
     }
     if (auto r = focus_window(w); !r) return r;
-    return raise_group(w);
+    if (auto r = raise_group(w); !r) return r;
+    // Shown, from another desktop too, it ends show-desktop.
+    if (auto shown = group_id_of(w)) return end_show_desktop_by(*shown);
+    return {};
 }
 
 Result<void> Wm::focus_none() {

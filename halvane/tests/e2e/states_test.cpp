@@ -178,13 +178,18 @@ TEST_F(StatesTest, ShowDesktopHidesEveryWindowAndRestoresExactlyThose) {
 }
 
 // A window shown while show-desktop is on ends it, so a panel's button no
-// longer shows it pressed: one activated, and one newly mapped. The others it
-// minimized stay minimized, to come back one by one.
+// longer shows it pressed: one activated, one newly mapped, and one activated
+// on another desktop. The others it minimized stay minimized, to come back
+// one by one.
 TEST_F(StatesTest, ShowingAWindowEndsShowDesktop) {
     start_wm();
     auto [a, frame_a] = framed_xterm("shown-a", {"-geometry", "40x10+0+0"});
     auto [b, frame_b] = framed_xterm("shown-b", {"-geometry", "40x10+400+0"});
+    auto [elsewhere, frame_elsewhere] = framed_xterm("shown-elsewhere", {"-geometry", "40x10+0+400"});
     ASSERT_NE(frame_b, 0u);
+    ASSERT_NE(frame_elsewhere, 0u);
+    run_ok({"wmctrl", "-i", "-r", std::to_string(elsewhere), "-t", "1"});
+    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame_elsewhere); }));
     auto showing = [&] { return property_u32(conn(), root(), "_NET_SHOWING_DESKTOP"); };
     const struct {
         const char* name;
@@ -195,6 +200,10 @@ TEST_F(StatesTest, ShowingAWindowEndsShowDesktop) {
              return std::pair{a, frame_a};
          }},
         {"mapped", [&] { return framed_xterm("shown-new", {"-geometry", "40x10+800+0"}); }},
+        {"activated on another desktop", [&] {
+             run_ok({"wmctrl", "-i", "-a", std::to_string(elsewhere)});
+             return std::pair{elsewhere, frame_elsewhere};
+         }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
