@@ -100,13 +100,15 @@ std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
 
 // The desktop is no longer what shows, and a panel's button must say so; the
 // windows it minimized come back one by one, as any minimized window does.
+// A window no one works in (a panel, a desktop window, a notification) shows
+// without ending it.
 Result<void> Wm::end_show_desktop_by(GroupId id) {
     if (!showing_desktop) return {};
     auto it = groups.find(id);
     if (it == groups.end() || it->second.iconified || !group_is_shown(it->second) || !lock_permits_group(id))
         return {};
     auto w = it->second.active_window();
-    if (!w || part_of_desktop(*this, *w)) return {};
+    if (!w || !takes_focus(*w)) return {};
     showing_desktop = false;
     show_desktop_groups.clear();
     show_desktop_focus.reset();

@@ -220,6 +220,21 @@ TEST_F(StatesTest, ShowingAWindowEndsShowDesktop) {
         EXPECT_EQ(wm_state(b), 3u);
         EXPECT_TRUE(has_state(b, "_NET_WM_STATE_HIDDEN"));
     }
+
+    // A notification that pops up is no window shown to work in.
+    run_ok({"wmctrl", "-k", "on"});
+    ASSERT_TRUE(wait_until([&] { return showing() == std::vector<uint32_t>{1}; })) << x->log_text();
+    auto own = x->connect();
+    xcb_window_t note =
+        own_window(own.get(), 1500, 50, 300, 80, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    xcb_map_window(own.get(), note);
+    xcb_flush(own.get());
+    ASSERT_TRUE(wait_until([&] {
+        auto parent = parent_of(conn(), note);
+        return parent && *parent != root();
+    })) << "the notification is framed\n" << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_EQ(showing(), std::vector<uint32_t>{1});
 }
 
 // Show-desktop hides the windows a user works in: the panel whose button
