@@ -296,10 +296,12 @@ TEST_F(ManageTest, LibreOfficeWritersFirstWindowFillsItsFrame) {
     start_wm();
     const fs::path profile = x->root() / "office";
     const std::string installation = "-env:UserInstallation=file://" + profile.string();
-    auto made = x->run({"soffice", "--headless", "--terminate_after_init", installation}, 300s);
+    // The waits together stay within the case's bound in ctest, so a wait
+    // that runs out says what it waited for.
+    auto made = x->run({"soffice", "--headless", "--terminate_after_init", installation}, 180s);
     ASSERT_EQ(made.status, 0) << made.err;
     // "LibreOffice 7.4.7.2 40(Build:2)": the version it records is "7.4".
-    const std::string about = x->output({"soffice", "--version"}, 300s);
+    const std::string about = x->output({"soffice", "--version"}, 120s);
     const size_t from = about.find(' ') + 1, minor = about.find('.', from);
     ASSERT_NE(minor, std::string::npos) << about;
     const std::string version = about.substr(from, about.find('.', minor + 1) - from);
