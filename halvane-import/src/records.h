@@ -47,7 +47,7 @@ struct MouseBinding {
 struct MenuEntry {
     std::string label;
     std::string command;
-    std::optional<std::string> icon;  // a PNG file
+    std::optional<std::string> icon = std::nullopt;  // a PNG file
     friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 

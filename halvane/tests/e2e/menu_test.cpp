@@ -31,7 +31,9 @@ protected:
         // The pager strip is mapped later in set-up: it is no menu. The
         // television edition has none.
         ASSERT_TRUE(x->wait_for_log(name, "setup complete", startup_timeout)) << x->log_text(name);
-        if (!sofara) ASSERT_TRUE(wait_until([&] { return !shown_popups(c.get()).empty(); })) << x->log_text(name);
+        if (!sofara) {
+            ASSERT_TRUE(wait_until([&] { return !shown_popups(c.get()).empty(); })) << x->log_text(name);
+        }
         before = ids(shown_popups(c.get()));
     }
     static std::set<xcb_window_t> ids(const std::vector<Popup>& v) {

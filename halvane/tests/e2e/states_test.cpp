@@ -375,14 +375,8 @@ TEST_F(StatesTest, AFixedSizeWindowStaysWhereItIsWhenAskedToMaximize) {
     ASSERT_NE(term_frame, 0u);
     ASSERT_TRUE(wait_until([&] { return maximize_button(term_frame); })) << "a resizable window shows the button";
 
-    x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-max", "--text=fixed", "--no-buttons"});
-    auto [w, frame] = framed("fixed-max");
+    auto [w, frame] = framed_fixed_yad("fixed-max");
     ASSERT_NE(frame, 0u);
-    const xcb_atom_t resize = intern_atom(conn(), "_NET_WM_ACTION_RESIZE");
-    ASSERT_TRUE(wait_until([&] {
-        auto v = property_u32(conn(), w, "_NET_WM_ALLOWED_ACTIONS");
-        return !v.empty() && std::find(v.begin(), v.end(), resize) == v.end();
-    })) << "yad sets its fixed size once mapped";
     // Away from the middle, where maximized it would go.
     const std::string id = std::to_string(w);
     run_ok({"wmctrl", "-i", "-r", id, "-e", "0,100,100,-1,-1"});

@@ -191,6 +191,19 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed_xterm(std::string_view titl
     return framed(title);
 }
 
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_fixed_yad(std::string_view title) {
+    x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=" + std::string(title), "--text=fixed",
+              "--no-buttons"});
+    auto placed = framed(title);
+    if (!placed.second) return placed;
+    const xcb_atom_t resize = intern_atom(c.get(), "_NET_WM_ACTION_RESIZE");
+    EXPECT_TRUE(wait_until([&] {
+        auto v = property_u32(c.get(), placed.first, "_NET_WM_ALLOWED_ACTIONS");
+        return !v.empty() && std::find(v.begin(), v.end(), resize) == v.end();
+    })) << "yad fixes its size once mapped";
+    return placed;
+}
+
 std::pair<xcb_window_t, xcb_window_t> WmTest::framed(std::string_view name, std::chrono::milliseconds timeout) {
     auto id = x->wait_for_window(name, timeout);
     EXPECT_TRUE(id) << x->log_text();

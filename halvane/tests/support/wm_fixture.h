@@ -68,6 +68,9 @@ protected:
                                                  std::chrono::milliseconds timeout = startup_timeout);
     // Starts an xterm and waits until it is framed.
     std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
+    // Starts yad --fixed at 300x150 and waits until it is framed and its
+    // allowed actions offer no resize: yad fixes its size only once mapped.
+    std::pair<xcb_window_t, xcb_window_t> framed_fixed_yad(std::string_view title);
     // A window of the test's own on connection `own` (own_window's, named),
     // mapped and framed.
     std::pair<xcb_window_t, xcb_window_t> framed_own(xcb_connection_t* own, std::string_view name, int16_t x0,
