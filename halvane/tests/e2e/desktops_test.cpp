@@ -500,6 +500,39 @@ TEST_F(TwoOutputsTest, EveryWindowOfAnOutputThatGoesComesOntoTheOneLeft) {
     EXPECT_TRUE(state_is(wins[0].frame, "IsViewable"));
 }
 
+// DUMMY1 shrinks where it stands, to 1280x720: a window that would now lie
+// past its edge comes back onto it, a fullscreen one covers it, and one that
+// still fits stays where it is.
+TEST_F(TwoOutputsTest, AWindowPastTheEdgeOfAMonitorThatShrinksComesBackOntoIt) {
+    start_wm();
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    auto place = [&](xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+    };
+    const xcb_window_t past = framed_xterm("past-the-edge", {"-geometry", "40x10+3400+600"}).second;
+    const xcb_window_t fits = framed_xterm("still-fits", {"-geometry", "40x10+2000+100"}).second;
+    const xcb_window_t cover = framed_xterm("covers-it", {"-geometry", "40x10+2200+300"}).second;
+    ASSERT_NE(past, 0u);
+    ASSERT_NE(fits, 0u);
+    ASSERT_NE(cover, 0u);
+    wmctrl({"-r", "covers-it", "-b", "add,fullscreen"});
+    ASSERT_TRUE(wait_until([&] { return place(cover) == Place{1920, 0, 1920, 1080}; })) << place(cover);
+    const Place fits_before = place(fits), past_before = place(past);
+
+    xrandr({"--newmode", "small", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750", "+hsync",
+            "+vsync"});
+    xrandr({"--addmode", "DUMMY1", "small"});
+    xrandr({"--output", "DUMMY1", "--mode", "small"});
+    xrandr({"-q"});
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3200, 1080})) << x->log_text();
+    const Place want{3200 - past_before.w, 720 - past_before.h, past_before.w, past_before.h};
+    EXPECT_TRUE(wait_until([&] { return place(past) == want; })) << place(past) << ", want " << want;
+    EXPECT_TRUE(wait_until([&] { return place(cover) == Place{1920, 0, 1280, 720}; })) << place(cover);
+    EXPECT_EQ(place(fits), fits_before);
+}
+
 // A window on DUMMY1 held near the left end of its title bar and dragged to
 // the screen's outer right edge hangs off it; it goes to the next desktop of
 // DUMMY1's own set and stays there, and DUMMY0 keeps showing what it showed.

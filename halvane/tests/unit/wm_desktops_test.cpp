@@ -269,6 +269,9 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
     EXPECT_EQ(carried_monitor_of(Rect{2000, 100, 400, 300}, before, swapped),
               (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
     EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, resized), std::nullopt) << "not moved";
+    EXPECT_EQ(carried_monitor_of(Rect{1000, 900, 400, 300}, before, resized),
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1280, 1024}}}))
+        << "past the edge of a monitor that shrank";
     EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, {swapped.begin() + 1, swapped.end()}),
               (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
         << "gone: onto the one left";

@@ -78,7 +78,10 @@ std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::
     const MonitorArea& was = before[*i];
     for (const MonitorArea& is : now)
         if (is.name == was.name) {
-            if (is.rect.x == was.rect.x && is.rect.y == was.rect.y) return std::nullopt;
+            if (is.rect == was.rect) return std::nullopt;
+            // Moved, or grown or shrunk where it stands: a frame still
+            // wholly on it where it was stays.
+            if (carry_position(frame, was.rect, is.rect) == std::pair{frame.x, frame.y}) return std::nullopt;
             return std::pair{was.rect, is.rect};
         }
     if (now.empty()) return std::nullopt;

@@ -76,9 +76,10 @@ std::pair<int16_t, int16_t> carry_position(const Rect& frame, const Rect& from, 
 // Where the monitors changing takes a frame, as (the monitor it was on, the
 // one it goes to): the monitor of `before` it overlaps most (else the first
 // holding its centre) goes with its name when `now` has it at another
-// position; when `now` has no monitor of that name, the frame comes onto
-// the fallback monitor of `now`, so none is left off the screen. None when the
-// frame stays, or lay on no monitor.
+// position, or too small to hold the frame where it is; when `now` has no
+// monitor of that name, the frame comes onto the fallback monitor of `now`,
+// so none is left off the screen. None when the frame stays, or lay on no
+// monitor.
 std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
                                                         std::span<const MonitorArea> now);
 

@@ -148,8 +148,9 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
     set_desktops = std::move(state.set_desktops);
     set_present = std::move(state.set_present);
     active_set = state.active_set;
-    // A monitor that only moved takes its windows along, and those of a
-    // monitor that went, in any state and on any desktop, come onto one left;
+    // A monitor that moved takes its windows along, one that shrank takes
+    // back those now past its edge, and those of a monitor that went, in any
+    // state and on any desktop, come onto one left;
     // those of a set that folds or unfolds move with it below.
     auto before = monitor_areas(previous, blocks), now = monitor_areas(*this);
     std::vector<std::pair<GroupId, std::pair<Rect, Rect>>> carried;
