@@ -34,6 +34,9 @@ TEST_F(PagerTest, StripAtBottomLeftSwitchesOnClick) {
     start_wm();
     ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }))
         << x->output({"xwininfo", "-root", "-children"}) << x->log_text();
+    // Placed is not yet mapped: the manager may send the map later on a busy
+    // machine, and a click before it reaches the root.
+    handled_by_wm(conn());
     auto r = x->run({"xdotool", "mousemove", "40", "1070", "click", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(current_desktop_is(1)) << x->log_text();
@@ -50,6 +53,7 @@ TEST_F(PagerTest, ASuperClickOnTheStripWhileTheBannerShowsOnlyHidesTheBanner) {
     start_wm("border-width = \"wide\"\n");
     ASSERT_TRUE(x->wait_for_log("halvane", "showing banner"));
     ASSERT_TRUE(wait_until([&] { return windows_with_geometry(" 136x22+0+1058 ") == 1; }));
+    handled_by_wm(conn());
     auto r = x->run({"xdotool", "mousemove", "40", "1070", "keydown", "super", "click", "1", "keyup", "super"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Nothing to wait for when nothing happens: give a switch time to show.
