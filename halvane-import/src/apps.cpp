@@ -80,6 +80,11 @@ struct State {
     std::optional<std::vector<WindowRule>> group;
     uint64_t groups = 0;
     std::vector<std::string> dropped;  // headers whose windows Halvane cannot match
+    // Fluxbox gives a window the first rule that matches it: once a rule
+    // matches every window, no later one is reached, and one that matches
+    // every window after others would, carried, act on their windows too.
+    bool rules_before = false;
+    bool caught_all = false;
 };
 
 // The matcher of a block header; none, and the header named in the report,
@@ -142,13 +147,36 @@ std::optional<WindowRule> header_rule(std::string_view line, bool transient, Sta
     return std::nullopt;
 }
 
+// header_rule, with the order Fluxbox reads the rules in. A [transient]
+// rule is only ever tried on dialogs, which no [app] rule matches there.
+std::optional<WindowRule> reached_rule(std::string_view line, bool transient, State& s) {
+    if (transient) return header_rule(line, transient, s);
+    if (s.caught_all) {
+        s.dropped.push_back(fmt::format("apps: `{}` — an earlier rule matches every window, so Fluxbox never "
+                                        "reaches this one; rule not carried over",
+                                        line));
+        return std::nullopt;
+    }
+    auto rule = header_rule(line, transient, s);
+    const bool every = rule && !rule->class_ && !rule->name && !rule->title;
+    if (every && s.rules_before) {
+        s.dropped.push_back(fmt::format("apps: `{}` — it matches every window, and Halvane would apply it to the "
+                                        "windows of the rules before it too; rule not carried over",
+                                        line));
+        rule.reset();
+    }
+    s.caught_all = every;
+    s.rules_before = true;
+    return rule;
+}
+
 void open_rule(std::string_view line, bool transient, State& s, std::vector<WindowRule>& rules) {
     if (s.group) {
-        if (auto member = header_rule(line, transient, s)) s.group->push_back(std::move(*member));
+        if (auto member = reached_rule(line, transient, s)) s.group->push_back(std::move(*member));
         return;
     }
     flush_rule(s.pending, rules, s.matched_only);
-    s.pending = header_rule(line, transient, s);
+    s.pending = reached_rule(line, transient, s);
 }
 
 // Closes the pending rule, or the group: each member with the group's settings.

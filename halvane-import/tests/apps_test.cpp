@@ -216,6 +216,47 @@ TEST(ImportApps, RulesMatchNoMoreWindowsThanInFluxbox) {
     }
 }
 
+// Fluxbox gives a window only the first rule that matches it, Halvane every
+// one: a rule for every window is carried only when no rule comes before it,
+// and the rules after it, which Fluxbox never reaches, are left out.
+TEST(ImportApps, ARuleForEveryWindowKeepsFluxboxsFirstMatch) {
+    const std::string every = "[app] (name=.*)\n[Deco] {NORMAL}\n[end]\n";
+    const std::string EVERY_LAST = "it matches every window, and Halvane would apply it to the windows of the rules "
+                                   "before it too";
+    const std::string NEVER_REACHED = "an earlier rule matches every window, so Fluxbox never reaches this one";
+    WindowRule mpv;
+    mpv.name = "mpv";
+    mpv.decor = "none";
+    WindowRule all;
+    all.decor = "normal";
+    const struct {
+        std::string apps;
+        std::vector<WindowRule> rules;
+        std::vector<std::string> skipped;
+    } cases[] = {
+        {"[app] (name=mpv)\n[Deco] {NONE}\n[end]\n" + every, {mpv}, {LEFT_OUT("[app] (name=.*)", EVERY_LAST)}},
+        // A rule that sets nothing still takes its windows first.
+        {"[app] (name=mpv)\n[end]\n" + every, {}, {MATCHED_ONLY_1, LEFT_OUT("[app] (name=.*)", EVERY_LAST)}},
+        {every + "[app] (name=mpv)\n[Deco] {NONE}\n[end]\n[group]\n[app] (class=A)\n[Sticky]\n[end]\n",
+         {all},
+         {"apps: 1 [group] block(s) — their windows are not tabbed together",
+          LEFT_OUT("[app] (name=mpv)", NEVER_REACHED), LEFT_OUT("[app] (class=A)", NEVER_REACHED)}},
+        // Dialogs are matched by [transient] rules alone.
+        {"[transient] (name=mpv)\n[Deco] {NONE}\n[end]\n" + every,
+         {all},
+         {LEFT_OUT("[transient] (name=mpv)",
+                   "a [transient] rule matches dialogs only, which Halvane's rules cannot tell from other windows")}},
+    };
+    for (const auto& c : cases) {
+        auto r = convert(c.apps);
+        EXPECT_EQ(r.rules, c.rules) << c.apps;
+        std::vector<std::string> told = r.skipped;
+        if (std::find(r.notes.begin(), r.notes.end(), MATCHED_ONLY_1) != r.notes.end())
+            told.insert(told.begin(), MATCHED_ONLY_1);
+        EXPECT_EQ(told, c.skipped) << c.apps;
+    }
+}
+
 // A group's settings, after its members, go to each member.
 TEST(ImportApps, Groups) {
     auto c = convert(

@@ -489,8 +489,9 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
 
 // Rules from a setup's apps file act on no window that Fluxbox leaves alone:
 // a rule for one gnome-terminal window (by its role), one for Eclipse's
-// dialogs and one whose class is a pattern are left out and named; a pattern
-// halvane can match the same way is carried.
+// dialogs, one whose class is a pattern and one for every window after the
+// others (Fluxbox gives a window its first rule only) are left out and
+// named; a pattern halvane can match the same way is carried.
 TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
     const std::string report = import({{"apps", "[app] (class=Gnome-terminal) (role=gnome-terminal-window-1)\n"
                                                 "  [Maximized] {yes}\n"
@@ -507,9 +508,12 @@ TEST_F(ImportSessionTest, AppsRulesActOnNoMoreWindowsThanInFluxbox) {
                                                 "[end]\n"
                                                 "[app] (title=.*Inbox.*)\n"
                                                 "  [Sticky] {yes}\n"
+                                                "[end]\n"
+                                                "[app] (class=.*)\n"
+                                                "  [Sticky] {no}\n"
                                                 "[end]\n"}});
     for (const char* header : {"[app] (class=Gnome-terminal) (role=gnome-terminal-window-1)",
-                               "[transient] (name=Eclipse)", "[app] (class=.*hromium)"})
+                               "[transient] (name=Eclipse)", "[app] (class=.*hromium)", "[app] (class=.*)"})
         EXPECT_NE(report.find(fmt::format("#   - apps: `{}` — ", header)), std::string::npos) << report;
     EXPECT_NE(report.find("#   apps      2 window rule(s)\n"), std::string::npos) << report;
     // What no rule can say, said once.
