@@ -473,6 +473,34 @@ TEST_F(MenuTest, TheWindowMenusMaximizeRowMaximizesTheWindow) {
         << x->log_text();
 }
 
+// A window of fixed size is never maximized: its window menu has no row for
+// it, and the row after "Minimize" is "Fullscreen".
+TEST_F(MenuTest, TheWindowMenuOfAFixedSizeWindowHasNoMaximizeRow) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+m\" = \"window-menu\"\n");
+    start();
+    x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=fixed-menu", "--text=fixed", "--no-buttons"});
+    auto yad = x->wait_for_window("fixed-menu");
+    ASSERT_TRUE(yad);
+    auto lists = [&](std::string_view property, std::string_view atom) {
+        auto v = property_u32(c.get(), *yad, property);
+        return std::find(v.begin(), v.end(), intern_atom(c.get(), atom)) != v.end();
+    };
+    auto has = [&](std::string_view state) { return lists("_NET_WM_STATE", state); };
+    ASSERT_TRUE(wait_until([&] {
+        return !property_u32(c.get(), *yad, "_NET_WM_ALLOWED_ACTIONS").empty() &&
+               !lists("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE");
+    })) << "yad fixes its size once mapped";
+    xdotool({"windowactivate", "--sync", std::to_string(*yad)});
+
+    xdotool({"key", "super+m"});
+    auto menu = wait_for_menu();
+    ASSERT_TRUE(menu) << x->log_text();
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(menu_gone(menu->window));
+    EXPECT_TRUE(wait_until([&] { return has("_NET_WM_STATE_FULLSCREEN"); })) << x->log_text();
+    EXPECT_FALSE(has("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
 // Three hundred small windows of the test's own, win-001 to win-300, on one
 // desktop: the window list has 301 rows, of which the screen shows 56. Its
 // last row, win-300, is reached by End and by the wheel, and activates it.

@@ -394,6 +394,9 @@ TEST(WindowMenu, LabelsAndConditions) {
     EXPECT_EQ(filled[3], "Movie mode");
     EXPECT_EQ(filled[9], "Group with… ▸");
     EXPECT_EQ(filled[10], "Send to desktop… ▸") << "one tab: no merge, no detach";
+    menu::WindowFacts fixed = facts(1, 0);
+    fixed.fixed_size = true;
+    EXPECT_EQ(labels(menu::window_menu_rows(w, fixed))[1], "Fullscreen") << "no Maximize row";
 }
 
 TEST(TabMenu, MoveRowsByPlaceAndTheSharedRows) {

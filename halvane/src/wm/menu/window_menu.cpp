@@ -33,6 +33,7 @@ menu::WindowFacts window_facts(const Wm& wm, Window w) {
     if (auto pos = std::find(g.windows.begin(), g.windows.end(), w); pos != g.windows.end())
         f.tab = size_t(pos - g.windows.begin());
     f.maximized = g.maximized.has_value();
+    f.fixed_size = wm.shows_fixed_size(g);
     if (g.fullscreen) f.fullscreen = g.fullscreen->mode;
     f.shaded = g.shaded;
     f.sticky = g.desktop == STICKY;

@@ -355,7 +355,9 @@ std::vector<MenuRow> window_menu_rows(uint32_t w, const WindowFacts& f) {
     std::vector<MenuRow> rows;
     rows.reserve(15);
     rows.push_back(row("Minimize", MenuAction::on_window(Op::Minimize, w)));
-    rows.push_back(row(f.maximized ? "Restore" : "Maximize", MenuAction::on_window(Op::ToggleMaximize, w)));
+    // A window of fixed size is not maximized: no row that would do nothing.
+    if (f.maximized || !f.fixed_size)
+        rows.push_back(row(f.maximized ? "Restore" : "Maximize", MenuAction::on_window(Op::ToggleMaximize, w)));
     rows.push_back(row(checked("Fullscreen", f.fullscreen.has_value()), MenuAction::on_window(Op::ToggleFullscreen, w)));
     rows.push_back(row(checked("Movie mode", cover), MenuAction::on_window(Op::ToggleMovie, w)));
     rows.push_back(row(f.shaded ? "Unshade" : "Shade", MenuAction::on_window(Op::ToggleShade, w)));

@@ -226,6 +226,7 @@ struct WindowFacts {
     size_t tabs = 0;                     // members of the window's group
     std::optional<size_t> tab;           // the window's place among them
     bool maximized = false;
+    bool fixed_size = false;             // refuses to be maximized
     std::optional<config::FullscreenMode> fullscreen;
     bool shaded = false;
     bool sticky = false;
