@@ -38,8 +38,21 @@ std::optional<ExecItem> exec_item(std::string_view line) {
     return ExecItem{{std::move(label->text), std::move(command->text)}, icon ? std::move(icon->text) : std::string()};
 }
 
-// As much of an image as the window manager reads.
+// As much of an image as the window manager reads, and the most pixels it
+// draws of an icon.
 constexpr uint64_t MAX_ICON_FILE_SIZE = uint64_t{64} << 20;
+constexpr uint64_t MAX_ICON_PIXELS = uint64_t{1024} * 1024;
+
+// The width and height a PNG's header gives, when it has one.
+std::optional<std::pair<uint32_t, uint32_t>> png_size(std::string_view png) {
+    if (png.size() < 24 || png.substr(12, 4) != "IHDR") return std::nullopt;
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return std::pair{be32(16), be32(20)};
+}
 
 // The icon of an entry when the window manager can draw it: a PNG file. Any
 // other is named in the report.
@@ -61,6 +74,8 @@ std::optional<std::string> drawable_icon(std::string_view label, std::string_vie
         return left_out(fmt::format("cannot be read ({})", bytes.error().message));
     }
     if (!bytes->starts_with("\x89PNG\r\n\x1a\n")) return left_out("is not a PNG image (Halvane draws PNG icons only)");
+    if (auto size = png_size(*bytes); size && uint64_t(size->first) * size->second > MAX_ICON_PIXELS)
+        return left_out(fmt::format("is {}x{}, more pixels than Halvane draws", size->first, size->second));
     return path.string();
 }
 

@@ -60,6 +60,10 @@ TEST(ImportMenu, Icons) {
     write_file(home / "icons/gimp.png", "\x89PNG\r\n\x1a\n and the rest");
     write_file(home / "icons/old.xpm", "/* XPM */\nstatic char *old[] = {};\n");
     write_file(home / "icons/named.png", "/* XPM */\n");
+    // Only the header counts: 2000x2000 and 1024x1024.
+    const std::string header = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    write_file(home / "icons/huge.png", header + std::string("\0\0\x07\xd0\0\0\x07\xd0", 8));
+    write_file(home / "icons/large.png", header + std::string("\0\0\x04\0\0\0\x04\0", 8));
     const std::string dir = (home / "icons").string();
     // Neither may hold the import up: no one writes to the FIFO.
     ASSERT_EQ(::mkfifo((home / "icons/pipe.png").c_str(), 0600), 0);
@@ -80,6 +84,8 @@ TEST(ImportMenu, Icons) {
         {dir + "/pipe.png", std::nullopt, "cannot be read (not a regular file)"},
         {"/dev/zero", std::nullopt, "cannot be read (not a regular file)"},
         {dir + "/link.png", dir + "/link.png", ""},
+        {dir + "/huge.png", std::nullopt, "is 2000x2000, more pixels than Halvane draws"},
+        {dir + "/large.png", dir + "/large.png", ""},
         {"gimp.png", std::nullopt, "is not a full path"},
         {dir + "/gimp.png" + std::string(1, '\0') + "x", std::nullopt, "not found"},
     };
