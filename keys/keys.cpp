@@ -250,6 +250,14 @@ std::optional<uint32_t> parse_key_name(std::string_view text) {
     return lookup_name(lowered);
 }
 
+std::optional<std::string> key_name(uint32_t keysym) {
+    if ((keysym >= '0' && keysym <= '9') || (keysym >= 'a' && keysym <= 'z')) return std::string(1, char(keysym));
+    if (keysym >= XK_F1 && keysym <= XK_F12) return "F" + std::to_string(keysym - XK_F1 + 1);
+    for (const Name& n : NAMES)
+        if (n.keysym == keysym) return std::string(n.name);
+    return std::nullopt;
+}
+
 std::string_view message(IntError e) {
     switch (e) {
     case IntError::Empty: return "cannot parse integer from empty string";

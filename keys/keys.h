@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -36,6 +37,10 @@ std::optional<uint16_t> parse_mods(std::string_view text);
 // One key name, not trimmed: a printable ASCII character, F1..F12, or a name
 // from the table, all in any ASCII case.
 std::optional<uint32_t> parse_key_name(std::string_view text);
+
+// A name `parse_key_name` reads back as this key symbol: the character of a
+// letter or digit, F1..F12, else the first name the table gives it.
+std::optional<std::string> key_name(uint32_t keysym);
 
 enum class IntError { Empty, InvalidDigit, PosOverflow, NegOverflow };
 

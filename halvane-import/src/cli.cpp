@@ -85,7 +85,8 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         return 2;
     }
 
-    auto [config, report] = convert_dir(o.input);
+    // Bindings are written for the keys of the display the user is on.
+    auto [config, report] = convert_dir(o.input, keyboard::of_display(env("DISPLAY")));
     const auto theme = emit::theme_toml(config);
     // In the order they are written; empty texts are not written.
     std::vector<Output> outputs{{"config.toml", emit::config_toml(config)},

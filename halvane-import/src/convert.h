@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "keyboard.h"
 #include "records.h"
 
 namespace halvane::import {
 
-std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::path& input_dir);
+// `layout` is the keyboard the key bindings are written for.
+std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::path& input_dir,
+                                                        const keyboard::Layout& layout = keyboard::us("no display given"));
 
 // The dock-application names of a slitlist file, in order.
 std::vector<std::string> slit_names(std::string_view text);

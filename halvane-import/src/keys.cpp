@@ -128,35 +128,7 @@ struct LineResult {
     uint32_t desktop = 0;  // the desktop the action names, counted from 1; 0 for none
 };
 
-LineResult convert_line(std::string_view key_part, std::string_view command_part) {
-    const auto key_words = words(key_part);
-    bool mods[MODIFIER_ORDER.size()] = {};
-    std::optional<std::string_view> key;
-    for (std::string_view w : key_words) {
-        const int m = modifier_of(w);
-        if (m >= 0) mods[m] = true;
-        else if (m == -2) return {std::nullopt, {}, fmt::format("modifier '{}' not supported", w)};
-        else if (m == -3) {
-            if (key) return {std::nullopt, {}, "multi-key chains aren't supported (use Halvane chords)"};
-            key = w;
-        }
-    }
-    if (!key) return {std::nullopt, {}, "no key in binding"};
-    std::string combo;
-    for (size_t i = 0; i < MODIFIER_ORDER.size(); ++i)
-        if (mods[i]) combo += std::string(MODIFIER_ORDER[i]) + "+";
-    combo += *key;
-
-    // Checked with the window manager's own parser: what it cannot bind
-    // would be dropped at start with a warning.
-    auto parsed = halvane::keys::parse_combo(combo, 0);
-    if (!parsed) {
-        const bool code = std::all_of(key->begin(), key->end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (code && key->size() > 1)
-            return {std::nullopt, {}, fmt::format("raw keycode {} — Halvane binds key names only", *key)};
-        return {std::nullopt, {}, fmt::format("Halvane has no key named '{}'", *key)};
-    }
-
+LineResult convert_command(std::string combo, halvane::keys::Combo parsed, std::string_view command_part) {
     const std::string_view word = first_word(command_part);
     const std::string_view argument = after_first_word(command_part);
     const std::string lower = utf8::ascii_lower(word);
@@ -172,7 +144,7 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
             auto n = parse_number(argument);
             if (!n) return {std::nullopt, {}, std::string(c.skip)};
             action = fmt::format(fmt::runtime(c.action), *n);
-            return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, *parsed, *n};
+            return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, parsed, *n};
         } else if (c.arg == Arg::Pixels) {
             auto n = pixels(argument);
             if (!n) return {std::nullopt, {}, std::string(c.skip)};
@@ -183,11 +155,60 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
             // An argument these commands take changes what they do.
             return {std::nullopt, {}, std::string(c.skip)};
         }
-        return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, *parsed};
+        return {KeyBinding{std::move(combo), std::move(action)}, std::move(note), {}, parsed};
     }
     if (std::find(std::begin(NO_EQUIVALENT), std::end(NO_EQUIVALENT), lower) != std::end(NO_EQUIVALENT))
         return {std::nullopt, {}, fmt::format("no Halvane equivalent for '{}'", word)};
     return {std::nullopt, {}, fmt::format("unrecognized command '{}'", word)};
+}
+
+LineResult convert_line(std::string_view key_part, std::string_view command_part, const keyboard::Layout& layout) {
+    const auto key_words = words(key_part);
+    bool mods[MODIFIER_ORDER.size()] = {};
+    std::optional<std::string_view> key;
+    for (std::string_view w : key_words) {
+        const int m = modifier_of(w);
+        if (m >= 0) mods[m] = true;
+        else if (m == -2) return {std::nullopt, {}, fmt::format("modifier '{}' not supported", w)};
+        else if (m == -3) {
+            if (key) return {std::nullopt, {}, "multi-key chains aren't supported (use Halvane chords)"};
+            key = w;
+        }
+    }
+    if (!key) return {std::nullopt, {}, "no key in binding"};
+    std::string modifiers;
+    for (size_t i = 0; i < MODIFIER_ORDER.size(); ++i)
+        if (mods[i]) modifiers += std::string(MODIFIER_ORDER[i]) + "+";
+    std::string combo = modifiers + std::string(*key);
+
+    // Checked with the window manager's own parser: what it cannot bind
+    // would be dropped at start with a warning.
+    auto parsed = halvane::keys::parse_combo(combo, 0);
+    if (!parsed) {
+        const bool code = std::all_of(key->begin(), key->end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (code && key->size() > 1)
+            return {std::nullopt, {}, fmt::format("raw keycode {} — Halvane binds key names only", *key)};
+        return {std::nullopt, {}, fmt::format("Halvane has no key named '{}'", *key)};
+    }
+
+    // The window manager binds a key by its own symbol; one typed on another
+    // level of a key (plus is Shift+equal on a US keyboard) is written as
+    // that key with the line's modifiers, which is the key Fluxbox binds.
+    std::string key_note;
+    const keyboard::Key k = keyboard::find_key(layout, parsed->keysym);
+    if (k.kind == keyboard::Key::NoKey)
+        return {std::nullopt, {}, fmt::format("no key of {} types '{}'", layout.source, *key)};
+    if (k.kind == keyboard::Key::Unbindable)
+        return {std::nullopt, {}, fmt::format("'{}' is on a key of {} that Halvane cannot bind", *key, layout.source)};
+    if (k.kind == keyboard::Key::OnKey) {
+        key_note = fmt::format("{} sits on the {} key of {}: bound as that key, as Fluxbox binds it", *key, k.name,
+                               layout.source);
+        combo = modifiers + k.name;
+        parsed->keysym = k.keysym;
+    }
+    LineResult r = convert_command(std::move(combo), *parsed, command_part);
+    if (r.binding && !key_note.empty()) r.note = r.note.empty() ? key_note : key_note + "; " + r.note;
+    return r;
 }
 
 // The window manager's built-in chord leader and argument key. Its key
@@ -277,7 +298,8 @@ std::optional<uint32_t> parse_number(std::string_view argument) {
     return uint32_t(*n);
 }
 
-size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report) {
+size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report,
+                    const keyboard::Layout& layout) {
     const uint32_t desktops = config.workspace_count.value_or(DEFAULT_DESKTOPS);
     std::vector<halvane::keys::Combo> accepted, kept_aside;
     for (std::string_view line : trimmed_lines(text)) {
@@ -306,7 +328,7 @@ size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionRep
             mouse::convert_line(line, key_words, command_part, config, report);
             continue;
         }
-        LineResult r = convert_line(key_part, command_part);
+        LineResult r = convert_line(key_part, command_part, layout);
         if (!r.binding) {
             report.skipped.push_back(fmt::format("`{}` — {}", line, r.skip));
             continue;

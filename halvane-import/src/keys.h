@@ -5,14 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "keyboard.h"
 #include "records.h"
 
 namespace halvane::import::keys {
 
 inline constexpr std::array<std::string_view, 4> MODIFIER_ORDER = {"Super", "Alt", "Control", "Shift"};
 
-// Converts every line; returns the number of bindings `config` holds afterwards.
-size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report);
+// Converts every line for the keys of `layout`; returns the number of
+// bindings `config` holds afterwards.
+size_t convert_keys(std::string_view text, ImportedConfig& config, ConversionReport& report,
+                    const keyboard::Layout& layout = keyboard::us("no display given"));
 
 // The desktop number of a command's argument: its first word, 1 or more.
 std::optional<uint32_t> parse_number(std::string_view argument);

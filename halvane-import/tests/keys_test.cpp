@@ -1,7 +1,11 @@
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include "action.h"
 #include "keys.h"
+#include "keys/keys.h"
 
 using namespace halvane::import;
 
@@ -334,4 +338,83 @@ TEST(ImportKeys, NumbersAndMouseWords) {
     EXPECT_TRUE(keys::is_mouse_word("MOUSE1"));
     EXPECT_TRUE(keys::is_mouse_word("Double"));
     EXPECT_FALSE(keys::is_mouse_word("Doubles"));
+}
+
+// A symbol typed with Shift has no key code of its own: it is written as the
+// key it sits on, with the line's modifiers, as Fluxbox binds it; one that no
+// key types, or that sits on a key the window manager cannot bind, is left
+// out and named. Whatever is written binds on the layout's keys.
+TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
+    using halvane::import::keyboard::Layout;
+    const Layout us = keyboard::us("DISPLAY is not set");
+    // A display whose plus key gives asterisk with Shift, with two keys the
+    // window manager cannot bind by name.
+    const std::vector<uint32_t> rows = {'1',         XK_exclam,  // 8
+                                        XK_plus,     XK_asterisk,  // 9
+                                        XK_KP_Enter, XK_at,        // 10: no name for the key
+                                        '1',         XK_dollar};   // 11: 1 binds key 8
+    const Layout other = Layout::make("the keyboard of display :7", 8, rows, 2, true);
+    constexpr std::string_view US = "a US keyboard (DISPLAY is not set)";
+    struct Case {
+        const Layout& layout;
+        const char* keys;
+        std::string want;
+    };
+    const Case cases[] = {
+        {us, "Mod4 shift plus :Maximize",
+         fmt::format("Super+Shift+equal = maximize | Super+Shift+equal → maximize: plus sits on the equal key of {}: "
+                     "bound as that key, as Fluxbox binds it", US)},
+        {us, "Mod4 shift exclam :Exec a",
+         fmt::format("Super+Shift+1 = spawn:a | Super+Shift+1 → spawn:a: exclam sits on the 1 key of {}: bound as "
+                     "that key, as Fluxbox binds it", US)},
+        {us, "Mod4 Shift question :Close", "Super+Shift+slash = close"},
+        {us, "Mod4 Shift asterisk :Close", "Super+Shift+8 = close"},
+        {us, "Mod4 Shift numbersign :Close", "Super+Shift+3 = close"},
+        // Fluxbox binds the key with the modifiers the line names, no more.
+        {us, "Mod4 plus :Close", "Super+equal = close"},
+        // Its note goes with the command's.
+        {us, "Mod1 Shift bar :NextWindow", "Alt+Shift+backslash = next-window"},
+        {us, "Mod4 Shift 1 :Close\nMod4 Shift exclam :Exec a",
+         "Super+Shift+1 = closeskip: `Mod4 Shift exclam :Exec a` — duplicate of an earlier binding for Super+Shift+1"},
+        // A key's own symbol, and symbols beyond the US main block, as written.
+        {us, "Mod4 Shift A :Close", "Super+Shift+A = close"},
+        {us, "Mod4 XF86AudioPlay :Exec a", "Super+XF86AudioPlay = spawn:a"},
+        {other, "Mod4 shift plus :Close", "Super+Shift+plus = close"},
+        {other, "Mod4 Shift asterisk :Close", "Super+Shift+plus = close"},
+        {other, "Mod4 question :Close",
+         "skip: `Mod4 question :Close` — no key of the keyboard of display :7 types 'question'"},
+        {other, "Mod4 XF86AudioPlay :Close",
+         "skip: `Mod4 XF86AudioPlay :Close` — no key of the keyboard of display :7 types 'XF86AudioPlay'"},
+        {other, "Mod4 at :Close",
+         "skip: `Mod4 at :Close` — 'at' is on a key of the keyboard of display :7 that Halvane cannot bind"},
+        {other, "Mod4 dollar :Close",
+         "skip: `Mod4 dollar :Close` — 'dollar' is on a key of the keyboard of display :7 that Halvane cannot bind"},
+    };
+    for (const Case& c : cases) {
+        ImportedConfig config;
+        ConversionReport report;
+        const size_t n = keys::convert_keys(c.keys, config, report, c.layout);
+        std::string got;
+        if (!config.key_bindings.empty()) got = config.key_bindings[0].combo + " = " + config.key_bindings[0].action;
+        for (const auto& s : report.skipped) got += "skip: " + s;
+        if (c.want.find(" | ") != std::string::npos)
+            for (const auto& note : report.notes) got += " | " + note;
+        EXPECT_EQ(got, c.want) << c.keys;
+        // Every binding counted is one the window manager binds on these keys.
+        EXPECT_EQ(n, config.key_bindings.size());
+        for (const KeyBinding& b : config.key_bindings) {
+            const auto combo = halvane::keys::parse_combo(b.combo, 0);
+            ASSERT_TRUE(combo) << b.combo;
+            EXPECT_TRUE(c.layout.map.keycode_of(combo->keysym) || (&c.layout == &us && combo->keysym > 0xff))
+                << b.combo;
+        }
+    }
+    ImportedConfig config;
+    ConversionReport report;
+    keys::convert_keys("Mod1 Shift bar :NextWindow\n", config, report, us);
+    EXPECT_EQ(report.notes, std::vector<std::string>{fmt::format(
+                                "Alt+Shift+backslash → next-window: bar sits on the backslash key of {}: bound as "
+                                "that key, as Fluxbox binds it; cycles tabbed groups, not each tab (next-tab/prev-tab "
+                                "walk a group)",
+                                US)});
 }

@@ -153,6 +153,26 @@ TEST(KeysParseKeyName, CharactersAndFunctionKeys) {
     EXPECT_NE(keys::parse_key_name("xf86www"), std::optional<uint32_t>(XF86XK_WWW));
 }
 
+// Every symbol with a name is named so that the parser reads it back.
+TEST(KeysKeyName, ReadsBackAsTheSameSymbol) {
+    std::vector<uint32_t> named;
+    for (uint32_t c = '!'; c <= '~'; ++c)
+        if (!(c >= 'A' && c <= 'Z')) named.push_back(c);
+    for (uint32_t f = XK_F1; f <= XK_F12; ++f) named.push_back(f);
+    for (uint32_t sym : {uint32_t(XK_Return), uint32_t(XK_Prior), uint32_t(XK_Next), uint32_t(XF86XK_HomePage), uint32_t(XF86XK_Launch9)})
+        named.push_back(sym);
+    for (uint32_t sym : named) {
+        const auto name = keys::key_name(sym);
+        ASSERT_TRUE(name) << sym;
+        EXPECT_EQ(keys::parse_combo("Super+" + *name, 0), (Combo{W, sym})) << *name;
+    }
+    const std::pair<uint32_t, std::string_view> names[] = {
+        {XK_equal, "equal"}, {'1', "1"}, {XK_slash, "slash"}, {'q', "q"}, {XK_F10, "F10"}, {XK_Prior, "pageup"}};
+    for (const auto& [sym, name] : names) EXPECT_EQ(keys::key_name(sym), std::optional<std::string>(name));
+    for (uint32_t sym : {uint32_t(XK_KP_Add), uint32_t('A'), uint32_t(XF86XK_WWW), 0u})
+        EXPECT_EQ(keys::key_name(sym), std::nullopt) << sym;
+}
+
 TEST(KeysParseI32, ValuesAndErrors) {
     using E = keys::IntError;
     struct Case {

@@ -219,6 +219,50 @@ TEST_F(ImportSessionTest, BindingsOfSuperXAndSuperURunAndTheChordLeaderMoves) {
     EXPECT_TRUE(wait_until([&, menu = menu] { return !exists(c.get(), menu); }, startup_timeout)) << x->log_text();
 }
 
+// Bindings on symbols typed with Shift, as a real setup has them: each is
+// written as the key the symbol sits on on this display, and acts there; the
+// report counts what halvane binds.
+TEST_F(ImportSessionTest, BindingsOnShiftedSymbolsAct) {
+    const fs::path marks = x->root() / "marks";
+    fs::create_directories(marks);
+    // The symbol and the key xdotool presses for it with Shift.
+    const std::pair<std::string, std::string> shifted[] = {
+        {"exclam", "1"}, {"question", "slash"}, {"asterisk", "8"}, {"numbersign", "3"}};
+    std::string keys = "Mod4 shift plus :Maximize\n";
+    for (const auto& [symbol, key] : shifted)
+        keys += fmt::format("Mod4 shift {} :Exec touch {}\n", symbol, (marks / symbol).string());
+    keys += fmt::format("Mod4 t :Exec touch {}\n", (marks / "t").string());
+    const std::string report = import({{"keys", keys}});
+    EXPECT_NE(report.find("# emitted: 6 keybinding(s)"), std::string::npos) << report;
+    EXPECT_NE(report.find("#   keys      6 keyboard binding(s), 0 mouse binding(s)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Super+Shift+equal → maximize: plus sits on the equal key of the keyboard of display "),
+              std::string::npos)
+        << report;
+    const std::string written = read_file(x->config_dir() / "keys.toml");
+    size_t bindings = 0;
+    std::istringstream lines(written.substr(written.find("[keys]")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" = \"") != std::string::npos) ++bindings;
+    EXPECT_EQ(bindings, 6u) << written;
+
+    ASSERT_TRUE(x->wait_for_start(start_wm()));
+    EXPECT_EQ(x->log_text().find("no keycode"), std::string::npos) << x->log_text();
+    const auto [client, frame] = framed_xterm("shifted");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&, client = client] { return active_window() == client; })) << x->log_text();
+    xdotool({"key", "super+shift+equal"});
+    EXPECT_TRUE(wait_until([&, client = client] {
+        return x->output({"xprop", "-id", std::to_string(client), "_NET_WM_STATE"})
+                   .find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+    })) << x->log_text();
+    for (const auto& [symbol, key] : shifted) {
+        xdotool({"key", "super+shift+" + key});
+        EXPECT_TRUE(wait_until([&, symbol = symbol] { return fs::exists(marks / symbol); })) << symbol;
+    }
+    xdotool({"key", "super+t"});
+    EXPECT_TRUE(wait_until([&] { return fs::exists(marks / "t"); })) << x->log_text();
+}
+
 // Desktop names as Fluxbox saves them, every byte beyond ASCII escaped, one
 // line continued: published as Fluxbox shows them.
 TEST_F(ImportSessionTest, EscapedDesktopNamesArePublishedAsFluxboxShowsThem) {

@@ -1,0 +1,97 @@
+#include "keyboard.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "text.h"
+
+namespace halvane::import::keyboard {
+
+Layout Layout::make(std::string source, uint8_t min_keycode, std::vector<uint32_t> keysyms, uint8_t per_keycode,
+                    bool whole) {
+    Layout l{std::move(source), min_keycode, per_keycode, std::move(keysyms), whole, {}};
+    l.map = halvane::keys::Keymap::from_mapping(l.min_keycode, l.keysyms, l.per_keycode);
+    return l;
+}
+
+Layout us(std::string_view why) {
+    // Key codes as the X server numbers a PC keyboard; each key's symbol, then with Shift.
+    struct Row {
+        uint8_t code;
+        uint32_t plain, shifted;
+    };
+    static constexpr Row ROWS[] = {
+        {10, '1', XK_exclam},  {11, '2', XK_at},           {12, '3', XK_numbersign},   {13, '4', XK_dollar},
+        {14, '5', XK_percent}, {15, '6', XK_asciicircum},  {16, '7', XK_ampersand},    {17, '8', XK_asterisk},
+        {18, '9', XK_parenleft}, {19, '0', XK_parenright}, {20, XK_minus, XK_underscore}, {21, XK_equal, XK_plus},
+        {24, 'q', 'Q'}, {25, 'w', 'W'}, {26, 'e', 'E'}, {27, 'r', 'R'}, {28, 't', 'T'}, {29, 'y', 'Y'},
+        {30, 'u', 'U'}, {31, 'i', 'I'}, {32, 'o', 'O'}, {33, 'p', 'P'},
+        {34, XK_bracketleft, XK_braceleft}, {35, XK_bracketright, XK_braceright},
+        {38, 'a', 'A'}, {39, 's', 'S'}, {40, 'd', 'D'}, {41, 'f', 'F'}, {42, 'g', 'G'}, {43, 'h', 'H'},
+        {44, 'j', 'J'}, {45, 'k', 'K'}, {46, 'l', 'L'},
+        {47, XK_semicolon, XK_colon}, {48, XK_apostrophe, XK_quotedbl}, {49, XK_grave, XK_asciitilde},
+        {51, XK_backslash, XK_bar},
+        {52, 'z', 'Z'}, {53, 'x', 'X'}, {54, 'c', 'C'}, {55, 'v', 'V'}, {56, 'b', 'B'}, {57, 'n', 'N'},
+        {58, 'm', 'M'}, {59, XK_comma, XK_less}, {60, XK_period, XK_greater}, {61, XK_slash, XK_question},
+    };
+    constexpr uint8_t MIN = 8;
+    std::vector<uint32_t> keysyms(2 * (ROWS[std::size(ROWS) - 1].code - MIN + 1), 0);
+    for (const Row& r : ROWS) {
+        keysyms[2 * (r.code - MIN)] = r.plain;
+        keysyms[2 * (r.code - MIN) + 1] = r.shifted;
+    }
+    return Layout::make(fmt::format("a US keyboard ({})", why), MIN, std::move(keysyms), 2, false);
+}
+
+namespace {
+
+// The server's keyboard mapping, every key code; nothing when the display
+// cannot be reached.
+std::optional<Layout> read_display(const std::string& name) {
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(name.c_str(), nullptr),
+                                                                   &xcb_disconnect);
+    if (!c || xcb_connection_has_error(c.get())) return std::nullopt;
+    const xcb_setup_t* setup = xcb_get_setup(c.get());
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> reply(
+        xcb_get_keyboard_mapping_reply(c.get(), xcb_get_keyboard_mapping(c.get(), setup->min_keycode, count), nullptr),
+        &free);
+    if (!reply) return std::nullopt;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const int n = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    return Layout::make(fmt::format("the keyboard of display {}", display(name)), setup->min_keycode,
+                        std::vector<uint32_t>(syms, syms + std::max(n, 0)), reply->keysyms_per_keycode, true);
+}
+
+}  // namespace
+
+Layout of_display(const std::optional<std::string>& name) {
+    if (!name || name->empty()) return us("DISPLAY is not set");
+    if (auto layout = read_display(*name)) return std::move(*layout);
+    return us(fmt::format("display {} cannot be read", display(*name)));
+}
+
+Key find_key(const Layout& layout, uint32_t keysym) {
+    if (layout.map.keycode_of(keysym)) return {};
+    // The lowest level first, then the lowest key code: the key Fluxbox binds.
+    const size_t per = std::max<size_t>(layout.per_keycode, 1);
+    const size_t rows = std::min(layout.keysyms.size() / per, size_t(256) - layout.min_keycode);
+    std::optional<uint8_t> code;
+    for (size_t level = 0; level < per && !code; ++level)
+        for (size_t row = 0; row < rows && !code; ++row)
+            if (layout.keysyms[row * per + level] == keysym) code = static_cast<uint8_t>(layout.min_keycode + row);
+    if (!code) return {layout.whole ? Key::NoKey : Key::AsWritten, 0, {}};
+    // The window manager binds the key by its own symbol, and binds that
+    // symbol to its lowest key: it must come back to this key.
+    const auto own = layout.map.keysym_of(*code);
+    const auto name = own ? halvane::keys::key_name(*own) : std::nullopt;
+    if (!name || layout.map.keycode_of(*own) != code) return {Key::Unbindable, 0, {}};
+    return {Key::OnKey, *own, *name};
+}
+
+}  // namespace halvane::import::keyboard
