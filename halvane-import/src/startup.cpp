@@ -1,7 +1,10 @@
 #include "startup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -46,44 +49,165 @@ std::string_view base_name(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The simple commands of a line of shell, as words with their quotes taken
-// off; a comment ends the line.
-std::vector<std::vector<std::string>> simple_commands(std::string_view line) {
-    std::vector<std::vector<std::string>> out(1);
-    std::string word;
-    bool in_word = false;
-    auto end_word = [&] {
-        if (in_word) out.back().push_back(std::move(word));
-        word.clear();
-        in_word = false;
-    };
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            in_word = true;
-        } else if (c == '\'' || c == '"') {
-            const size_t close = line.find(c, i + 1);
-            word += line.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
-            in_word = true;
-            if (close == std::string_view::npos) break;
-            i = close;
-        } else if (c == '#' && !in_word) {
-            break;
-        } else if (c == '&' && in_word && (word.ends_with('>') || word.ends_with('<'))) {
-            word += c;  // a redirection: 2>&1
-        } else if (c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '`') {
-            end_word();
-            if (!out.back().empty()) out.emplace_back();
-        } else if (c == ' ' || c == '\t') {
-            end_word();
-        } else {
-            word += c;
-            in_word = true;
+// One command as the shell reads it: a line with the lines it goes on over
+// (a backslash at the end, a quoted text or a `$(` not yet closed) and the
+// bodies of its here-documents, with its simple commands as words without
+// their quotes. A comment ends a line; a here-document's body is no command.
+struct Segment {
+    size_t first = 0, end = 0;  // its lines
+    std::vector<std::vector<std::string>> commands;
+    std::string text;  // its command lines as one, for messages
+};
+
+struct HereDocument {
+    std::string delimiter;
+    bool strip_tabs = false;  // <<-
+    bool quoted = false;      // no continued lines in the body
+};
+
+// The line after a here-document's body, from `line`, its first.
+size_t after_body(const std::vector<std::string_view>& lines, size_t line, const HereDocument& doc) {
+    while (line < lines.size()) {
+        std::string joined(lines[line++]);
+        while (!doc.quoted && continues(joined) && line < lines.size()) {
+            joined.pop_back();
+            joined += lines[line++];
         }
+        std::string_view candidate = joined;
+        if (doc.strip_tabs) candidate.remove_prefix(std::min(candidate.find_first_not_of('\t'), candidate.size()));
+        if (candidate == doc.delimiter) break;
     }
-    end_word();
-    if (out.back().empty()) out.pop_back();
+    return line;
+}
+
+std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
+    std::vector<Segment> out;
+    for (size_t at = 0; at < lines.size();) {
+        Segment seg;
+        seg.first = at;
+        seg.commands.emplace_back();
+        std::string word;
+        bool in_word = false;
+        auto end_word = [&] {
+            if (in_word) seg.commands.back().push_back(std::move(word));
+            word.clear();
+            in_word = false;
+        };
+        auto end_command = [&] {
+            end_word();
+            if (!seg.commands.back().empty()) seg.commands.emplace_back();
+        };
+        enum class Quote { None, Single, Double } quote = Quote::None;
+        int parens = 0;
+        bool backtick = false;
+        std::vector<HereDocument> pending;
+        for (;;) {
+            const std::string_view line = lines[at++];
+            bool continued = false;
+            for (size_t pos = 0; pos < line.size();) {
+                const char c = line[pos];
+                const std::string_view rest = line.substr(pos);
+                if (quote == Quote::Single) {
+                    if (c == '\'') quote = Quote::None;
+                    else word += c;
+                    ++pos;
+                } else if (c == '\\' && pos + 1 == line.size()) {
+                    continued = true;
+                    ++pos;
+                } else if (quote == Quote::Double) {
+                    if (c == '\\' && std::string_view("$`\"\\").find(line[pos + 1]) != std::string_view::npos) {
+                        word += line[pos + 1];
+                        pos += 2;
+                        continue;
+                    }
+                    if (c == '"') quote = Quote::None;
+                    else word += c;
+                    ++pos;
+                } else if (c == '\\') {
+                    word += line[pos + 1];
+                    in_word = true;
+                    pos += 2;
+                } else if (c == '\'' || c == '"') {
+                    quote = c == '"' ? Quote::Double : Quote::Single;
+                    in_word = true;
+                    ++pos;
+                } else if (c == '#' && !in_word) {
+                    break;
+                } else if (rest.starts_with("$((")) {
+                    // Arithmetic: its << is a shift.
+                    const size_t close = rest.find("))");
+                    const size_t n = close == std::string_view::npos ? rest.size() : close + 2;
+                    word += rest.substr(0, n);
+                    in_word = true;
+                    pos += n;
+                } else if (rest.starts_with("<<") && !rest.starts_with("<<<")) {
+                    // The file descriptor before it is part of the redirection.
+                    if (in_word && word.find_first_not_of("0123456789") == std::string::npos) {
+                        word.clear();
+                        in_word = false;
+                    }
+                    end_word();
+                    pos += 2;
+                    HereDocument doc;
+                    doc.strip_tabs = pos < line.size() && line[pos] == '-';
+                    pos += doc.strip_tabs;
+                    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+                    bool named = false;
+                    while (pos < line.size() && std::string_view(" \t;&|()<>").find(line[pos]) == std::string_view::npos) {
+                        const char d = line[pos];
+                        named = true;
+                        if (d == '\'' || d == '"') {
+                            doc.quoted = true;
+                            const size_t close = std::min(line.find(d, pos + 1), line.size());
+                            doc.delimiter += line.substr(pos + 1, close - pos - 1);
+                            pos = std::min(close + 1, line.size());
+                        } else if (d == '\\' && pos + 1 < line.size()) {
+                            doc.quoted = true;
+                            doc.delimiter += line[pos + 1];
+                            pos += 2;
+                        } else {
+                            doc.delimiter += d;
+                            ++pos;
+                        }
+                    }
+                    if (named) pending.push_back(std::move(doc));
+                } else if (c == '&' && in_word && (word.ends_with('>') || word.ends_with('<'))) {
+                    word += c;  // a redirection: 2>&1
+                    ++pos;
+                } else if (c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '`') {
+                    if (c == '(') ++parens;
+                    else if (c == ')') parens = std::max(0, parens - 1);
+                    else if (c == '`') backtick = !backtick;
+                    end_command();
+                    ++pos;
+                } else if (c == ' ' || c == '\t') {
+                    end_word();
+                    ++pos;
+                } else {
+                    word += c;
+                    in_word = true;
+                    ++pos;
+                }
+            }
+            seg.text += continued ? line.substr(0, line.size() - 1) : line;
+            if (quote == Quote::None && !continued) {
+                end_command();
+                // The bodies follow the line that names them, in order.
+                for (const HereDocument& doc : pending) at = after_body(lines, at, doc);
+                pending.clear();
+                if (parens == 0 && !backtick) break;
+            } else if (!continued) {
+                word += '\n';
+            }
+            if (at >= lines.size()) break;
+            if (!continued) seg.text += ' ';
+        }
+        end_command();
+        seg.commands.pop_back();
+        seg.end = at;
+        seg.text = std::string(utf8::trim(seg.text));
+        out.push_back(std::move(seg));
+    }
     return out;
 }
 
@@ -145,10 +269,105 @@ bool starts_fluxbox(std::string_view program) {
 
 std::string commented(std::string_view line) { return line.empty() ? "#" : fmt::format("# {}", line); }
 
+// The shell reads past NUL bytes: they are dropped, and the report names
+// the lines that held them (never the bytes themselves).
+std::string without_nul(std::string_view text, ConversionReport& report) {
+    std::string out;
+    out.reserve(text.size());
+    std::string numbers;
+    size_t number = 1;
+    bool named = false;
+    for (const char c : text) {
+        if (c == '\0' && !named) {
+            numbers += fmt::format("{}{}", numbers.empty() ? "" : ", ", number);
+            named = true;
+        }
+        if (c == '\n') {
+            ++number;
+            named = false;
+        }
+        if (c != '\0') out += c;
+    }
+    if (!numbers.empty())
+        report.notes.push_back(fmt::format("startup: NUL bytes dropped from line(s) {} — sh reads past them", numbers));
+    return out;
+}
+
+// Whether the first line's words can stand in a shell line as they are
+// (quoted all the same).
+bool plain(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '/' || c == '+' || c == '-';
+    });
+}
+
+bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+bool on_path(std::string_view program) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', at), dirs.size());
+        const std::string_view dir = dirs.substr(at, colon - at);
+        if (executable(fmt::format("{}/{}", dir.empty() ? "." : dir, program))) return true;
+        at = colon + 1;
+    }
+    return false;
+}
+
+// The lines that take a script written for bash or zsh back to that shell
+// when sh runs it, and only when the shell is there to take it. The first
+// line is read as the kernel reads it: the interpreter, then at most one
+// argument, the rest of the line.
+std::string back_to_shell(std::string_view shebang, ConversionReport& report) {
+    constexpr std::string_view BLANK = " \t";
+    std::string_view rest = shebang.substr(2);
+    rest.remove_prefix(std::min(rest.find_first_not_of(BLANK), rest.size()));
+    rest = rest.substr(0, rest.find_last_not_of(BLANK) + 1);
+    const size_t gap = std::min(rest.find_first_of(BLANK), rest.size());
+    const std::string_view interpreter = rest.substr(0, gap);
+    std::string_view argument = rest.substr(gap);
+    argument.remove_prefix(std::min(argument.find_first_not_of(BLANK), argument.size()));
+    if (interpreter.empty()) return {};
+    if (!plain(interpreter) || !plain(argument)) {
+        report.notes.push_back(fmt::format("startup: its first line `{}` names no plain interpreter — Halvane runs "
+                                           "the script with sh",
+                                           display(shebang)));
+        return {};
+    }
+    const bool via_env = base_name(interpreter) == "env";
+    const std::string_view shell = base_name(via_env ? argument : interpreter);
+    if (shell.empty() || shell == "sh" || shell == "dash") return {};
+    const std::string_view variable = shell == "bash" ? "BASH_VERSION" : shell == "zsh" ? "ZSH_VERSION" : "";
+    if (variable.empty()) {
+        report.notes.push_back(fmt::format("startup: written for {} — Halvane runs its startup file with sh; check "
+                                           "that it runs there",
+                                           display(shell)));
+        return {};
+    }
+    std::string there = fmt::format("[ -x '{}' ]", interpreter);
+    std::string exec = fmt::format("exec '{}'", interpreter);
+    if (!argument.empty()) exec += fmt::format(" '{}'", argument);
+    bool installed = executable(std::string(interpreter));
+    if (via_env) {
+        there += fmt::format(" && command -v '{}' >/dev/null 2>&1", argument);
+        installed = installed && on_path(argument);
+    }
+    if (!installed)
+        report.notes.push_back(fmt::format("startup: written for {}, which is not installed — Halvane runs it with sh "
+                                           "until it is",
+                                           shell));
+    return fmt::format("# Written for {}: back to it when run by sh, once it is installed.\n"
+                       "if [ -z \"${}\" ] && {}; then\n    {} \"$0\"\nfi\n",
+                       shell, variable, there, exec);
+}
+
 }  // namespace
 
-std::vector<std::string> convert_startup(std::string_view text, std::string_view source, ImportedConfig& config,
+std::vector<std::string> convert_startup(std::string_view bytes, std::string_view source, ImportedConfig& config,
                                          ConversionReport& report) {
+    const std::string text = without_nul(bytes, report);
     std::vector<std::string_view> lines = untrimmed_lines(text);
     std::optional<std::string_view> shebang;
     if (!lines.empty() && lines.front().starts_with("#!")) {
@@ -164,27 +383,21 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
     std::vector<std::string> functions;
     // A line from the source file as the report names it.
     const size_t first_number = shebang ? 2 : 1;
-    for (size_t i = 0; i < lines.size();) {
+    const std::vector<Segment> read = segments(lines);
+    for (size_t s = 0; s < read.size();) {
         // One command at the top with every line of a compound command it
         // opens: a part of an `if` or a loop cannot be left out alone, and
         // dropping Fluxbox from a restart loop would leave the loop spinning.
-        size_t end = i;
+        const size_t top = s;
         int depth = 0;
         bool fluxbox = false, handed_over = false;
         size_t command_lines = 0;
         std::string first, last;  // the unit's first and last lines with a command
         std::vector<std::string> runs;
         do {
-            // A command may go on over several lines.
-            const size_t from = end++;
-            std::string whole(lines[from]);
-            if (!utf8::trim_start(lines[from]).starts_with('#'))
-                while (continues(whole) && end < lines.size()) {
-                    whole.pop_back();
-                    whole += lines[end++];
-                }
-            const auto commands = simple_commands(whole);
-            const auto function = function_defined(whole);
+            const Segment& seg = read[s++];
+            const auto& commands = seg.commands;
+            const auto function = function_defined(seg.text);
             if (function) functions.push_back(*function);
             for (size_t c = 0; c < commands.size(); ++c) {
                 depth = std::max(0, depth + depth_change(commands[c]));
@@ -194,21 +407,21 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
                 if (!program || (function && c == 0) || one_of(functions, *program)) continue;
                 if (starts_fluxbox(*program)) {
                     fluxbox = true;
-                    handed_over = handed_over || (exec && from == i && c == 0 && commands[c].front() == "exec");
+                    handed_over = handed_over || (exec && s - 1 == top && c == 0 && commands[c].front() == "exec");
                 } else if (!one_of(UNNAMED, *program)) {
                     runs.push_back(std::move(*program));
                 }
             }
             if (commands.empty()) continue;
             ++command_lines;
-            last = utf8::trim(whole);
+            last = seg.text;
             if (first.empty()) first = last;
-        } while (depth > 0 && end < lines.size());
+        } while (depth > 0 && s < read.size());
+        const size_t i = read[top].first, end = read[s - 1].end;
 
         const bool keep = !command_lines || (ended.empty() && !fluxbox);
         for (size_t j = i; j < end; ++j) body += (keep ? std::string(lines[j]) : commented(lines[j])) + "\n";
         const size_t first_line = first_number + i, last_line = first_number + end - 1;
-        i = end;
         if (!command_lines) continue;
         if (!ended.empty()) {
             never_ran += command_lines;
@@ -248,19 +461,7 @@ std::vector<std::string> convert_startup(std::string_view text, std::string_view
                             : dropped == 1 ? " So are the lines after it, which never ran."
                                            : " So are the lines after the last, which never ran.");
     // halvane runs this file with sh, whatever its first line names.
-    if (shebang) {
-        const auto interpreter = words(shebang->substr(2));
-        std::string_view shell = interpreter.empty() ? "" : base_name(interpreter.front());
-        if (shell == "env" && interpreter.size() > 1) shell = base_name(interpreter[1]);
-        for (const auto& [name, variable] : {std::pair{"bash", "BASH_VERSION"}, {"zsh", "ZSH_VERSION"}})
-            if (shell == name)
-                head += fmt::format("# Written for {}: back to it when run by sh.\n[ -n \"${}\" ] || exec {} \"$0\"\n",
-                                    name, variable, utf8::trim(shebang->substr(2)));
-        if (!shell.empty() && shell != "sh" && shell != "dash" && shell != "bash" && shell != "zsh")
-            report.notes.push_back(fmt::format("startup: written for {} — Halvane runs its startup file with sh; "
-                                               "check that it runs there",
-                                               display(shell)));
-    }
+    if (shebang) head += back_to_shell(*shebang, report);
     config.startup = head + body;
     return programs;
 }

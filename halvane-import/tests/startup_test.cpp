@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "startup.h"
 #include "support.h"
@@ -138,4 +140,113 @@ TEST(ImportStartup, RunsWithTheShellItWasWrittenFor) {
     EXPECT_EQ(convert("#!/usr/bin/fish\nset -x A 1\nxterm &\n").report.notes,
               std::vector<std::string>{"startup: written for fish — Halvane runs its startup file with sh; check "
                                        "that it runs there"});
+}
+
+namespace {
+
+// A script run with sh (or another shell) and a PATH of stub programs that
+// each write their own name to a log: the names in the order they ran, and
+// every file the script wrote under $OUT.
+struct Ran {
+    std::vector<std::string> programs;
+    std::map<std::string, std::string> wrote;
+};
+
+Ran run_stubbed(const std::string& shell, const std::string& script, const std::vector<std::string>& stubs) {
+    TempDir dir;
+    for (const std::string& name : stubs) {
+        write_file(dir / "bin" / name, "#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" >> \"$STUB_LOG\"\n");
+        fs::permissions(dir / "bin" / name, fs::perms(0755));
+    }
+    write_file(dir / "script", script);
+    fs::create_directories(dir / "out");
+    const std::string command = "cd " + dir.path().string() + " && PATH=" + (dir / "bin").string() +
+                                ":/usr/bin:/bin STUB_LOG=" + (dir / "log").string() + " OUT=" +
+                                (dir / "out").string() + " " + shell + " script </dev/null >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    Ran ran;
+    std::istringstream log(read_file(dir / "log"));
+    for (std::string name; std::getline(log, name);) ran.programs.push_back(name);
+    ran.wrote = tree(dir / "out");
+    return ran;
+}
+
+}  // namespace
+
+// The script is read as sh reads it: a here-document's body, a quoted text
+// over several lines and a continued line are no commands of their own. The
+// carried script runs every program the original ran under sh, writes the
+// same files, never starts Fluxbox, and passes sh -n.
+TEST(ImportStartup, ReadAsTheShellReadsIt) {
+    const std::string fluxbox_not_carried =
+        "startup: `exec fluxbox` not carried — it started Fluxbox, and Halvane is the window manager now";
+    struct Case {
+        std::string text;
+        std::vector<std::string> ran;    // by the carried script
+        std::vector<std::string> wrote;  // files under $OUT
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        // A here-document whose body names Fluxbox on a line of its own.
+        {"cat > \"$OUT/menu\" <<EOF\n[exec] (window manager)\nfluxbox\nEOF\nxterm\nexec fluxbox\n",
+         {"xterm"}, {"menu"}, {fluxbox_not_carried}},
+        // <<- with a quoted delimiter: the body is a script of its own.
+        {"cat > \"$OUT/restart\" <<-'END'\n\tif [ -x /usr/bin/fluxbox ]; then\n\t    exec fluxbox\n\tfi\n\tEND\n"
+         "conky\nexec fluxbox\n",
+         {"conky"}, {"restart"}, {fluxbox_not_carried}},
+        // Two here-documents on one line, the second's delimiter escaped, and
+        // a continued body line that is no delimiter.
+        {"cat <<A > \"$OUT/a\"; cat <<\\B > \"$OUT/b\"\nfluxbox \\\nA\nA\nexec fluxbox\nB\ntint2\nexec fluxbox\n",
+         {"tint2"}, {"a", "b"}, {fluxbox_not_carried}},
+        // A quoted text over two lines.
+        {"echo \"my window manager:\nexec fluxbox is great\" > \"$OUT/motd\"\ntint2\nexec fluxbox\n",
+         {"tint2"}, {"motd"}, {fluxbox_not_carried}},
+        {"printf '%s\\n' 'a\nfluxbox' > \"$OUT/single\"\nconky\nexec fluxbox\n", {"conky"}, {"single"},
+         {fluxbox_not_carried}},
+        // A continued line: fluxbox is an argument there.
+        {"echo starting \\\n  fluxbox > \"$OUT/said\"\nconky\nexec fluxbox\n", {"conky"}, {"said"},
+         {fluxbox_not_carried}},
+        // sh reads past NUL bytes: they hid the exec from a scan that did not.
+        {std::string("xte\0rm\n\0exec fluxbox\nconky\n", 27), {"xterm"}, {},
+         {"startup: NUL bytes dropped from line(s) 1, 2 — sh reads past them", fluxbox_not_carried,
+          "startup: 1 line(s) after `exec fluxbox` commented out — they never ran, since Fluxbox took the script's "
+          "place"}},
+        // A shell that is not installed: the script runs with sh.
+        {"#!/nonexistent/zsh\nxterm\nexec fluxbox\n", {"xterm"}, {},
+         {fluxbox_not_carried, "startup: written for zsh, which is not installed — Halvane runs it with sh until it "
+                               "is"}},
+        // A first line that would run more than a shell is not pasted.
+        {"#!/bin/bash ;pwned\nxterm\nexec fluxbox\n", {"xterm"}, {},
+         {fluxbox_not_carried, "startup: its first line `#!/bin/bash ;pwned` names no plain interpreter — Halvane "
+                               "runs the script with sh"}},
+        {"#!/usr/bin/env bash #;pwned\nxterm\nexec fluxbox\n", {"xterm"}, {},
+         {fluxbox_not_carried, "startup: its first line `#!/usr/bin/env bash #;pwned` names no plain interpreter — "
+                               "Halvane runs the script with sh"}},
+    };
+    const std::vector<std::string> stubs = {"xterm", "conky", "tint2", "fluxbox", "pwned"};
+    for (const Case& k : cases) {
+        const Converted c = convert(k.text);
+        EXPECT_EQ(c.report.notes, k.notes) << k.text;
+        for (const std::string& p : c.programs) EXPECT_EQ(p.find('\0'), std::string::npos) << k.text;
+        for (const std::string& n : c.report.notes) EXPECT_EQ(n.find('\0'), std::string::npos) << k.text;
+
+        const Ran original = run_stubbed("sh", k.text, stubs);
+        const Ran carried = run_stubbed("sh", c.script, stubs);
+        std::vector<std::string> without_fluxbox = original.programs;
+        std::erase(without_fluxbox, "fluxbox");
+        EXPECT_NE(original.programs, without_fluxbox) << "the original starts Fluxbox\n" << k.text;
+        EXPECT_EQ(carried.programs, without_fluxbox) << c.script;
+        EXPECT_EQ(carried.programs, k.ran) << c.script;
+        EXPECT_EQ(carried.wrote, original.wrote) << c.script;
+        std::vector<std::string> files;
+        for (const auto& [name, text] : carried.wrote) files.push_back(name);
+        EXPECT_EQ(files, k.wrote) << c.script;
+        // Nor under bash, which takes what a first line pastes at its word.
+        const Ran with_bash = run_stubbed("bash", c.script, stubs);
+        EXPECT_EQ(with_bash.programs, k.ran) << c.script;
+
+        TempDir dir;
+        write_file(dir / "startup", c.script);
+        EXPECT_EQ(std::system(("sh -n " + (dir / "startup").string()).c_str()), 0) << c.script;
+    }
 }
