@@ -80,6 +80,34 @@ size_t after_body(const std::vector<std::string_view>& lines, size_t line, const
     return line;
 }
 
+// The here-document of an operator that ends just before `pos` ("<<" or
+// "<<-"); `pos` moves past its delimiter. Nothing when no delimiter follows.
+std::optional<HereDocument> here_document(std::string_view line, size_t& pos) {
+    HereDocument doc;
+    doc.strip_tabs = pos < line.size() && line[pos] == '-';
+    pos += doc.strip_tabs;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    const size_t start = pos;
+    while (pos < line.size() && std::string_view(" \t;&|()<>").find(line[pos]) == std::string_view::npos) {
+        const char d = line[pos];
+        if (d == '\'' || d == '"') {
+            doc.quoted = true;
+            const size_t close = std::min(line.find(d, pos + 1), line.size());
+            doc.delimiter += line.substr(pos + 1, close - pos - 1);
+            pos = std::min(close + 1, line.size());
+        } else if (d == '\\' && pos + 1 < line.size()) {
+            doc.quoted = true;
+            doc.delimiter += line[pos + 1];
+            pos += 2;
+        } else {
+            doc.delimiter += d;
+            ++pos;
+        }
+    }
+    if (pos == start) return std::nullopt;
+    return doc;
+}
+
 std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
     std::vector<Segment> out;
     for (size_t at = 0; at < lines.size();) {
@@ -148,29 +176,7 @@ std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
                     }
                     end_word();
                     pos += 2;
-                    HereDocument doc;
-                    doc.strip_tabs = pos < line.size() && line[pos] == '-';
-                    pos += doc.strip_tabs;
-                    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-                    bool named = false;
-                    while (pos < line.size() && std::string_view(" \t;&|()<>").find(line[pos]) == std::string_view::npos) {
-                        const char d = line[pos];
-                        named = true;
-                        if (d == '\'' || d == '"') {
-                            doc.quoted = true;
-                            const size_t close = std::min(line.find(d, pos + 1), line.size());
-                            doc.delimiter += line.substr(pos + 1, close - pos - 1);
-                            pos = std::min(close + 1, line.size());
-                        } else if (d == '\\' && pos + 1 < line.size()) {
-                            doc.quoted = true;
-                            doc.delimiter += line[pos + 1];
-                            pos += 2;
-                        } else {
-                            doc.delimiter += d;
-                            ++pos;
-                        }
-                    }
-                    if (named) pending.push_back(std::move(doc));
+                    if (auto doc = here_document(line, pos)) pending.push_back(std::move(*doc));
                 } else if (c == '&' && in_word && (word.ends_with('>') || word.ends_with('<'))) {
                     word += c;  // a redirection: 2>&1
                     ++pos;
