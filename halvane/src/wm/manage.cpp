@@ -218,9 +218,15 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     }
 
     std::pair<int16_t, int16_t> pos{0, 0};
+    TypeRoles roles = type_roles(*this, w);
     if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
         pos = frame_position(win_gravity(hints), {geom->x, geom->y, geom->width, geom->height, geom->border_width},
                              fs, in);
+        // A place the user gave is kept as given; one its program chose
+        // keeps the title bar on the work area, where it can be reached.
+        // Panels and desktop windows place themselves.
+        const bool by_user = hints && hints->position && hints->position->origin == icccm::SizeHints::Origin::User;
+        if (!restored && !by_user && !roles.dock && !roles.desktop) pos = onto_work_area(pos, fs, wa);
     } else {
         pos = place_new_window(fs.w, fs.h);
     }
@@ -264,7 +270,6 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     c.supports_ping = protocols.ping;
     c.accepts_input = accepts_input;
     c.grouping_type = grouping_type(*this, w);
-    TypeRoles roles = type_roles(*this, w);
     c.takes_focus = roles.takes_focus;
     c.desktop_type = roles.desktop;
     c.dock_type = roles.dock;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -282,6 +283,61 @@ TEST_F(ManageTest, AWindowMappedMaximizedSitsAtItsFrameExtentsWhateverItsGravity
         EXPECT_TRUE(wait_until(told_where_it_is)) << "restored: told " << told << (synthetic ? "" : " by the server");
         xcb_destroy_window(oc, w);
         xcb_flush(oc);
+    }
+}
+
+// A window placed where its program chose gets a frame that starts on the
+// work area, with the client inside it: Chromium's first window asks for
+// 10,10 with Static gravity, which would put half its title bar above the
+// screen, and here under a panel along the top. A place the user gave is
+// kept as given.
+TEST_F(ManageTest, AProgramPlacedWindowsFrameStartsOnTheWorkArea) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    map_panel(oc, 0, 0, 1280, 30, {0, 0, 30, 0, 0, 0, 0, 0, 0, 1279, 0, 0});
+    ASSERT_TRUE(wait_until([&] {
+        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+        return wa.size() >= 4 && wa[1] == 30;
+    })) << x->log_text();
+    constexpr uint32_t US_POSITION = 1, P_POSITION = 4, P_WIN_GRAVITY = 512;
+    struct Where {
+        int x, y;
+        bool operator==(const Where&) const = default;
+    };
+    const struct {
+        const char* name;
+        uint32_t position;  // the flag saying who chose it
+        uint32_t gravity;
+        // The frame's place from the frame's left and top extents.
+        std::function<Where(int left, int top)> frame;
+    } cases[] = {
+        {"program-static", P_POSITION, XCB_GRAVITY_STATIC, [](int left, int) { return Where{10 - left, 30}; }},
+        {"program-north-west", P_POSITION, XCB_GRAVITY_NORTH_WEST, [](int, int) { return Where{10, 30}; }},
+        {"user-static", US_POSITION, XCB_GRAVITY_STATIC, [](int left, int top) { return Where{10 - left, 10 - top}; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        xcb_window_t w = xcb_generate_id(oc);
+        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 10, 10, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        uint32_t hints[18] = {k.position | P_WIN_GRAVITY, 10, 10};
+        hints[17] = k.gravity;
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        set_name(oc, w, k.name);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        auto [client, frame] = framed(k.name);
+        ASSERT_EQ(client, w);
+        auto ext = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(ext.size(), 4u);
+        const Where want = k.frame(int(ext[0]), int(ext[2]));
+        auto f = geometry_of(conn(), frame);
+        ASSERT_TRUE(f);
+        EXPECT_EQ((Where{f->x, f->y}), want) << "frame at " << f->x << "," << f->y;
+        auto fit = fit_in_frame(conn(), w);
+        EXPECT_EQ(fit.first, fit.second) << "client " << fit.first << ", frame less its extents " << fit.second;
     }
 }
 

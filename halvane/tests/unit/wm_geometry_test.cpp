@@ -126,6 +126,28 @@ TEST(NewWindow, Placement) {
     EXPECT_FALSE(keeps_own_position(0, 0, false));
 }
 
+// A frame at a place its program chose is held on the work area: its
+// top-left corner inside, all of it where it fits.
+TEST(NewWindow, ProgramPlacedFrameKeptOnTheWorkArea) {
+    const Rect wa{0, 30, 1920, 1050};  // under a 30-pixel top panel
+    struct Case {
+        const char* name;
+        std::pair<int16_t, int16_t> at;
+        Size frame;
+        std::pair<int16_t, int16_t> want;
+    };
+    const Case cases[] = {
+        {"above the top edge", {9, -11}, {402, 322}, {9, 30}},
+        {"left of the left edge", {-40, 200}, {402, 322}, {0, 200}},
+        {"inside stays", {500, 400}, {402, 322}, {500, 400}},
+        {"past the right and bottom edges", {1800, 1000}, {402, 322}, {1518, 758}},
+        {"larger than the work area", {-5, 100}, {2000, 1200}, {0, 30}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(onto_work_area(c.at, c.frame, wa), c.want) << c.name;
+    // On a second monitor, its own work area.
+    EXPECT_EQ(onto_work_area({1925, -11}, {402, 322}, Rect{1920, 0, 1920, 1080}), (std::pair<int16_t, int16_t>{1925, 0}));
+}
+
 TEST(ConfigureRequest, ClampedToTheWorkArea) {
     Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
     FrameGeometry f{100, 50, 404, 324, 324, false};

@@ -81,6 +81,20 @@ bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position) {
     return gx != 0 || gy != 0 || us_or_p_position;
 }
 
+namespace {
+// A coordinate of something `size` long held within [lo, lo + extent): all of
+// it where it fits, else starting at lo.
+int32_t clamp_axis(int32_t v, int32_t lo, int32_t extent, int32_t size) {
+    if (v < lo) return lo;
+    return std::min(v, std::max(lo, lo + extent - size));
+}
+}  // namespace
+
+std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size frame, const Rect& wa) {
+    return {sat_cast<int16_t>(clamp_axis(pos.first, wa.x, wa.w, frame.w)),
+            sat_cast<int16_t>(clamp_axis(pos.second, wa.y, wa.h, frame.h))};
+}
+
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
                                              uint16_t w, uint16_t h) {
     if (policy == config::Placement::None) return {0, 0};
@@ -95,10 +109,6 @@ std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rec
         x = int32_t(m.x) + (int32_t(m.w) - int32_t(w)) / 2;
         y = int32_t(m.y) + (int32_t(m.h) - int32_t(h)) / 2;
     }
-    auto clamp_axis = [](int32_t v, int32_t lo, int32_t extent, int32_t size) {
-        if (v < lo) return lo;
-        return std::min(v, std::max(lo, lo + extent - size));
-    };
     x = clamp_axis(x, m.x, m.w, w);
     y = clamp_axis(y, m.y, m.h, h);
     return {sat_cast<int16_t>(x), sat_cast<int16_t>(y)};

@@ -71,6 +71,11 @@ Size fit_new_client(uint16_t gw, uint16_t gh, const Rect& work_area, const Inset
 // its hints say the position was asked for.
 bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position);
 
+// Where a new frame at a place its program chose (not the user) goes: onto
+// the work area, its top-left corner inside it, so that its title bar can be
+// reached, and all of it where it fits.
+std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size frame, const Rect& work_area);
+
 // Placement of a frame that does not position itself on monitor `m`. Cascade
 // advances `cascade_count` (wrapping).
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
