@@ -345,6 +345,12 @@ Result<void> Wm::manage_window(Window w, bool restored) {
 
 Result<void> Wm::handle_map_request(const x::MapRequestEvent& ev) {
     log::debug(TARGET, "map request for window 0x{:x}", ev.window);
+    // A minimized client maps its window to come back, as the ICCCM has it
+    // for leaving the Iconic state (a tray icon's "show" does it).
+    if (clients.contains(ev.window)) {
+        const Group* g = group_of_window(ev.window);
+        return g && g->iconified ? activate_window(ev.window) : Result<void>{};
+    }
     destroyed.forget(ev.window);  // the id names a live window again
     icccm::DockHints hints = icccm::dock_app_hints(*conn, ev.window);
     if (hints.starts_withdrawn) return swallow_dockapp(ev.window, hints.has_icon_window, hints.icon_window);

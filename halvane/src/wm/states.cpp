@@ -15,6 +15,13 @@ std::optional<FullscreenNow> fullscreen_now(const Group* g) {
     if (!g || !g->fullscreen) return std::nullopt;
     return FullscreenNow{g->fullscreen->mode, g->fullscreen->promoted};
 }
+
+// The group's client window while it is mapped, before a change that may
+// hide it.
+std::optional<Window> mapped_member(const Group& g) {
+    auto w = g.active_window();
+    return w && g.member_mapped(*w) ? w : std::nullopt;
+}
 }  // namespace
 
 // ---- Iconify, deiconify and show-desktop.
@@ -33,9 +40,15 @@ Result<void> Wm::iconify_group(Window w) {
         if (!groups.at(t).iconified) ids.push_back(t);
     for (GroupId id : ids) {
         Group& each = groups.at(id);
+        // The client is unmapped with its frame, as the ICCCM has it for the
+        // Iconic state: it learns it is minimized, and maps its window to
+        // come back. The frame goes first, so the client's unmap exposes
+        // nothing.
+        std::optional<Window> mapped = mapped_member(each);
         each.iconified = true;
-        // The members stay mapped inside the unmapped frame: no client unmaps.
         if (auto r = hide_frame(each.frame); !r) return r;
+        if (mapped)
+            if (auto r = unmap_member(*mapped); !r) return r;
         if (auto r = publish_iconic(id, true); !r) return r;
     }
     if (auto r = focus_fallback(); !r) return r;
@@ -55,7 +68,11 @@ Result<void> Wm::deiconify_group(GroupId id) {
         g.iconified = false;
         Window frame = g.frame;
         bool shown = group_is_shown(g);
+        std::optional<Window> client = mapped_member(g);
         if (auto r = publish_iconic(each, false); !r) return r;
+        // The client first, inside a frame not yet shown.
+        if (client)
+            if (auto r = conn->map_window(*client); !r) return r;
         if (shown && lock_permits_group(each))
             if (auto r = conn->map_window(frame); !r) return r;
         log::debug(TARGET, "group {} deiconified", each);
@@ -127,11 +144,15 @@ Result<void> Wm::set_show_desktop(bool on) {
     showing_desktop = on;
     std::vector<GroupId> changed;
     std::vector<FrameShown> frames;
+    // Their clients, unmapped after the frames and mapped before them, so
+    // that none of it exposes anything.
+    std::vector<Window> members;
     if (on) {
         show_desktop_focus = focused;
         show_desktop_groups.clear();
         for (const auto& [id, w] : shown_group_tabs()) {
             Group& g = groups.at(id);
+            if (auto m = mapped_member(g)) members.push_back(*m);
             g.iconified = true;
             show_desktop_groups.push_back(id);
             frames.push_back({g.frame, false});
@@ -143,14 +164,20 @@ Result<void> Wm::set_show_desktop(bool on) {
             if (it == groups.end() || !it->second.iconified) continue;
             it->second.iconified = false;
             changed.push_back(id);
+            if (auto m = mapped_member(it->second)) members.push_back(*m);
             if (group_is_shown(it->second) && lock_permits_group(id)) frames.push_back({it->second.frame, true});
         }
+        for (Window m : members)
+            if (auto r = conn->map_window(m); !r) return r;
     }
     std::optional<x::Reply<x::TreeReply>> tree;
     if (!frames.empty()) {
         tree = conn->query_tree(root);
         if (auto r = show_and_hide_frames(frames, *tree); !r) return r;
     }
+    if (on)
+        for (Window m : members)
+            if (auto r = unmap_member(m); !r) return r;
     for (GroupId id : changed) {
         if (auto r = publish_iconic(id, on); !r) return r;
         log::debug(TARGET, "group {} {}", id, on ? "iconified" : "deiconified");
@@ -263,6 +290,7 @@ Result<void> Wm::toggle_shade(Window w) {
         if (!g) return {};
     }
     std::optional<Window> active = g->active_window();
+    std::optional<Window> was_mapped = mapped_member(*g);
     if (shading) {
         g->shaded = true;
         g->unshaded_height = g->height;
@@ -274,13 +302,12 @@ Result<void> Wm::toggle_shade(Window w) {
     x::WindowChanges ch;
     ch.height = g->height;
     if (auto r = conn->configure_window(g->frame, ch); !r) return r;
-    if (active) {
-        if (shading) {
-            if (auto c = clients.find(*active); c != clients.end()) ++c->second.ignore_unmaps;
-            if (auto r = conn->unmap_window(*active); !r) return r;
-        } else {
-            if (auto r = conn->map_window(*active); !r) return r;
-        }
+    // A minimized group's client stays unmapped either way.
+    std::optional<Window> mapped = mapped_member(*g);
+    if (was_mapped && !mapped) {
+        if (auto r = unmap_member(*was_mapped); !r) return r;
+    } else if (mapped && !was_mapped) {
+        if (auto r = conn->map_window(*mapped); !r) return r;
     }
     if (auto r = write_net_wm_state(id); !r) return r;
     bool focused_here = focused && group_id_of(*focused) == id;
@@ -374,7 +401,8 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     if (auto r = place_members(*this, now, client_area(now.width, now.height, frame_insets(config, now.decor))); !r)
         return r;
     if (is_fullscreen) {
-        if (active)
+        // Unshaded by it; a minimized group's client stays unmapped.
+        if (active && now.member_mapped(*active))
             if (auto r = conn->map_window(*active); !r) return r;
         if (cover)
             if (auto r = restack_frame(frame, StackMode::Above); !r) return r;

@@ -102,7 +102,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     int16_t fx = 0, fy = 0;
     auto git = groups.find(client.group);
     std::optional<Window> next_shown;
-    bool shaded = false;
+    bool maps_next = false;
     bool group_gone = false;
     if (git != groups.end()) {
         Group& g = git->second;
@@ -116,7 +116,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         group::remove_member(g.windows, g.active, w);
         if (!g.windows.empty()) {
             next_shown = g.active_window();
-            shaded = g.shaded;
+            maps_next = next_shown && g.member_mapped(*next_shown);
         } else {
             erase_group(*this, client.group);
             group_gone = true;
@@ -140,8 +140,9 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     }
 
     if (next_shown) {
-        // A shaded frame shows no client: unshading maps the active tab.
-        if (!shaded)
+        // A shaded frame shows no client, nor a minimized one: unshading or
+        // restoring maps the active tab.
+        if (maps_next)
             if (auto r = conn->map_window(*next_shown); !r) return r;
         if (had_focus) {
             if (auto r = focus_window(*next_shown); !r) return r;
@@ -199,13 +200,13 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
     } else if (ev.synthetic && managed) {
         // A withdrawal shows only as the synthetic unmap the client sends to
         // the root when its own unmap found the window unmapped: a tab kept
-        // hidden, the active one of a shaded group, or one withdrawn before
-        // the manager mapped it (had the client's unmap come later, its real
-        // UnmapNotify, queued first, would have ended the management). The
-        // manager mapped that one itself: unmapped again, it goes back as its
-        // client left it.
+        // hidden, the active one of a shaded or minimized group, or one
+        // withdrawn before the manager mapped it (had the client's unmap come
+        // later, its real UnmapNotify, queued first, would have ended the
+        // management). The manager mapped that one itself: unmapped again, it
+        // goes back as its client left it.
         const Group* g = group_of_window(w);
-        if (g && g->active_window() == w && !g->shaded) {
+        if (g && g->member_mapped(w)) {
             if (auto r = conn->unmap_window(w); !r) return r;
             ++unmanaged_unmaps[w];
         }

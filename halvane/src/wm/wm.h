@@ -489,6 +489,8 @@ struct Wm {
     Result<void> merge_window_into(Window a, Window b);
     Result<void> merge_group_into(Window source, Window target);
     Result<void> detach_window(Window w);
+    // Unmaps a mapped member's own window: its UnmapNotify is no withdrawal.
+    Result<void> unmap_member(Window w);
     // The member whose tab holds a point in frame coordinates.
     std::optional<Window> tab_at(Window member, int16_t x, int16_t y) const;
     // The top-most shown group whose frame holds a point of the root.

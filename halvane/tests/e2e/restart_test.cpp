@@ -271,6 +271,66 @@ TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
     }
 }
 
+// A minimized window stays minimized as the screen changes hands: handed
+// back on the root marked Iconic and hidden, which is what the next manager
+// reads, and adopted minimized, its client unmapped (Tk says "iconic"), by a
+// restart in place, by a new instance after a signal, and by one that
+// replaces the running one. Each time its program restores it by mapping it.
+TEST_F(RestartTest, AMinimizedWindowStaysMinimizedAcrossManagersAndItsProgramRestoresIt) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    TkWindow tk(*x, "tk-handed-on", "300x200+300+200");
+    const xcb_window_t w = framed("tk-handed-on").first;
+    ASSERT_NE(w, 0u);
+    const xcb_atom_t hidden = intern_atom(conn(), "_NET_WM_STATE_HIDDEN");
+    auto marked_hidden = [&] {
+        auto v = property_u32(conn(), w, "_NET_WM_STATE");
+        return std::find(v.begin(), v.end(), hidden) != v.end();
+    };
+    auto wm_state = [&] {
+        auto v = property_u32(conn(), w, "WM_STATE");
+        return v.empty() ? 0u : v[0];
+    };
+    enum class Road { Restart, Signal, Replace };
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {{"restart in place", Road::Restart}, {"signal, then a new instance", Road::Signal},
+                 {"--replace", Road::Replace}};
+    for (const auto& k : roads) {
+        SCOPED_TRACE(k.name);
+        tk.tcl("wm iconify .");
+        ASSERT_TRUE(wait_until([&] { return wm_state() == 3 && unmapped(conn(), w) && tk.state() == "iconic"; }))
+            << "Tk says " << tk.state() << "\n" << x->log_text();
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        switch (k.road) {
+        case Road::Restart: run_ok({"xdotool", "key", "super+shift+r"}); break;
+        case Road::Signal:
+            wm->signal(SIGTERM);
+            ASSERT_EQ(wm->wait(), 0) << x->log_text();
+            // What the next manager, whichever it is, finds.
+            EXPECT_TRUE(wait_until([&] { return parent_of(conn(), w) == root(); }));
+            EXPECT_EQ(wm_state(), 3u);
+            EXPECT_TRUE(marked_hidden());
+            wm = &x->start_wm();
+            break;
+        case Road::Replace: wm = &x->start_wm({"--replace"}); break;
+        }
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1));
+        EXPECT_TRUE(wait_until([&] {
+            auto frame = parent_of(conn(), w);
+            return frame && *frame != root() && !viewable(conn(), *frame) && unmapped(conn(), w) && wm_state() == 3 &&
+                   marked_hidden() && tk.state() == "iconic";
+        })) << "Tk says " << tk.state() << "\n" << x->log_text();
+
+        tk.tcl("wm deiconify .");
+        EXPECT_TRUE(wait_until([&] {
+            return viewable(conn(), w) && wm_state() == 1 && !marked_hidden() && active_window() == w &&
+                   tk.state() == "normal";
+        })) << "Tk says " << tk.state() << "\n" << x->log_text();
+    }
+}
+
 // Asked to end by a signal (the session ends, a user's kill), the manager
 // hands every window back as a restart does: the next one to start frames
 // each where it was and in its states, and each still returns to its size.

@@ -781,6 +781,135 @@ TEST_F(StatesTest, MinimizedWindowWithdrawnAndMappedAgainIsShownNotHidden) {
     EXPECT_TRUE(viewable(conn(), new_frame));
 }
 
+// A program restores its own minimized window by mapping it, as the ICCCM
+// has it: minimized, however that came about, its window is unmapped (Tk's
+// `wm state` says "iconic"); mapped by its program (Tk's `wm deiconify`, a
+// tray icon's "show"), it is shown and active again.
+TEST_F(StatesTest, AProgramRestoresItsOwnMinimizedWindowByMappingIt) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+n\" = \"minimize\"\n");
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    enum class By { Tk, Key, Message };
+    const struct {
+        const char* name;
+        bool tk;      // a Tk window, else one of the test's own
+        By minimize;  // restored by its own program
+    } cases[] = {
+        {"tk-iconify", true, By::Tk},
+        {"tk-by-key", true, By::Key},
+        {"own-by-message", false, By::Message},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::optional<TkWindow> tk;
+        if (k.tk) {
+            tk.emplace(*x, k.name, "300x200+200+200");
+        } else {
+            xcb_window_t w = xcb_generate_id(oc);
+            xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 200, 200, 300, 200, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            set_name(oc, w, k.name);
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+        }
+        auto [w, frame] = framed(k.name);
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(wait_until([&] { return active_window() == w; })) << x->log_text();
+        switch (k.minimize) {
+        case By::Tk: tk->tcl("wm iconify ."); break;
+        case By::Key: run_ok({"xdotool", "key", "super+n"}); break;
+        case By::Message: run_ok({"xdotool", "windowminimize", std::to_string(w)}); break;
+        }
+        ASSERT_TRUE(wait_until([&] {
+            return wm_state(w) == 3 && !viewable(conn(), frame) && unmapped(conn(), w) &&
+                   (!tk || tk->state() == "iconic");
+        })) << "client " << (unmapped(conn(), w) ? "unmapped" : "mapped")
+            << (tk ? ", Tk says " + tk->state() : "") << "\n" << x->log_text();
+
+        if (tk) {
+            tk->tcl("wm deiconify .");
+        } else {
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+        }
+        EXPECT_TRUE(wait_until([&] {
+            return wm_state(w) == 1 && viewable(conn(), w) && active_window() == w && !has_state(w, "_NET_WM_STATE_HIDDEN") &&
+                   (!tk || tk->state() == "normal");
+        })) << (tk ? "Tk says " + tk->state() : "") << "\n" << x->log_text();
+        EXPECT_EQ(parent_of(conn(), w), frame);
+    }
+}
+
+// A minimized group of two tabs has both clients unmapped, the shown one by
+// the manager and the hidden one already, and neither unmap is taken for a
+// withdrawal: through show-desktop and a desktop switch it stays minimized
+// and managed. The hidden tab mapping itself brings the group back showing
+// it, and each tab still withdraws as it would have.
+TEST_F(StatesTest, AMinimizedGroupOfTabsStaysWholeAndAHiddenTabRestoresIt) {
+    start_wm("auto-group = \"same-class\"\n");
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    std::vector<xcb_window_t> tabs;
+    for (const char* name : {"pair-one", "pair-two"}) {
+        xcb_window_t w = xcb_generate_id(oc);
+        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 200, 200, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        set_name(oc, w, name);
+        const char cls[] = "pair\0Pair";
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        ASSERT_NE(framed(name).second, 0u);
+        tabs.push_back(w);
+    }
+    const xcb_window_t one = tabs[0], two = tabs[1];
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), one) == parent_of(conn(), two); })) << x->log_text();
+    const xcb_window_t frame = *parent_of(conn(), two);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), two) && unmapped(conn(), one); }));
+
+    auto minimized = [&] {
+        auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+        return std::all_of(tabs.begin(), tabs.end(), [&](xcb_window_t w) {
+            return wm_state(w) == 3 && unmapped(conn(), w) && parent_of(conn(), w) == frame &&
+                   std::find(listed.begin(), listed.end(), w) != listed.end();
+        }) && !viewable(conn(), frame);
+    };
+    run_ok({"xdotool", "windowminimize", std::to_string(two)});
+    EXPECT_TRUE(wait_until(minimized)) << x->log_text();
+    for (const char* step : {"-k on", "-k off", "-s 1", "-s 0"}) {
+        SCOPED_TRACE(step);
+        std::istringstream words(step);
+        std::vector<std::string> argv{"wmctrl"};
+        for (std::string word; words >> word;) argv.push_back(word);
+        run_ok(argv);
+        handled_by_wm(conn());
+        EXPECT_TRUE(minimized()) << x->log_text();
+    }
+
+    xcb_map_window(oc, one);
+    xcb_flush(oc);
+    EXPECT_TRUE(wait_until([&] {
+        return viewable(conn(), one) && unmapped(conn(), two) && active_window() == one && wm_state(one) == 1 &&
+               wm_state(two) == 1;
+    })) << x->log_text();
+
+    // The hidden tab withdraws the ICCCM way; the shown one needs no more
+    // than its unmap.
+    xcb_unmap_window(oc, two);
+    xcb_unmap_notify_event_t ev{};
+    ev.response_type = XCB_UNMAP_NOTIFY;
+    ev.event = root();
+    ev.window = two;
+    xcb_send_event(oc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(oc);
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), two) == root() && wm_state(two) == 0; })) << x->log_text();
+    xcb_unmap_window(oc, one);
+    xcb_flush(oc);
+    EXPECT_TRUE(wait_until([&] { return parent_of(conn(), one) == root() && wm_state(one) == 0; })) << x->log_text();
+}
+
 // A title bar row of 7680 pixels is 30 KB: the whole bar is far more than a
 // request may carry without BIG-REQUESTS.
 class WideScreenTest : public StatesTest {

@@ -40,26 +40,31 @@ protected:
     void bottom_panel() { wm->struts = {{40, 0, 1920, strut_side::BOTTOM}}; }
 };
 
-TEST_F(WmStatesTest, IconifyUnmapsTheFrameAndMarksEveryMemberIconic) {
+TEST_F(WmStatesTest, IconifyUnmapsTheFrameAndItsClientAndMarksEveryMemberIconic) {
     x::Window a = managed();
     x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
     ASSERT_TRUE(wm->merge_window_into(b, a));
     GroupId id = *wm->group_id_of(a);
     x::Window frame = frame_of(a);
-    uint32_t ignored_before = wm->clients.at(a).ignore_unmaps + wm->clients.at(b).ignore_unmaps;
+    ASSERT_EQ(group_of(a).active_window(), b);
+    uint32_t ignored_a = wm->clients.at(a).ignore_unmaps, ignored_b = wm->clients.at(b).ignore_unmaps;
     fake->clear_log();
     ASSERT_TRUE(wm->iconify_group(a));
     EXPECT_TRUE(group_of(a).iconified);
+    // The frame, then the client shown in it; the hidden tab is unmapped
+    // already.
     EXPECT_TRUE(in_order(fake->requests(), {
         "UnmapWindow " + hex(frame),
+        "UnmapWindow " + hex(b),
         "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace " + hex(b) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_HIDDEN]",
         "ChangeProperty Replace " + hex(b) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_HIDDEN]",
     }));
-    // The members stay mapped inside the frame: nothing of theirs is unmapped.
-    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 1u);
-    EXPECT_EQ(wm->clients.at(a).ignore_unmaps + wm->clients.at(b).ignore_unmaps, ignored_before);
+    EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 2u);
+    // Its unmap is the manager's: counted, so it ends nothing.
+    EXPECT_EQ(wm->clients.at(b).ignore_unmaps, ignored_b + 1);
+    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, ignored_a);
     EXPECT_TRUE(logged(fmt::format("group {} iconified", id)));
 
     // Again, or for a window nobody manages: nothing at all.
@@ -70,13 +75,15 @@ TEST_F(WmStatesTest, IconifyUnmapsTheFrameAndMarksEveryMemberIconic) {
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_TRUE(log_lines.empty());
 
-    // Restoring marks them Normal, drops the hidden state and maps the frame.
+    // Restoring marks them Normal, drops the hidden state and maps the
+    // client shown, then the frame.
     ASSERT_TRUE(wm->deiconify_group(id));
     EXPECT_FALSE(group_of(a).iconified);
     EXPECT_EQ(wm_state(a), 1u);
     EXPECT_EQ(wm_state(b), 1u);
     EXPECT_EQ(net_wm_state(a), "");
-    EXPECT_TRUE(in_order(fake->requests(), {"MapWindow " + hex(frame)}));
+    EXPECT_TRUE(in_order(fake->requests(), {"MapWindow " + hex(b), "MapWindow " + hex(frame)}));
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 2u);
     EXPECT_TRUE(logged(fmt::format("group {} deiconified", id)));
 }
 
@@ -99,7 +106,9 @@ TEST_F(WmStatesTest, DeiconifyOnAHiddenDesktopLeavesTheFrameUnmapped) {
     fake->clear_log();
     ASSERT_TRUE(wm->deiconify_group(id));
     EXPECT_EQ(wm_state(a), 1u);
-    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 0u);
+    // Its client is mapped in the frame, as on any desktop not shown.
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow " + hex(frame_of(a))), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow " + hex(a)), 1u);
 }
 
 TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
@@ -117,12 +126,13 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
     EXPECT_TRUE(wm->showing_desktop);
     EXPECT_TRUE(group_of(a).iconified && group_of(c).iconified);
     EXPECT_EQ(wm->show_desktop_groups, (std::vector<GroupId>{*wm->group_id_of(a), *wm->group_id_of(c)}));
-    // Hidden together from the bottom up before any state is written; the
-    // focus settles once, on the one stacking order.
+    // Hidden together from the bottom up, then their clients, before any
+    // state is written; the focus settles once, on the one stacking order.
     EXPECT_TRUE(in_order(fake->requests(), {
         "QueryTree 0x100",
         "UnmapWindow " + hex(frame_of(c)),
         "UnmapWindow " + hex(frame_of(a)),
+        "UnmapWindow " + hex(a),
         "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace " + hex(c) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [1]",
@@ -140,14 +150,16 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
     EXPECT_FALSE(group_of(c).iconified);
     EXPECT_TRUE(group_of(b).iconified);
     EXPECT_TRUE(wm->show_desktop_groups.empty());
-    // Shown together from the top down, before the states are written.
+    // Their clients first, then the frames together from the top down,
+    // before the states are written.
     EXPECT_TRUE(in_order(fake->requests(), {
+        "MapWindow " + hex(a),
         "MapWindow " + hex(frame_of(a)),
         "MapWindow " + hex(frame_of(c)),
         "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [1, 0]",
         "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [0]",
     }));
-    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 2u);
+    EXPECT_EQ(count_prefix(fake->requests(), "MapWindow"), 4u);
 }
 
 TEST_F(WmStatesTest, MaximizeFillsTheWorkAreaRefitsAndRestoresTheFirstGeometry) {

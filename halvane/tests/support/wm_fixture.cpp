@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace halvane::e2e {
@@ -29,6 +30,47 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
     free(r);
     return ok;
 }
+
+bool unmapped(xcb_connection_t* c, xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    bool ok = r && r->map_state == XCB_MAP_STATE_UNMAPPED;
+    free(r);
+    return ok;
+}
+
+TkWindow::TkWindow(XSession& x, std::string_view title, std::string_view geometry) {
+    const fs::path dir = x.root() / ("tk-" + std::string(title));
+    commands_ = dir / "commands";
+    state_ = dir / "state";
+    write_file(commands_, "");
+    // Only whole lines are run; the state file is replaced, never half written.
+    write_file(dir / "tk.py", R"py(import os, sys, tkinter
+title, geometry, commands, state = sys.argv[1:5]
+root = tkinter.Tk()
+root.title(title)
+root.geometry(geometry)
+done = 0
+def poll():
+    global done
+    root.after(20, poll)
+    with open(commands) as f:
+        lines = f.read().split("\n")[:-1]
+    while done < len(lines):
+        done += 1
+        root.tk.eval(lines[done - 1])
+    with open(state + ".new", "w") as f:
+        f.write(root.wm_state())
+    os.replace(state + ".new", state)
+poll()
+root.mainloop()
+)py");
+    x.start({"/usr/bin/python3", (dir / "tk.py").string(), std::string(title), std::string(geometry),
+             commands_.string(), state_.string()});
+}
+
+void TkWindow::tcl(std::string_view command) { std::ofstream(commands_, std::ios::app) << command << '\n'; }
+
+std::string TkWindow::state() const { return read_file(state_); }
 
 std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_window_t w) {
     auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);

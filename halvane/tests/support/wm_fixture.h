@@ -20,6 +20,8 @@ xcb_window_t root_of(xcb_connection_t* c);
 std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w);
 bool exists(xcb_connection_t* c, xcb_window_t w);
 bool viewable(xcb_connection_t* c, xcb_window_t w);
+// Unmapped itself, not only hidden with an unmapped parent.
+bool unmapped(xcb_connection_t* c, xcb_window_t w);
 // Position (relative to the parent) and size; none once the window is gone.
 std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_window_t w);
 // The 24-bit colour of one pixel of a window; none when it cannot be read.
@@ -55,6 +57,19 @@ std::vector<Popup> shown_popups(xcb_connection_t* c);
 // manager least of all, holds it.
 bool pointer_free(xcb_connection_t* c);
 bool keyboard_free(xcb_connection_t* c);
+
+// A Tk toplevel of python3-tk, run by Debian's /usr/bin/python3 (the python3
+// on PATH may have no Tk) and driven through files: each line added with
+// tcl() is run as a Tcl command, and state() is what Tk's `wm state .` says.
+class TkWindow {
+public:
+    TkWindow(XSession& x, std::string_view title, std::string_view geometry);
+    void tcl(std::string_view command);
+    std::string state() const;  // "normal", "iconic", ...; empty before Tk runs
+
+private:
+    fs::path commands_, state_;
+};
 
 class WmTest : public XvfbTest {
 protected:

@@ -73,6 +73,11 @@ struct Group {
     std::optional<x::Window> active_window() const {
         return active < windows.size() ? std::optional(windows[active]) : std::nullopt;
     }
+
+    // Whether a member's own window is mapped: the active tab of a group
+    // neither shaded nor minimized (a minimized client is unmapped, as the
+    // ICCCM has it for the Iconic state). Only such a window reports an unmap.
+    bool member_mapped(x::Window w) const { return !shaded && !iconified && active_window() == w; }
 };
 
 }  // namespace halvane::wm

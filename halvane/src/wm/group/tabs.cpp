@@ -3,10 +3,11 @@
 // group of its own, and the tab and frame hit tests (the list rules are in
 // model/tabs.h).
 //
-// A member is mapped exactly when it is the active tab of a group that is not
-// shaded. Each operation keeps that, so it knows which windows really are
-// mapped: only those produce an UnmapNotify when unmapped or reparented, and
-// only for those is one counted as self-caused.
+// A member is mapped exactly when it is the active tab of a group neither
+// shaded nor minimized (Group::member_mapped). Each operation keeps that, so
+// it knows which windows really are mapped: only those produce an UnmapNotify
+// when unmapped or reparented, and only for those is one counted as
+// self-caused.
 #include "ewmh.h"
 #include "log.h"
 #include "wm/model/tabs.h"
@@ -16,8 +17,6 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::group";
-
-bool shows(const Group& g, Window w) { return !g.shaded && g.active_window() == w; }
 
 void count_self_unmap(Wm& wm, Window w) {
     if (auto c = wm.clients.find(w); c != wm.clients.end()) ++c->second.ignore_unmaps;
@@ -31,23 +30,29 @@ Result<void> resize_client(x::Conn& conn, Window w, Size s) {
 }
 }  // namespace
 
+Result<void> Wm::unmap_member(Window w) {
+    count_self_unmap(*this, w);
+    return conn->unmap_window(w);
+}
+
 Result<void> Wm::select_tab(GroupId id, size_t index) {
     auto it = groups.find(id);
     if (it == groups.end() || index >= it->second.windows.size() || index == it->second.active) return {};
     Group& g = it->second;
     std::optional<Window> old = g.active_window();
-    bool old_mapped = old && shows(g, *old);
+    bool old_mapped = old && g.member_mapped(*old);
     g.active = index;
     Window shown = g.windows[index];
-    bool shaded = g.shaded;
-    Size c = client_area(g.width, shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
+    bool show = g.member_mapped(shown);
+    Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
     if (old) {
         if (old_mapped) count_self_unmap(*this, *old);
         if (auto r = conn->unmap_window(*old); !r) return r;
     }
     if (auto r = resize_client(*conn, shown, c); !r) return r;
-    // A shaded frame shows no client; unshading maps the active tab.
-    if (!shaded)
+    // A shaded frame shows no client, nor a minimized one: unshading or
+    // restoring maps the active tab.
+    if (show)
         if (auto r = conn->map_window(shown); !r) return r;
     return focus_window(shown);
 }
@@ -97,7 +102,8 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     Insets in = frame_insets(config, tit->second.decor);
     Size c = client_area(tit->second.width, tit->second.height, in);
     Window t_frame = tit->second.frame;
-    bool t_shaded = tit->second.shaded;
+    // A shaded or minimized target shows no client.
+    bool t_hides = tit->second.shaded || tit->second.iconified;
 
     auto sit = groups.find(s);
     std::optional<Window> s_frame;
@@ -105,7 +111,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (sit != groups.end()) {
         Group& sg = sit->second;
         s_frame = sg.frame;
-        a_mapped = shows(sg, a);
+        a_mapped = sg.member_mapped(a);
         group::remove_member(sg.windows, sg.active, a);
     }
     // Reparenting a mapped window unmaps it; a hidden tab reports nothing,
@@ -115,8 +121,8 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
 
     if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     if (auto r = resize_client(*conn, a, c); !r) return r;
-    // Reparenting maps a mapped window again, which a shaded target hides.
-    if (a_mapped && t_shaded) {
+    // Reparenting maps a mapped window again, which such a target hides.
+    if (a_mapped && t_hides) {
         ++ac->second.ignore_unmaps;
         if (auto r = conn->unmap_window(a); !r) return r;
     }
@@ -125,9 +131,8 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (sit != groups.end()) {
         if (!sit->second.windows.empty()) {
             s_remains = true;
-            bool s_shaded = sit->second.shaded;
             if (auto w = sit->second.active_window()) {
-                if (!s_shaded)
+                if (sit->second.member_mapped(*w))
                     if (auto r = conn->map_window(*w); !r) return r;
                 if (auto r = redraw_group_frame(*w); !r) return r;
             }
@@ -179,11 +184,11 @@ Result<void> Wm::detach_window(Window w) {
     Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
     int16_t gx = g.x, gy = g.y;
     uint32_t desktop = g.desktop;
-    bool w_mapped = shows(g, w);
+    bool w_mapped = g.member_mapped(w);
 
     group::remove_member(g.windows, g.active, w);
     if (auto shown = g.active_window()) {
-        if (!g.shaded)
+        if (g.member_mapped(*shown))
             if (auto r = conn->map_window(*shown); !r) return r;
         if (auto r = redraw_group_frame(*shown); !r) return r;
     }
