@@ -134,7 +134,10 @@ Result<void> Wm::hand_back_windows() {
         fch.x = to.x;
         fch.y = to.y;
         if (auto r = conn->configure_window(g.frame, fch); !r) return r;
-        // Show-desktop ends with this manager: what it minimized is not.
+        // Show-desktop ends with this manager: what it minimized is not. A
+        // window minimized otherwise keeps WM_STATE Iconic and
+        // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next
+        // manager minimizes it again from them.
         bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
         for (size_t i = 0; i < g.windows.size(); ++i) {
             const Window m = g.windows[i];
