@@ -124,6 +124,11 @@ std::optional<Window> Wm::managed_client_of(Window w) const {
     return std::nullopt;
 }
 
+bool part_of_desktop(const Wm& wm, Window w) {
+    auto c = wm.clients.find(w);
+    return c != wm.clients.end() && (c->second.dock_type || c->second.desktop_type);
+}
+
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame) {
     auto it = wm.frames.find(frame);
     if (it == wm.frames.end()) return std::nullopt;

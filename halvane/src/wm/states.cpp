@@ -90,13 +90,6 @@ Result<void> Wm::publish_iconic(GroupId id, bool iconic) {
 }
 
 namespace {
-// Panels and desktop windows are part of the desktop shown: the panel's own
-// button must still be there to show the windows again.
-bool part_of_desktop(const Wm& wm, Window w) {
-    auto c = wm.clients.find(w);
-    return c != wm.clients.end() && (c->second.dock_type || c->second.desktop_type);
-}
-
 Result<void> publish_showing_desktop(Wm& wm) {
     const uint32_t v = wm.showing_desktop ? 1 : 0;
     return wm.conn->change_property32(x::PropMode::Replace, wm.root, wm.atoms.NET_SHOWING_DESKTOP, x::atom::CARDINAL,
@@ -109,6 +102,7 @@ std::vector<std::pair<GroupId, Window>> Wm::shown_group_tabs() const {
     for (const auto& [id, g] : groups) {
         if (g.iconified || !group_is_shown(g)) continue;
         auto w = g.active_window();
+        // The panel's own button must still be there to show the windows again.
         if (!w || part_of_desktop(*this, *w)) continue;
         out.emplace_back(id, *w);
     }

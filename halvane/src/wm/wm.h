@@ -780,6 +780,9 @@ bool struts_ignored(const Wm& wm, Window w);
 // The facts the published desktop count, desktop cycling and the pager read
 // (workspace/desktops.cpp).
 config::DesktopFacts facts_of(const Wm& wm);
+// Panels and desktop windows (typed DOCK or DESKTOP): part of the desktop
+// shown, and put in place by their own clients (clients.cpp).
+bool part_of_desktop(const Wm& wm, Window w);
 // Which group a frame window belongs to (clients.cpp).
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // Whether a window's _NET_WM_WINDOW_TYPE lets it take part in automatic

@@ -2,7 +2,8 @@
 // between them, sticky windows stay on every desktop; and, under Xorg with two
 // dummy outputs, a second output's desktops switch on their own, fold into the
 // primary set when the output goes and unfold when it returns, and without a
-// set of its own every window on an output that goes comes onto the one left.
+// set of its own every window on an output that goes comes onto the one left;
+// panels and desktop windows stay where their clients put them.
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -564,6 +565,109 @@ TEST_F(TwoOutputsTest, AnEdgeDragOnTheSecondOutputStaysOnIt) {
     EXPECT_EQ(map_state(frame_a), "IsViewable") << "DUMMY0 still shows its desktop";
     EXPECT_TRUE(pointer_free(conn())) << "the drag let the pointer go";
 }
+
+// polybar keeps a bar at the top of each monitor named in the case
+// (monitor-strict), and each monitor has a desktop window of the test's own
+// covering it, as a file manager draws the desktop. Their clients put them
+// there: DUMMY1 going and coming back leaves them where they are, and a
+// panel's strut counts only while it lies on a monitor.
+struct PanelCase {
+    const char* name;
+    const char* config;
+    std::vector<std::string> bars;  // the outputs with a bar
+};
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+class PanelsTest : public TwoOutputsTest, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelsTest, PanelsAndDesktopWindowsStayWhereTheirClientsPutThem) {
+    const PanelCase& k = GetParam();
+    start_wm(k.config);
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    auto place = [&](xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+    };
+    auto overlaps = [](const Place& a, const Place& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const fs::path ini = x->home() / "polybar.ini";
+    std::string bars;
+    for (const std::string& out : k.bars)
+        bars += "[bar/" + out + "]\nmonitor = " + out + "\nmonitor-strict = true\nheight = 30\nmodules-center = hello\n";
+    write_file(ini, bars + "[module/hello]\ntype = custom/text\ncontent = hello\n");
+    struct Placed {
+        std::string name;
+        Place want;
+        xcb_window_t frame = 0;
+    };
+    std::vector<Placed> placed;
+    // The desktop windows come first, while no strut limits a new window.
+    auto own = x->connect();
+    for (int left : {0, 1920}) {
+        const std::string name = "desktop-at-" + std::to_string(left);
+        placed.push_back({name, Place{left, 0, 1920, 1080},
+                          framed_own(own.get(), name, int16_t(left), 0, 1920, 1080, "_NET_WM_WINDOW_TYPE",
+                                     "_NET_WM_WINDOW_TYPE_DESKTOP")
+                              .second});
+    }
+    for (const std::string& out : k.bars) {
+        x->start({"polybar", "-c", ini.string(), out});
+        placed.push_back({"polybar-" + out + "_" + out, Place{out == "DUMMY0" ? 0 : 1920, 0, 1920, 30}});
+        placed.back().frame = framed(placed.back().name).second;
+    }
+    for (const Placed& p : placed) {
+        ASSERT_NE(p.frame, 0u) << p.name << "\n" << x->log_text();
+        ASSERT_TRUE(wait_until([&] { return place(p.frame) == p.want; })) << p.name << ": " << place(p.frame);
+    }
+    const bool left_bar = std::ranges::find(k.bars, "DUMMY0") != k.bars.end();
+    const int top = left_bar ? 30 : 0;
+    auto [w, frame] = framed_xterm("left-max", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    wmctrl({"-r", "left-max", "-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, top, 1920, 1080 - top); }))
+        << place(frame);
+
+    // DUMMY1 goes: what its clients put there stays there, and its bar's
+    // strut, now on no monitor, reserves nothing on DUMMY0.
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080})) << x->log_text();
+    handled_by_wm(conn());
+    for (const Placed& p : placed) EXPECT_EQ(place(p.frame), p.want) << p.name << "\n" << x->log_text();
+    const std::vector<uint32_t> left_area{0, uint32_t(top), 1920, uint32_t(1080 - top)};
+    EXPECT_TRUE(wait_until([&] {
+        auto area = property_u32(conn(), root(), "_NET_WORKAREA");
+        return area.size() >= 4 && std::vector<uint32_t>(area.begin(), area.begin() + 4) == left_area;
+    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), w, frame, 0, top, 1920, 1080 - top); }))
+        << place(frame);
+    for (const Placed& p : placed) {
+        if (p.want.h == 30) EXPECT_FALSE(overlaps(place(frame), place(p.frame))) << "under " << p.name;
+    }
+
+    // DUMMY1 is back: so are its bar and its desktop window, and the bar's
+    // strut makes room on it.
+    second_output(true);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    handled_by_wm(conn());
+    for (const Placed& p : placed) {
+        EXPECT_EQ(place(p.frame), p.want) << p.name;
+        EXPECT_TRUE(wait_until([&] { return viewable(conn(), p.frame); })) << p.name;
+    }
+    auto [r, frame_r] = framed_xterm("right-max", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame_r, 0u);
+    wmctrl({"-r", "right-max", "-b", "add,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(wait_until([&] { return fills_in_steps(conn(), r, frame_r, 1920, 30, 1920, 1050); }))
+        << place(frame_r) << "\n" << x->log_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, PanelsTest,
+    ::testing::Values(PanelCase{"OnEachMonitor", "", {"DUMMY0", "DUMMY1"}},
+                      PanelCase{"OnTheSecondOnlyWithItsOwnDesktops",
+                                "[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n",
+                                {"DUMMY1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvane::e2e

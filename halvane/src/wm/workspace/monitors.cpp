@@ -152,20 +152,28 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
     // back those now past its edge, and those of a monitor that went, in any
     // state and on any desktop, come onto one left;
     // those of a set that folds or unfolds move with it below.
+    // Panels and desktop windows are put on a monitor by their own clients,
+    // which follow the monitors themselves: they stay where they are.
+    auto placed_by_client = [&](const Group& g) {
+        auto w = g.active_window();
+        return w && part_of_desktop(*this, *w);
+    };
     auto before = monitor_areas(previous, blocks), now = monitor_areas(*this);
     std::vector<std::pair<GroupId, std::pair<Rect, Rect>>> carried;
     for (const auto& [id, g] : groups) {
+        if (placed_by_client(g)) continue;
         bool folding = g.desktop != STICKY && std::ranges::any_of(plan.changes, [&](const SetChange& c) {
             return g.desktop >= c.lo && g.desktop < c.hi;
         });
-        if (!folding)
-            if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
+        if (folding) continue;
+        if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
     }
     for (const auto& [id, m] : carried)
         if (auto r = move_group_to_monitor(id, m.first, m.second); !r) return r;
     for (const SetChange& c : plan.changes) {
         for (GroupId id : groups_on_desktops(c.lo, c.hi))
-            if (auto r = move_group_to_monitor(id, c.from, c.to); !r) return r;
+            if (!placed_by_client(groups.at(id)))
+                if (auto r = move_group_to_monitor(id, c.from, c.to); !r) return r;
         const std::string& output = blocks[c.set - 1].output;
         if (c.unfold)
             log::info(TARGET, "[[workspaces.monitor]] {}: output present; desktops {}-{} now independent", output,
