@@ -566,6 +566,58 @@ TEST_F(TwoOutputsTest, AnEdgeDragOnTheSecondOutputStaysOnIt) {
     EXPECT_TRUE(pointer_free(conn())) << "the drag let the pointer go";
 }
 
+// DUMMY1 mirrors DUMMY0, then goes back to its right: while they share one
+// rectangle the windows of DUMMY1's own desktops lie on both, and afterwards
+// they go back with DUMMY1, in any state and on either of its desktops;
+// DUMMY0's window stays, and DUMMY0's desktop switches leave DUMMY1's alone.
+TEST_F(TwoOutputsTest, TheWindowsOfAMirroringOutputsDesktopsGoBackWithIt) {
+    struct Win {
+        const char* title;
+        const char* geometry;
+        uint32_t desktop;
+        std::vector<std::string> act;  // what is done to it first
+        xcb_window_t client = 0, frame = 0;
+        Place before{};
+    };
+    Win wins[] = {
+        {"mirror-left", "40x10+100+100", 0, {}},
+        {"mirror-right", "40x10+2300+300", 2, {}},
+        {"mirror-hidden", "40x10+2500+400", 3, {"wmctrl", "-r", "mirror-hidden", "-t", "3"}},
+        {"mirror-tall", "40x10+2600+150", 2, {"wmctrl", "-r", "mirror-tall", "-b", "add,maximized_vert"}},
+    };
+    start_with_second_output();
+    auto place = [&](xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+    };
+    for (Win& v : wins) {
+        std::tie(v.client, v.frame) = framed_xterm(v.title, {"-geometry", v.geometry});
+        ASSERT_NE(v.frame, 0u) << v.title;
+        if (!v.act.empty()) {
+            ASSERT_EQ(x->run(v.act).status, 0) << v.title;
+        }
+        ASSERT_TRUE(desktop_is(v.client, v.desktop)) << v.title;
+    }
+    handled_by_wm(conn());
+    for (Win& v : wins) v.before = place(v.frame);
+
+    xrandr({"--output", "DUMMY1", "--same-as", "DUMMY0"});
+    xrandr({"-q"});
+    ASSERT_TRUE(x->wait_for_log("halvane", "monitors (2): DUMMY0* 1920x1080+0+0, DUMMY1 1920x1080+0+0"))
+        << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return x_of(wins[1].frame) == 380; })) << x_of(wins[1].frame);
+
+    xrandr({"--output", "DUMMY1", "--right-of", "DUMMY0"});
+    xrandr({"-q"});
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    for (const Win& v : wins)
+        EXPECT_TRUE(wait_until([&] { return place(v.frame) == v.before; }))
+            << v.title << ": " << place(v.frame) << ", want " << v.before << "\n" << x->log_text();
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(state_is(wins[0].frame, "IsUnMapped"));
+    EXPECT_EQ(map_state(wins[1].frame), "IsViewable") << "DUMMY1 still shows its desktop";
+}
+
 // polybar keeps a bar at the top of each monitor named in the case
 // (monitor-strict), and each monitor has a desktop window of the test's own
 // covering it, as a file manager draws the desktop. Their clients put them

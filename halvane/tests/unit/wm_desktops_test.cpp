@@ -285,6 +285,27 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
     EXPECT_EQ(carried_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
 }
 
+// HDMI-1 mirrored eDP-1 and goes back to its right: a frame on both goes
+// with the output its desktop set is shown on, else stays with the first.
+TEST(MonitorRules, AFrameOnMirroredMonitorsGoesWithItsSetsOutput) {
+    const DesktopLayout l = two_blocks();
+    const std::vector<MonitorArea> mirrored{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
+    const std::vector<MonitorArea> apart{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)};
+    using Move = std::optional<std::pair<Rect, Rect>>;
+    const Rect frame{380, 300, 400, 300};
+    EXPECT_EQ(output_of_set(1, l.monitor_sets), "HDMI-1");
+    EXPECT_EQ(output_of_set(0, l.monitor_sets), "");
+    EXPECT_EQ(output_of_set(3, l.monitor_sets), "");
+    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(1, l.monitor_sets)),
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}}));
+    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(0, l.monitor_sets)), std::nullopt);
+    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(2, l.monitor_sets)), std::nullopt)
+        << "DP-2 is not connected";
+    EXPECT_EQ(carried_monitor_of(Rect{1800, 300, 400, 300}, apart, mirrored, "eDP-1"),
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
+        << "more on the other: no tie";
+}
+
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {
     std::vector<MonitorArea> m{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0, 1920, 1080)};
     const Rect a = m[0].rect, b = m[1].rect;

@@ -42,9 +42,11 @@ Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y) {
 Rect monitor_fallback(std::span<const MonitorArea> monitors) { return rect_of(monitors, fallback_monitor(monitors)); }
 
 namespace {
-// The monitor a rectangle overlaps most (the earlier on a tie), else the
-// first holding its centre; none when it lies on no monitor.
-std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
+// The monitor a rectangle overlaps most (on a tie the one named `home`, else
+// the earlier), else the first holding its centre; none when it lies on no
+// monitor.
+std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitors, const Rect& r,
+                                            std::string_view home = {}) {
     std::optional<size_t> best;
     int64_t best_area = 0;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -52,7 +54,8 @@ std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitor
         int64_t ow = std::min(m.right(), r.right()) - std::max<int32_t>(m.x, r.x);
         int64_t oh = std::min(m.bottom(), r.bottom()) - std::max<int32_t>(m.y, r.y);
         int64_t area = std::max<int64_t>(ow, 0) * std::max<int64_t>(oh, 0);
-        if (area > best_area) {
+        bool home_on_tie = area == best_area && area > 0 && !home.empty() && monitors[i].name == home;
+        if (area > best_area || home_on_tie) {
             best = i;
             best_area = area;
         }
@@ -72,8 +75,8 @@ Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
 }
 
 std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                        std::span<const MonitorArea> now) {
-    auto i = monitor_index_of_rect(before, frame);
+                                                        std::span<const MonitorArea> now, std::string_view home) {
+    auto i = monitor_index_of_rect(before, frame, home);
     if (!i) return std::nullopt;
     const MonitorArea& was = before[*i];
     for (const MonitorArea& is : now)
@@ -167,12 +170,18 @@ std::vector<bool> set_presence(std::span<const config::MonitorSet> blocks, std::
     return present;
 }
 
+std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks) {
+    if (set == 0 || set > blocks.size()) return {};
+    return blocks[set - 1].output;
+}
+
 Rect monitor_of_set(size_t set, std::span<const config::MonitorSet> blocks, std::span<const MonitorArea> monitors) {
     auto primary = fallback_monitor(monitors);
     Rect fallback = rect_of(monitors, primary);
-    if (set == 0 || set > blocks.size()) return fallback;
+    std::string_view output = output_of_set(set, blocks);
+    if (output.empty()) return fallback;
     for (const auto& m : monitors)
-        if (m.name == blocks[set - 1].output && m.name != monitors[*primary].name) return m.rect;
+        if (m.name == output && m.name != monitors[*primary].name) return m.rect;
     return fallback;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,9 +80,15 @@ std::pair<int16_t, int16_t> carry_position(const Rect& frame, const Rect& from, 
 // position, or too small to hold the frame where it is; when `now` has no
 // monitor of that name, the frame comes onto the fallback monitor of `now`,
 // so none is left off the screen. None when the frame stays, or lay on no
-// monitor.
+// monitor. Of monitors it overlaps alike (one mirroring another), the one
+// named `home` (the output its desktop set is shown on) was its own, else
+// the earlier.
 std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                        std::span<const MonitorArea> now);
+                                                        std::span<const MonitorArea> now, std::string_view home = {});
+
+// The output a desktop set is shown on: set i's block's output; none for the
+// primary set or a set beyond the blocks.
+std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks);
 
 // Where a frame dragged past the outer edge of monitor `m` enters the next
 // desktop (at the left edge going forward, else at the right edge).

@@ -166,7 +166,11 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
             return g.desktop >= c.lo && g.desktop < c.hi;
         });
         if (folding) continue;
-        if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now)) carried.emplace_back(id, *m);
+        // A monitor mirroring another shares its rectangle: the window goes
+        // with the monitor its desktop set is shown on.
+        std::string_view home = g.desktop == STICKY ? "" : output_of_set(set_of_desktop(g.desktop), blocks);
+        if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now, home))
+            carried.emplace_back(id, *m);
     }
     for (const auto& [id, m] : carried)
         if (auto r = move_group_to_monitor(id, m.first, m.second); !r) return r;
