@@ -30,6 +30,15 @@
 //                        and the server spent until both were quiet again.
 //                        --around CMD runs CMD with the operation's name and
 //                        "begin" or "end" around each (to toggle a profiler).
+// --monitors N           on a server with a second RandR output that is on
+//                        (--output NAME, built-in DUMMY1: Xorg's dummy driver,
+//                        as bench/monitor-change sets it up), maps N windows
+//                        over both outputs, then turns that output off and on
+//                        again --rounds times. Reports per change the median
+//                        time until _NET_DESKTOP_GEOMETRY changed, until the
+//                        manager was quiet again, and the CPU the manager and
+//                        the server spent meanwhile (from schedstat, in
+//                        microseconds: a change costs less than a clock tick).
 // --startup COMMAND ...  starts a window manager and measures until its
 //                        supporting-WM check window is announced; it is left
 //                        running (its output to --log FILE) and its pid printed.
@@ -44,6 +53,7 @@
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N] [--property-floods]
 //               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
 //               [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]
+//               [--monitors N [--rounds R] [--output NAME]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
 #include <cctype>
 #include <chrono>
@@ -64,6 +74,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -793,6 +804,146 @@ int run_resize(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, u
     return resized ? 0 : 1;
 }
 
+// ---- Monitor changes.
+
+// A process's time on the CPU in microseconds, from schedstat: finer than
+// the clock ticks of /proc/PID/stat.
+std::optional<double> cpu_us(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (!(f >> ns)) return std::nullopt;
+    return double(ns) / 1000.0;
+}
+
+// One RandR output that is on, and what turning it off and on again takes.
+struct Output {
+    xcb_randr_output_t output = 0;
+    xcb_randr_crtc_t crtc = 0;
+    xcb_randr_mode_t mode = 0;
+    int16_t x = 0, y = 0;
+    uint16_t rotation = XCB_RANDR_ROTATION_ROTATE_0;
+    uint16_t full_w = 0, full_h = 0, full_mm_w = 0, full_mm_h = 0;  // the screen with it on
+    uint16_t rest_w = 0, rest_h = 0, rest_mm_w = 0, rest_mm_h = 0;  // the screen without it
+};
+
+std::optional<Output> find_output(xcb_connection_t* c, const xcb_screen_t* s, const std::string& name) {
+    auto* res = xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, s->root), nullptr);
+    if (!res) return std::nullopt;
+    std::optional<Output> out;
+    auto* outputs = xcb_randr_get_screen_resources_outputs(res);
+    for (int i = 0; i < xcb_randr_get_screen_resources_outputs_length(res) && !out; ++i) {
+        auto* info = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], res->config_timestamp), nullptr);
+        if (info && info->crtc &&
+            std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+                        size_t(xcb_randr_get_output_info_name_length(info))) == name)
+            out = Output{outputs[i], info->crtc};
+        free(info);
+    }
+    if (out) {
+        // The screen without it spans the other crtcs that are on.
+        int32_t rest_w = 1, rest_h = 1;
+        auto* crtcs = xcb_randr_get_screen_resources_crtcs(res);
+        for (int i = 0; i < xcb_randr_get_screen_resources_crtcs_length(res); ++i) {
+            auto* ci = xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtcs[i], res->config_timestamp),
+                                                     nullptr);
+            if (ci && crtcs[i] == out->crtc) {
+                out->mode = ci->mode;
+                out->x = ci->x;
+                out->y = ci->y;
+                out->rotation = ci->rotation;
+            } else if (ci && ci->mode) {
+                rest_w = std::max<int32_t>(rest_w, ci->x + ci->width);
+                rest_h = std::max<int32_t>(rest_h, ci->y + ci->height);
+            }
+            free(ci);
+        }
+        out->full_w = s->width_in_pixels;
+        out->full_h = s->height_in_pixels;
+        out->full_mm_w = s->width_in_millimeters;
+        out->full_mm_h = s->height_in_millimeters;
+        out->rest_w = uint16_t(rest_w);
+        out->rest_h = uint16_t(rest_h);
+        out->rest_mm_w = uint16_t(uint32_t(s->width_in_millimeters) * rest_w / std::max<uint16_t>(out->full_w, 1));
+        out->rest_mm_h = uint16_t(uint32_t(s->height_in_millimeters) * rest_h / std::max<uint16_t>(out->full_h, 1));
+    }
+    free(res);
+    return out;
+}
+
+// Turns the output off (shrinking the screen after) or on (growing it
+// first), as xrandr does, then asks for the screen resources the way
+// xrandr -q does: the dummy driver reports a change only then.
+void switch_output(xcb_connection_t* c, const xcb_screen_t* s, const Output& o, bool on) {
+    if (on) xcb_randr_set_screen_size(c, s->root, o.full_w, o.full_h, o.full_mm_w, o.full_mm_h);
+    xcb_randr_output_t outs[] = {o.output};
+    xcb_randr_set_crtc_config(c, o.crtc, XCB_CURRENT_TIME, XCB_CURRENT_TIME, on ? o.x : 0, on ? o.y : 0,
+                              on ? o.mode : XCB_NONE, o.rotation, on ? 1 : 0, outs);
+    if (!on) xcb_randr_set_screen_size(c, s->root, o.rest_w, o.rest_h, o.rest_mm_w, o.rest_mm_h);
+    free(xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, s->root), nullptr));
+}
+
+// N windows over both outputs; the output turned off and on `rounds` times.
+// Each change is done when the manager has used no CPU for 200 ms; its time
+// is until the last CPU it used.
+int run_monitors(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rounds,
+                 const std::string& name, std::optional<pid_t> pid, std::optional<pid_t> server) {
+    if (!pid) return std::fprintf(stderr, "map_windows: --monitors needs the window manager's process\n"), 1;
+    auto o = find_output(c, s, name);
+    if (!o) return std::fprintf(stderr, "map_windows: no output %s that is on\n", name.c_str()), 1;
+    std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
+    if (!map_and_wait(c, s, atoms, wins)) return 1;
+    settle(pid, server);
+    const xcb_atom_t geometry = intern(c, "_NET_DESKTOP_GEOMETRY");
+    std::vector<std::pair<std::string, Samples>> rows{{"monitor-off", {}}, {"monitor-on", {}}};
+    for (uint32_t r = 0; r < rounds; ++r)
+        for (bool on : {false, true}) {
+            while (auto* ev = xcb_poll_for_event(c)) free(ev);
+            Samples& smp = rows[on ? 1 : 0].second;
+            auto b = cpu_us(*pid), sb = server ? cpu_us(*server) : std::nullopt;
+            auto start = Clock::now();
+            switch_output(c, s, *o, on);
+            xcb_flush(c);
+            auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - start).count(); };
+            double publish_ms = -1;
+            bool ok = pump(c, [&](xcb_generic_event_t* ev) {
+                if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == s->root && p->atom == geometry && publish_ms < 0) publish_ms = since(Clock::now());
+            }, [&] { return publish_ms >= 0; }, std::chrono::seconds(60));
+            if (!ok) {
+                std::fprintf(stderr, "map_windows: the monitor change was not published within 60 s\n");
+                return 1;
+            }
+            // Quiet: no CPU for 200 ms, looked at every millisecond.
+            double last = cpu_us(*pid).value_or(0);
+            auto last_change = Clock::now();
+            while (Clock::now() - last_change < std::chrono::milliseconds(200) &&
+                   Clock::now() - start < std::chrono::seconds(60)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                double now = cpu_us(*pid).value_or(last);
+                if (now != last) last_change = Clock::now();
+                last = now;
+            }
+            smp.ms.push_back(since(last_change));
+            smp.publish_ms.push_back(publish_ms);
+            settle(pid, server);
+            auto a = cpu_us(*pid), sa = server ? cpu_us(*server) : std::nullopt;
+            if (a && b) smp.wm_cpu_ms.push_back((*a - *b) / 1000.0);
+            if (sa && sb) smp.server_cpu_ms.push_back((*sa - *sb) / 1000.0);
+        }
+    for (auto& [op, smp] : rows) {
+        std::printf("op=%s windows=%u rounds=%zu ms=%.2f publish_ms=%.2f wm_cpu_ms=%.2f", op.c_str(), n,
+                    smp.ms.size(), median(smp.ms), median(smp.publish_ms), median(smp.wm_cpu_ms));
+        if (!smp.server_cpu_ms.empty()) std::printf(" server_cpu_ms=%.2f", median(smp.server_cpu_ms));
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    for (auto w : wins) xcb_destroy_window(c, w);
+    xcb_flush(c);
+    return 0;
+}
+
 // ---- Start-up.
 
 // Starts the command and measures until its supporting-WM check window is
@@ -835,7 +986,9 @@ int run_startup(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, 
 int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid, server;
-    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500;
+    uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500,
+             monitors = 0;
+    std::string output = "DUMMY1";
     bool property_floods = false;
     std::string resize_mod = "super";
     std::vector<std::pair<uint16_t, uint16_t>> resize_sizes;
@@ -862,6 +1015,8 @@ int main(int argc, char** argv) {
             resize_sizes.emplace_back(uint16_t(w), uint16_t(h));
         }
         else if (a == "--around" && i + 1 < argc) around = argv[++i];
+        else if (a == "--monitors" && i + 1 < argc) monitors = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--output" && i + 1 < argc) output = argv[++i];
         else if (a == "--startup" && i + 1 < argc) {
             startup = argv + i + 1;
             break;
@@ -877,6 +1032,7 @@ int main(int argc, char** argv) {
                         "                   [--property-floods]\n"
                         "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
                         "                   [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]\n"
+                        "                   [--monitors N [--rounds R] [--output NAME]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
             return 0;
         } else if (int v = std::atoi(a.c_str()); v > 0) counts.push_back(uint32_t(v));
@@ -885,7 +1041,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (counts.empty() && !churn_rate && !flood && !property_floods && !desktops && !resize && !startup)
+    if (counts.empty() && !churn_rate && !flood && !property_floods && !desktops && !resize && !monitors && !startup)
         counts = {100, 1000};
     if (!resize) resize_sizes.clear();
     else if (resize_sizes.empty()) resize_sizes = {{300, 200}, {1400, 800}};
@@ -935,6 +1091,7 @@ int main(int argc, char** argv) {
     if (property_floods) status |= run_property_floods(c, s, atoms);
     if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
     for (auto [w, h] : resize_sizes) status |= run_resize(c, s, atoms, w, h, resize, resize_rate, resize_mod, pid, server);
+    if (monitors) status |= run_monitors(c, s, atoms, monitors, rounds, output, pid, server);
     xcb_disconnect(c);
     return status;
 }
