@@ -198,8 +198,13 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         return {};
     }
 
+    // Panels and desktop windows place and size themselves: a strut, theirs
+    // or another panel's, neither shrinks nor moves them.
+    const TypeRoles roles = type_roles(*this, w);
+    const bool places_itself = roles.dock || roles.desktop;
     Rect wa = work_area_at(geom->x, geom->y);
-    Size client = fit_new_client(geom->width, geom->height, wa, in);
+    Size client = places_itself ? Size{std::max<uint16_t>(geom->width, 1), std::max<uint16_t>(geom->height, 1)}
+                                : fit_new_client(geom->width, geom->height, wa, in);
     if (hints) {
         auto [cw, ch] = icccm::constrain_size(*hints, client.w, client.h);
         client = {cw, ch};
@@ -218,15 +223,14 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     }
 
     std::pair<int16_t, int16_t> pos{0, 0};
-    TypeRoles roles = type_roles(*this, w);
-    if (restored || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
+    if (restored || places_itself || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
         pos = frame_position(win_gravity(hints), {geom->x, geom->y, geom->width, geom->height, geom->border_width},
                              fs, in);
         // A place the user gave is kept as given; one its program chose
         // keeps the title bar on the work area, where it can be reached.
         // Panels and desktop windows place themselves.
         const bool by_user = hints && hints->position && hints->position->origin == icccm::SizeHints::Origin::User;
-        if (!restored && !by_user && !roles.dock && !roles.desktop) pos = onto_work_area(pos, fs, wa);
+        if (!restored && !by_user && !places_itself) pos = onto_work_area(pos, fs, wa);
     } else {
         pos = place_new_window(fs.w, fs.h);
     }

@@ -654,7 +654,17 @@ TEST_P(PanelsTest, PanelsAndDesktopWindowsStayWhereTheirClientsPutThem) {
         xcb_window_t frame = 0;
     };
     std::vector<Placed> placed;
-    // The desktop windows come first, while no strut limits a new window.
+    for (const std::string& out : k.bars) {
+        x->start({"polybar", "-c", ini.string(), out});
+        placed.push_back({"polybar-" + out + "_" + out, Place{out == "DUMMY0" ? 0 : 1920, 0, 1920, 30}});
+        auto [bar, bar_frame] = framed(placed.back().name);
+        placed.back().frame = bar_frame;
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), bar, "_NET_WM_STRUT_PARTIAL").size() == 12; }))
+            << placed.back().name;
+    }
+    handled_by_wm(conn());
+    // The desktop windows come after the bars, as a file manager started
+    // after the panel maps them: the bars' struts neither shrink nor move them.
     auto own = x->connect();
     for (int left : {0, 1920}) {
         const std::string name = "desktop-at-" + std::to_string(left);
@@ -662,11 +672,6 @@ TEST_P(PanelsTest, PanelsAndDesktopWindowsStayWhereTheirClientsPutThem) {
                           framed_own(own.get(), name, int16_t(left), 0, 1920, 1080, "_NET_WM_WINDOW_TYPE",
                                      "_NET_WM_WINDOW_TYPE_DESKTOP")
                               .second});
-    }
-    for (const std::string& out : k.bars) {
-        x->start({"polybar", "-c", ini.string(), out});
-        placed.push_back({"polybar-" + out + "_" + out, Place{out == "DUMMY0" ? 0 : 1920, 0, 1920, 30}});
-        placed.back().frame = framed(placed.back().name).second;
     }
     for (const Placed& p : placed) {
         ASSERT_NE(p.frame, 0u) << p.name << "\n" << x->log_text();
