@@ -18,7 +18,11 @@
 //                        reports after each how long a window mapped at its
 //                        end takes to be framed and listed
 // --desktops N           maps N windows, turns show-desktop on and off with
-//                        all of them, moves every second one to the second
+//                        all of them, raises the lowest (by
+//                        _NET_ACTIVE_WINDOW, as a task bar asks) and, with
+//                        --cycle-key, cycles the focus by that key (each done
+//                        when the window is active and its frame restacked),
+//                        moves every second one to the second
 //                        desktop, then switches there and back by
 //                        _NET_CURRENT_DESKTOP (as wmctrl -s sends it) and, with
 //                        --keys, by the two key combinations (to the second
@@ -51,7 +55,7 @@
 //                        --size given
 //
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N] [--property-floods]
-//               [--desktops N [--rounds R] [--keys COMBO COMBO] [--around CMD]]
+//               [--desktops N [--rounds R] [--keys COMBO COMBO] [--cycle-key COMBO] [--around CMD]]
 //               [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]
 //               [--monitors N [--rounds R] [--output NAME]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
@@ -442,6 +446,7 @@ std::optional<uint32_t> keysym_of(std::string name) {
     if (name == "ctrl" || name == "control") return 0xffe3;
     if (name == "alt" || name == "mod1") return 0xffe9;
     if (name == "shift") return 0xffe1;
+    if (name == "tab") return 0xff09;
     if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
         int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12) return 0xffbe + uint32_t(n - 1);
@@ -618,6 +623,11 @@ public:
     }
 
     const std::vector<xcb_window_t>& windows() const { return wins_; }
+    // The child of the root that holds the window (its frame).
+    xcb_window_t top_of(xcb_window_t w) const {
+        auto it = top_.find(w);
+        return it == top_.end() ? XCB_NONE : it->second;
+    }
 
 private:
     bool at(xcb_window_t w) const {
@@ -658,12 +668,13 @@ struct Samples {
     std::vector<double> ms, publish_ms, server_cpu_ms, wm_cpu_ms;
 };
 
-// N windows: show-desktop on and off with all of them, then half moved to
-// the second desktop and switched to and back, by _NET_CURRENT_DESKTOP and by
-// the keys of each combination given.
+// N windows: show-desktop on and off with all of them, the lowest raised
+// and, with a cycling key, the focus cycled, then half moved to the second
+// desktop and switched to and back, by _NET_CURRENT_DESKTOP and by the keys
+// of each combination given.
 int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rounds,
                  std::optional<pid_t> pid, std::optional<pid_t> server, const std::vector<std::string>& keys,
-                 const char* around) {
+                 const char* around, const std::string& cycle_key) {
     std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
     if (!map_and_wait(c, s, atoms, wins)) return 1;
     settle(pid, server);
@@ -701,6 +712,70 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
     for (uint32_t r = 0; r < rounds && status == 0; ++r) {
         sample("showdesk-on", [&] { client_message(c, s, s->root, atoms.showing_desktop, {1}); }, all(false)) &&
             sample("showdesk-off", [&] { client_message(c, s, s->root, atoms.showing_desktop, {0}); }, all(true));
+    }
+    if (status) return status;
+
+    // A raise is done when the window is the active one and its frame was
+    // restacked (wherever the manager puts it).
+    const xcb_atom_t active = intern(c, "_NET_ACTIVE_WINDOW");
+    auto active_now = [&] {
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, s->root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
+                                                                      : XCB_NONE;
+        free(r);
+        return w;
+    };
+    auto sample_raise = [&](const std::string& op, const std::function<void()>& send) {
+        if (around) std::system((std::string(around) + " " + op + " begin").c_str());
+        while (auto* ev = xcb_poll_for_event(c)) free(ev);
+        const xcb_window_t before = active_now();
+        auto b = pid ? proc_usage(*pid) : std::nullopt;
+        auto sb = server ? proc_usage(*server) : std::nullopt;
+        auto start = Clock::now();
+        send();
+        xcb_flush(c);
+        xcb_window_t now = before;
+        std::unordered_set<xcb_window_t> restacked;
+        double done_ms = -1;
+        bool ok = pump(c, [&](xcb_generic_event_t* ev) {
+            uint8_t type = ev->response_type & 0x7f;
+            if (type == XCB_CONFIGURE_NOTIFY) {
+                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+                if (e->event == s->root) restacked.insert(e->window);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == s->root && p->atom == active) now = active_now();
+            }
+        }, [&] {
+            bool done = now != before && now != XCB_NONE && restacked.count(vis.top_of(now));
+            if (done && done_ms < 0) done_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return done;
+        }, std::chrono::seconds(60));
+        settle(pid, server);
+        auto a = pid ? proc_usage(*pid) : std::nullopt;
+        auto sa = server ? proc_usage(*server) : std::nullopt;
+        if (around) std::system((std::string(around) + " " + op + " end").c_str());
+        if (!ok) {
+            std::fprintf(stderr, "map_windows: %s: not done within 60 s\n", op.c_str());
+            status = 1;
+            return false;
+        }
+        auto it = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.first == op; });
+        if (it == rows.end()) it = rows.insert(rows.end(), {op, {}});
+        it->second.ms.push_back(done_ms);
+        if (a && b) it->second.wm_cpu_ms.push_back(a->cpu_ms - b->cpu_ms);
+        if (sa && sb) it->second.server_cpu_ms.push_back(sa->cpu_ms - sb->cpu_ms);
+        return true;
+    };
+    // The lowest window each time, as a task bar asks for it.
+    for (uint32_t r = 0; r < rounds && status == 0; ++r)
+        if (!sample_raise("raise", [&] { client_message(c, s, wins[r % wins.size()], active, {2, XCB_CURRENT_TIME, 0}); }))
+            break;
+    if (!cycle_key.empty() && status == 0) {
+        auto codes = keycodes_of(c, cycle_key);
+        if (codes.empty()) return 1;
+        for (uint32_t r = 0; r < rounds && status == 0; ++r)
+            if (!sample_raise("cycle", [&] { press_combo(c, codes); })) break;
     }
     if (status) return status;
     // Half of them to the second desktop; not measured.
@@ -993,6 +1068,7 @@ int main(int argc, char** argv) {
     std::string resize_mod = "super";
     std::vector<std::pair<uint16_t, uint16_t>> resize_sizes;
     std::vector<std::string> keys;
+    std::string cycle_key;
     char** startup = nullptr;
     const char* startup_log = nullptr;
     const char* around = nullptr;
@@ -1002,6 +1078,7 @@ int main(int argc, char** argv) {
         else if (a == "--desktops" && i + 1 < argc) desktops = uint32_t(std::max(2, std::atoi(argv[++i])));
         else if (a == "--rounds" && i + 1 < argc) rounds = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--keys" && i + 2 < argc) keys = {argv[i + 1], argv[i + 2]}, i += 2;
+        else if (a == "--cycle-key" && i + 1 < argc) cycle_key = argv[++i];
         else if (a == "--log" && i + 1 < argc) startup_log = argv[++i];
         else if (a == "--resize" && i + 1 < argc) resize = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--rate" && i + 1 < argc) resize_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
@@ -1030,7 +1107,8 @@ int main(int argc, char** argv) {
         else if (a == "--help" || a == "-h") {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
                         "                   [--property-floods]\n"
-                        "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--around CMD]]\n"
+                        "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--cycle-key COMBO]\n"
+                        "                                 [--around CMD]]\n"
                         "                   [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]\n"
                         "                   [--monitors N [--rounds R] [--output NAME]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
@@ -1089,7 +1167,7 @@ int main(int argc, char** argv) {
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
     if (property_floods) status |= run_property_floods(c, s, atoms);
-    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around);
+    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around, cycle_key);
     for (auto [w, h] : resize_sizes) status |= run_resize(c, s, atoms, w, h, resize, resize_rate, resize_mod, pid, server);
     if (monitors) status |= run_monitors(c, s, atoms, monitors, rounds, output, pid, server);
     xcb_disconnect(c);

@@ -254,9 +254,9 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
     // The client first, inside a frame not yet shown: the server then works
-    // out what the new frame covers once, not again for the client.
+    // out what the new frame covers once, not again for the client. The
+    // frame is shown once it has its place in the stack.
     if (auto r = conn->map_window(w); !r) return r;
-    if (auto r = conn->map_window(*frame); !r) return r;
     if (auto r = icccm::set_wm_state(*conn, atoms, w, icccm::NORMAL_STATE); !r) return r;
     log::debug(TARGET, "framed client 0x{:x} in frame 0x{:x} (delete={} take_focus={} transient_for={})", w, *frame,
                protocols.delete_window, protocols.take_focus, debug::opt(transient_for));
@@ -295,6 +295,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     groups[id].shape_size = *shape;
     groups[id].argb = argb.has_value();
     if (auto r = stack_new_frame(*frame); !r) return r;
+    if (auto r = conn->map_window(*frame); !r) return r;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     // With more new windows queued its title bar is painted now, before they

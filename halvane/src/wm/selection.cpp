@@ -139,6 +139,7 @@ Result<void> Wm::hand_back_windows() {
         // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next
         // manager minimizes it again from them.
         bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
+        std::vector<std::pair<Window, std::pair<int16_t, int16_t>>> on_root;
         for (size_t i = 0; i < g.windows.size(); ++i) {
             const Window m = g.windows[i];
             auto c = clients.find(m);
@@ -164,8 +165,34 @@ Result<void> Wm::hand_back_windows() {
             if (auto r = conn->configure_window(m, ch); !r) return r;
             if (shown_again)
                 if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
+            on_root.push_back({m, {cx, cy}});
+        }
+        // Put on the root in the frame's place, shown tab uppermost: the
+        // save-set would put them on top of the stack, over a screen locker.
+        // Unmapped first, so none shows on top on its way; the save-set maps
+        // them where they are once this manager is gone.
+        if (auto shown = g.active_window())
+            std::stable_partition(on_root.begin(), on_root.end(), [&](const auto& e) { return e.first == *shown; });
+        for (const auto& [m, at] : on_root) {
+            if (auto r = conn->unmap_window(m); !r) return r;
+            if (auto r = conn->reparent_window(m, root, at.first, at.second); !r) return r;
+            x::WindowChanges place;
+            place.sibling = g.frame;
+            place.stack_mode = x::stack_mode::ABOVE;
+            if (auto r = conn->configure_window(m, place); !r) return r;
         }
     }
+    // Dock applications the same way, over their slit: the next manager
+    // takes them in again.
+    for (const Slit& s : slits)
+        for (const Dockapp& d : s.dockapps) {
+            if (auto r = conn->unmap_window(d.window); !r) return r;
+            if (auto r = conn->reparent_window(d.window, root, s.rect.x, s.rect.y); !r) return r;
+            x::WindowChanges place;
+            place.sibling = s.window;
+            place.stack_mode = x::stack_mode::ABOVE;
+            if (auto r = conn->configure_window(d.window, place); !r) return r;
+        }
     return {};
 }
 
@@ -201,8 +228,14 @@ Result<void> Wm::release_held_windows() {
         if (!ev || !*ev) break;
         take(**ev);
     }
-    for (Window w : held)
+    for (Window w : held) {
+        // Among the frames, not on top where it was made: above a locker.
+        x::WindowChanges place;
+        place.sibling = stack_ceiling;
+        place.stack_mode = x::stack_mode::BELOW;
+        if (auto r = c.configure_window(w, place); !r) return r;
         if (auto r = c.map_window(w); !r) return r;
+    }
     if (!held.empty()) log::info(TARGET, "mapped {} waiting window(s) unframed for the next manager", held.size());
     // Waited for: the connection closes right after, and the server drops
     // what it had not read of a client that has hung up.

@@ -84,6 +84,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = take_redirect(*this, *previous, redirect); !r) return r;
     // Windows are framed from here on: a signal to end hands them back.
     stop_signals = std::make_unique<StopSignals>();
+    if (auto r = create_stack_marks(); !r) return r;
 
     log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
                extensions.xkb, atoms.NET_SUPPORTED);
@@ -133,6 +134,7 @@ Result<void> Wm::setup(bool replace) {
     auto menu_id = create_own_window(*this, 0x1a1a1a, x::mask::EXPOSURE);
     if (!menu_id) return fail(menu_id.error());
     menu_window = *menu_id;
+    if (auto r = place_surface(menu_window, true); !r) return r;
 
     if (auto r = create_banner_window(); !r) return r;
     if (auto r = create_size_readout(); !r) return r;

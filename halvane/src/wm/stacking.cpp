@@ -68,9 +68,45 @@ Result<void> set_layer_of(Wm& wm, Window w, Layer layer, bool on) {
 Result<void> Wm::restack_frame(Window frame, StackMode mode) {
     stacking.apply(frame, mode);
     client_list_stale = true;
+    // Under the ceiling or over the floor, never to the top or the bottom of
+    // the root's stack, where the windows of other clients are.
     x::WindowChanges ch;
-    ch.stack_mode = mode == StackMode::Above ? x::stack_mode::ABOVE : x::stack_mode::BELOW;
+    if (mode == StackMode::Above) {
+        ch.sibling = stack_ceiling;
+        ch.stack_mode = x::stack_mode::BELOW;
+    } else {
+        ch.sibling = stack_floor;
+        ch.stack_mode = x::stack_mode::ABOVE;
+    }
     return conn->configure_window(frame, ch);
+}
+
+Result<void> Wm::create_stack_marks() {
+    auto floor = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
+    if (!floor) return fail(floor.error());
+    // The one restack without a sibling: a lowering, which covers nothing.
+    // Whatever is on screen now (a locker, a panel) stays above the frames.
+    x::WindowChanges down;
+    down.stack_mode = x::stack_mode::BELOW;
+    if (auto r = conn->configure_window(*floor, down); !r) return r;
+    auto ceiling = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
+    if (!ceiling) return fail(ceiling.error());
+    x::WindowChanges up;
+    up.sibling = *floor;
+    up.stack_mode = x::stack_mode::ABOVE;
+    if (auto r = conn->configure_window(*ceiling, up); !r) return r;
+    stack_floor = *floor;
+    stack_ceiling = surface_top = *ceiling;
+    return {};
+}
+
+Result<void> Wm::place_surface(Window w, bool on_top) {
+    x::WindowChanges ch;
+    ch.sibling = on_top ? surface_top : stack_ceiling;
+    ch.stack_mode = x::stack_mode::ABOVE;
+    if (auto r = conn->configure_window(w, ch); !r) return r;
+    if (on_top) surface_top = w;
+    return {};
 }
 
 std::vector<uint32_t> Wm::transient_frames(Window frame) const {
@@ -135,21 +171,27 @@ Result<void> Wm::restack_layers() {
 Result<void> Wm::stack_new_frame(Window frame) {
     const Group* g = group_in_frame(*this, frame);
     if (!g) return {};
+    // Created on top of the root's stack, over any locker: put among the
+    // manager's own before it is first shown.
     if (is_desktop_group(*this, *g)) return restack_frame(frame, StackMode::Below);
-    if (in_top_layer(*this, *g)) return {};
+    if (in_top_layer(*this, *g)) return restack_frame(frame, StackMode::Above);
     // Only the top of the stack is looked at, down to the first frame that
     // is not kept above: a storm of new windows costs no walk over all.
-    std::vector<Window> lift;
+    std::optional<Window> lowest_kept;
     const std::vector<uint32_t>& order = stacking.bottom_to_top();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (*it == frame) continue;
         const Group* o = group_in_frame(*this, *it);
         if (!o || !in_top_layer(*this, *o)) break;
-        lift.push_back(*it);
+        lowest_kept = *it;
     }
-    for (auto it = lift.rbegin(); it != lift.rend(); ++it)
-        if (auto r = restack_frame(*it, StackMode::Above); !r) return r;
-    return {};
+    if (!lowest_kept) return restack_frame(frame, StackMode::Above);
+    stacking.put_below(frame, *lowest_kept);
+    client_list_stale = true;
+    x::WindowChanges ch;
+    ch.sibling = *lowest_kept;
+    ch.stack_mode = x::stack_mode::BELOW;
+    return conn->configure_window(frame, ch);
 }
 
 Result<void> Wm::set_picture_in_picture(Window w, bool on) { return set_layer_of(*this, w, Layer::Above, on); }

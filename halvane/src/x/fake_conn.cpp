@@ -414,6 +414,17 @@ Result<void> FakeConn::configure_window(Window w, const WindowChanges& c) {
                 if (*c.stack_mode == stack_mode::ABOVE) it->second.stack = ++stack_top_;
                 if (*c.stack_mode == stack_mode::BELOW) it->second.stack = --stack_bottom_;
             }
+            // Directly above or below the sibling: what lies over the place
+            // moves up one.
+            if (auto sib = c.sibling ? windows.find(*c.sibling) : windows.end();
+                c.stack_mode && sib != windows.end() && sib->first != w &&
+                (*c.stack_mode == stack_mode::ABOVE || *c.stack_mode == stack_mode::BELOW)) {
+                const int64_t at = sib->second.stack + (*c.stack_mode == stack_mode::ABOVE ? 1 : 0);
+                for (auto& [id, other] : windows)
+                    if (id != w && other.stack >= at) ++other.stack;
+                it->second.stack = at;
+                ++stack_top_;
+            }
         }
     if (r) note_configure(w, c);
     return r;

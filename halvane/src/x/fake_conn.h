@@ -36,7 +36,8 @@ public:
         bool mapped = false;
         // Place among its siblings, lowest at the bottom: a new or reparented
         // window goes on top; ConfigureWindow Above or Below without a sibling
-        // moves it to the top or the bottom.
+        // moves it to the top or the bottom, with one directly above or below
+        // the sibling.
         int64_t stack = 0;
         WindowAttributes attributes;
         std::map<Atom, Property> properties;

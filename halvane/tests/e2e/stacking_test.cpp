@@ -2,9 +2,16 @@
 // raised after it and above a window opened after it, a window kept below
 // stays below, a desktop widget below them all, dialogs above the windows they
 // belong to (and a modal one takes their focus), as xwininfo lists them; the
-// stacking list pagers read follows.
+// stacking list pagers read follows. Over a screen locker nothing of the
+// desktop ever shows, whatever the manager does meanwhile.
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <map>
 #include <thread>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "support/wm_fixture.h"
 
@@ -218,6 +225,295 @@ TEST_F(StackingTest, TheStackingListFollowsTheStackingBottomToTop) {
     // The same order as the server's; the mapping order stays in the other list.
     EXPECT_TRUE(above(frame_b, frame_a) && above(frame_a, frame_c));
     EXPECT_EQ(property_u32(conn(), root(), "_NET_CLIENT_LIST"), (std::vector<uint32_t>{a, b, c3}));
+}
+
+
+// The root's children as a client watching them learns of them, event by
+// event: the top viewable one is known at every moment, not only now.
+class StackWatch {
+public:
+    // Starts watching; the locker must be on top already.
+    StackWatch(XcbPtr conn, xcb_window_t locker) : c_(std::move(conn)), locker_(locker) {
+        xcb_connection_t* c = c_.get();
+        const xcb_window_t root = root_of(c);
+        // Nothing moves between the first look and the first event.
+        xcb_grab_server(c);
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (tree) {
+            const xcb_window_t* kids = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+                order_.push_back(kids[i]);
+                mapped_[kids[i]] = a && a->map_state != XCB_MAP_STATE_UNMAPPED;
+                free(a);
+            }
+            free(tree);
+        }
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+        check("watch started");
+    }
+    // Takes every event sent so far; false and what went wrong when another
+    // window was ever the top viewable one.
+    ::testing::AssertionResult held() {
+        xcb_connection_t* c = c_.get();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+            apply(ev);
+            free(ev);
+        }
+        if (broken_.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "over the locker: " << std::exchange(broken_, {});
+    }
+
+private:
+    void place(xcb_window_t w, std::optional<xcb_window_t> above) {
+        std::erase(order_, w);
+        if (!above) order_.push_back(w);
+        else if (*above == XCB_NONE) order_.insert(order_.begin(), w);
+        else if (auto at = std::find(order_.begin(), order_.end(), *above); at != order_.end()) order_.insert(at + 1, w);
+        else order_.push_back(w);
+    }
+    void apply(xcb_generic_event_t* ev) {
+        const xcb_window_t root = root_of(c_.get());
+        switch (ev->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_create_notify_event_t*>(ev);
+                if (e->parent != root) return;
+                place(e->window, std::nullopt);
+                mapped_[e->window] = false;
+                return check(fmt::format("created 0x{:x}", e->window));
+            }
+            case XCB_DESTROY_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
+                std::erase(order_, e->window);
+                return check(fmt::format("destroyed 0x{:x}", e->window));
+            }
+            case XCB_REPARENT_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
+                if (e->parent == root) {
+                    place(e->window, std::nullopt);
+                    mapped_[e->window] = false;
+                } else {
+                    std::erase(order_, e->window);
+                }
+                return check(fmt::format("reparented 0x{:x}", e->window));
+            }
+            case XCB_MAP_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+                if (e->event != root) return;
+                mapped_[e->window] = true;
+                return check(fmt::format("mapped 0x{:x}", e->window));
+            }
+            case XCB_UNMAP_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
+                if (e->event != root) return;
+                mapped_[e->window] = false;
+                return check(fmt::format("unmapped 0x{:x}", e->window));
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+                if (e->event != root || std::find(order_.begin(), order_.end(), e->window) == order_.end()) return;
+                place(e->window, e->above_sibling);
+                return check(fmt::format("restacked 0x{:x}", e->window));
+            }
+            case XCB_CIRCULATE_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_circulate_notify_event_t*>(ev);
+                if (e->event != root) return;
+                place(e->window, e->place == XCB_PLACE_ON_TOP ? std::nullopt : std::optional<xcb_window_t>(XCB_NONE));
+                return check(fmt::format("circulated 0x{:x}", e->window));
+            }
+            default: return;
+        }
+    }
+    void check(const std::string& what) {
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+            if (!mapped_[*it]) continue;
+            if (*it != locker_ && broken_.empty()) broken_ = fmt::format("0x{:x} on top after {}", *it, what);
+            return;
+        }
+        if (broken_.empty()) broken_ = "nothing viewable after " + what;
+    }
+
+    XcbPtr c_;
+    xcb_window_t locker_;
+    std::vector<xcb_window_t> order_;  // bottom to top
+    std::map<xcb_window_t, bool> mapped_;
+    std::string broken_;
+};
+
+enum class Locker { Own, I3lock };
+
+class LockedScreenTest : public StackingTest {
+protected:
+    // One override-redirect window over the whole screen holding keyboard
+    // and pointer, that never raises itself again; or i3lock, which does.
+    xcb_window_t lock(Locker kind) {
+        if (kind == Locker::I3lock) {
+            auto before = stacking_from_top(*x);
+            i3lock_ = &x->start({"i3lock", "-n", "-c", "000000"});
+            xcb_window_t found = 0;
+            EXPECT_TRUE(wait_until([&] {
+                auto now = stacking_from_top(*x);
+                if (now.empty() || std::find(before.begin(), before.end(), now.front()) != before.end()) return false;
+                auto* a = xcb_get_window_attributes_reply(conn(), xcb_get_window_attributes(conn(), now.front()), nullptr);
+                bool is = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(a);
+                if (is) found = now.front();
+                return is && !keyboard_free(conn());
+            })) << i3lock_->err();
+            return found;
+        }
+        locker_conn_ = x->connect();
+        xcb_connection_t* lc = locker_conn_.get();
+        xcb_window_t w = xcb_generate_id(lc);
+        const uint32_t values[] = {0x000000, 1};
+        xcb_create_window(lc, XCB_COPY_FROM_PARENT, w, root_of(lc), 0, 0, 1280, 1024, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(lc, w);
+        xcb_flush(lc);
+        EXPECT_TRUE(wait_until([&] {
+            auto* k = xcb_grab_keyboard_reply(
+                lc, xcb_grab_keyboard(lc, 1, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+            auto* p = xcb_grab_pointer_reply(lc,
+                                             xcb_grab_pointer(lc, 0, w, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                              XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                             nullptr);
+            bool ok = k && k->status == XCB_GRAB_STATUS_SUCCESS && p && p->status == XCB_GRAB_STATUS_SUCCESS;
+            free(k);
+            free(p);
+            return ok;
+        }));
+        return w;
+    }
+    void unlock() {
+        if (i3lock_) i3lock_->signal(SIGKILL);
+        locker_conn_.reset();
+        EXPECT_TRUE(wait_until([&] { return keyboard_free(conn()) && pointer_free(conn()); }));
+    }
+    xcb_window_t input_focus() {
+        auto* f = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        xcb_window_t w = f ? f->focus : 0;
+        free(f);
+        return w;
+    }
+    bool has_desktop(xcb_window_t w, uint32_t d) { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{d}; }
+    bool current_desktop(uint32_t d) { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{d}; }
+
+    // What the desktop does while the screen is locked, each step done with
+    // before the next: a window from a background job, one kept above, one
+    // made fullscreen, one asking for attention, one activated, the desktop
+    // switched and back, a window closing, the pager strip redrawn.
+    void nothing_shows_over(Locker kind) {
+        start_wm();
+        auto own = x->connect();
+        auto [first, first_frame] = framed_xterm("before-lock", {"-geometry", "60x20+40+40"});
+        ASSERT_NE(first_frame, 0u);
+        xcb_window_t locker = lock(kind);
+        ASSERT_NE(locker, 0u);
+        StackWatch watch(x->connect(), locker);
+        xcb_window_t job = 0, kept = 0, urgent = 0;
+        const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+            {"a window mapped from a background job", [&] {
+                 x->start({"sh", "-c", "sleep 0.2; exec xterm -T background-job -geometry 60x20+200+200 &"});
+                 job = framed("background-job").first;
+             }},
+            {"a window kept above", [&] {
+                 kept = framed_own(own.get(), "kept-above", 300, 300, 200, 150, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")
+                            .first;
+             }},
+            {"a window made fullscreen", [&] {
+                 ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(job), "-b", "add,fullscreen"}).status, 0);
+                 EXPECT_TRUE(wait_until([&] { return has_state(job, "_NET_WM_STATE_FULLSCREEN"); }));
+             }},
+            {"a window asking for attention", [&] {
+                 urgent = framed_own(own.get(), "urgent", 400, 100, 200, 150, "_NET_WM_WINDOW_TYPE",
+                                     "_NET_WM_WINDOW_TYPE_NORMAL")
+                              .first;
+                 activate(first);
+                 const uint32_t urgency[9] = {1u << 8};  // WM_HINTS with only the urgency flag
+                 xcb_change_property(own.get(), XCB_PROP_MODE_REPLACE, urgent, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                                     32, 9, urgency);
+                 xcb_flush(own.get());
+                 EXPECT_TRUE(wait_until([&] { return has_state(urgent, "_NET_WM_STATE_DEMANDS_ATTENTION"); }));
+             }},
+            {"wmctrl -a", [&] {
+                 ASSERT_EQ(x->run({"wmctrl", "-a", "kept-above"}).status, 0);
+                 EXPECT_TRUE(wait_until([&] { return active_window() == kept; }));
+             }},
+            {"a desktop switch and back", [&] {
+                 ASSERT_EQ(x->run({"wmctrl", "-s", "2"}).status, 0);
+                 ASSERT_TRUE(wait_until([&] { return current_desktop(2); }));
+                 ASSERT_EQ(x->run({"wmctrl", "-s", "0"}).status, 0);
+                 ASSERT_TRUE(wait_until([&] { return current_desktop(0); }));
+             }},
+            {"a window closing", [&] {
+                 xcb_destroy_window(own.get(), urgent);
+                 xcb_flush(own.get());
+                 EXPECT_TRUE(wait_until([&] {
+                     auto list = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+                     return std::find(list.begin(), list.end(), urgent) == list.end();
+                 }));
+             }},
+            {"the pager strip redrawn", [&] {
+                 ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(kept), "-t", "1"}).status, 0);
+                 EXPECT_TRUE(wait_until([&] { return has_desktop(kept, 1); }));
+             }},
+        };
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(name);
+            step();
+            handled_by_wm(conn());
+            EXPECT_TRUE(watch.held());
+            // Each step on its own: whatever one left over the lock is put
+            // under it again before the next.
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(conn(), locker, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            free(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+            (void)watch.held();
+        }
+
+        // Unlocked, the window that had the focus has it, and keys work.
+        activate(first);
+        unlock();
+        EXPECT_TRUE(wait_until([&] { return input_focus() == first; })) << x->log_text();
+        EXPECT_EQ(active_window(), first);
+        ASSERT_EQ(x->run({"xdotool", "key", "super+F2"}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return current_desktop(1); })) << x->log_text();
+    }
+
+    Child* i3lock_ = nullptr;
+    XcbPtr locker_conn_;
+};
+
+TEST_F(LockedScreenTest, NothingShowsOverALockerThatNeverRaisesItself) { nothing_shows_over(Locker::Own); }
+
+TEST_F(LockedScreenTest, NothingShowsOverI3lock) { nothing_shows_over(Locker::I3lock); }
+
+// A new instance taking over while the screen is locked, with a broken
+// configuration: its banner and the windows it frames stay under the lock.
+TEST_F(LockedScreenTest, ANewInstanceTakingOverLeavesTheLockerOnTop) {
+    start_wm();
+    auto [a, frame_a] = framed_xterm("taken-over", {"-geometry", "60x20+40+40"});
+    ASSERT_NE(frame_a, 0u);
+    auto own = x->connect();
+    auto [b, frame_b] = framed_own(own.get(), "taken-over-tab", 300, 300, 200, 150, "_NET_WM_STATE",
+                                   "_NET_WM_STATE_ABOVE");
+    ASSERT_NE(frame_b, 0u);
+    xcb_window_t locker = lock(Locker::Own);
+    StackWatch watch(x->connect(), locker);
+    write_file(x->config_dir() / "config.toml", "no-such-key = 1\n");
+    Child& next = x->start_wm({"--replace"});
+    ASSERT_TRUE(x->wait_for_start(next));
+    EXPECT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠")) << x->log_text();
+    EXPECT_NE(framed("taken-over").second, frame_a) << "framed again by the new instance";
+    handled_by_wm(conn());
+    EXPECT_TRUE(watch.held()) << x->log_text();
+    auto popups = shown_popups(conn());
+    EXPECT_TRUE(std::any_of(popups.begin(), popups.end(), [&](const Popup& p) { return p.window != locker && p.y == 4; }))
+        << "the banner shows, under the lock";
 }
 
 }  // namespace

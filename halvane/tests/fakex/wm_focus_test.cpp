@@ -190,8 +190,8 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     EXPECT_EQ(wm->focused, a);
     EXPECT_TRUE(in_order(fake->requests(), {
         "MapWindow " + hex(a),
-        "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
-        "ConfigureWindow " + hex(frame_of(other)) + " stack_mode=0",
+        raised(frame_of(a)),
+        raised(frame_of(other)),
         "SetInputFocus " + hex(a),
     }));
     // Activation of a window nobody manages does nothing.
@@ -285,9 +285,9 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     ASSERT_TRUE(wm->raise_group(a));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), (std::vector<std::string>{
-                                    "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0",
-                                    "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=1",
-                                    "ConfigureWindow " + hex(frame_of(c)) + " stack_mode=0",
+                                    raised(frame_of(a)),
+                                    lowered(frame_of(a)),
+                                    raised(frame_of(c)),
                                 }));
     // Keep-above over keep-below: one flag at a time, published, logged once.
     log_lines.clear();
@@ -298,7 +298,7 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     EXPECT_FALSE(group_of(a).below);
     EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 "
                                             "[_NET_WM_STATE_ABOVE]",
-                                            "ConfigureWindow " + hex(frame_of(a)) + " stack_mode=0"}));
+                                            raised(frame_of(a))}));
     EXPECT_TRUE(logged(fmt::format("group {} picture-in-picture on", *wm->group_id_of(a))));
     log_lines.clear();
     fake->clear_log();

@@ -217,8 +217,9 @@ TEST_F(WmKeysTest, BannerIsPlacedPaintedShownAndHidden) {
                                                "GetGeometry " + id,
                                                "PutImage " + id,
                                                "MapWindow " + id,
-                                               "ConfigureWindow " + id + " stack_mode=0",
                                            }));
+    // Above the frames since it was made, never raised over other clients.
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + id + " sibling"), 0u);
     EXPECT_TRUE(logged("showing banner: Super+u 42"));
     EXPECT_EQ(wm->banner_text, "Super+u 42");
 

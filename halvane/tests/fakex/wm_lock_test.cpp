@@ -160,7 +160,8 @@ TEST_F(LockTest, ShieldsCoverTheShownSlitsAndAnswerPresses) {
         fake->requests(), {"CreateWindow " + s0 + " parent=0x100 0,0 1x1 border=0 class=2",
                            "CreateWindow " + s1 + " parent=0x100 0,0 1x1 border=0 class=2",
                            // A height of 0 is raised to 1.
-                           "ConfigureWindow " + s0 + " x=900 y=1016 width=120 height=1 stack_mode=0",
+                           "ConfigureWindow " + s0 + " x=900 y=1016 width=120 height=1 sibling=" +
+                               hex(wm->stack_ceiling) + " stack_mode=0",
                            "MapWindow " + s0, "ConfigureWindow " + s1 + " x=1856 y=400 width=64 height=200",
                            "MapWindow " + s1}));
     EXPECT_TRUE(wm->is_lock_shield(wm->lock->shields[1]));

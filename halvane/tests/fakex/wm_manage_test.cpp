@@ -39,8 +39,11 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "ChangeWindowAttributes " + c + " event_mask=0x400000",
         "ChangeSaveSet Insert " + c,
         "MapWindow " + c,
-        "MapWindow " + f,
         "ChangeProperty Replace " + c + " WM_STATE WM_STATE 32",
+        // Among the manager's own frames before it shows: made on top of
+        // the root's stack, it would show over a screen locker.
+        raised(g->frame),
+        "MapWindow " + f,
         "ChangeProperty Replace " + c + " _NET_WM_DESKTOP",
         "ChangeProperty Replace " + c + " _HALVANE_GROUP CARDINAL 32",
         "ChangeProperty Replace " + c + " _NET_FRAME_EXTENTS CARDINAL 32",

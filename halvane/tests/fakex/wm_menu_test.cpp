@@ -89,7 +89,7 @@ protected:
 
 // The grabs come first: a key typed while the rows are measured and drawn
 // reaches the menu, not the focused window.
-TEST_F(WmMenuTest, OpeningGrabsThenPlacesDrawsMapsAndRaises) {
+TEST_F(WmMenuTest, OpeningGrabsThenPlacesDrawsAndMaps) {
     open(rows({"Terminal", "Reconfigure", "Restart", "Exit"}), 1270, 1000);
     ASSERT_TRUE(wm->menu);
     const Menu& m = *wm->menu;
@@ -105,7 +105,9 @@ TEST_F(WmMenuTest, OpeningGrabsThenPlacesDrawsMapsAndRaises) {
                           "GrabKeyboard 0x100 owner_events=false time=0 pointer=Async keyboard=Async",
                           fmt::format("ConfigureWindow {} x={} y={} width={} height=72", menu, m.x, m.y, m.width),
                           "PutImage " + menu + fmt::format(" gc=0x500001 {}x72 at 0,0", m.width),
-                          "MapWindow " + menu, "ConfigureWindow " + menu + " stack_mode=0"}));
+                          "MapWindow " + menu}));
+    // Placed above the frames when it was made: opening it restacks nothing.
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + menu + " sibling"), 0u);
 }
 
 TEST_F(WmMenuTest, OpeningAtThePointerHighlightsTheRowUnderIt) {

@@ -95,10 +95,11 @@ TEST_F(WmSlitsTest, SwallowsInSlitlistOrderAndReservesTheEdge) {
         "ChangeSaveSet Insert " + c,
         "ReparentWindow " + c + " parent=" + slit + " 0,0",
         "MapWindow " + c,
-        "ConfigureWindow " + slit + " x=931 y=1016 width=58 height=64",
+        // On top of the manager's frames before it shows.
+        "ConfigureWindow " + slit + " x=931 y=1016 width=58 height=64 sibling=" + hex(wm->stack_ceiling) +
+            " stack_mode=1",
         "ConfigureWindow " + c + " x=0 y=3",
         "MapWindow " + slit,
-        "ConfigureWindow " + slit + " stack_mode=0",
         "ChangeProperty Replace " + slit + " _NET_WM_STRUT_PARTIAL CARDINAL 32 [0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 931, 989]",
         "ChangeProperty Replace " + slit + " _NET_WM_STRUT CARDINAL 32 [0, 0, 0, 64]",
     }));
@@ -170,8 +171,10 @@ TEST_F(WmSlitsTest, TheLockShieldsEachShownSlit) {
     ASSERT_EQ(wm->lock->shields.size(), 1u);
     std::string slit = hex(wm->slits[0].window), shield = hex(wm->lock->shields[0]);
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ConfigureWindow " + slit + " stack_mode=0",
-        "ConfigureWindow " + shield + " x=936 y=1016 width=48 height=64 stack_mode=0",
+        "ConfigureWindow " + slit + " x=936 y=1016 width=48 height=64 sibling=" + hex(wm->stack_ceiling) +
+            " stack_mode=1",
+        "ConfigureWindow " + shield + " x=936 y=1016 width=48 height=64 sibling=" + hex(wm->stack_ceiling) +
+            " stack_mode=0",
         "MapWindow " + shield,
     }));
 

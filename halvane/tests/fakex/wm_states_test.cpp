@@ -288,7 +288,7 @@ TEST_F(WmStatesTest, FullscreenCoversTheMonitorUndecoratedAndRestores) {
         "ConfigureWindow " + hex(frame) + " x=0 y=0 width=1920 height=1080",
         "ConfigureWindow " + hex(a) + " x=0 y=0 width=1920 height=1080",
         "MapWindow " + hex(a),
-        "ConfigureWindow " + hex(frame) + " stack_mode=0",
+        raised(frame),
         "ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_FULLSCREEN]",
         "ChangeProperty Replace " + hex(a) + " _NET_FRAME_EXTENTS CARDINAL 32 [0, 0, 0, 0]",
         "SendEvent " + hex(a) + " ConfigureNotify window=" + hex(a) + " 0,0 1920x1080",
@@ -310,7 +310,7 @@ TEST_F(WmStatesTest, FullscreenCoversTheMonitorUndecoratedAndRestores) {
         "ConfigureWindow " + hex(a) + " x=2 y=22 width=400 height=300",
         "ChangeProperty Replace " + hex(a) + " _NET_FRAME_EXTENTS CARDINAL 32 [2, 2, 22, 8]",
     }));
-    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame) + " stack_mode"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame) + " sibling"), 0u);
     EXPECT_TRUE(logged(fmt::format("group {} fullscreen=None", id)));
 }
 
@@ -324,7 +324,7 @@ TEST_F(WmStatesTest, FillLeavesTheSlitsUncoveredAndDoesNotRestack) {
     fake->clear_log();
     ASSERT_TRUE(wm->toggle_fullscreen_fill(a));
     EXPECT_EQ(geometry(a), (Rect{0, 0, 1920, 1016}));
-    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame_of(a)) + " stack_mode"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame_of(a)) + " sibling"), 0u);
     // The cover toggle promotes to cover; pressed again it drops back to fill,
     // and the fill toggle then restores what was there before it all.
     ASSERT_TRUE(wm->toggle_fullscreen_cover(a));

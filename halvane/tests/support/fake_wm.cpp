@@ -25,6 +25,9 @@ void FakeWmTest::SetUp() {
     wm->monitors = {{"screen", 0, 0, 1920, 1080, true}};
     // Titles are read as soon as they change unless a test says otherwise.
     wm->title_interval = std::chrono::milliseconds(0);
+    // What set-up makes first: frames are stacked between these.
+    auto marks = wm->create_stack_marks();
+    ASSERT_TRUE(marks) << marks.error().message;
     fake->clear_log();
 }
 

@@ -24,6 +24,14 @@ protected:
     x::Window managed(x::Geometry g = {0, 24, 100, 50, 400, 300, 0});
     x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
     Group& group_of(x::Window w) { return *wm->group_of_window(w); }
+    // The restack that puts a frame on top of the manager's frames, and the
+    // one that puts it under them all.
+    std::string raised(x::Window frame) const {
+        return "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_ceiling) + " stack_mode=1";
+    }
+    std::string lowered(x::Window frame) const {
+        return "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_floor) + " stack_mode=0";
+    }
     // Whether a log line with this text was written since the last clear.
     bool logged(std::string_view text) const;
 

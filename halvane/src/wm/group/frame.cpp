@@ -89,10 +89,10 @@ Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t 
     groups[id].argb = argb.has_value();
     // Shaped before it is mapped, as a new window's frame is.
     if (auto r = shape_frame_corners(id); !r) return fail(r.error());
+    // Under the windows kept above, as a new window's frame, before it shows.
+    if (auto r = stack_new_frame(*frame); !r) return fail(r.error());
     if (auto r = conn->map_window(*frame); !r) return fail(r.error());
     if (auto r = conn->map_window(w); !r) return fail(r.error());
-    // Under the windows kept above, as a new window's frame.
-    if (auto r = stack_new_frame(*frame); !r) return fail(r.error());
     return id;
 }
 

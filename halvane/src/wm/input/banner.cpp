@@ -40,14 +40,14 @@ Result<void> Wm::create_banner_window() {
     auto w = create_own_window(*this, banner::BACKGROUND, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     banner_window = *w;
-    return {};
+    return place_surface(banner_window, true);
 }
 
 Result<void> Wm::create_size_readout() {
     auto w = create_own_window(*this, config.titlebar.bg, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     readout_window = *w;
-    return {};
+    return place_surface(readout_window, true);
 }
 
 Result<void> Wm::show_banner(std::string_view text) {
@@ -62,10 +62,8 @@ Result<void> Wm::show_banner(std::string_view text) {
     place.height = r.h;
     if (auto res = conn->configure_window(banner_window, place); !res) return res;
     if (auto res = draw_banner(); !res) return res;
-    if (auto res = conn->map_window(banner_window); !res) return res;
-    x::WindowChanges raise;
-    raise.stack_mode = x::stack_mode::ABOVE;
-    return conn->configure_window(banner_window, raise);
+    // Above the frames since it was made; never raised over other clients.
+    return conn->map_window(banner_window);
 }
 
 Result<void> Wm::show_config_warnings() {
@@ -116,7 +114,6 @@ Result<void> Wm::show_size_readout(Window w, const Rect& frame) {
     place.y = r.y;
     place.width = r.w;
     place.height = r.h;
-    place.stack_mode = x::stack_mode::ABOVE;
     if (auto res = conn->configure_window(readout_window, place); !res) return res;
     const bool shown = readout_text.has_value();
     if (!shown)

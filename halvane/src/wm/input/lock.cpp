@@ -51,6 +51,8 @@ Result<void> fit_shields(Wm& wm, std::vector<Window>& shields, const std::vector
         place.y = rects[i].y;
         place.width = std::max<uint32_t>(rects[i].w, 1);
         place.height = std::max<uint32_t>(rects[i].h, 1);
+        // Over the slits, and no higher than the manager's own popups.
+        place.sibling = wm.stack_ceiling;
         place.stack_mode = x::stack_mode::ABOVE;
         if (auto r = wm.conn->configure_window(shields[i], place); !r) return r;
         if (auto r = wm.conn->map_window(shields[i]); !r) return r;

@@ -104,10 +104,9 @@ Result<void> Wm::open_menu(std::vector<MenuRow> rows, std::vector<RowStyle> styl
     place.height = height;
     if (auto r = conn->configure_window(menu_window, place); !r) return r;
     if (auto r = redraw_menu(); !r) return r;
-    if (auto r = conn->map_window(menu_window); !r) return r;
-    x::WindowChanges raise;
-    raise.stack_mode = x::stack_mode::ABOVE;
-    return conn->configure_window(menu_window, raise);
+    // On top of the manager's own windows since it was made, and under any
+    // other client's that is kept above them.
+    return conn->map_window(menu_window);
 }
 
 Result<std::optional<Menu>> Wm::close_menu() {

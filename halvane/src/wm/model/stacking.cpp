@@ -82,4 +82,10 @@ void StackingOrder::apply(uint32_t frame, StackMode mode) {
     else std::rotate(frames_.begin(), it, it + 1);
 }
 
+void StackingOrder::put_below(uint32_t frame, uint32_t sibling) {
+    remove(frame);
+    auto it = std::find(frames_.begin(), frames_.end(), sibling);
+    frames_.insert(it, frame);
+}
+
 }  // namespace halvane::wm

@@ -57,6 +57,8 @@ public:
     void add(uint32_t frame);
     void remove(uint32_t frame);
     void apply(uint32_t frame, StackMode mode);
+    // Directly under another frame (on top when that one is not listed).
+    void put_below(uint32_t frame, uint32_t sibling);
     const std::vector<uint32_t>& bottom_to_top() const { return frames_; }
 
 private:

@@ -112,6 +112,9 @@ Result<bool> Wm::lay_out_slit(size_t slit) {
         place.y = s.rect.y;
         place.width = s.rect.w;
         place.height = s.rect.h;
+        // On top of the frames, as the manager's own stack goes, before it shows.
+        place.sibling = stack_ceiling;
+        place.stack_mode = x::stack_mode::BELOW;
         if (auto r = conn->configure_window(s.window, place); !r) return fail(r.error());
         for (const slits::Placement& p : layout.placements) {
             x::WindowChanges at;
@@ -120,9 +123,6 @@ Result<bool> Wm::lay_out_slit(size_t slit) {
             if (auto r = conn->configure_window(p.window, at); !r) return fail(r.error());
         }
         if (auto r = conn->map_window(s.window); !r) return fail(r.error());
-        x::WindowChanges above;
-        above.stack_mode = x::stack_mode::ABOVE;
-        if (auto r = conn->configure_window(s.window, above); !r) return fail(r.error());
         auto values = slits::strut_values(s.edge, s.rect, strut_extent(*this));
         if (auto r = conn->change_property32(x::PropMode::Replace, s.window, atoms.NET_WM_STRUT_PARTIAL,
                                              x::atom::CARDINAL, values);

@@ -40,6 +40,8 @@ Result<void> Wm::create_pager_windows() {
                                              std::span(&dock, 1));
             !r)
             return r;
+        // Above the frames, under the menu and the banner.
+        if (auto r = place_surface(*id, false); !r) return r;
         pager_windows.push_back(PagerWindow{{}, {}, set, *id});
     }
     return {};
@@ -70,10 +72,9 @@ Result<void> Wm::redraw_pager() {
         if (auto r = conn->configure_window(p.window, place); !r) return r;
         if (auto r = conn->put_image(p.window, gc, image.width, PAGER_HEIGHT, 0, 0, depth, image.pixels); !r)
             return r;
+        // Placed above the frames when it was made: a redraw leaves the
+        // stack alone.
         if (auto r = conn->map_window(p.window); !r) return r;
-        x::WindowChanges raise;
-        raise.stack_mode = x::stack_mode::ABOVE;
-        if (auto r = conn->configure_window(p.window, raise); !r) return r;
         p.cells = std::move(image.cells);
         p.desktops = std::move(cells.desktops);
     }
