@@ -89,24 +89,25 @@ Result<void> Wm::create_stack_marks() {
     x::WindowChanges down;
     down.stack_mode = x::stack_mode::BELOW;
     if (auto r = conn->configure_window(*floor, down); !r) return r;
-    auto ceiling = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
-    if (!ceiling) return fail(ceiling.error());
-    x::WindowChanges up;
-    up.sibling = *floor;
-    up.stack_mode = x::stack_mode::ABOVE;
-    if (auto r = conn->configure_window(*ceiling, up); !r) return r;
+    Window below = *floor;
+    for (Window* mark : {&stack_ceiling, &stack_top}) {
+        auto id = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
+        if (!id) return fail(id.error());
+        x::WindowChanges up;
+        up.sibling = below;
+        up.stack_mode = x::stack_mode::ABOVE;
+        if (auto r = conn->configure_window(*id, up); !r) return r;
+        *mark = below = *id;
+    }
     stack_floor = *floor;
-    stack_ceiling = surface_top = *ceiling;
     return {};
 }
 
 Result<void> Wm::place_surface(Window w, bool on_top) {
     x::WindowChanges ch;
-    ch.sibling = on_top ? surface_top : stack_ceiling;
-    ch.stack_mode = x::stack_mode::ABOVE;
-    if (auto r = conn->configure_window(w, ch); !r) return r;
-    if (on_top) surface_top = w;
-    return {};
+    ch.sibling = on_top ? stack_top : stack_ceiling;
+    ch.stack_mode = on_top ? x::stack_mode::BELOW : x::stack_mode::ABOVE;
+    return conn->configure_window(w, ch);
 }
 
 std::vector<uint32_t> Wm::transient_frames(Window frame) const {

@@ -131,13 +131,13 @@ struct Wm {
     Window banner_window = 0;
     Window readout_window = 0;
     // Marks of the manager's own place in the root's stack, never mapped:
-    // its frames and slits lie between floor and ceiling, its popups above
-    // the ceiling, the last of them at `surface_top`. Every restack names
+    // its frames and slits lie between floor and ceiling, its popups
+    // between ceiling and top, the menu's window over the others. Every restack names
     // one of its own windows, so nothing of it ever lands above a window
     // another client keeps over it (a screen locker).
     Window stack_floor = 0;
     Window stack_ceiling = 0;
-    Window surface_top = 0;
+    Window stack_top = 0;
     uint32_t published_desktop_count = 0;
     size_t active_set = 0;
     GroupId next_group_id = 1;
@@ -383,11 +383,11 @@ struct Wm {
     Result<void> stack_new_frame(Window frame);
     // One frame to the top or the bottom, kept in `stacking` too.
     Result<void> restack_frame(Window frame, StackMode mode);
-    // The floor and the ceiling, made before any window of the manager's
-    // own is shown (stacking.cpp).
+    // The floor, the ceiling and the top, made before any window of the
+    // manager's own is shown (stacking.cpp).
     Result<void> create_stack_marks();
     // A popup of the manager's own put above its frames before it is first
-    // shown: on top of the others (menu, banner, readout), or under them.
+    // shown: on top of the others (the menu), or under them.
     Result<void> place_surface(Window w, bool on_top);
     // The frames of the groups transient for the group in this frame.
     std::vector<uint32_t> transient_frames(Window frame) const;

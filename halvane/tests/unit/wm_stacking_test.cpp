@@ -117,4 +117,10 @@ TEST(Stacking, TheOrderFollowsEveryRestack) {
     order.remove(2);
     order.add(4);
     EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{3, 1, 4}));
+    // A new frame under the frames kept above; on top when its sibling is gone.
+    order.add(5);
+    order.put_below(5, 1);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{3, 5, 1, 4}));
+    order.put_below(3, 9);
+    EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{5, 1, 4, 3}));
 }

@@ -40,14 +40,14 @@ Result<void> Wm::create_banner_window() {
     auto w = create_own_window(*this, banner::BACKGROUND, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     banner_window = *w;
-    return place_surface(banner_window, true);
+    return place_surface(banner_window, false);
 }
 
 Result<void> Wm::create_size_readout() {
     auto w = create_own_window(*this, config.titlebar.bg, x::mask::EXPOSURE);
     if (!w) return fail(w.error());
     readout_window = *w;
-    return place_surface(readout_window, true);
+    return place_surface(readout_window, false);
 }
 
 Result<void> Wm::show_banner(std::string_view text) {

@@ -40,7 +40,7 @@ Result<void> Wm::create_pager_windows() {
                                              std::span(&dock, 1));
             !r)
             return r;
-        // Above the frames, under the menu and the banner.
+        // Above the frames, under the menu.
         if (auto r = place_surface(*id, false); !r) return r;
         pager_windows.push_back(PagerWindow{{}, {}, set, *id});
     }
