@@ -126,6 +126,18 @@ Result<void> Wm::hand_back_windows() {
     // shaded it becomes again from _NET_WM_STATE, saving that size to
     // restore. Frames are still this manager's to move: none of it reaches
     // the next one as a request.
+    //
+    // Each is put on the root itself, unmapped, right over what held it: the
+    // save-set would put it on top of the stack, over a screen locker, and
+    // maps it where it is once this manager is gone.
+    auto to_root_over = [&](Window w, Window holder, int16_t x, int16_t y) -> Result<void> {
+        if (auto r = conn->unmap_window(w); !r) return r;
+        if (auto r = conn->reparent_window(w, root, x, y); !r) return r;
+        x::WindowChanges place;
+        place.sibling = holder;
+        place.stack_mode = x::stack_mode::ABOVE;
+        return conn->configure_window(w, place);
+    };
     for (const auto& [id, g] : groups) {
         Rect to = g.unmaximized_geometry();
         Insets in = frame_insets(config, g.fullscreen ? g.fullscreen->saved_decor : g.decor);
@@ -167,32 +179,16 @@ Result<void> Wm::hand_back_windows() {
                 if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
             on_root.push_back({m, {cx, cy}});
         }
-        // Put on the root in the frame's place, shown tab uppermost: the
-        // save-set would put them on top of the stack, over a screen locker.
-        // Unmapped first, so none shows on top on its way; the save-set maps
-        // them where they are once this manager is gone.
+        // The shown tab uppermost: each goes directly over the frame.
         if (auto shown = g.active_window())
             std::stable_partition(on_root.begin(), on_root.end(), [&](const auto& e) { return e.first == *shown; });
-        for (const auto& [m, at] : on_root) {
-            if (auto r = conn->unmap_window(m); !r) return r;
-            if (auto r = conn->reparent_window(m, root, at.first, at.second); !r) return r;
-            x::WindowChanges place;
-            place.sibling = g.frame;
-            place.stack_mode = x::stack_mode::ABOVE;
-            if (auto r = conn->configure_window(m, place); !r) return r;
-        }
+        for (const auto& [m, at] : on_root)
+            if (auto r = to_root_over(m, g.frame, at.first, at.second); !r) return r;
     }
-    // Dock applications the same way, over their slit: the next manager
-    // takes them in again.
+    // Dock applications over their slit: the next manager takes them in again.
     for (const Slit& s : slits)
-        for (const Dockapp& d : s.dockapps) {
-            if (auto r = conn->unmap_window(d.window); !r) return r;
-            if (auto r = conn->reparent_window(d.window, root, s.rect.x, s.rect.y); !r) return r;
-            x::WindowChanges place;
-            place.sibling = s.window;
-            place.stack_mode = x::stack_mode::ABOVE;
-            if (auto r = conn->configure_window(d.window, place); !r) return r;
-        }
+        for (const Dockapp& d : s.dockapps)
+            if (auto r = to_root_over(d.window, s.window, s.rect.x, s.rect.y); !r) return r;
     return {};
 }
 

@@ -131,10 +131,10 @@ struct Wm {
     Window banner_window = 0;
     Window readout_window = 0;
     // Marks of the manager's own place in the root's stack, never mapped:
-    // its frames and slits lie between floor and ceiling, its popups
-    // between ceiling and top, the menu's window over the others. Every restack names
-    // one of its own windows, so nothing of it ever lands above a window
-    // another client keeps over it (a screen locker).
+    // its frames and slits lie between floor and ceiling, its popups between
+    // ceiling and top, the menu's window over the others. Every restack
+    // names one of its own windows, so nothing of it ever lands above a
+    // window another client keeps over it (a screen locker).
     Window stack_floor = 0;
     Window stack_ceiling = 0;
     Window stack_top = 0;
