@@ -85,8 +85,9 @@ int main(std::span<const std::string> args, const Env& env, std::ostream& out, s
         return 2;
     }
 
-    // Bindings are written for the keys of the display the user is on.
-    auto [config, report] = convert_dir(o.input, keyboard::of_display(env("DISPLAY")));
+    // Bindings are written for the keys of the display the user is on, read
+    // only when there are bindings.
+    auto [config, report] = convert_dir(o.input, [&] { return keyboard::of_display(env("DISPLAY")); });
     const auto theme = emit::theme_toml(config);
     // In the order they are written; empty texts are not written.
     std::vector<Output> outputs{{"config.toml", emit::config_toml(config)},

@@ -118,7 +118,7 @@ std::string with_includes(std::string_view text, const std::filesystem::path& di
 }  // namespace
 
 std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::path& input_dir,
-                                                        const keyboard::Layout& layout) {
+                                                        const std::function<keyboard::Layout()>& layout) {
     ImportedConfig config;
     ConversionReport report;
     auto source = [&](std::string_view name, std::string status) { report.sources.emplace_back(name, std::move(status)); };
@@ -166,7 +166,7 @@ std::pair<ImportedConfig, ConversionReport> convert_dir(const std::filesystem::p
     }
 
     if (auto text = read("keys", paths.keys, "absent — skipped")) {
-        const size_t n = keys::convert_keys(*text, config, report, layout);
+        const size_t n = keys::convert_keys(*text, config, report, layout());
         source("keys", fmt::format("{} keyboard binding(s), {} mouse binding(s)", n, config.mouse_bindings.size()));
     }
 

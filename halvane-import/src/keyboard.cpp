@@ -38,6 +38,8 @@ Layout us(std::string_view why) {
         {51, XK_backslash, XK_bar},
         {52, 'z', 'Z'}, {53, 'x', 'X'}, {54, 'c', 'C'}, {55, 'v', 'V'}, {56, 'b', 'B'}, {57, 'n', 'N'},
         {58, 'm', 'M'}, {59, XK_comma, XK_less}, {60, XK_period, XK_greater}, {61, XK_slash, XK_question},
+        // The key beside the left Shift of a 105-key board, as the X server's own US map has it.
+        {94, XK_less, XK_greater},
     };
     constexpr uint8_t MIN = 8;
     std::vector<uint32_t> keysyms(2 * (ROWS[std::size(ROWS) - 1].code - MIN + 1), 0);

@@ -378,6 +378,7 @@ TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
          "Super+Shift+1 = closeskip: `Mod4 Shift exclam :Exec a` — duplicate of an earlier binding for Super+Shift+1"},
         // A key's own symbol, and symbols beyond the US main block, as written.
         {us, "Mod4 Shift A :Close", "Super+Shift+A = close"},
+        {us, "Mod4 less :Close", "Super+less = close"},
         {us, "Mod4 XF86AudioPlay :Exec a", "Super+XF86AudioPlay = spawn:a"},
         {other, "Mod4 shift plus :Close", "Super+Shift+plus = close"},
         {other, "Mod4 Shift asterisk :Close", "Super+Shift+plus = close"},

@@ -1,13 +1,18 @@
 // The program as a user runs it: arguments, statuses, dry run, and writing
 // into a destination that may already hold files.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <regex>
 
@@ -664,4 +669,44 @@ TEST(ImportRun, FilesNotWrittenAgainAreSaidToStayInForce) {
     for (const char* f : {"keys.toml", "menu.toml", "slitlist"}) EXPECT_EQ(second.at(f), first.at(f)) << f;
     EXPECT_EQ(fs::read_symlink(out / "theme.toml"), fs::path("themes/style.toml"));
     EXPECT_EQ(halvane::config::Config::load(out.path(), std::nullopt).menu.size(), 100u);
+}
+
+// The keyboard map is the display's, asked for only when there is a keys file
+// to convert: a display that is slow or gone holds up no other import.
+TEST(ImportRun, TheDisplayIsAskedOnlyForKeyBindings) {
+    // An X server's port that takes connections and closes them at once.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int display = 50;
+    for (; display < 100; ++display) {
+        addr.sin_port = htons(static_cast<uint16_t>(6000 + display));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+    }
+    ASSERT_LT(display, 100);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::atomic<int> connections = 0;
+    std::thread server([&] {
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0;) {
+            ++connections;
+            ::close(fd);
+        }
+    });
+    const std::map<std::string, std::string> env = {{"DISPLAY", fmt::format("127.0.0.1:{}", display)}};
+
+    TempDir in, out;
+    small_input(in.path());
+    EXPECT_EQ(run({"--dry-run", "--in", in.path(), "--out", out / "a"}, env).status, 0);
+    EXPECT_EQ(connections, 0);
+    write_file(in / "keys", "Mod4 shift plus :Maximize\n");
+    const RunResult r = run({"--dry-run", "--in", in.path(), "--out", out / "b"}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(connections, 1);
+    EXPECT_NE(r.out.find(fmt::format("a US keyboard (display 127.0.0.1:{} cannot be read)", display)), std::string::npos) << r.out;
+
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
 }
