@@ -136,7 +136,7 @@ InputText decode_menu(std::string_view bytes, ConversionReport& report) {
     for (size_t i = 0; i < lines.size(); ++i) {
         switch (how[i]) {
         case Encoding::Outside: out.text += rest.latin1 ? latin1_to_utf8(lines[i]) : std::string(lines[i]); break;
-        case Encoding::Utf8: out.text += display(lines[i]); break;
+        case Encoding::Utf8: out.text += utf8::sanitize(lines[i]); break;
         case Encoding::Latin1: out.text += latin1_to_utf8(lines[i]); break;
         }
     }

@@ -57,6 +57,8 @@ struct Segment {
     size_t first = 0, end = 0;  // its lines
     std::vector<std::vector<std::string>> commands;
     std::string text;  // its command lines as one, for messages
+    std::vector<bool> substituted;  // each command's: it runs in a `$( )` or backticks
+    bool open = false;              // a quote or here-document the file leaves open
 };
 
 struct HereDocument {
@@ -65,8 +67,10 @@ struct HereDocument {
     bool quoted = false;      // no continued lines in the body
 };
 
-// The line after a here-document's body, from `line`, its first.
-size_t after_body(const std::vector<std::string_view>& lines, size_t line, const HereDocument& doc) {
+// The line after a here-document's body, from `line`, its first; `closed`
+// tells whether its delimiter came.
+size_t after_body(const std::vector<std::string_view>& lines, size_t line, const HereDocument& doc, bool& closed) {
+    closed = false;
     while (line < lines.size()) {
         std::string joined(lines[line++]);
         while (!doc.quoted && continues(joined) && line < lines.size()) {
@@ -75,7 +79,10 @@ size_t after_body(const std::vector<std::string_view>& lines, size_t line, const
         }
         std::string_view candidate = joined;
         if (doc.strip_tabs) candidate.remove_prefix(std::min(candidate.find_first_not_of('\t'), candidate.size()));
-        if (candidate == doc.delimiter) break;
+        if (candidate == doc.delimiter) {
+            closed = true;
+            break;
+        }
     }
     return line;
 }
@@ -108,26 +115,125 @@ std::optional<HereDocument> here_document(std::string_view line, size_t& pos) {
     return doc;
 }
 
+// Whether a command's words so far are reserved words only: a word after
+// them starts the command.
+bool only_reserved(const std::vector<std::string>& words) {
+    return std::all_of(words.begin(), words.end(), [](const std::string& w) { return one_of(RESERVED, w); });
+}
+
+// What the reader is inside of, innermost last. A command context (the
+// script itself, `$( )`, backticks) reads quotes, comments, here-documents
+// and parentheses afresh; `${ }` nests quotes until its brace.
+struct Context {
+    enum Kind { Command, Single, Double, AnsiC, Brace } kind = Command;  // AnsiC: bash's $'…'
+    char closer = 0;           // a command's: ')' for `$(`, '`' for backticks, 0 for the script
+    bool quoted = false;       // a brace's: it lies in double quotes, where ' is no quote
+    int parens = 0;            // a command's subshells still open
+    // A command's `case` … `esac`, innermost last: a pattern's ')' closes nothing.
+    enum Case { Subject, In, FirstPattern, Pattern, Body };
+    std::vector<Case> cases;
+    // The command and word it interrupts, taken up again at its end.
+    std::vector<std::string> outer;
+    std::string word;
+    bool in_word = false;
+
+    static Context of(Kind kind, char closer = 0, bool quoted = false) {
+        Context c;
+        c.kind = kind;
+        c.closer = closer;
+        c.quoted = quoted;
+        return c;
+    }
+};
+
+// Where an arithmetic expansion opening at `open` ("((") closes on its line:
+// just past its "))", or nothing when its parentheses close otherwise.
+std::optional<size_t> arithmetic_end(std::string_view line, size_t open) {
+    int depth = 0;
+    for (size_t pos = open; pos < line.size(); ++pos) {
+        if (line[pos] == '(') {
+            ++depth;
+        } else if (line[pos] == ')' && --depth == 1) {
+            if (pos + 1 < line.size() && line[pos + 1] == ')') return pos + 2;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
     std::vector<Segment> out;
+    // The script's own context, with the cases it has open, lasts from one
+    // command to the next.
+    std::vector<Context> stack(1);
     for (size_t at = 0; at < lines.size();) {
         Segment seg;
         seg.first = at;
         seg.commands.emplace_back();
         std::string word;
         bool in_word = false;
+        auto command = [&]() -> Context& {
+            for (size_t i = stack.size(); i-- > 0;)
+                if (stack[i].kind == Context::Command) return stack[i];
+            return stack.front();
+        };
+        auto at_command_start = [&] {
+            return !in_word && only_reserved(seg.commands.back());
+        };
         auto end_word = [&] {
-            if (in_word) seg.commands.back().push_back(std::move(word));
+            if (!in_word) return;
+            auto& cases = command().cases;
+            bool keep = true;
+            if (!cases.empty() && cases.back() == Context::FirstPattern && word == "esac") {
+                cases.pop_back();
+            } else if (!cases.empty() && (cases.back() == Context::FirstPattern || cases.back() == Context::Pattern)) {
+                cases.back() = Context::Pattern;
+                keep = false;  // a pattern runs nothing
+            } else if (!cases.empty() && cases.back() == Context::Subject) {
+                cases.back() = Context::In;
+            } else if (!cases.empty() && cases.back() == Context::In) {
+                cases.back() = Context::FirstPattern;
+            } else if (only_reserved(seg.commands.back()) && word == "case") {
+                cases.push_back(Context::Subject);
+            } else if (!cases.empty() && only_reserved(seg.commands.back()) && word == "esac") {
+                cases.pop_back();
+            }
+            if (keep) seg.commands.back().push_back(std::move(word));
             word.clear();
             in_word = false;
         };
         auto end_command = [&] {
             end_word();
-            if (!seg.commands.back().empty()) seg.commands.emplace_back();
+            if (seg.commands.back().empty()) return;
+            seg.substituted.push_back(&command() != &stack.front());
+            seg.commands.emplace_back();
         };
-        enum class Quote { None, Single, Double } quote = Quote::None;
-        int parens = 0;
-        bool backtick = false;
+        auto open = [&](Context c) {
+            if (c.kind == Context::Command) {
+                end_word();
+                c.outer = std::move(seg.commands.back());
+                seg.commands.back().clear();
+            }
+            c.word = std::move(word);
+            c.in_word = in_word;
+            word.clear();
+            in_word = false;
+            stack.push_back(std::move(c));
+        };
+        auto close = [&] {
+            Context& c = stack.back();
+            if (c.kind == Context::Command) {
+                end_command();
+                seg.commands.back() = std::move(c.outer);
+                word = std::move(c.word);
+                in_word = c.in_word;
+            } else {
+                c.word += word;
+                word = std::move(c.word);
+                in_word = true;
+            }
+            stack.pop_back();
+        };
         std::vector<HereDocument> pending;
         for (;;) {
             const std::string_view line = lines[at++];
@@ -135,40 +241,114 @@ std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
             for (size_t pos = 0; pos < line.size();) {
                 const char c = line[pos];
                 const std::string_view rest = line.substr(pos);
-                if (quote == Quote::Single) {
-                    if (c == '\'') quote = Quote::None;
+                const Context::Kind kind = stack.back().kind;
+                if (kind == Context::Single) {
+                    if (c == '\'') close();
                     else word += c;
                     ++pos;
-                } else if (c == '\\' && pos + 1 == line.size()) {
-                    continued = true;
-                    ++pos;
-                } else if (quote == Quote::Double) {
-                    if (c == '\\' && std::string_view("$`\"\\").find(line[pos + 1]) != std::string_view::npos) {
+                    continue;
+                }
+                if (kind == Context::AnsiC) {  // $'…': backslash escapes
+                    if (c == '\\' && pos + 1 < line.size()) {
                         word += line[pos + 1];
                         pos += 2;
                         continue;
                     }
-                    if (c == '"') quote = Quote::None;
+                    if (c == '\'') close();
                     else word += c;
                     ++pos;
-                } else if (c == '\\') {
+                    continue;
+                }
+                if (c == '\\' && pos + 1 == line.size()) {
+                    continued = true;
+                    ++pos;
+                    continue;
+                }
+                // Expansions open alike in every other context.
+                if (rest.starts_with("$((")) {
+                    // Arithmetic: its << is a shift.
+                    const size_t n = arithmetic_end(rest, 1).value_or(rest.size());
+                    word += rest.substr(0, n);
+                    in_word = true;
+                    pos += n;
+                    continue;
+                }
+                if (rest.starts_with("$(")) {
+                    open(Context::of(Context::Command, ')'));
+                    pos += 2;
+                    continue;
+                }
+                if (rest.starts_with("${")) {
+                    word += "${";
+                    in_word = true;
+                    open(Context::of(Context::Brace, 0,
+                                     kind == Context::Double || (kind == Context::Brace && stack.back().quoted)));
+                    pos += 2;
+                    continue;
+                }
+                if (c == '`' && !(kind == Context::Command && stack.back().closer == '`')) {
+                    open(Context::of(Context::Command, '`'));
+                    ++pos;
+                    continue;
+                }
+                if (kind == Context::Double || kind == Context::Brace) {
+                    const bool quoted = kind == Context::Double || stack.back().quoted;
+                    if (c == '\\' && (!quoted || std::string_view("$`\"\\").find(line[pos + 1]) != std::string_view::npos)) {
+                        word += line[pos + 1];
+                        pos += 2;
+                    } else if (kind == Context::Double && c == '"') {
+                        close();
+                        ++pos;
+                    } else if (kind == Context::Brace && c == '}') {
+                        word += c;
+                        close();
+                        ++pos;
+                    } else if (kind == Context::Brace && c == '"') {
+                        open(Context::of(Context::Double));
+                        ++pos;
+                    } else if (kind == Context::Brace && !quoted && c == '\'') {
+                        open(Context::of(Context::Single));
+                        ++pos;
+                    } else {
+                        word += c;
+                        ++pos;
+                    }
+                    continue;
+                }
+                // A command context.
+                Context& here = stack.back();
+                auto& cases = here.cases;
+                const bool pattern =
+                    !cases.empty() && (cases.back() == Context::FirstPattern || cases.back() == Context::Pattern);
+                if (c == '\\') {
                     word += line[pos + 1];
                     in_word = true;
                     pos += 2;
                 } else if (c == '\'' || c == '"') {
-                    quote = c == '"' ? Quote::Double : Quote::Single;
                     in_word = true;
+                    open(Context::of(c == '"' ? Context::Double : Context::Single));
                     ++pos;
+                } else if (rest.starts_with("$'")) {
+                    in_word = true;
+                    open(Context::of(Context::AnsiC));
+                    pos += 2;
                 } else if (c == '#' && !in_word) {
                     break;
-                } else if (rest.starts_with("$((")) {
-                    // Arithmetic: its << is a shift.
-                    const size_t close = rest.find("))");
-                    const size_t n = close == std::string_view::npos ? rest.size() : close + 2;
-                    word += rest.substr(0, n);
+                } else if (rest.starts_with("((") && at_command_start()) {
+                    // An arithmetic command, where the parentheses close as one.
+                    if (const auto n = arithmetic_end(rest, 0)) {
+                        pos += *n;
+                        end_command();
+                    } else {
+                        ++here.parens;
+                        end_command();
+                        ++pos;
+                    }
+                } else if (rest.starts_with("<<<")) {  // a here-string, no document
+                    word += rest.substr(0, 3);
                     in_word = true;
-                    pos += n;
-                } else if (rest.starts_with("<<") && !rest.starts_with("<<<")) {
+                    pos += 3;
+                } else if (rest.starts_with("<<")) {
                     // The file descriptor before it is part of the redirection.
                     if (in_word && word.find_first_not_of("0123456789") == std::string::npos) {
                         word.clear();
@@ -180,10 +360,32 @@ std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
                 } else if (c == '&' && in_word && (word.ends_with('>') || word.ends_with('<'))) {
                     word += c;  // a redirection: 2>&1
                     ++pos;
-                } else if (c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '`') {
-                    if (c == '(') ++parens;
-                    else if (c == ')') parens = std::max(0, parens - 1);
-                    else if (c == '`') backtick = !backtick;
+                } else if (pattern && (c == '|' || c == '(' || c == ')')) {
+                    if (c == ')') {
+                        end_word();
+                        if (!cases.empty()) cases.back() = Context::Body;
+                        end_command();
+                    } else {
+                        end_word();
+                    }
+                    ++pos;
+                } else if (!cases.empty() && cases.back() == Context::Body && rest.starts_with(";;")) {
+                    end_command();
+                    cases.back() = Context::FirstPattern;
+                    pos += rest.starts_with(";;&") ? 3 : 2;
+                } else if (!cases.empty() && cases.back() == Context::Body && rest.starts_with(";&")) {
+                    end_command();
+                    cases.back() = Context::FirstPattern;
+                    pos += 2;
+                } else if (c == ')' && here.parens == 0 && here.closer == ')') {
+                    close();
+                    ++pos;
+                } else if (c == '`') {  // closes the backticks it is in
+                    close();
+                    ++pos;
+                } else if (c == ';' || c == '&' || c == '|' || c == '(' || c == ')') {
+                    if (c == '(') ++here.parens;
+                    else if (c == ')') here.parens = std::max(0, here.parens - 1);
                     end_command();
                     ++pos;
                 } else if (c == ' ' || c == '\t') {
@@ -196,16 +398,23 @@ std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
                 }
             }
             seg.text += continued ? line.substr(0, line.size() - 1) : line;
-            if (quote == Quote::None && !continued) {
+            if (!continued && stack.back().kind == Context::Command) {
                 end_command();
                 // The bodies follow the line that names them, in order.
-                for (const HereDocument& doc : pending) at = after_body(lines, at, doc);
+                for (const HereDocument& doc : pending) {
+                    bool closed = false;
+                    at = after_body(lines, at, doc, closed);
+                    seg.open = seg.open || !closed;
+                }
                 pending.clear();
-                if (parens == 0 && !backtick) break;
+                if (stack.size() == 1 && stack.front().parens == 0) break;
             } else if (!continued) {
                 word += '\n';
             }
-            if (at >= lines.size()) break;
+            if (at >= lines.size()) {
+                seg.open = seg.open || stack.size() > 1 || !pending.empty();
+                break;
+            }
             if (!continued) seg.text += ' ';
         }
         end_command();
@@ -213,6 +422,9 @@ std::vector<Segment> segments(const std::vector<std::string_view>& lines) {
         seg.end = at;
         seg.text = std::string(utf8::trim(seg.text));
         out.push_back(std::move(seg));
+        // What the end of the file leaves open ends with it.
+        stack.resize(1);
+        stack.front().parens = 0;
     }
     return out;
 }
@@ -390,6 +602,21 @@ std::vector<std::string> convert_startup(std::string_view bytes, std::string_vie
     // A line from the source file as the report names it.
     const size_t first_number = shebang ? 2 : 1;
     const std::vector<Segment> read = segments(lines);
+    // A quote or here-document the file leaves open would hide the rest from
+    // sh; but the script ran to start Fluxbox, so sh read it otherwise. A line
+    // there that starts Fluxbox is left out all the same.
+    std::vector<bool> hidden_fluxbox(lines.size());
+    for (const Segment& seg : read) {
+        if (!seg.open) continue;
+        for (size_t j = seg.first + 1; j < seg.end; ++j)
+            for (const Segment& alone : segments({lines[j]}))
+                for (const auto& words : alone.commands) {
+                    bool exec = false;
+                    const auto program = program_of(words, exec);
+                    if (program && starts_fluxbox(*program)) hidden_fluxbox[j] = true;
+                }
+    }
+    bool commenting = false;  // the last unit with a command was left out
     for (size_t s = 0; s < read.size();) {
         // One command at the top with every line of a compound command it
         // opens: a part of an `if` or a loop cannot be left out alone, and
@@ -414,7 +641,8 @@ std::vector<std::string> convert_startup(std::string_view bytes, std::string_vie
                 if (starts_fluxbox(*program)) {
                     fluxbox = true;
                     handed_over = handed_over || (exec && s - 1 == top && c == 0 && commands[c].front() == "exec");
-                } else if (!one_of(UNNAMED, *program)) {
+                } else if (!seg.substituted[c] && !one_of(UNNAMED, *program)) {
+                    // (What a substitution runs makes a word, not a program of the session.)
                     runs.push_back(std::move(*program));
                 }
             }
@@ -425,8 +653,24 @@ std::vector<std::string> convert_startup(std::string_view bytes, std::string_vie
         } while (depth > 0 && s < read.size());
         const size_t i = read[top].first, end = read[s - 1].end;
 
-        const bool keep = !command_lines || (ended.empty() && !fluxbox);
-        for (size_t j = i; j < end; ++j) body += (keep ? std::string(lines[j]) : commented(lines[j])) + "\n";
+        // A stretch left out takes the lines between its commands with it,
+        // but for blank lines and comments: a lone `)` would not parse.
+        const bool idle = std::all_of(lines.begin() + i, lines.begin() + end, [](std::string_view l) {
+            l = utf8::trim(l);
+            return l.empty() || l.starts_with('#');
+        });
+        const bool keep = command_lines ? ended.empty() && !fluxbox : idle || (ended.empty() && !commenting);
+        if (command_lines) commenting = !keep;
+        for (size_t j = i; j < end; ++j) {
+            if (keep && hidden_fluxbox[j]) {
+                report.notes.push_back(fmt::format("startup: line {} `{}` not carried — it started Fluxbox, though a "
+                                                   "quote or here-document left open before it hides it from sh",
+                                                   first_number + j, display(utf8::trim(lines[j]))));
+                body += commented(lines[j]) + "\n";
+                continue;
+            }
+            body += (keep ? std::string(lines[j]) : commented(lines[j])) + "\n";
+        }
         const size_t first_line = first_number + i, last_line = first_number + end - 1;
         if (!command_lines) continue;
         if (!ended.empty()) {
@@ -455,10 +699,8 @@ std::vector<std::string> convert_startup(std::string_view bytes, std::string_vie
 
     std::string head = shebang ? std::string(*shebang) : "#!/bin/sh";
     head += "\n# halvane — run once when halvane starts (not after a restart in place).\n#\n";
-    // A line break in the path would end the comment and run the rest.
-    std::string from = display(source);
-    std::replace_if(from.begin(), from.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
-    head += fmt::format("# Carried over by halvane-import from {}.\n", from);
+    // Shown escaped: a line break in the path would end the comment and run the rest.
+    head += fmt::format("# Carried over by halvane-import from {}.\n", display(source));
     if (dropped)
         head += fmt::format("# The {} that started Fluxbox {} commented out: halvane is the window\n"
                             "# manager now.{}\n",

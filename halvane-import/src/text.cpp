@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "common/utf8.h"
 
 namespace halvane::import {
@@ -189,6 +191,19 @@ InputText decode_text(std::string_view bytes) {
     return {latin1_to_utf8(bytes), true};
 }
 
-std::string display(std::string_view text) { return utf8::sanitize(text); }
+std::string display(std::string_view text) {
+    // Not the debug form: a report line shows backslashes and quotes as the
+    // user wrote them, and only what would act on the terminal is escaped.
+    std::string out;
+    for (const char c : utf8::sanitize(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) out += c;
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else out += fmt::format("\\x{:02x}", byte);
+    }
+    return out;
+}
 
 }  // namespace halvane::import

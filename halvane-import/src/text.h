@@ -62,7 +62,8 @@ struct InputText {
 InputText decode_text(std::string_view bytes);
 std::string_view without_bom(std::string_view bytes);
 
-// Text for messages: bytes that are not UTF-8 become U+FFFD.
+// Text for messages: bytes that are not UTF-8 become U+FFFD, and control
+// bytes (a line break, ESC) are shown escaped, \n and \x1b.
 std::string display(std::string_view text);
 
 }  // namespace halvane::import

@@ -6,6 +6,7 @@
 
 #include "startup.h"
 #include "support.h"
+#include "text.h"
 
 using namespace halvane::import;
 using namespace halvane::import::testing;
@@ -101,6 +102,12 @@ TEST(ImportStartup, WaysOfStartingFluxbox) {
         // A function is no program; one that starts Fluxbox goes whole.
         {"panel() {\n  tint2 &\n}\nfunction wm {\n  exec fluxbox\n}\npanel\nwm\n", {"tint2"},
          {"# function wm {", "#   exec fluxbox", "# }"}, 1},
+        // A case's patterns run nothing.
+        {"case \"$1\" in # it's\n  p1|p2) xterm & ;;\n  (*) conky & ;;\nesac\nexec fluxbox\n", {"xterm", "conky"},
+         {"# exec fluxbox"}, 1},
+        // A here-document the file leaves open: the script ran, so sh did not
+        // read it so; a line in it that starts Fluxbox is left out and named.
+        {"xterm &\ncat <<EOF\nexec fluxbox\n", {"xterm", "cat"}, {"# exec fluxbox"}, 1},
     };
     for (const Case& k : cases) {
         const Converted c = convert(k.text);
@@ -134,7 +141,7 @@ TEST(ImportStartup, RunsWithTheShellItWasWrittenFor) {
     ImportedConfig config;
     ConversionReport report;
     startup::convert_startup("xterm &\n", "/home/u/a\ntouch b/startup", config, report);
-    EXPECT_NE(config.startup.find("\n# Carried over by halvane-import from /home/u/a?touch b/startup.\n"),
+    EXPECT_NE(config.startup.find("\n# Carried over by halvane-import from /home/u/a\\ntouch b/startup.\n"),
               std::string::npos)
         << config.startup;
     EXPECT_EQ(convert("#!/usr/bin/fish\nset -x A 1\nxterm &\n").report.notes,
@@ -185,6 +192,7 @@ TEST(ImportStartup, ReadAsTheShellReadsIt) {
         std::vector<std::string> ran;    // by the carried script
         std::vector<std::string> wrote;  // files under $OUT
         std::vector<std::string> notes;
+        std::vector<std::string> named = {};  // the programs the report names, shown; checked when given
     };
     const Case cases[] = {
         // A here-document whose body names Fluxbox on a line of its own.
@@ -222,6 +230,28 @@ TEST(ImportStartup, ReadAsTheShellReadsIt) {
         {"#!/usr/bin/env bash #;pwned\nxterm\nexec fluxbox\n", {"xterm"}, {},
          {fluxbox_not_carried, "startup: its first line `#!/usr/bin/env bash #;pwned` names no plain interpreter — "
                                "Halvane runs the script with sh"}},
+        // Quotes inside a substitution or an expansion in double quotes are
+        // read afresh: they hid the lines after them.
+        {"xterm\nmsg=\"$(printf '%s' \"it's late\")\"\nexec fluxbox\n", {"xterm"}, {}, {fluxbox_not_carried},
+         {"xterm"}},
+        {"xterm\nmsg=\"$(cat <<END\nsay \"hi\nEND\n)\"\nprintf '%s' \"$msg\" > \"$OUT/msg\"\nexec fluxbox\n", {"xterm"},
+         {"msg"}, {fluxbox_not_carried}, {"xterm"}},
+        {"msg=\"${G:-\"it's late\"}\"\nxterm\nexec fluxbox\n", {"xterm"}, {}, {fluxbox_not_carried}, {"xterm"}},
+        {"msg=\"`printf '%s' \"it's\"`\"\nconky\nexec fluxbox\n", {"conky"}, {}, {fluxbox_not_carried}, {"conky"}},
+        // A case pattern's parenthesis closes no substitution.
+        {"xterm\nexec fluxbox\nx=$(case a in\na) echo hi;;\nesac\n)\n", {"xterm"}, {},
+         {fluxbox_not_carried, "startup: 1 line(s) after `exec fluxbox` commented out — they never ran, since "
+                               "Fluxbox took the script's place"},
+         {"xterm"}},
+        // Control bytes are shown escaped: they would act on the terminal or
+        // break the report's line.
+        {"xterm\n\"con\nky\" 2>/dev/null\nexec fluxbox -title \"\x1b]0;x\x07\"\n", {"xterm"}, {},
+         {"startup: `exec fluxbox -title \"\\x1b]0;x\\x07\"` not carried — it started Fluxbox, and Halvane is the "
+          "window manager now"},
+         {"xterm", "con\\nky"}},
+        // bash's arithmetic command and $'…' quotes, the script re-run under bash.
+        {"#!/bin/bash\nxterm\n(( n = 1 << 2 ))\nexec fluxbox\n", {"xterm"}, {}, {fluxbox_not_carried}},
+        {"#!/bin/bash\nxterm\necho $'don\\'t' > \"$OUT/said\"\nexec fluxbox\n", {"xterm"}, {"said"}, {fluxbox_not_carried}},
     };
     const std::vector<std::string> stubs = {"xterm", "conky", "tint2", "fluxbox", "pwned"};
     for (const Case& k : cases) {
@@ -229,8 +259,15 @@ TEST(ImportStartup, ReadAsTheShellReadsIt) {
         EXPECT_EQ(c.report.notes, k.notes) << k.text;
         for (const std::string& p : c.programs) EXPECT_EQ(p.find('\0'), std::string::npos) << k.text;
         for (const std::string& n : c.report.notes) EXPECT_EQ(n.find('\0'), std::string::npos) << k.text;
+        if (!k.named.empty()) {
+            std::vector<std::string> shown;
+            for (const std::string& p : c.programs) shown.push_back(display(p));
+            EXPECT_EQ(shown, k.named) << k.text;
+        }
 
-        const Ran original = run_stubbed("sh", k.text, stubs);
+        // As Fluxbox ran it: with the shell its first line names.
+        const std::string shell = k.text.starts_with("#!/bin/bash") ? "bash" : "sh";
+        const Ran original = run_stubbed(shell, k.text, stubs);
         const Ran carried = run_stubbed("sh", c.script, stubs);
         std::vector<std::string> without_fluxbox = original.programs;
         std::erase(without_fluxbox, "fluxbox");
@@ -247,6 +284,6 @@ TEST(ImportStartup, ReadAsTheShellReadsIt) {
 
         TempDir dir;
         write_file(dir / "startup", c.script);
-        EXPECT_EQ(std::system(("sh -n " + (dir / "startup").string()).c_str()), 0) << c.script;
+        EXPECT_EQ(std::system((shell + " -n " + (dir / "startup").string()).c_str()), 0) << c.script;
     }
 }
