@@ -187,8 +187,11 @@ Result<void> Wm::hand_back_windows() {
     }
     // Dock applications over their slit: the next manager takes them in again.
     for (const Slit& s : slits)
-        for (const Dockapp& d : s.dockapps)
-            if (auto r = to_root_over(d.window, s.window, s.rect.x, s.rect.y); !r) return r;
+        for (const slits::Placement& p : slit_layout(s).placements)
+            if (auto r = to_root_over(p.window, s.window, sat_cast<int16_t>(int32_t(s.rect.x) + p.x),
+                                      sat_cast<int16_t>(int32_t(s.rect.y) + p.y));
+                !r)
+                return r;
     return {};
 }
 

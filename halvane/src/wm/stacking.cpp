@@ -75,6 +75,12 @@ Result<void> Wm::restack_frame(Window frame, StackMode mode) {
         ch.sibling = stack_ceiling;
         ch.stack_mode = x::stack_mode::BELOW;
     } else {
+        // The floor first goes to the very bottom (a lowering covers
+        // nothing): a widget that lowered itself onto the desktop stays over
+        // the desktop window, as it did when that window was put lowest.
+        x::WindowChanges down;
+        down.stack_mode = x::stack_mode::BELOW;
+        if (auto r = conn->configure_window(stack_floor, down); !r) return r;
         ch.sibling = stack_floor;
         ch.stack_mode = x::stack_mode::ABOVE;
     }
@@ -82,13 +88,37 @@ Result<void> Wm::restack_frame(Window frame, StackMode mode) {
 }
 
 Result<void> Wm::create_stack_marks() {
+    // The marks go where the windows about to be adopted stand: whatever
+    // another client keeps above them (a locker) stays above the frames, and
+    // what it keeps below (a widget that lowered itself) stays below. With
+    // nothing to adopt they start at the bottom, under everything on screen.
+    std::optional<Window> lowest, highest;
+    if (auto tree = conn->query_tree(root)) {
+        std::vector<std::pair<Window, x::Reply<x::Cookie>>> asked;
+        asked.reserve(tree->children.size());
+        for (Window child : tree->children) asked.emplace_back(child, conn->get_window_attributes_request(child));
+        for (auto& [child, cookie] : asked) {
+            if (!cookie) continue;
+            auto a = conn->get_window_attributes_reply(*cookie);
+            if (!a || a->override_redirect || a->window_class == x::WindowClass::InputOnly ||
+                a->map_state != x::map_state::VIEWABLE)
+                continue;
+            if (!lowest) lowest = child;
+            highest = child;
+        }
+    }
     auto floor = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
     if (!floor) return fail(floor.error());
-    // The one restack without a sibling: a lowering, which covers nothing.
-    // Whatever is on screen now (a locker, a panel) stays above the frames.
+    // Each mark is first put where it holds even if the window it then goes
+    // by has gone meanwhile: the floor at the bottom (the one restack without
+    // a sibling: a lowering, which covers nothing), the others over the floor.
     x::WindowChanges down;
     down.stack_mode = x::stack_mode::BELOW;
     if (auto r = conn->configure_window(*floor, down); !r) return r;
+    if (lowest) {
+        down.sibling = *lowest;
+        if (auto r = conn->configure_window(*floor, down); !r) return r;
+    }
     Window below = *floor;
     for (Window* mark : {&stack_ceiling, &stack_top}) {
         auto id = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE, std::nullopt);
@@ -97,6 +127,10 @@ Result<void> Wm::create_stack_marks() {
         up.sibling = below;
         up.stack_mode = x::stack_mode::ABOVE;
         if (auto r = conn->configure_window(*id, up); !r) return r;
+        if (mark == &stack_ceiling && highest) {
+            up.sibling = *highest;
+            if (auto r = conn->configure_window(*id, up); !r) return r;
+        }
         *mark = below = *id;
     }
     stack_floor = *floor;

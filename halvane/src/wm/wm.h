@@ -761,6 +761,8 @@ struct Wm {
     // configuration, its slitlist order, a fresh layout.
     Result<void> reconfigure_slits();
     void order_slit(size_t slit);
+    // The slit's place and its dock applications' places in it.
+    slits::Layout slit_layout(const Slit& s) const;
     // The dock application under a point in the slit window's coordinates.
     std::optional<Window> dockapp_at(size_t slit, int16_t x, int16_t y) const;
     // The slit whose window this is.

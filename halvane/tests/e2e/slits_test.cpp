@@ -1,7 +1,9 @@
 // Slits with real dock applications (wmclock, wmcpuload): swallowed into the
 // slit in slitlist order, the edge reserved against maximized windows, the
 // slit relaid when one exits.
+#include <csignal>
 #include <cstdio>
+#include <map>
 #include <iterator>
 #include <sstream>
 #include <tuple>
@@ -86,10 +88,12 @@ protected:
         Child* clock_proc = nullptr;
         Child* cpu_proc = nullptr;
         xcb_window_t clock = 0, cpu = 0, slit = 0;
+        Child* wm = nullptr;
     };
     Docked start_docked(std::string_view slitlist, bool clock_first) {
-        start_with("[[slit]]\nedge = \"bottom\"\n", slitlist);
+        Child& wm = start_with("[[slit]]\nedge = \"bottom\"\n", slitlist);
         Docked d;
+        d.wm = &wm;
         if (clock_first) std::tie(d.clock_proc, d.clock) = dockapp("wmclock");
         std::tie(d.cpu_proc, d.cpu) = dockapp("wmcpuload");
         if (!clock_first) std::tie(d.clock_proc, d.clock) = dockapp("wmclock");
@@ -122,7 +126,7 @@ protected:
 };
 
 TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
-    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
+    auto [clock_proc, cpu_proc, clock, cpu, slit, wm_proc] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
 
@@ -169,6 +173,31 @@ TEST_F(SlitsTest, DockApplicationsJoinTheSlitInSlitlistOrderAndReserveItsEdge) {
     EXPECT_TRUE(cpu_proc->running());
 }
 
+// A manager that ends hands each dock application back where it stood in its
+// slit, on the root, side by side as the user saw them.
+TEST_F(SlitsTest, DockApplicationsHandedBackStayWhereTheyStood) {
+    Docked d = start_docked("", true);
+    ASSERT_TRUE(d.slit);
+    const xcb_window_t slit = d.slit;
+    xcb_connection_t* conn = c.get();
+    std::vector<TreeEntry> kids;
+    ASSERT_TRUE(wait_until([&] {
+        kids = children_in_tree(*x, slit);
+        return kids.size() == 2 && kids[0].x != kids[1].x;
+    })) << x->output({"xwininfo", "-root", "-tree"});
+    const Geometry at = geometry(conn, slit);
+    std::map<xcb_window_t, std::pair<int, int>> was;
+    for (const TreeEntry& k : kids) was[k.id] = {at.x + k.x, at.y + k.y};
+
+    d.wm->signal(SIGTERM);
+    ASSERT_TRUE(d.wm->wait().has_value()) << x->log_text();
+    for (const auto& [app, place] : was) {
+        EXPECT_TRUE(wait_until([&] { return parent_of(conn, app) == root(); })) << app;
+        Geometry g = geometry(conn, app);
+        EXPECT_EQ(std::pair(g.x, g.y), place) << "0x" << std::hex << app;
+    }
+}
+
 // A maximized window makes room for a slit that a dock application opens
 // after it, and takes the room back when the slit closes again.
 TEST_F(SlitsTest, AMaximizedWindowMakesRoomForASlitThatComesAndGoes) {
@@ -197,7 +226,7 @@ TEST_F(SlitsTest, AMaximizedWindowMakesRoomForASlitThatComesAndGoes) {
 }
 
 TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
-    auto [clock_proc, cpu_proc, clock, cpu, slit] =
+    auto [clock_proc, cpu_proc, clock, cpu, slit, wm_proc] =
         start_docked("# the dock order\n\n# one class a line\nDockApp\nWMClock\n", false);
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
@@ -232,7 +261,7 @@ TEST_F(SlitsTest, RightClickOnADockApplicationMovesItDownAndSavesTheOrder) {
 // comment byte for byte and every class.
 TEST_F(SlitsTest, MovingADockApplicationKeepsALatin1Slitlist) {
     const std::string comment = "# Reihenfolge f\xfcr die untere Leiste\n";
-    auto [clock_proc, cpu_proc, clock, cpu, slit] =
+    auto [clock_proc, cpu_proc, clock, cpu, slit, wm_proc] =
         start_docked(comment + "WMClock\nwmtime\nDockApp\nwmnet\n", false);
     ASSERT_TRUE(slit);
     std::vector<TreeEntry> kids;
@@ -288,7 +317,7 @@ TEST_F(SlitsTest, AnUnreadableSlitlistIsReportedAndKept) {
 
 TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesItBack) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+s\" = \"focus-slit:next\"\n");
-    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
+    auto [clock_proc, cpu_proc, clock, cpu, slit, wm_proc] = start_docked("# the dock order\nDockApp\nWMClock\n", true);
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
     auto [term, frame] = framed_xterm("keeps-the-keyboard");
@@ -318,7 +347,7 @@ TEST_F(SlitsTest, FocusSlitLendsTheKeyboardToEachDockApplicationAndEscapeGivesIt
 TEST_F(SlitsTest, ReconfigureDuringSlitFocusKeepsTheSlitKeys) {
     write_file(x->config_dir() / "keys.toml",
                "[keys]\n\"Super+s\" = \"focus-slit:next\"\n\"Super+r\" = \"reconfigure\"\n");
-    auto [clock_proc, cpu_proc, clock, cpu, slit] = start_docked("DockApp\nWMClock\n", true);
+    auto [clock_proc, cpu_proc, clock, cpu, slit, wm_proc] = start_docked("DockApp\nWMClock\n", true);
     ASSERT_TRUE(slit);
     xcb_connection_t* conn = c.get();
     auto [term, frame] = framed_xterm("gets-the-keyboard-back");

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -227,6 +228,46 @@ TEST_F(StackingTest, TheStackingListFollowsTheStackingBottomToTop) {
     EXPECT_EQ(property_u32(conn(), root(), "_NET_CLIENT_LIST"), (std::vector<uint32_t>{a, b, c3}));
 }
 
+
+// A widget of another client (override-redirect, as conky's own windows can
+// be) that lowered itself onto the desktop stays over the desktop window and
+// under the frames when a window is raised, and through a restart in place.
+TEST_F(StackingTest, AWidgetThatLoweredItselfOntoTheDesktopKeepsItsPlace) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm();
+    auto own = x->connect();
+    auto [desk, desk_frame] = framed_own(own.get(), "the-desktop", 0, 0, 1280, 1024, "_NET_WM_WINDOW_TYPE",
+                                         "_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_NE(desk_frame, 0u);
+    auto [term, term_frame] = framed_xterm("over-the-widget", {"-geometry", "60x20+40+40"});
+    ASSERT_NE(term_frame, 0u);
+    xcb_connection_t* wc = own.get();
+    const xcb_window_t widget = xcb_generate_id(wc);
+    const uint32_t values[] = {0x336699, 1};
+    xcb_create_window(wc, XCB_COPY_FROM_PARENT, widget, root_of(wc), 20, 20, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(wc, widget);
+    const uint32_t lowest = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(wc, widget, XCB_CONFIG_WINDOW_STACK_MODE, &lowest);
+    xcb_flush(wc);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), widget); }));
+
+    auto over_the_desktop = [&](xcb_window_t frame) { return above(widget, desk_frame) && above(frame, widget); };
+    activate(term);
+    EXPECT_TRUE(wait_until([&] { return over_the_desktop(term_frame); }))
+        << "raising a window puts the desktop window back under the widget";
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "entering event loop") >= 2; }, startup_timeout))
+        << x->log_text();
+    std::tie(desk, desk_frame) = framed("the-desktop");
+    std::tie(term, term_frame) = framed("over-the-widget");
+    ASSERT_NE(term_frame, 0u);
+    activate(term);
+    EXPECT_TRUE(wait_until([&] { return over_the_desktop(term_frame); }))
+        << "after a restart the frames are still over the widget";
+}
 
 // The root's children as a client watching them learns of them, event by
 // event: the top viewable one is known at every moment, not only now.

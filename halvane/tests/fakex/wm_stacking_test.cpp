@@ -142,9 +142,9 @@ TEST_F(WmStackingTest, EveryRestackNamesAWindowOfItsOwnAndNothingShowsBeforeItHa
                     EXPECT_TRUE(own.contains(s[1])) << line;
                     EXPECT_NE(s[1], target) << line;
                 } else {
-                    // The floor goes to the bottom once: a lowering covers nothing.
-                    EXPECT_TRUE(name == "set-up" && target == hex_of(wm->stack_floor) &&
-                                line.ends_with("stack_mode=1"))
+                    // Only the floor goes to the bottom, before a frame is
+                    // put over it: a lowering covers nothing.
+                    EXPECT_TRUE(target == hex_of(wm->stack_floor) && line.ends_with("stack_mode=1"))
                         << line;
                 }
                 placed.insert(target);

@@ -94,9 +94,9 @@ void Wm::order_slit(size_t slit) {
     if (slit < slits.size()) slits::order(slits[slit].dockapps, config.slitlist);
 }
 
-namespace {
-Rect slit_monitor(const Wm& wm) { return monitor_fallback(monitor_areas(wm)); }
-}  // namespace
+slits::Layout Wm::slit_layout(const Slit& s) const {
+    return slits::layout(s.edge, s.size, s.dockapps, monitor_fallback(monitor_areas(*this)));
+}
 
 Result<bool> Wm::lay_out_slit(size_t slit) {
     if (slit >= slits.size()) return false;
@@ -104,7 +104,7 @@ Result<bool> Wm::lay_out_slit(size_t slit) {
     const bool was_mapped = s.mapped;
     const Rect was_at = s.rect;
     if (!s.dockapps.empty()) {
-        slits::Layout layout = slits::layout(s.edge, s.size, s.dockapps, slit_monitor(*this));
+        slits::Layout layout = slit_layout(s);
         s.mapped = true;
         s.rect = layout.rect;
         x::WindowChanges place;
@@ -174,7 +174,7 @@ Result<void> Wm::reconfigure_slits() {
 std::optional<Window> Wm::dockapp_at(size_t slit, int16_t x, int16_t y) const {
     if (slit >= slits.size()) return std::nullopt;
     const Slit& s = slits[slit];
-    return slits::dockapp_at(slits::layout(s.edge, s.size, s.dockapps, slit_monitor(*this)), s.dockapps, x, y);
+    return slits::dockapp_at(slit_layout(s), s.dockapps, x, y);
 }
 
 std::optional<size_t> Wm::slit_of_window(Window w) const {
