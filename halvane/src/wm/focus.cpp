@@ -76,10 +76,13 @@ Result<void> Wm::focus_window(Window w) {
     // 2. Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
-    // 3. Its dialogs come back with it, so a modal one is found below.
-    if (auto id = group_id_of(w))
-        if (auto it = groups.find(*id); it != groups.end() && it->second.iconified)
-            if (auto r = deiconify_group(*id); !r) return r;
+    // 3. Its dialogs come back with it, so a modal one is found below. A
+    // dialog never shows without the windows it belongs to: minimized with
+    // them, or mapped anew by a program that withdrew it meanwhile, it
+    // brings them back, restored from the top, each with its dialogs.
+    std::vector<GroupId> line = family_line(w);
+    for (auto owner = line.rbegin(); owner != line.rend(); ++owner)
+        if (auto r = deiconify_group(*owner); !r) return r;
     // A window with a modal dialog open hands the focus on to the dialog.
     if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // 4-9. What the server is told waits for the end of the batch.

@@ -170,19 +170,26 @@ std::vector<GroupId> Wm::transient_groups(GroupId id) const {
     return out;
 }
 
-std::optional<GroupId> Wm::family_head(Window w) const {
+std::vector<GroupId> Wm::family_line(Window w) const {
+    std::vector<GroupId> line;
     auto c = clients.find(w);
-    if (c == clients.end() || !groups.contains(c->second.group)) return std::nullopt;
-    GroupId head = c->second.group;
+    if (c == clients.end() || !groups.contains(c->second.group)) return line;
+    line.push_back(c->second.group);
     std::set<Window> seen{w};
     // A chain that loops back ends where it began.
     while (c->second.transient_for && seen.insert(*c->second.transient_for).second) {
         auto p = clients.find(*c->second.transient_for);
         if (p == clients.end() || !groups.contains(p->second.group)) break;
-        head = p->second.group;
+        line.push_back(p->second.group);
         c = p;
     }
-    return head;
+    return line;
+}
+
+std::optional<GroupId> Wm::family_head(Window w) const {
+    auto line = family_line(w);
+    if (line.empty()) return std::nullopt;
+    return line.back();
 }
 
 Result<void> Wm::raise_group(Window w) {

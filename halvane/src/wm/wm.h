@@ -394,6 +394,9 @@ struct Wm {
     // The groups of its dialogs: transient for a member, or for a member of
     // such a group, and so on down the chain; each once, itself left out.
     std::vector<GroupId> transient_groups(GroupId id) const;
+    // The groups of the window's managed WM_TRANSIENT_FOR chain, from its own
+    // up to its top-most ancestor's; empty when the window is not managed.
+    std::vector<GroupId> family_line(Window w) const;
     // The group of the window's top-most managed WM_TRANSIENT_FOR ancestor
     // (its own when it is no dialog): the head of the family it belongs to.
     std::optional<GroupId> family_head(Window w) const;

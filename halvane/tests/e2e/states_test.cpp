@@ -784,7 +784,9 @@ TEST_F(StatesTest, MinimizedWindowWithdrawnAndMappedAgainIsShownNotHidden) {
 // A program restores its own minimized window by mapping it, as the ICCCM
 // has it: minimized, however that came about, its window is unmapped (Tk's
 // `wm state` says "iconic"); mapped by its program (Tk's `wm deiconify`, a
-// tray icon's "show"), it is shown and active again.
+// tray icon's "show"), it is shown and active again. A dialog goes down with
+// its main window (Tk withdraws it besides): mapped again, it brings the
+// main window back with it.
 TEST_F(StatesTest, AProgramRestoresItsOwnMinimizedWindowByMappingIt) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+n\" = \"minimize\"\n");
     start_wm();
@@ -795,10 +797,13 @@ TEST_F(StatesTest, AProgramRestoresItsOwnMinimizedWindowByMappingIt) {
         const char* name;
         bool tk;      // a Tk window, else one of the test's own
         By minimize;  // restored by its own program
+        bool dialog;  // the main window has a dialog, and the dialog is restored
     } cases[] = {
-        {"tk-iconify", true, By::Tk},
-        {"tk-by-key", true, By::Key},
-        {"own-by-message", false, By::Message},
+        {"tk-iconify", true, By::Tk, false},
+        {"tk-by-key", true, By::Key, false},
+        {"own-by-message", false, By::Message, false},
+        {"tk-dialog", true, By::Tk, true},
+        {"own-dialog", false, By::Message, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -815,7 +820,25 @@ TEST_F(StatesTest, AProgramRestoresItsOwnMinimizedWindowByMappingIt) {
         }
         auto [w, frame] = framed(k.name);
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(wait_until([&] { return active_window() == w; })) << x->log_text();
+        xcb_window_t dialog = 0, dialog_frame = 0;
+        if (k.dialog) {
+            const std::string title = std::string(k.name) + "-d";
+            if (tk) {
+                tk->tcl("toplevel .d; wm title .d " + title + "; wm geometry .d 200x100+260+260; wm transient .d .");
+            } else {
+                xcb_window_t d = xcb_generate_id(oc);
+                xcb_create_window(oc, XCB_COPY_FROM_PARENT, d, root(), 260, 260, 200, 100, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                set_name(oc, d, title);
+                xcb_change_property(oc, XCB_PROP_MODE_REPLACE, d, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &w);
+                xcb_map_window(oc, d);
+                xcb_flush(oc);
+            }
+            std::tie(dialog, dialog_frame) = framed(title);
+            ASSERT_NE(dialog_frame, 0u);
+        }
+        const xcb_window_t restored = k.dialog ? dialog : w;
+        ASSERT_TRUE(wait_until([&] { return active_window() == restored; })) << x->log_text();
         switch (k.minimize) {
         case By::Tk: tk->tcl("wm iconify ."); break;
         case By::Key: run_ok({"xdotool", "key", "super+n"}); break;
@@ -823,20 +846,24 @@ TEST_F(StatesTest, AProgramRestoresItsOwnMinimizedWindowByMappingIt) {
         }
         ASSERT_TRUE(wait_until([&] {
             return wm_state(w) == 3 && !viewable(conn(), frame) && unmapped(conn(), w) &&
-                   (!tk || tk->state() == "iconic");
+                   (!tk || tk->state() == "iconic") && (!dialog || !viewable(conn(), dialog_frame));
         })) << "client " << (unmapped(conn(), w) ? "unmapped" : "mapped")
             << (tk ? ", Tk says " + tk->state() : "") << "\n" << x->log_text();
 
         if (tk) {
-            tk->tcl("wm deiconify .");
+            tk->tcl(k.dialog ? "wm deiconify .d" : "wm deiconify .");
         } else {
-            xcb_map_window(oc, w);
+            xcb_map_window(oc, restored);
             xcb_flush(oc);
         }
         EXPECT_TRUE(wait_until([&] {
-            return wm_state(w) == 1 && viewable(conn(), w) && active_window() == w && !has_state(w, "_NET_WM_STATE_HIDDEN") &&
+            return wm_state(restored) == 1 && viewable(conn(), restored) && active_window() == restored &&
+                   !has_state(restored, "_NET_WM_STATE_HIDDEN");
+        })) << x->log_text();
+        EXPECT_TRUE(wait_until([&] {
+            return wm_state(w) == 1 && viewable(conn(), w) && !has_state(w, "_NET_WM_STATE_HIDDEN") &&
                    (!tk || tk->state() == "normal");
-        })) << (tk ? "Tk says " + tk->state() : "") << "\n" << x->log_text();
+        })) << "WM_STATE " << wm_state(w) << (tk ? ", Tk says " + tk->state() : "") << "\n" << x->log_text();
         EXPECT_EQ(parent_of(conn(), w), frame);
     }
 }
