@@ -289,18 +289,59 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
 // with the output its desktop set is shown on, else stays with the first.
 TEST(MonitorRules, AFrameOnMirroredMonitorsGoesWithItsSetsOutput) {
     const DesktopLayout l = two_blocks();
-    const std::vector<MonitorArea> mirrored{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
-    const std::vector<MonitorArea> apart{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)};
     using Move = std::optional<std::pair<Rect, Rect>>;
     const Rect frame{380, 300, 400, 300};
-    EXPECT_EQ(output_of_set(1, l.monitor_sets), "HDMI-1");
-    EXPECT_EQ(output_of_set(0, l.monitor_sets), "");
-    EXPECT_EQ(output_of_set(3, l.monitor_sets), "");
-    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(1, l.monitor_sets)),
-              (Move{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}}));
-    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(0, l.monitor_sets)), std::nullopt);
-    EXPECT_EQ(carried_monitor_of(frame, mirrored, apart, output_of_set(2, l.monitor_sets)), std::nullopt)
-        << "DP-2 is not connected";
+    const Move to_the_right{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}};
+    struct Case {
+        const char* what;
+        std::vector<MonitorArea> mirrored, apart;
+        size_t set;
+        std::string_view output;
+        Move move;
+    };
+    const Case cases[] = {
+        {"HDMI-1's set",
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)},
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)},
+         1,
+         "HDMI-1",
+         to_the_right},
+        {"the primary set",
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)},
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)},
+         0,
+         "eDP-1",
+         std::nullopt},
+        {"DP-2's set, DP-2 not connected",
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)},
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)},
+         2,
+         "eDP-1",
+         std::nullopt},
+        // No primary: the primary set is shown on the first output no block
+        // claims, the later one here.
+        {"the primary set on the unclaimed output",
+         {mon("HDMI-1", 0, 0), mon("eDP-1", 0, 0)},
+         {mon("HDMI-1", 0, 0), mon("eDP-1", 1920, 0)},
+         0,
+         "eDP-1",
+         to_the_right},
+        {"the claimed output's set, no primary",
+         {mon("HDMI-1", 0, 0), mon("eDP-1", 0, 0)},
+         {mon("HDMI-1", 0, 0), mon("eDP-1", 1920, 0)},
+         1,
+         "HDMI-1",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string_view home = output_of_set(c.set, l.monitor_sets, c.mirrored);
+        EXPECT_EQ(home, c.output) << c.what;
+        EXPECT_EQ(carried_monitor_of(frame, c.mirrored, c.apart, home), c.move) << c.what;
+    }
+    EXPECT_EQ(output_of_set(3, l.monitor_sets, cases[0].mirrored), "eDP-1") << "beyond the blocks: the primary's";
+    EXPECT_EQ(output_of_set(1, l.monitor_sets, {}), "");
+    const std::vector<MonitorArea> apart{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)};
+    const std::vector<MonitorArea> mirrored{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
     EXPECT_EQ(carried_monitor_of(Rect{1800, 300, 400, 300}, apart, mirrored, "eDP-1"),
               (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
         << "more on the other: no tie";

@@ -170,19 +170,25 @@ std::vector<bool> set_presence(std::span<const config::MonitorSet> blocks, std::
     return present;
 }
 
-std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks) {
-    if (set == 0 || set > blocks.size()) return {};
-    return blocks[set - 1].output;
+namespace {
+std::optional<size_t> monitor_index_of_set(size_t set, std::span<const config::MonitorSet> blocks,
+                                           std::span<const MonitorArea> monitors) {
+    auto primary = fallback_monitor(monitors);
+    if (!primary || set == 0 || set > blocks.size()) return primary;
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].name == blocks[set - 1].output && monitors[i].name != monitors[*primary].name) return i;
+    return primary;
+}
+}  // namespace
+
+std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks,
+                               std::span<const MonitorArea> monitors) {
+    auto i = monitor_index_of_set(set, blocks, monitors);
+    return i ? std::string_view(monitors[*i].name) : std::string_view{};
 }
 
 Rect monitor_of_set(size_t set, std::span<const config::MonitorSet> blocks, std::span<const MonitorArea> monitors) {
-    auto primary = fallback_monitor(monitors);
-    Rect fallback = rect_of(monitors, primary);
-    std::string_view output = output_of_set(set, blocks);
-    if (output.empty()) return fallback;
-    for (const auto& m : monitors)
-        if (m.name == output && m.name != monitors[*primary].name) return m.rect;
-    return fallback;
+    return rect_of(monitors, monitor_index_of_set(set, blocks, monitors));
 }
 
 SetsPlan plan_monitor_sets(SetState& state, const config::DesktopLayout& layout, std::span<const MonitorArea> now,

@@ -86,9 +86,10 @@ std::pair<int16_t, int16_t> carry_position(const Rect& frame, const Rect& from, 
 std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
                                                         std::span<const MonitorArea> now, std::string_view home = {});
 
-// The output a desktop set is shown on: set i's block's output; none for the
-// primary set or a set beyond the blocks.
-std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks);
+// The name of the monitor a desktop set is shown on (see monitor_of_set);
+// none with no monitors.
+std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks,
+                               std::span<const MonitorArea> monitors);
 
 // Where a frame dragged past the outer edge of monitor `m` enters the next
 // desktop (at the left edge going forward, else at the right edge).

@@ -168,7 +168,7 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
         if (folding) continue;
         // A monitor mirroring another shares its rectangle: the window goes
         // with the monitor its desktop set is shown on.
-        std::string_view home = g.desktop == STICKY ? "" : output_of_set(set_of_desktop(g.desktop), blocks);
+        std::string_view home = g.desktop == STICKY ? "" : output_of_set(set_of_desktop(g.desktop), blocks, before);
         if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now, home))
             carried.emplace_back(id, *m);
     }
