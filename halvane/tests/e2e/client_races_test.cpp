@@ -18,14 +18,6 @@
 namespace halvane::e2e {
 namespace {
 
-std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    if (!r) return std::nullopt;
-    uint8_t s = r->map_state;
-    free(r);
-    return s;
-}
-
 uint16_t border_width(xcb_connection_t* c, xcb_window_t w) {
     auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     uint16_t b = r ? r->border_width : 0xffff;

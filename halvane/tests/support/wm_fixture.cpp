@@ -24,19 +24,17 @@ bool exists(xcb_connection_t* c, xcb_window_t w) {
     return ok;
 }
 
-bool viewable(xcb_connection_t* c, xcb_window_t w) {
+std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w) {
     auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    bool ok = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (!r) return std::nullopt;
+    uint8_t s = r->map_state;
     free(r);
-    return ok;
+    return s;
 }
 
-bool unmapped(xcb_connection_t* c, xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    bool ok = r && r->map_state == XCB_MAP_STATE_UNMAPPED;
-    free(r);
-    return ok;
-}
+bool viewable(xcb_connection_t* c, xcb_window_t w) { return map_state(c, w) == XCB_MAP_STATE_VIEWABLE; }
+
+bool unmapped(xcb_connection_t* c, xcb_window_t w) { return map_state(c, w) == XCB_MAP_STATE_UNMAPPED; }
 
 TkWindow::TkWindow(XSession& x, std::string_view title, std::string_view geometry) {
     const fs::path dir = x.root() / ("tk-" + std::string(title));

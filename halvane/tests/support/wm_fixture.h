@@ -19,6 +19,8 @@ namespace halvane::e2e {
 xcb_window_t root_of(xcb_connection_t* c);
 std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t w);
 bool exists(xcb_connection_t* c, xcb_window_t w);
+// XCB_MAP_STATE_*; none once the window is gone.
+std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w);
 bool viewable(xcb_connection_t* c, xcb_window_t w);
 // Unmapped itself, not only hidden with an unmapped parent.
 bool unmapped(xcb_connection_t* c, xcb_window_t w);

@@ -122,10 +122,8 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     if (auto r = resize_client(*conn, a, c); !r) return r;
     // Reparenting maps a mapped window again, which such a target hides.
-    if (a_mapped && t_hides) {
-        ++ac->second.ignore_unmaps;
-        if (auto r = conn->unmap_window(a); !r) return r;
-    }
+    if (a_mapped && t_hides)
+        if (auto r = unmap_member(a); !r) return r;
 
     bool s_remains = false;
     if (sit != groups.end()) {
