@@ -286,7 +286,8 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(fake->requests(), (std::vector<std::string>{
                                     raised(frame_of(a)),
-                                    lowered(frame_of(a)),
+                                    lowered(frame_of(a))[0],
+                                    lowered(frame_of(a))[1],
                                     raised(frame_of(c)),
                                 }));
     // Keep-above over keep-below: one flag at a time, published, logged once.

@@ -25,12 +25,13 @@ protected:
     x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
     Group& group_of(x::Window w) { return *wm->group_of_window(w); }
     // The restack that puts a frame on top of the manager's frames, and the
-    // one that puts it under them all.
+    // two that put it under them all (the floor to the bottom, the frame on it).
     std::string raised(x::Window frame) const {
         return "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_ceiling) + " stack_mode=1";
     }
-    std::string lowered(x::Window frame) const {
-        return "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_floor) + " stack_mode=0";
+    std::vector<std::string> lowered(x::Window frame) const {
+        return {"ConfigureWindow " + hex(wm->stack_floor) + " stack_mode=1",
+                "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_floor) + " stack_mode=0"};
     }
     // Whether a log line with this text was written since the last clear.
     bool logged(std::string_view text) const;
