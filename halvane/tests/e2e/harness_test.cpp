@@ -108,33 +108,40 @@ TEST_F(CannotStart, DISABLED_ManagerThatExitsAtOnce) {
     framed("never-framed");
 }
 
-// Holds a display number whose server is gone: its lock names this process,
-// which a starting server takes as the number in use. Without it a test
-// running beside this one may start its server on the number, and the manager
+// Keeps a display number from being taken when its server is killed: the
+// server's lock is replaced, while it still runs, by one naming this process,
+// which a starting server takes as the number in use, and a killed server
+// leaves the lock in place. Claimed only after the server's end, the number
+// could go to a server started beside this test meanwhile, and the manager
 // here would reach that server instead of failing.
 class DisplayClaim {
 public:
     explicit DisplayClaim(const std::string& display)
-        : lock_(fmt::format("/tmp/.X{}-lock", display.substr(display.find(':') + 1))) {
-        const int fd = ::open(lock_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        : number_(display.substr(display.find(':') + 1)), lock_(fmt::format("/tmp/.X{}-lock", number_)) {
+        const std::string ours = lock_ + ".claim";
+        const int fd = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
         if (fd < 0) {
-            ADD_FAILURE() << "cannot claim " << lock_ << ": " << std::strerror(errno);
+            ADD_FAILURE() << "cannot write " << ours << ": " << std::strerror(errno);
             return;
         }
         const std::string pid = fmt::format("{:>10}\n", getpid());
-        if (::write(fd, pid.data(), pid.size()) != ssize_t(pid.size())) ADD_FAILURE() << "cannot write " << lock_;
+        if (::write(fd, pid.data(), pid.size()) != ssize_t(pid.size())) ADD_FAILURE() << "cannot write " << ours;
         ::close(fd);
+        if (::rename(ours.c_str(), lock_.c_str()) != 0) ADD_FAILURE() << "cannot claim " << lock_;
     }
-    ~DisplayClaim() { ::unlink(lock_.c_str()); }
+    ~DisplayClaim() {
+        ::unlink(lock_.c_str());
+        ::unlink(fmt::format("/tmp/.X11-unix/X{}", number_).c_str());
+    }
 
 private:
-    std::string lock_;
+    std::string number_, lock_;
 };
 
 TEST_F(WmTest, DISABLED_ServerGoneBeforeTheManager) {
-    const std::string display = x->display();
-    x->server().process().stop();
-    DisplayClaim claim(display);
+    DisplayClaim claim(x->display());
+    x->server().process().signal(SIGKILL);
+    x->server().process().wait();
     start_wm();
     framed("never-framed");
 }
