@@ -152,7 +152,12 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = rescan_struts(); !r) return r;
     run_startup_script();
 
-    return show_config_warnings();
+    auto shown = show_config_warnings();
+    // What was read while setting up answers for then: a panel a session
+    // starts beside the manager may set its strut before the first events
+    // come, and they must read it afresh.
+    conn->end_read_ahead();
+    return shown;
 }
 
 }  // namespace halvane::wm

@@ -225,6 +225,24 @@ TEST_F(WmSetupTest, PendingBanner) {
     }
 }
 
+// A panel a session starts as the manager starts: its window already there
+// when the manager looks, its strut set and its map asked for after. What
+// was read while setting up answers for then, not for the first events.
+TEST_F(WmSetupTest, APanelStartedWithTheManagerHasItsStrutCounted) {
+    x::Window panel = fake->add_window({0, 24, 0, 1040, 1920, 40, 0});
+    fake->set_property32(panel, fake->atom("_NET_WM_WINDOW_TYPE"), x::atom::ATOM,
+                         {fake->atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    script_timestamp(1);
+    ASSERT_TRUE(wm->setup(false));
+    fake->set_property32(panel, fake->atom("_NET_WM_STRUT_PARTIAL"), x::atom::CARDINAL,
+                         {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919});
+    fake->events.push_back(x::MapRequestEvent{wm->root, panel});
+    ASSERT_TRUE(wm->run_batch());
+    ASSERT_TRUE(wm->clients.contains(panel));
+    EXPECT_EQ(wm->struts, (std::vector<Strut>{{40, 0, 1919, strut_side::BOTTOM}}));
+    EXPECT_EQ(wm->work_area_at(10, 10).h, 1040);
+}
+
 class WmRunTest : public WmSetupTest {
 protected:
     void SetUp() override {
