@@ -211,36 +211,13 @@ TEST_F(DesktopsTest, StickyWindowStaysOnEveryDesktop) {
 // its right. Skipped where Xorg cannot start (not root, driver missing).
 class TwoOutputsTest : public DesktopsTest {
 protected:
-    void SetUp() override {
-        auto s = XSession::create(ServerKind::XorgDummy);
-        if (!s) GTEST_SKIP() << s.error().message;
-        x = std::move(*s);
-    }
-    void xrandr(std::vector<std::string> args) {
-        args.insert(args.begin(), "xrandr");
-        auto r = x->run(args);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
-    // The dummy driver refreshes an output's state only when a client polls
-    // with a full GetScreenResources, as xrandr -q does.
-    void second_output(bool on) {
-        if (on)
-            xrandr({"--output", "DUMMY1", "--mode", "second", "--right-of", "DUMMY0"});
-        else
-            xrandr({"--output", "DUMMY1", "--off"});
-        xrandr({"-q"});
-    }
+    ServerKind server_kind() const override { return ServerKind::XorgDummy; }
+    void xrandr(std::vector<std::string> args) { e2e::xrandr(*x, std::move(args)); }
+    void second_output(bool on) { e2e::second_output(*x, on); }
     // Two desktops on DUMMY0 and two of DUMMY1's own.
     static constexpr std::string_view TWO_SETS =
         "[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n";
-    // DUMMY1 given a 1920x1080 mode and turned on to the right of DUMMY0.
-    void add_second_output() {
-        xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
-                "+hsync", "+vsync"});
-        xrandr({"--addmode", "DUMMY1", "second"});
-        second_output(true);
-    }
+    void add_second_output() { e2e::add_second_output(*x); }
     size_t log_count(std::string_view text) {
         std::string log = x->log_text();
         size_t n = 0;
@@ -254,11 +231,8 @@ protected:
     // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
     void start_with_second_output(std::string_view keys = {}) {
         if (!keys.empty()) write_file(x->config_dir() / "keys.toml", keys);
-        start_wm("[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n");
-        xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
-                "+hsync", "+vsync"});
-        xrandr({"--addmode", "DUMMY1", "second"});
-        second_output(true);
+        start_wm(TWO_SETS);
+        add_second_output();
         ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 3-4 now independent"))
             << x->log_text();
     }

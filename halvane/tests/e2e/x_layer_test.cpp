@@ -381,26 +381,13 @@ TEST_F(XorgDummyTest, MonitorsAppearAndGo) {
     };
     EXPECT_EQ(names(now()), "DUMMY0 0,0 1920x1080 primary;");
 
-    auto xrandr = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "xrandr");
-        auto r = x->run(args);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 0) << r.err;
-    };
-    xrandr({"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125", "+hsync",
-            "+vsync"});
-    xrandr({"--addmode", "DUMMY1", "second"});
-    xrandr({"--output", "DUMMY1", "--mode", "second", "--right-of", "DUMMY0"});
-    // The dummy driver refreshes an output's connection state only when a client
-    // polls with a full GetScreenResources, as xrandr -q does.
-    xrandr({"-q"});
+    add_second_output(*x);
     EXPECT_EQ(names(now()), "DUMMY0 0,0 1920x1080 primary;DUMMY1 1920,0 1920x1080;");
-    xrandr({"--output", "DUMMY1", "--off"});
-    xrandr({"-q"});
+    second_output(*x, false);
     EXPECT_EQ(names(now()), "DUMMY0 0,0 1920x1080 primary;");
 
     // With every output off RandR reports no monitor: one monitor covers the screen.
-    xrandr({"--output", "DUMMY0", "--off"});
+    xrandr(*x, {"--output", "DUMMY0", "--off"});
     LogCapture cap;
     auto mons = now();
     ASSERT_EQ(mons.size(), 1u);

@@ -692,9 +692,32 @@ std::optional<uint32_t> XSession::wait_for_window(std::string_view name, std::ch
 // ---- fixtures ----
 
 void XvfbTest::SetUp() {
-    auto s = XSession::create(ServerKind::Xvfb, server_options());
+    auto s = XSession::create(server_kind(), server_options());
+    if (!s && server_kind() == ServerKind::XorgDummy) GTEST_SKIP() << s.error().message;
     ASSERT_TRUE(s) << s.error().message;
     x = std::move(*s);
+}
+
+void xrandr(const XSession& x, std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    auto r = x.run(args);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+void second_output(const XSession& x, bool on) {
+    if (on)
+        xrandr(x, {"--output", "DUMMY1", "--mode", "second", "--right-of", "DUMMY0"});
+    else
+        xrandr(x, {"--output", "DUMMY1", "--off"});
+    xrandr(x, {"-q"});
+}
+
+void add_second_output(const XSession& x) {
+    xrandr(x, {"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
+               "+hsync", "+vsync"});
+    xrandr(x, {"--addmode", "DUMMY1", "second"});
+    second_output(x, true);
 }
 
 void XorgDummyTest::SetUp() {

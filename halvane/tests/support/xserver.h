@@ -256,8 +256,21 @@ protected:
     void SetUp() override;
     void TearDown() override { x.reset(); }
     virtual XServer::Options server_options() const { return {}; }
+    // Xorg with the dummy driver, for several monitors: the test is skipped
+    // where it cannot start (not root, driver missing).
+    virtual ServerKind server_kind() const { return ServerKind::Xvfb; }
     std::unique_ptr<XSession> x;
 };
+
+// Runs xrandr with these arguments on the session's display; a failure fails the test.
+void xrandr(const XSession& x, std::vector<std::string> args);
+// DUMMY1 given a 1920x1080 mode named "second" and turned on to the right of
+// DUMMY0 (Xorg with the dummy driver).
+void add_second_output(const XSession& x);
+// DUMMY1 on (with the mode above) or off. The dummy driver refreshes an
+// output's state only when a client polls with a full GetScreenResources, as
+// xrandr -q does.
+void second_output(const XSession& x, bool on);
 
 // Skips the test when Xorg with the dummy driver cannot start (not root, driver missing).
 class XorgDummyTest : public ::testing::Test {
