@@ -389,6 +389,20 @@ Result<void> Wm::configure_as_asked(Window w, ConfigureRequest req) {
 Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {
     namespace bit = x::config_window;
     auto cit = clients.find(ev.window);
+    if (auto f = frames.find(ev.window); cit == clients.end() && f != frames.end()) {
+        // Another client (an old pager, xdotool) asking for a frame is heard
+        // as the shown window's own request: the group moves and sizes as the
+        // manager would let that window, and its place in the stack stays the
+        // manager's, as for any managed window.
+        auto g = groups.find(f->second);
+        std::optional<Window> shown = g == groups.end() ? std::nullopt : g->second.active_window();
+        if (!shown) return {};
+        using R = ConfigureRequest;
+        const uint16_t mask = ev.value_mask & (R::X | R::Y | R::WIDTH | R::HEIGHT);
+        if (mask == 0) return {};
+        const Size client = client_area(ev.width, ev.height, frame_insets(config, g->second.decor));
+        return configure_as_asked(*shown, ConfigureRequest{mask, ev.x, ev.y, client.w, client.h, gravity::NORTH_WEST, 0});
+    }
     if (cit == clients.end()) {
         // A window nobody manages gets exactly what it asked for.
         x::WindowChanges ch;

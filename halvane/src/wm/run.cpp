@@ -203,6 +203,7 @@ Result<void> Wm::end_batch() {
     };
     keep(read_changed_titles());
     keep(settle_focus());
+    keep(settle_layers());
     keep(paint_marked_frames());
     keep(publish_client_lists());
     conn->end_read_ahead();

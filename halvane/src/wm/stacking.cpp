@@ -1,5 +1,6 @@
 // Stacking layers: raising a group, and the restack that keeps every
 // keep-above frame on top and every keep-below frame at the bottom.
+#include <algorithm>
 #include <set>
 
 #include "log.h"
@@ -19,10 +20,21 @@ bool is_desktop_group(const Wm& wm, const Group& g) {
     return c != wm.clients.end() && c->second.desktop_type;
 }
 
+// A panel's group: its shown window is typed DOCK. Panels share the layer of
+// the windows kept above.
+bool is_dock_group(const Wm& wm, const Group& g) {
+    auto w = g.active_window();
+    if (!w) return false;
+    auto c = wm.clients.find(*w);
+    return c != wm.clients.end() && c->second.dock_type;
+}
+
+bool kept_above(const Wm& wm, const Group& g) { return g.above || is_dock_group(wm, g); }
+
 // Kept above, or a dialog (through its WM_TRANSIENT_FOR chain) of a window
 // kept above: such frames make up the top of the stack.
 bool in_top_layer(const Wm& wm, const Group& g) {
-    if (g.above) return true;
+    if (kept_above(wm, g)) return true;
     for (Window m : g.windows) {
         Window at = m;
         // A chain that loops back ends after a few steps.
@@ -33,7 +45,7 @@ bool in_top_layer(const Wm& wm, const Group& g) {
             if (p == wm.clients.end()) break;
             auto pg = wm.groups.find(p->second.group);
             if (pg == wm.groups.end()) break;
-            if (pg->second.above) return true;
+            if (kept_above(wm, pg->second)) return true;
             at = p->first;
         }
     }
@@ -200,14 +212,63 @@ Result<void> Wm::raise_group(Window w) {
 }
 
 Result<void> Wm::restack_layers() {
+    std::vector<Window> lifted = fullscreen_layer_frames();
     std::vector<LayeredFrame> layered;
     for (const auto& [id, g] : groups) {
         const bool desktop = is_desktop_group(*this, g);
-        if (g.above || g.below || desktop) layered.push_back({g.frame, {g.above, g.below}, desktop});
+        const bool above = kept_above(*this, g);
+        const bool fullscreen = std::find(lifted.begin(), lifted.end(), g.frame) != lifted.end();
+        if (above || g.below || desktop || fullscreen)
+            layered.push_back({g.frame, {above, g.below}, desktop, fullscreen});
     }
+    fullscreen_layer = std::move(lifted);
+    layers_stale = false;
     for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); }))
         if (auto r = restack_frame(step.frame, step.mode); !r) return r;
     return {};
+}
+
+std::vector<Window> Wm::fullscreen_layer_frames() const {
+    std::vector<Window> out;
+    if (covering.empty()) return out;
+    // The focused window's group and the groups it is a dialog of.
+    std::vector<GroupId> line;
+    std::optional<Rect> focus_monitor;
+    if (focused) {
+        line = family_line(*focused);
+        if (!line.empty()) {
+            const Group& g = groups.at(line.front());
+            focus_monitor = monitor_rect_of(Rect{g.x, g.y, g.width, g.height});
+        }
+    }
+    for (GroupId id : covering) {
+        auto it = groups.find(id);
+        if (it == groups.end()) continue;
+        const Group& g = it->second;
+        if (!g.fullscreen || g.fullscreen->mode != config::FullscreenMode::Cover) continue;
+        const bool holds_focus = std::find(line.begin(), line.end(), id) != line.end();
+        if (in_fullscreen_layer(holds_focus, monitor_rect_of(Rect{g.x, g.y, g.width, g.height}), focus_monitor))
+            out.push_back(g.frame);
+    }
+    return out;
+}
+
+Result<void> Wm::settle_layers() {
+    std::erase_if(covering, [&](GroupId id) {
+        auto it = groups.find(id);
+        return it == groups.end() || !it->second.fullscreen ||
+               it->second.fullscreen->mode != config::FullscreenMode::Cover;
+    });
+    if (covering.empty() && fullscreen_layer.empty()) {
+        layers_stale = false;
+        return {};
+    }
+    std::vector<Window> now = fullscreen_layer_frames();
+    if (now == fullscreen_layer && (!layers_stale || now.empty())) {
+        layers_stale = false;
+        return {};
+    }
+    return restack_layers();
 }
 
 Result<void> Wm::stack_new_frame(Window frame) {
@@ -216,7 +277,12 @@ Result<void> Wm::stack_new_frame(Window frame) {
     // Created on top of the root's stack, over any locker: put among the
     // manager's own before it is first shown.
     if (is_desktop_group(*this, *g)) return restack_frame(frame, StackMode::Below);
-    if (in_top_layer(*this, *g)) return restack_frame(frame, StackMode::Above);
+    // With a fullscreen window over the panels, the new frame goes on top and
+    // the layers are settled once the batch has given the focus: a window
+    // that takes it on that monitor shows over the fullscreen one.
+    const bool over_fullscreen = !fullscreen_layer.empty();
+    if (over_fullscreen) layers_stale = true;
+    if (over_fullscreen || in_top_layer(*this, *g)) return restack_frame(frame, StackMode::Above);
     // Only the top of the stack is looked at, down to the first frame that
     // is not kept above: a storm of new windows costs no walk over all.
     std::optional<Window> lowest_kept;

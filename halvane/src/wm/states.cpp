@@ -398,8 +398,13 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
         // Unshaded by it; a minimized group's client stays unmapped.
         if (active && now.member_mapped(*active))
             if (auto r = conn->map_window(*active); !r) return r;
-        if (cover)
+        // Raised over the panels and slits while it has the focus, or the
+        // focus is on another monitor; else among the ordinary windows.
+        if (cover) {
+            covering.insert(id);
             if (auto r = restack_frame(frame, StackMode::Above); !r) return r;
+            if (auto r = restack_layers(); !r) return r;
+        }
     }
     if (auto r = write_net_wm_state(id); !r) return r;
     if (auto r = publish_frame_extents(id); !r) return r;

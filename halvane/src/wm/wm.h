@@ -211,6 +211,13 @@ struct Wm {
     // The frames bottom to top, and the stacking list as last written.
     StackingOrder stacking;
     std::vector<Window> published_stacking;
+    // Groups that went fullscreen in cover mode; ids are never reused, so one
+    // whose group is gone is only passed over.
+    std::set<GroupId> covering;
+    // The frames the last restack lifted over the panels, and whether a frame
+    // or slit went over them since (settle_layers sets both right).
+    std::vector<Window> fullscreen_layer;
+    bool layers_stale = false;
     // The managed windows transient for each window (WM_TRANSIENT_FOR), kept
     // in step with Client.transient_for by set_transient_for.
     std::unordered_map<Window, std::vector<Window>> transients;
@@ -381,6 +388,12 @@ struct Wm {
     // A new frame, opened on top: put under the windows kept above, or at
     // the bottom for a desktop window.
     Result<void> stack_new_frame(Window frame);
+    // The frames of the cover-fullscreen groups that belong over the panels
+    // with the focus as it is now.
+    std::vector<Window> fullscreen_layer_frames() const;
+    // Once per batch: restacks when the focus moved a fullscreen window into
+    // or out of its layer, or something went over that layer.
+    Result<void> settle_layers();
     // One frame to the top or the bottom, kept in `stacking` too.
     Result<void> restack_frame(Window frame, StackMode mode);
     // The floor, the ceiling and the top, made before any window of the

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "support/wm_fixture.h"
 
@@ -387,6 +388,52 @@ private:
 
 enum class Locker { Own, I3lock };
 
+// Another client (an old pager, xdotool) restacking or moving a frame: the
+// manager's order holds, so the stacking list pagers read stays what the
+// screen shows, and a move goes through the group as the window's own request.
+TEST_F(StackingTest, AFrameAnotherClientRestacksOrMovesKeepsTheListTrue) {
+    start_wm();
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> wins;
+    for (const char* name : {"other-a", "other-b", "other-c"}) {
+        wins.push_back(framed_xterm(name, {"-geometry", "40x10+" + std::to_string(60 * wins.size()) + "+40"}));
+        ASSERT_NE(wins.back().second, 0u);
+    }
+    auto agree = [&] {
+        std::vector<xcb_window_t> on_screen, listed;
+        auto order = stacking_from_top(*x);
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            for (const auto& [client, frame] : wins)
+                if (*it == frame) on_screen.push_back(client);
+        for (xcb_window_t w : property_u32(conn(), root(), "_NET_CLIENT_LIST_STACKING"))
+            for (const auto& [client, frame] : wins)
+                if (w == client) listed.push_back(client);
+        return ::testing::AssertionResult(on_screen == listed)
+               << fmt::format("on screen {}, listed {}", fmt::join(on_screen, " "), fmt::join(listed, " "));
+    };
+    ASSERT_EQ(x->run({"xdotool", "windowraise", std::to_string(wins[0].second)}).status, 0);
+    handled_by_wm(conn());
+    EXPECT_TRUE(agree()) << "raised";
+    auto other = x->connect();
+    const uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(other.get(), wins[2].second, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_flush(other.get());
+    handled_by_wm(other.get());
+    EXPECT_TRUE(agree()) << "lowered";
+    // Moved, the group is where the frame went: maximized and back, it returns there.
+    auto [b, frame_b] = wins[1];
+    ASSERT_EQ(x->run({"xdotool", "windowmove", std::to_string(frame_b), "300", "250"}).status, 0);
+    auto at = [&] {
+        auto g = geometry_of(conn(), frame_b);
+        return g ? std::pair<int, int>{g->x, g->y} : std::pair<int, int>{-1, -1};
+    };
+    EXPECT_TRUE(wait_until([&] { return at() == std::pair<int, int>{300, 250}; })) << at().first << "," << at().second;
+    ASSERT_EQ(x->run({"wmctrl", "-r", "other-b", "-b", "add,maximized_vert,maximized_horz"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return has_state(b, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    ASSERT_EQ(x->run({"wmctrl", "-r", "other-b", "-b", "remove,maximized_vert,maximized_horz"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !has_state(b, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    EXPECT_TRUE(wait_until([&] { return at() == std::pair<int, int>{300, 250}; })) << at().first << "," << at().second;
+}
+
 class LockedScreenTest : public StackingTest {
 protected:
     // One override-redirect window over the whole screen holding keyboard
@@ -446,7 +493,8 @@ protected:
     // What the desktop does while the screen is locked, each step done with
     // before the next: a window from a background job, one kept above, one
     // made fullscreen, one asking for attention, one activated, the desktop
-    // switched and back, a window closing, the pager strip redrawn.
+    // switched and back, a window closing, another client raising a frame,
+    // the pager strip redrawn.
     void nothing_shows_over(Locker kind) {
         start_wm();
         auto own = x->connect();
@@ -497,6 +545,9 @@ protected:
                      auto list = property_u32(conn(), root(), "_NET_CLIENT_LIST");
                      return std::find(list.begin(), list.end(), urgent) == list.end();
                  }));
+             }},
+            {"another client raising a frame", [&] {
+                 ASSERT_EQ(x->run({"xdotool", "windowraise", std::to_string(first_frame)}).status, 0);
              }},
             {"the pager strip redrawn", [&] {
                  ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(kept), "-t", "1"}).status, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace halvane::wm;
+using halvane::Rect;
 
 TEST(Stacking, SettingALayerClearsTheOtherAndReportsAChange) {
     struct Case {
@@ -123,4 +124,40 @@ TEST(Stacking, TheOrderFollowsEveryRestack) {
     EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{3, 5, 1, 4}));
     order.put_below(3, 9);
     EXPECT_EQ(order.bottom_to_top(), (std::vector<uint32_t>{5, 1, 4, 3}));
+}
+
+TEST(Stacking, AFullscreenWindowOverThePanelsLeavesThatLayerOnlyForTheFocusOnItsMonitor) {
+    const Rect left{0, 0, 1920, 1080}, right{1920, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        bool holds_focus;
+        std::optional<Rect> focus_monitor;
+        bool over;
+    };
+    const Case cases[] = {
+        {"it has the focus", true, right, true},
+        {"nothing has the focus", false, std::nullopt, true},
+        {"the focus is on the other monitor", false, left, true},
+        {"another window of its monitor has the focus", false, right, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(in_fullscreen_layer(c.holds_focus, right, c.focus_monitor), c.over) << c.name;
+}
+
+TEST(Stacking, TheFullscreenLayerGoesOverTheWindowsKeptAboveWithItsDialogs) {
+    // 0x30 is fullscreen with a dialog 0x31; 0x10 is a panel, 0x20 kept below.
+    auto transients = [](uint32_t f) -> std::vector<uint32_t> {
+        if (f == 0x30) return {0x31};
+        return {};
+    };
+    const LayeredFrame frames[] = {
+        {0x30, {}, false, true},
+        {0x10, {true, false}},
+        {0x20, {false, true}},
+    };
+    EXPECT_EQ(restack_plan(frames, transients), (std::vector<Restack>{
+                                                    {0x20, StackMode::Below},
+                                                    {0x10, StackMode::Above},
+                                                    {0x30, StackMode::Above},
+                                                    {0x31, StackMode::Above},
+                                                }));
 }

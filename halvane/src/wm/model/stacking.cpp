@@ -42,7 +42,14 @@ std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const Tr
     for (const auto& f : frames)
         if (f.flags.above && !f.desktop)
             for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
+    for (const auto& f : frames)
+        if (f.fullscreen && !f.desktop)
+            for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
     return plan;
+}
+
+bool in_fullscreen_layer(bool holds_focus, const Rect& monitor, const std::optional<Rect>& focus_monitor) {
+    return holds_focus || !focus_monitor || *focus_monitor != monitor;
 }
 
 std::vector<FrameShown> visibility_order(std::span<const FrameShown> frames, std::span<const uint32_t> bottom_to_top) {

@@ -4,8 +4,11 @@
 // order is re-derived from them by every restack.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "common/rect.h"
 
 namespace halvane::wm {
 
@@ -29,6 +32,8 @@ struct LayeredFrame {
     LayerFlags flags;
     // A desktop window's frame: below every other frame, keep-below ones too.
     bool desktop = false;
+    // A fullscreen (cover) frame in the layer over the frames kept above.
+    bool fullscreen = false;
 };
 struct Restack {
     uint32_t frame = 0;
@@ -47,8 +52,15 @@ std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& tra
 
 // Every keep-below frame pushed to the bottom and every desktop frame under
 // them, then every keep-above frame lifted to the top with its transients
-// above it, each in the order given; other frames are not touched.
+// above it, then every frame of the fullscreen layer over those, with its
+// transients, each in the order given; other frames are not touched.
 std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients = {});
+
+// Whether a fullscreen (cover) window belongs over the panels and the windows
+// kept above: while it or one of its dialogs has the focus, while the focus
+// is on another monitor, and while nothing has it. The focus on another
+// window of its monitor puts it back among the ordinary windows.
+bool in_fullscreen_layer(bool holds_focus, const Rect& monitor, const std::optional<Rect>& focus_monitor);
 
 // The frames bottom to top as the manager stacked them: a new frame opens on
 // top, and every restack the manager sends moves one frame.

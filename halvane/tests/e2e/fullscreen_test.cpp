@@ -1,0 +1,276 @@
+// A fullscreen window covers its whole monitor, read off the screen itself:
+// a real panel (tint2, polybar), the slit and windows kept above stay under it
+// while it or its dialog has the focus, while the focus is on the other
+// monitor, whatever is clicked, activated or cycled to; the focus on another
+// window of its monitor lets the panel show again. Another client restacking
+// a frame moves nothing past the manager's stacking, and the stacking list
+// stays what the screen shows.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/wm_fixture.h"
+
+namespace halvane::e2e {
+namespace {
+
+constexpr uint32_t PANEL = 0xff0000;
+constexpr uint32_t VIDEO = 0x20c040;
+constexpr uint32_t DIALOG = 0xffd000;
+constexpr uint32_t TERMINAL = 0x0000ff;
+
+// A window of the test's own in one colour, named, with _NET_WM_STATE (and
+// WM_TRANSIENT_FOR) set before it is first mapped, as a video player or a
+// game that opens fullscreen does.
+xcb_window_t solid_window(xcb_connection_t* own, std::string_view name, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                          uint32_t colour, const std::vector<std::string_view>& states,
+                          xcb_window_t transient_for = XCB_NONE) {
+    xcb_window_t win = xcb_generate_id(own);
+    xcb_create_window(own, XCB_COPY_FROM_PARENT, win, root_of(own), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &colour);
+    std::vector<uint32_t> atoms;
+    for (std::string_view s : states) atoms.push_back(intern_atom(own, s));
+    if (!atoms.empty())
+        xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, intern_atom(own, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.data());
+    if (transient_for != XCB_NONE)
+        xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &transient_for);
+    set_name(own, win, name);
+    xcb_map_window(own, win);
+    xcb_flush(own);
+    return win;
+}
+
+// What the user does, and the colour the screen then shows at the place looked at.
+struct Step {
+    const char* name;
+    std::function<void()> act;
+    uint32_t colour;
+};
+
+class FullscreenTest : public WmTest {
+protected:
+    std::optional<uint32_t> screen_at(int px, int py) { return pixel_at(conn(), root(), int16_t(px), int16_t(py)); }
+    // Once the manager has handled what came before, the screen shows this
+    // colour at the point.
+    ::testing::AssertionResult shows(int px, int py, uint32_t colour) {
+        handled_by_wm(conn());
+        if (wait_until([&] { return screen_at(px, py) == colour; })) return ::testing::AssertionSuccess();
+        auto now = screen_at(px, py);
+        return ::testing::AssertionFailure() << fmt::format("{},{} shows {:06x}, not {:06x}", px, py, now.value_or(0),
+                                                            colour);
+    }
+    void run_ok(const std::vector<std::string>& argv) {
+        auto r = x->run(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    void click(int px, int py) { run_ok({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}); }
+    bool has_state(xcb_window_t w, std::string_view state) {
+        auto v = property_u32(conn(), w, "_NET_WM_STATE");
+        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
+    }
+    void becomes_active(xcb_window_t w) {
+        EXPECT_TRUE(wait_until([&] { return active_window() == w; })) << std::hex << active_window() << "\n"
+                                                                      << x->log_text();
+    }
+};
+
+enum class Panel { Tint2, Polybar };
+void PrintTo(Panel p, std::ostream* os) { *os << (p == Panel::Tint2 ? "tint2" : "polybar"); }
+
+class PanelTest : public FullscreenTest, public ::testing::WithParamInterface<Panel> {
+protected:
+    // A red bar 30 pixels tall along the bottom, kept over the windows as
+    // each program's own configuration has it.
+    void start_panel() {
+        if (GetParam() == Panel::Tint2) {
+            const fs::path rc = x->root() / "tint2rc";
+            write_file(rc, "rounded = 0\nborder_width = 0\nbackground_color = #ff0000 100\n"
+                           "border_color = #ff0000 100\n"
+                           "panel_items = T\npanel_position = bottom center horizontal\npanel_size = 100% 30\n"
+                           "panel_layer = top\npanel_background_id = 1\ntaskbar_background_id = 0\n"
+                           "task_background_id = 0\ntask_maximum_size = 200 30\nstrut_policy = follow_size\n"
+                           "autohide = 0\nwm_menu = 0\n");
+            x->start({"tint2", "-c", rc.string()});
+        } else {
+            const fs::path ini = x->home() / "polybar.ini";
+            write_file(ini, "[bar/bottom]\nbottom = true\nheight = 30\nbackground = #ff0000\n"
+                            "modules-left = hello\n[module/hello]\ntype = custom/text\ncontent = hello\n");
+            x->start({"polybar", "-c", ini.string(), "bottom"});
+        }
+        ASSERT_TRUE(shows(PANEL_X, PANEL_Y, PANEL)) << x->log_text();
+    }
+    static constexpr int PANEL_X = 1270, PANEL_Y = 1010;
+};
+
+// What users do with a video or a game in fullscreen: click into it to pause,
+// bring it back from a task bar, Super+Tab away and back, or press Super+f in
+// a terminal and click into it.
+TEST_P(PanelTest, AFullscreenWindowStaysOverThePanelWhileItHasTheFocus) {
+    start_wm();
+    start_panel();
+    auto [term, term_frame] = framed_xterm("fs-terminal", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
+    ASSERT_NE(term_frame, 0u);
+    auto own = x->connect();
+    xcb_window_t video = solid_window(own.get(), "fs-video", 200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("fs-video").second, 0u);
+    becomes_active(video);
+    const Step steps[] = {
+        {"mapped fullscreen", [] {}, VIDEO},
+        {"a click into it", [&] { click(640, 500); }, VIDEO},
+        {"wmctrl -a", [&] { run_ok({"wmctrl", "-a", "fs-video"}); }, VIDEO},
+        {"Super+Tab to an ordinary window", [&] {
+             run_ok({"xdotool", "key", "super+Tab"});
+             becomes_active(term);
+         }, PANEL},
+        {"Super+Tab back", [&] {
+             run_ok({"xdotool", "key", "super+Tab"});
+             becomes_active(video);
+         }, VIDEO},
+        {"Super+f in a terminal and a click into it", [&] {
+             run_ok({"wmctrl", "-a", "fs-terminal"});
+             becomes_active(term);
+             run_ok({"xdotool", "key", "super+f"});
+             EXPECT_TRUE(wait_until([&] { return has_state(term, "_NET_WM_STATE_FULLSCREEN"); })) << x->log_text();
+             click(640, 500);
+         }, TERMINAL},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_TRUE(shows(PANEL_X, PANEL_Y, s.colour)) << x->log_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelTest, ::testing::Values(Panel::Tint2, Panel::Polybar));
+
+// Its dialog shows over it, also after a click into the fullscreen window,
+// and a window kept above stays under both.
+TEST_F(FullscreenTest, ItsDialogShowsOverItAndAWindowKeptAboveUnder) {
+    start_wm();
+    auto own = x->connect();
+    solid_window(own.get(), "kept-above", 1000, 40, 200, 100, PANEL, {"_NET_WM_STATE_ABOVE"});
+    ASSERT_NE(framed("kept-above").second, 0u);
+    xcb_window_t video = solid_window(own.get(), "fs-video", 100, 100, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("fs-video").second, 0u);
+    becomes_active(video);
+    EXPECT_TRUE(shows(1100, 90, VIDEO));
+    solid_window(own.get(), "fs-dialog", 500, 400, 240, 120, DIALOG, {}, video);
+    ASSERT_NE(framed("fs-dialog").second, 0u);
+    auto dialog_at = [&] {
+        auto g = geometry_of(conn(), *parent_of(conn(), *x->wait_for_window("fs-dialog")));
+        return std::pair<int, int>{g->x + g->width / 2, g->y + g->height / 2};
+    };
+    auto [dx, dy] = dialog_at();
+    EXPECT_TRUE(shows(dx, dy, DIALOG));
+    EXPECT_TRUE(shows(1100, 90, VIDEO)) << "the dialog's focus keeps its window over the one kept above";
+    click(100, 900);
+    becomes_active(video);
+    EXPECT_TRUE(shows(dx, dy, DIALOG));
+    EXPECT_TRUE(shows(1100, 90, VIDEO));
+}
+
+// A dock application joining the slit while a fullscreen window is up: the
+// slit is laid out anew, and stays under the fullscreen window.
+TEST_F(FullscreenTest, TheSlitStaysUnderItWhenADockApplicationJoins) {
+    start_wm();
+    auto [clock, clock_icon] = dockapp("wmclock");
+    ASSERT_NE(clock_icon, 0u);
+    auto own = x->connect();
+    xcb_window_t video = solid_window(own.get(), "fs-video", 100, 100, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("fs-video").second, 0u);
+    becomes_active(video);
+    auto [cpu, cpu_icon] = dockapp("wmcpuload");
+    ASSERT_NE(cpu_icon, 0u);
+    auto slit = parent_of(conn(), cpu_icon);
+    ASSERT_TRUE(slit);
+    // Both dock applications' places on the screen.
+    for (xcb_window_t icon : {clock_icon, cpu_icon}) {
+        auto* at = xcb_translate_coordinates_reply(conn(), xcb_translate_coordinates(conn(), icon, root(), 20, 20),
+                                                   nullptr);
+        ASSERT_TRUE(at);
+        const int px = at->dst_x, py = at->dst_y;
+        free(at);
+        EXPECT_TRUE(shows(px, py, VIDEO)) << "laid out anew";
+        click(640, 500);
+        EXPECT_TRUE(shows(px, py, VIDEO)) << "after a click into the fullscreen window";
+    }
+}
+
+// Xorg with the dummy driver, DUMMY1 to be turned on right of DUMMY0.
+class TwoMonitorsTest : public FullscreenTest {
+protected:
+    ServerKind server_kind() const override { return ServerKind::XorgDummy; }
+};
+
+// Two monitors, a bar along the bottom of each: a video on DUMMY1 stays over
+// its bar while the user works on DUMMY0, in a terminal or in a second
+// fullscreen window going in and out of fullscreen.
+TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn) {
+    start_wm();
+    add_second_output(*x);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_DESKTOP_GEOMETRY") ==
+                                        std::vector<uint32_t>{3840, 1080}; }))
+        << x->log_text();
+    const fs::path ini = x->home() / "polybar.ini";
+    std::string bars;
+    for (const char* out : {"DUMMY0", "DUMMY1"})
+        bars += fmt::format("[bar/{0}]\nmonitor = {0}\nmonitor-strict = true\nbottom = true\nheight = 30\n"
+                            "background = #ff0000\nmodules-left = hello\n",
+                            out);
+    write_file(ini, bars + "[module/hello]\ntype = custom/text\ncontent = hello\n");
+    for (const char* out : {"DUMMY0", "DUMMY1"}) x->start({"polybar", "-c", ini.string(), out});
+    constexpr int LEFT_BAR = 1910, RIGHT_BAR = 3830, BAR_Y = 1070;
+    ASSERT_TRUE(shows(LEFT_BAR, BAR_Y, PANEL));
+    ASSERT_TRUE(shows(RIGHT_BAR, BAR_Y, PANEL));
+
+    auto [term, term_frame] = framed_xterm("left-terminal", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
+    ASSERT_NE(term_frame, 0u);
+    auto own = x->connect();
+    xcb_window_t video = solid_window(own.get(), "right-video", 2200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("right-video").second, 0u);
+    becomes_active(video);
+    ASSERT_TRUE(shows(RIGHT_BAR, BAR_Y, VIDEO)) << x->log_text();
+    xcb_window_t second = 0;
+    const Step steps[] = {
+        {"a click into the terminal", [&] {
+             click(300, 200);
+             becomes_active(term);
+         }, PANEL},
+        {"wmctrl -a of the terminal", [&] {
+             run_ok({"wmctrl", "-a", "right-video"});
+             becomes_active(video);
+             run_ok({"wmctrl", "-a", "left-terminal"});
+             becomes_active(term);
+         }, PANEL},
+        {"a second fullscreen window, clicked", [&] {
+             second = solid_window(own.get(), "left-video", 300, 300, 640, 360, DIALOG, {"_NET_WM_STATE_FULLSCREEN"});
+             ASSERT_NE(framed("left-video").second, 0u);
+             click(900, 500);
+             becomes_active(second);
+         }, DIALOG},
+        {"the second one out of fullscreen and clicked", [&] {
+             run_ok({"wmctrl", "-r", "left-video", "-b", "remove,fullscreen"});
+             EXPECT_TRUE(wait_until([&] { return !has_state(second, "_NET_WM_STATE_FULLSCREEN"); }));
+             click(500, 500);
+         }, PANEL},
+        {"the second one into fullscreen again", [&] {
+             run_ok({"wmctrl", "-r", "left-video", "-b", "add,fullscreen"});
+             EXPECT_TRUE(wait_until([&] { return has_state(second, "_NET_WM_STATE_FULLSCREEN"); }));
+         }, DIALOG},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_TRUE(shows(LEFT_BAR, BAR_Y, s.colour)) << x->log_text();
+        EXPECT_TRUE(shows(RIGHT_BAR, BAR_Y, VIDEO)) << x->log_text();
+    }
+}
+
+}  // namespace
+}  // namespace halvane::e2e
