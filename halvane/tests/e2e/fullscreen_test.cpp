@@ -65,6 +65,13 @@ protected:
         return ::testing::AssertionFailure() << fmt::format("{},{} shows {:06x}, not {:06x}", px, py, now.value_or(0),
                                                             colour);
     }
+    // A point of a window, on the root.
+    std::pair<int, int> on_screen(xcb_window_t w, int16_t wx, int16_t wy) {
+        auto* at = xcb_translate_coordinates_reply(conn(), xcb_translate_coordinates(conn(), w, root(), wx, wy), nullptr);
+        std::pair<int, int> p{at ? at->dst_x : -1, at ? at->dst_y : -1};
+        free(at);
+        return p;
+    }
     void run_ok(const std::vector<std::string>& argv) {
         auto r = x->run(argv);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -109,8 +116,8 @@ protected:
 };
 
 // What users do with a video or a game in fullscreen: click into it to pause,
-// bring it back from a task bar, Super+Tab away and back, or press Super+f in
-// a terminal and click into it.
+// bring it back from a task bar, Super+Tab away and back, press Super+f in a
+// terminal and click into it, or open a new window, which shows over it.
 TEST_P(PanelTest, AFullscreenWindowStaysOverThePanelWhileItHasTheFocus) {
     start_wm();
     start_panel();
@@ -139,6 +146,13 @@ TEST_P(PanelTest, AFullscreenWindowStaysOverThePanelWhileItHasTheFocus) {
              EXPECT_TRUE(wait_until([&] { return has_state(term, "_NET_WM_STATE_FULLSCREEN"); })) << x->log_text();
              click(640, 500);
          }, TERMINAL},
+        {"a new window opening over it", [&] {
+             auto [fresh, fresh_frame] = framed_xterm("fs-new", {"-bg", "#ffd000", "-geometry", "40x10+300+300"});
+             ASSERT_NE(fresh_frame, 0u);
+             becomes_active(fresh);
+             auto [px, py] = on_screen(fresh, 100, 100);
+             EXPECT_TRUE(shows(px, py, DIALOG)) << "the new window shows";
+         }, PANEL},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -160,13 +174,9 @@ TEST_F(FullscreenTest, ItsDialogShowsOverItAndAWindowKeptAboveUnder) {
     ASSERT_NE(framed("fs-video").second, 0u);
     becomes_active(video);
     EXPECT_TRUE(shows(1100, 90, VIDEO));
-    solid_window(own.get(), "fs-dialog", 500, 400, 240, 120, DIALOG, {}, video);
+    xcb_window_t dialog = solid_window(own.get(), "fs-dialog", 500, 400, 240, 120, DIALOG, {}, video);
     ASSERT_NE(framed("fs-dialog").second, 0u);
-    auto dialog_at = [&] {
-        auto g = geometry_of(conn(), *parent_of(conn(), *x->wait_for_window("fs-dialog")));
-        return std::pair<int, int>{g->x + g->width / 2, g->y + g->height / 2};
-    };
-    auto [dx, dy] = dialog_at();
+    auto [dx, dy] = on_screen(dialog, 120, 60);
     EXPECT_TRUE(shows(dx, dy, DIALOG));
     EXPECT_TRUE(shows(1100, 90, VIDEO)) << "the dialog's focus keeps its window over the one kept above";
     click(100, 900);
@@ -191,11 +201,7 @@ TEST_F(FullscreenTest, TheSlitStaysUnderItWhenADockApplicationJoins) {
     ASSERT_TRUE(slit);
     // Both dock applications' places on the screen.
     for (xcb_window_t icon : {clock_icon, cpu_icon}) {
-        auto* at = xcb_translate_coordinates_reply(conn(), xcb_translate_coordinates(conn(), icon, root(), 20, 20),
-                                                   nullptr);
-        ASSERT_TRUE(at);
-        const int px = at->dst_x, py = at->dst_y;
-        free(at);
+        auto [px, py] = on_screen(icon, 20, 20);
         EXPECT_TRUE(shows(px, py, VIDEO)) << "laid out anew";
         click(640, 500);
         EXPECT_TRUE(shows(px, py, VIDEO)) << "after a click into the fullscreen window";
