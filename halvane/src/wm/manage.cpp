@@ -202,7 +202,10 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     // or another panel's, neither shrinks nor moves them.
     const TypeRoles roles = type_roles(*this, w);
     const bool places_itself = roles.dock || roles.desktop;
-    Rect wa = work_area_at(geom->x, geom->y);
+    // The work area of the monitor the window mostly covers: a window its
+    // program put across a border stays on the side most of it is on.
+    const Rect wa = fitting_rect(Rect{geom->x, geom->y, Rect::clamp_size(int32_t(geom->width) + 2 * geom->border_width),
+                                      Rect::clamp_size(int32_t(geom->height) + 2 * geom->border_width)});
     Size client = places_itself ? Size{std::max<uint16_t>(geom->width, 1), std::max<uint16_t>(geom->height, 1)}
                                 : fit_new_client(geom->width, geom->height, wa, in);
     if (hints) {

@@ -3,7 +3,8 @@
 // dummy outputs, a second output's desktops switch on their own, fold into the
 // primary set when the output goes and unfold when it returns, and without a
 // set of its own every window on an output that goes comes onto the one left;
-// panels and desktop windows stay where their clients put them.
+// a window its program puts across the border opens on the output it mostly
+// covers; panels and desktop windows stay where their clients put them.
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -506,6 +507,73 @@ TEST_F(TwoOutputsTest, AWindowPastTheEdgeOfAMonitorThatShrinksComesBackOntoIt) {
     EXPECT_TRUE(wait_until([&] { return place(past) == want; })) << place(past) << ", want " << want;
     EXPECT_TRUE(wait_until([&] { return place(cover) == Place{1920, 0, 1280, 720}; })) << place(cover);
     EXPECT_EQ(place(fits), fits_before);
+}
+
+// DUMMY1, the primary, right of DUMMY0, no panels. A window placed where its
+// program chose, across the border or over the screen's edge, is held on the
+// work area of the monitor it mostly covers (the one listed first on a
+// tie), its title bar reachable; asked for maximized or fullscreen before
+// its first map, it fills that monitor. A place the user gave is kept as
+// given; a window on no monitor goes to the primary.
+TEST_F(TwoOutputsTest, AProgramPlacedWindowStaysOnTheMonitorItMostlyCovers) {
+    add_second_output();
+    xrandr({"--output", "DUMMY1", "--primary"});
+    xrandr({"-q"});
+    start_wm();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    // Listed first, DUMMY1 wins a tie.
+    ASSERT_TRUE(x->wait_for_log("halvane", "monitors (2): DUMMY1* 1920x1080+1920+0, DUMMY0 1920x1080+0+0"))
+        << x->log_text();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    constexpr uint32_t US_POSITION = 1, P_POSITION = 4;
+    const std::vector<std::string> maximized{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+        fullscreen{"_NET_WM_STATE_FULLSCREEN"};
+    const struct {
+        const char* name;
+        int16_t x, y;
+        uint16_t w, h;
+        uint32_t position;  // the flag saying who chose it
+        std::vector<std::string> states;  // its _NET_WM_STATE before its first map
+        Place frame;  // width and height 0: the frame's own size
+    } cases[] = {
+        {"mostly-on-dummy1", 1880, 300, 800, 400, P_POSITION, {}, {1920, 300}},
+        {"mostly-on-dummy0", -100, 500, 400, 300, P_POSITION, {}, {0, 500}},
+        {"over-the-top", 300, -10, 400, 300, P_POSITION, {}, {300, 0}},
+        {"half-on-each", 1720, 300, 400, 300, P_POSITION, {}, {1920, 300}},
+        {"maximized-mostly-on-dummy1", 1900, 100, 1000, 600, P_POSITION, maximized, {1920, 0, 1920, 1080}},
+        {"fullscreen-mostly-on-dummy1", 1900, 100, 1000, 600, P_POSITION, fullscreen, {1920, 0, 1920, 1080}},
+        {"user-across", 1880, 300, 800, 400, US_POSITION, {}, {1880, 300}},
+        {"on-no-monitor", -900, 500, 400, 300, P_POSITION, {}, {1920, 500}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        xcb_window_t w = xcb_generate_id(oc);
+        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), k.x, k.y, k.w, k.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const uint32_t hints[18] = {k.position, uint32_t(k.x), uint32_t(k.y)};
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        std::vector<uint32_t> states;
+        for (const std::string& a : k.states) states.push_back(intern_atom(oc, a));
+        if (!states.empty())
+            xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                                uint32_t(states.size()), states.data());
+        set_name(oc, w, k.name);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        auto [client, frame] = framed(k.name);
+        ASSERT_EQ(client, w);
+        Place f;
+        EXPECT_TRUE(wait_until([&] {
+            auto g = geometry_of(conn(), frame);
+            if (!g) return false;
+            f = Place{g->x, g->y, g->width, g->height};
+            return f.x == k.frame.x && f.y == k.frame.y && (k.frame.w == 0 || f == k.frame);
+        })) << "frame " << f << ", want at " << k.frame.x << "," << k.frame.y << "\n" << x->log_text();
+        xcb_destroy_window(oc, w);
+        xcb_flush(oc);
+    }
 }
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to
