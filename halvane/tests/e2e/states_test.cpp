@@ -47,7 +47,9 @@ pygame.display.init()
 window = video.Window(title, size=(width, height), fullscreen_desktop=True)
 done = 0
 while True:
-    pygame.event.pump()
+    # SDL turns SIGTERM into a quit event.
+    if any(event.type == pygame.QUIT for event in pygame.event.get()):
+        sys.exit()
     with open(commands) as f:
         lines = f.read().split("\n")[:-1]
     while done < len(lines):
