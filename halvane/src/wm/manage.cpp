@@ -93,7 +93,7 @@ std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view windo
 // The states a new window asks for in its _NET_WM_STATE; fullscreen wins
 // over maximized, except for a restored window that was both: it leaves
 // fullscreen maximized, as it would have before.
-Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored) {
+Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored, Size made) {
     const x::Atoms& a = wm.atoms;
     auto states = wm.get_property_u32_list(w, a.NET_WM_STATE, 16);
     if (!states) return {};
@@ -103,8 +103,13 @@ Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored) {
     const MaxAxes axes{lists(states, {a.NET_WM_STATE_MAXIMIZED_HORZ}), lists(states, {a.NET_WM_STATE_MAXIMIZED_VERT})};
     if ((!fullscreen || restored) && axes.any() && group() && !group()->maximized)
         if (auto r = wm.set_maximized_axes(w, axes); !r) return r;
-    if (fullscreen)
+    if (fullscreen) {
+        const bool was = group() && group()->fullscreen;
         if (auto r = wm.set_fullscreen(w, true); !r) return r;
+        // Made fullscreen, it has not yet been shown at a size of its own:
+        // it leaves fullscreen at the size it was made at.
+        if (!restored && !was && group() && group()->fullscreen) group()->fullscreen->asked = made;
+    }
     if (lists(states, {a.NET_WM_STATE_ABOVE}))
         if (auto r = wm.set_picture_in_picture(w, true); !r) return r;
     if (lists(states, {a.NET_WM_STATE_BELOW}))
@@ -123,9 +128,10 @@ Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored) {
 
 // The states it asks for, and minimized when its WM_HINTS say it starts
 // iconic, as the ICCCM has it. A restored window started long ago: whether
-// it is minimized now is what adoption reads from its WM_STATE.
-Result<void> apply_initial_state(Wm& wm, Window w, bool restored) {
-    if (auto r = apply_net_wm_state(wm, w, restored); !r) return r;
+// it is minimized now is what adoption reads from its WM_STATE. `made` is
+// the size its client made it at.
+Result<void> apply_initial_state(Wm& wm, Window w, bool restored, Size made) {
+    if (auto r = apply_net_wm_state(wm, w, restored, made); !r) return r;
     if (!restored && icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
     return {};
 }
@@ -336,7 +342,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         if (auto target = auto_group_target(*this, w, window_class))
             if (auto r = merge_window_into(w, *target); !r) return r;
 
-    if (auto r = apply_initial_state(*this, w, restored); !r) return r;
+    if (auto r = apply_initial_state(*this, w, restored, Size{geom->width, geom->height}); !r) return r;
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;
@@ -379,8 +385,16 @@ Result<void> Wm::configure_as_asked(Window w, ConfigureRequest req) {
     using R = ConfigureRequest;
     if (g.maximized && g.maximized_axes.horz) req.mask &= uint16_t(~(R::X | R::WIDTH));
     if (g.maximized && g.maximized_axes.vert) req.mask &= uint16_t(~(R::Y | R::HEIGHT));
-    if (g.fullscreen || (g.maximized && !(req.mask & (R::X | R::Y | R::WIDTH | R::HEIGHT))))
+    if (g.fullscreen) {
+        // It stays at the fullscreen size; the size it asks for is the one
+        // it leaves fullscreen at.
+        FullscreenState& fs = *git->second.fullscreen;
+        const Size had = client_area(fs.saved.w, fs.saved.h, frame_insets(config, fs.saved_decor));
+        const Size shown = client_area(g.width, g.height, frame_insets(config, g.decor));
+        fs.asked = fullscreen_asked_size(fs.asked, had, shown, req);
         return send_synthetic_configure(*id);
+    }
+    if (g.maximized && !(req.mask & (R::X | R::Y | R::WIDTH | R::HEIGHT))) return send_synthetic_configure(*id);
     FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
     auto [rx, ry] = configure_reference_point(req, before);
     Insets in = frame_insets(config, g.decor);

@@ -16,6 +16,18 @@ std::optional<FullscreenNow> fullscreen_now(const Group* g) {
     return FullscreenNow{g->fullscreen->mode, g->fullscreen->promoted};
 }
 
+// Where a group leaves fullscreen. A maximized one goes back to what its
+// maximize keeps; any other is held to the size its client asks for now.
+Rect leaving_fullscreen_rect(const Wm& wm, const Group& g) {
+    const FullscreenState& fs = *g.fullscreen;
+    if (g.maximized) return fs.saved;
+    const std::optional<Window> active = g.active_window();
+    const auto c = active ? wm.clients.find(*active) : wm.clients.end();
+    const int32_t gravity = c != wm.clients.end() ? win_gravity(c->second.size_hints) : gravity::NORTH_WEST;
+    return fullscreen_leave_rect(fs.saved, frame_insets(wm.config, fs.saved_decor), fs.asked, wm.fitting_rect(fs.saved),
+                                 gravity, active ? wm.size_constraint(*active) : SizeConstraint{});
+}
+
 // The group's client window while it is mapped, before a change that may
 // hide it.
 std::optional<Window> mapped_member(const Group& g) {
@@ -356,19 +368,20 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     g = group_of_window(w);
     if (!g) return {};
     if (change.kind == Kind::Leave) {
-        Rect saved = g->fullscreen->saved;
+        Rect back = leaving_fullscreen_rect(*this, *g);
         g->decor = g->fullscreen->saved_decor;
-        g->x = saved.x;
-        g->y = saved.y;
-        g->width = saved.w;
-        g->height = saved.h;
+        g->x = back.x;
+        g->y = back.y;
+        g->width = back.w;
+        g->height = back.h;
         g->fullscreen.reset();
     } else {
         // A shaded group is saved at the height it unshades to, or leaving
         // fullscreen would bring back a frame one title bar tall.
         Rect current = unshaded_geometry(g->x, g->y, g->width, g->height, g->shaded, g->unshaded_height);
-        FullscreenState fs = change.kind == Kind::Enter ? FullscreenState{g->decor, current, change.mode, false}
-                                                        : *g->fullscreen;
+        FullscreenState fs = change.kind == Kind::Enter
+                                 ? FullscreenState{g->decor, current, change.mode, false, std::nullopt}
+                                 : *g->fullscreen;
         fs.mode = change.mode;
         if (change.kind == Kind::Switch) fs.promoted = change.promoted;
         Rect target = fullscreen_rect(*g, change.mode);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <tuple>
@@ -22,6 +23,63 @@ struct Geometry {
 std::ostream& operator<<(std::ostream& os, const Geometry& g) {
     return os << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
 }
+
+// An SDL2 game of pygame's SDL2 API, run by Debian's /usr/bin/python3 (the
+// python3 on PATH may have no pygame): a window made fullscreen before its
+// first map, as a game starts, and driven through a file: each line added
+// with command() is "windowed" or "fullscreen", what the game's own toggle
+// (Alt+Enter in many) asks of SDL. Its WM_NAME is UTF8_STRING, which
+// xdotool's name search passes by: it is found by its class, the title too.
+class SdlGame {
+public:
+    SdlGame(XSession& x, std::string_view title, int width, int height) : x_(x), title_(title) {
+        const fs::path dir = x.root() / ("sdl-" + std::string(title));
+        commands_ = dir / "commands";
+        write_file(commands_, "");
+        // Only whole lines are run.
+        write_file(dir / "game.py", R"py(import os, sys, time
+os.environ["PYGAME_HIDE_SUPPORT_PROMPT"] = "1"
+os.environ["SDL_VIDEO_X11_WMCLASS"] = sys.argv[1]
+import pygame
+from pygame._sdl2 import video
+title, width, height, commands = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+pygame.display.init()
+window = video.Window(title, size=(width, height), fullscreen_desktop=True)
+done = 0
+while True:
+    # SDL turns SIGTERM into a quit event.
+    if any(event.type == pygame.QUIT for event in pygame.event.get()):
+        sys.exit()
+    with open(commands) as f:
+        lines = f.read().split("\n")[:-1]
+    while done < len(lines):
+        done += 1
+        if lines[done - 1] == "windowed":
+            window.set_windowed()
+        else:
+            window.set_fullscreen(desktop=True)
+    time.sleep(0.02)
+)py");
+        x.start({"/usr/bin/python3", (dir / "game.py").string(), std::string(title), std::to_string(width),
+                 std::to_string(height), commands_.string()});
+    }
+    void command(std::string_view line) { std::ofstream(commands_, std::ios::app) << line << '\n'; }
+    // Its window once it exists, else 0.
+    xcb_window_t window() const {
+        xcb_window_t w = 0;
+        wait_until([&] {
+            auto r = x_.run({"xdotool", "search", "--classname", "^" + title_ + "$"});
+            w = r.status == 0 ? xcb_window_t(std::strtoul(r.out.c_str(), nullptr, 10)) : 0;
+            return w != 0;
+        }, startup_timeout);
+        return w;
+    }
+
+private:
+    const XSession& x_;
+    std::string title_;
+    fs::path commands_;
+};
 
 // A top-level window of the test's own, with a format-32 list of atoms in one
 // property; mapped by the caller.
@@ -684,6 +742,117 @@ TEST_F(StatesTest, WindowMappedFullscreenStartsFullscreen) {
         << frame_geometry(frame) << "\n" << x->log_text();
     EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_FRAME_EXTENTS") == std::vector<uint32_t>(4, 0); }));
     EXPECT_TRUE(has_state(w, "_NET_WM_STATE_FULLSCREEN"));
+}
+
+// A game made fullscreen before its first map knows its windowed size only
+// as the size it was made at: switched to windowed by its program, it comes
+// back at that size, with its title bar and on the screen, each time.
+TEST_F(StatesTest, GameMadeFullscreenGoesWindowedAtItsOwnSize) {
+    start_wm();
+    SdlGame game(*x, "sdl-game", 800, 600);
+    const xcb_window_t w = game.window();
+    ASSERT_NE(w, 0u) << x->log_text();
+    xcb_window_t frame = 0;
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(conn(), w);
+        frame = p && *p != root() ? *p : 0;
+        return frame != 0 && viewable(conn(), w);
+    }, startup_timeout)) << x->log_text();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(wait_until([&] {
+            return has_state(w, "_NET_WM_STATE_FULLSCREEN") && frame_geometry(frame) == Geometry{0, 0, 1920, 1080};
+        })) << frame_geometry(frame) << "\n" << x->log_text();
+        game.command("windowed");
+        Geometry client, seen;
+        EXPECT_TRUE(wait_until([&] {
+            auto g = geometry_of(conn(), w);
+            client = g ? Geometry{g->x, g->y, g->width, g->height} : Geometry{};
+            seen = frame_geometry(frame);
+            auto ext = property_u32(conn(), w, "_NET_FRAME_EXTENTS");
+            return !has_state(w, "_NET_WM_STATE_FULLSCREEN") && client.width == 800 && client.height == 600 &&
+                   ext.size() == 4 && ext[2] > 0 && seen.width == int(800 + ext[0] + ext[1]) &&
+                   seen.height == int(600 + ext[2] + ext[3]);
+        })) << "client " << client << ", frame " << seen << "\n" << x->log_text();
+        EXPECT_GE(seen.x, 0);
+        EXPECT_GE(seen.y, 0);
+        EXPECT_LE(seen.x + seen.width, 1920);
+        EXPECT_LE(seen.y + seen.height, 1080);
+        game.command("fullscreen");
+    }
+}
+
+// The size a client asks for while fullscreen is held for it until it
+// leaves; a window made fullscreen gets the size it was made at, though its
+// hints made it as large as the screen then (as an SDL2 game's do).
+TEST_F(StatesTest, LeavingFullscreenGivesTheSizeTheClientAskedFor) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    auto size_hints = [&](xcb_window_t w, uint32_t flags, uint32_t min_w, uint32_t min_h) {
+        uint32_t hints[18] = {flags, 0, 0, 0, 0, min_w, min_h};  // PMinSize is 16
+        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        xcb_flush(oc);
+    };
+    const struct {
+        const char* name;
+        // Maps the window and makes it fullscreen; what it does while fullscreen.
+        std::function<xcb_window_t()> start;
+        std::function<void(xcb_window_t)> meanwhile;
+        int width, height;
+    } roads[] = {
+        {"asked-while-fullscreen",
+         [&] {
+             auto [w, frame] = framed_own(oc, "asked-while-fullscreen", 200, 150, 300, 200, "_NET_WM_WINDOW_TYPE",
+                                          "_NET_WM_WINDOW_TYPE_NORMAL");
+             if (w) run_ok({"wmctrl", "-i", "-r", std::to_string(w), "-b", "add,fullscreen"});
+             return w;
+         },
+         [&](xcb_window_t w) {
+             const uint32_t size[] = {500, 400};
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+             xcb_flush(oc);
+         },
+         500, 400},
+        {"made-fullscreen",
+         [&] {
+             xcb_window_t w = own_window(oc, 200, 150, 400, 300, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+             size_hints(w, 16, 1920, 1080);
+             set_name(oc, w, "made-fullscreen");
+             xcb_map_window(oc, w);
+             xcb_flush(oc);
+             return framed("made-fullscreen").first;
+         },
+         // Fullscreen, it lets go of the minimum that sized it for the screen.
+         [&](xcb_window_t w) { size_hints(w, 0, 0, 0); },
+         400, 300},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const xcb_window_t w = road.start();
+        ASSERT_NE(w, 0u);
+        const xcb_window_t frame = parent_of(conn(), w).value_or(0);
+        EXPECT_TRUE(wait_until([&] {
+            return has_state(w, "_NET_WM_STATE_FULLSCREEN") && frame_geometry(frame) == Geometry{0, 0, 1920, 1080};
+        })) << frame_geometry(frame) << "\n" << x->log_text();
+        road.meanwhile(w);
+        handled_by_wm(oc);
+        EXPECT_EQ(frame_geometry(frame), (Geometry{0, 0, 1920, 1080})) << "held while fullscreen";
+        run_ok({"wmctrl", "-i", "-r", std::to_string(w), "-b", "remove,fullscreen"});
+        Geometry client, seen;
+        EXPECT_TRUE(wait_until([&] {
+            auto g = geometry_of(conn(), w);
+            client = g ? Geometry{g->x, g->y, g->width, g->height} : Geometry{};
+            seen = frame_geometry(frame);
+            return !has_state(w, "_NET_WM_STATE_FULLSCREEN") && client.width == road.width &&
+                   client.height == road.height && seen.width > road.width;
+        })) << "client " << client << ", frame " << seen << "\n" << x->log_text();
+        EXPECT_GE(seen.x, 0);
+        EXPECT_GE(seen.y, 0);
+        EXPECT_LE(seen.x + seen.width, 1920);
+        EXPECT_LE(seen.y + seen.height, 1080);
+    }
 }
 
 TEST_F(StatesTest, WindowAskingToStartIconicStartsMinimized) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace halvane;
 using namespace halvane::wm;
 using config::FullscreenMode;
@@ -99,4 +101,70 @@ TEST(Fullscreen, CoverToggleFromFillReturnsToFill) {
     EXPECT_EQ(c, to(FullscreenMode::Fill, false));
     now = FullscreenNow{c.mode, c.promoted};
     EXPECT_EQ(fullscreen_change(now, fullscreen_fill_toggle_request(now)), LEAVE);
+}
+
+// The size asked for while fullscreen: each side it gives, kept until it
+// leaves; a side that restates the fullscreen size asks for nothing.
+TEST(Fullscreen, SizeAskedWhileFullscreen) {
+    using R = ConfigureRequest;
+    const Size had{400, 300}, shown{1920, 1080};
+    auto req = [](uint16_t mask, uint16_t w, uint16_t h) { return R{.mask = mask, .width = w, .height = h}; };
+    struct Case {
+        const char* name;
+        std::optional<Size> asked;
+        R request;
+        std::optional<Size> want;
+    } cases[] = {
+        {"both sides", std::nullopt, req(R::WIDTH | R::HEIGHT, 800, 600), Size{800, 600}},
+        {"one side, the other as it had", std::nullopt, req(R::WIDTH, 800, 0), Size{800, 300}},
+        {"one side, the other as asked before", Size{800, 600}, req(R::HEIGHT, 0, 500), Size{800, 500}},
+        {"the fullscreen size restated", std::nullopt, req(R::WIDTH | R::HEIGHT, 1920, 1080), std::nullopt},
+        {"restated after an ask", Size{800, 600}, req(R::WIDTH | R::HEIGHT, 1920, 1080), Size{800, 600}},
+        {"one side restated, one new", std::nullopt, req(R::WIDTH | R::HEIGHT, 1920, 700), Size{400, 700}},
+        {"a place alone", Size{800, 600}, req(R::X | R::Y, 0, 0), Size{800, 600}},
+        {"a zero side", std::nullopt, req(R::WIDTH | R::HEIGHT, 0, 600), Size{1, 600}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fullscreen_asked_size(c.asked, had, shown, c.request), c.want) << c.name;
+}
+
+// Where a group leaves fullscreen on a 1920x1080 work area, its frame with a
+// 1-pixel border and a 28-pixel title bar.
+TEST(Fullscreen, LeavesAtTheSizeItsClientAsksFor) {
+    const Rect area{0, 0, 1920, 1080};
+    const Insets in{1, 1, 29, 1};
+    const SizeConstraint none;
+    // An SDL2 game's hints once windowed: that size and no other.
+    const SizeConstraint fixed = [](Size, SizeLead) { return Size{800, 600}; };
+    auto at_least = [](uint16_t w, uint16_t h) -> SizeConstraint {
+        return [=](Size s, SizeLead) { return Size{std::max(s.w, w), std::max(s.h, h)}; };
+    };
+    const SizeConstraint screen_sized = at_least(1920, 1080);
+    struct Case {
+        const char* name;
+        Rect saved;
+        std::optional<Size> asked;
+        int32_t gravity;
+        SizeConstraint constrain;
+        Rect want;
+    } cases[] = {
+        {"the frame it had", {100, 100, 402, 330}, std::nullopt, gravity::NORTH_WEST, none, {100, 100, 402, 330}},
+        {"partly off the screen, as it was", {1700, 900, 402, 330}, std::nullopt, gravity::NORTH_WEST, none,
+         {1700, 900, 402, 330}},
+        {"larger than its hints allow now", {560, 240, 1922, 1110}, std::nullopt, gravity::NORTH_WEST, fixed,
+         {560, 240, 802, 630}},
+        {"larger than the work area, held to it", {0, 0, 1922, 1200}, std::nullopt, gravity::NORTH_WEST, none,
+         {0, 0, 1920, 1080}},
+        {"its minimum larger than the work area", {0, 0, 1922, 1110}, std::nullopt, gravity::NORTH_WEST, screen_sized,
+         {0, 0, 1922, 1110}},
+        {"asked while fullscreen", {100, 100, 402, 330}, Size{600, 500}, gravity::NORTH_WEST, none,
+         {100, 100, 602, 530}},
+        {"asked for more than the work area", {100, 100, 402, 330}, Size{3000, 2000}, gravity::NORTH_WEST, none,
+         {0, 0, 1920, 1080}},
+        {"asked for less than its minimum", {100, 100, 402, 330}, Size{800, 600}, gravity::NORTH_WEST,
+         at_least(1024, 768), {100, 100, 1026, 798}},
+        {"its gravity keeps its corner", {1000, 500, 402, 330}, Size{200, 100}, gravity::SOUTH_EAST, none,
+         {1200, 700, 202, 130}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fullscreen_leave_rect(c.saved, in, c.asked, area, c.gravity, c.constrain), c.want) << c.name;
 }

@@ -22,6 +22,9 @@ struct FullscreenState {
     Rect saved;  // the frame geometry before
     config::FullscreenMode mode;
     bool promoted = false;
+    // The client size its client asked for while fullscreen, or was made at
+    // when it went fullscreen before it was first shown: what it leaves at.
+    std::optional<Size> asked;
 };
 
 struct Group {

@@ -1,5 +1,7 @@
 #include "wm/model/states.h"
 
+#include <algorithm>
+
 namespace halvane::wm {
 
 using config::FullscreenMode;
@@ -56,6 +58,28 @@ FullscreenChange fullscreen_change(std::optional<FullscreenNow> now, FullscreenR
     if (now->mode == *requested) return {};
     bool promoted = now->mode == FullscreenMode::Fill && *requested == FullscreenMode::Cover;
     return {Kind::Switch, *requested, promoted};
+}
+
+std::optional<Size> fullscreen_asked_size(std::optional<Size> asked, Size had, Size shown,
+                                          const ConfigureRequest& req) {
+    using R = ConfigureRequest;
+    const bool w = (req.mask & R::WIDTH) && req.width != shown.w;
+    const bool h = (req.mask & R::HEIGHT) && req.height != shown.h;
+    if (!w && !h) return asked;
+    Size out = asked.value_or(had);
+    if (w) out.w = std::max<uint16_t>(req.width, 1);
+    if (h) out.h = std::max<uint16_t>(req.height, 1);
+    return out;
+}
+
+Rect fullscreen_leave_rect(const Rect& saved, const Insets& in, std::optional<Size> asked, const Rect& work_area,
+                           int32_t gravity, const SizeConstraint& constrain) {
+    using R = ConfigureRequest;
+    const Size want = asked.value_or(client_area(saved.w, saved.h, in));
+    const R req{.mask = uint16_t(R::WIDTH | R::HEIGHT), .width = want.w, .height = want.h, .gravity = gravity};
+    const FrameGeometry had{saved.x, saved.y, saved.w, saved.h, saved.h, false};
+    const FrameGeometry f = clamp_configure_request(req, had, work_area, in, constrain).frame;
+    return Rect{f.x, f.y, f.width, f.height};
 }
 
 }  // namespace halvane::wm

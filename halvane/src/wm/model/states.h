@@ -7,6 +7,7 @@
 
 #include "common/rect.h"
 #include "config/types.h"
+#include "wm/model/geometry.h"
 
 namespace halvane::wm {
 
@@ -71,5 +72,21 @@ struct FullscreenChange {
     friend bool operator==(const FullscreenChange&, const FullscreenChange&) = default;
 };
 FullscreenChange fullscreen_change(std::optional<FullscreenNow> now, FullscreenRequest requested);
+
+// The client size a fullscreen group's client has asked for, once more
+// asked: the sides the request gives, but for one that only restates the
+// size fullscreen gives it (`shown`); a side it does not give as asked
+// before, else as it `had` before fullscreen. None while nothing is asked.
+std::optional<Size> fullscreen_asked_size(std::optional<Size> asked, Size had, Size shown,
+                                          const ConfigureRequest& req);
+
+// Where a group leaves fullscreen: the frame it had (`saved`, with insets
+// `in`), its client at the size it asked for while fullscreen, else the size
+// it had, held as a request of that size would be to the work area of its
+// monitor and to its current hints. A game made fullscreen, whose hints gave
+// it the screen's size as its minimum then, so comes back at the size its
+// hints give it now.
+Rect fullscreen_leave_rect(const Rect& saved, const Insets& in, std::optional<Size> asked, const Rect& work_area,
+                           int32_t gravity, const SizeConstraint& constrain);
 
 }  // namespace halvane::wm
