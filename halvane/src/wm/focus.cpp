@@ -202,7 +202,7 @@ std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, s
         if (g == groups.end()) continue;
         const Group& grp = g->second;
         if (grp.iconified || (grp.desktop != STICKY && !desktop_is_shown(grp.desktop))) continue;
-        if (set_of_group(f->second) != s || (skip_keep_above && grp.above)) continue;
+        if (set_of_group(f->second) != s || (skip_keep_above && held_over(grp))) continue;
         if (auto w = grp.active_window(); takes_focus(w)) return w;
     }
     return std::nullopt;
@@ -231,7 +231,7 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
                 auto f = frames.find(*it);
                 if (f == frames.end()) continue;
                 const Group& g = groups.at(f->second);
-                if (visible(*this, g) && !(skip_above && g.above) && takes_focus(g.active_window()))
+                if (visible(*this, g) && !(skip_above && held_over(g)) && takes_focus(g.active_window()))
                     pick = g.active_window();
             }
         }

@@ -12,24 +12,22 @@ namespace halvane::wm {
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 
-// A desktop window's group: its shown window is typed DESKTOP.
-bool is_desktop_group(const Wm& wm, const Group& g) {
+// What its shown window's type makes of a group's place in the stack.
+struct TypeLayer {
+    bool desktop = false;
+    bool dock = false;
+};
+TypeLayer type_layer(const Wm& wm, const Group& g) {
     auto w = g.active_window();
-    if (!w) return false;
+    if (!w) return {};
     auto c = wm.clients.find(*w);
-    return c != wm.clients.end() && c->second.desktop_type;
+    if (c == wm.clients.end()) return {};
+    return {c->second.desktop_type, c->second.dock_type};
 }
 
-// A panel's group: its shown window is typed DOCK. Panels share the layer of
-// the windows kept above.
-bool is_dock_group(const Wm& wm, const Group& g) {
-    auto w = g.active_window();
-    if (!w) return false;
-    auto c = wm.clients.find(*w);
-    return c != wm.clients.end() && c->second.dock_type;
-}
-
-bool kept_above(const Wm& wm, const Group& g) { return g.above || is_dock_group(wm, g); }
+// Panels share the layer of the windows kept above, unless they ask to be
+// kept below (a panel in its bottom layer).
+bool kept_above(const Wm& wm, const Group& g) { return g.above || (!g.below && type_layer(wm, g).dock); }
 
 // Kept above, or a dialog (through its WM_TRANSIENT_FOR chain) of a window
 // kept above: such frames make up the top of the stack.
@@ -212,24 +210,23 @@ Result<void> Wm::raise_group(Window w) {
 }
 
 Result<void> Wm::restack_layers() {
-    std::vector<Window> lifted = fullscreen_layer_frames();
+    FullscreenLayer lifted = fullscreen_layer_now();
     std::vector<LayeredFrame> layered;
     for (const auto& [id, g] : groups) {
-        const bool desktop = is_desktop_group(*this, g);
-        const bool above = kept_above(*this, g);
-        const bool fullscreen = std::find(lifted.begin(), lifted.end(), g.frame) != lifted.end();
-        if (above || g.below || desktop || fullscreen)
-            layered.push_back({g.frame, {above, g.below}, desktop, fullscreen});
+        const TypeLayer type = type_layer(*this, g);
+        const bool above = g.above || (!g.below && type.dock);
+        if (above || g.below || type.desktop) layered.push_back({g.frame, {above, g.below}, type.desktop});
     }
     fullscreen_layer = std::move(lifted);
     layers_stale = false;
-    for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); }))
+    for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); },
+                                            fullscreen_layer.frames))
         if (auto r = restack_frame(step.frame, step.mode); !r) return r;
     return {};
 }
 
-std::vector<Window> Wm::fullscreen_layer_frames() const {
-    std::vector<Window> out;
+FullscreenLayer Wm::fullscreen_layer_now() const {
+    FullscreenLayer out;
     if (covering.empty()) return out;
     // The focused window's group and the groups it is a dialog of.
     std::vector<GroupId> line;
@@ -247,10 +244,19 @@ std::vector<Window> Wm::fullscreen_layer_frames() const {
         const Group& g = it->second;
         if (!g.fullscreen || g.fullscreen->mode != config::FullscreenMode::Cover) continue;
         const bool holds_focus = std::find(line.begin(), line.end(), id) != line.end();
-        if (in_fullscreen_layer(holds_focus, monitor_rect_of(Rect{g.x, g.y, g.width, g.height}), focus_monitor))
-            out.push_back(g.frame);
+        if (!in_fullscreen_layer(holds_focus, monitor_rect_of(Rect{g.x, g.y, g.width, g.height}), focus_monitor))
+            continue;
+        out.frames.push_back(g.frame);
+        if (!holds_focus && focus_monitor) out.elsewhere.push_back(g.frame);
     }
+    // Lifted as they stand: the one on top stays on top.
+    out.frames = stacking.in_stacking_order(std::move(out.frames));
     return out;
+}
+
+bool Wm::held_over(const Group& g) const {
+    const auto& elsewhere = fullscreen_layer.elsewhere;
+    return g.above || std::find(elsewhere.begin(), elsewhere.end(), g.frame) != elsewhere.end();
 }
 
 Result<void> Wm::settle_layers() {
@@ -259,15 +265,25 @@ Result<void> Wm::settle_layers() {
         return it == groups.end() || !it->second.fullscreen ||
                it->second.fullscreen->mode != config::FullscreenMode::Cover;
     });
-    if (covering.empty() && fullscreen_layer.empty()) {
+    if (covering.empty() && fullscreen_layer.frames.empty()) {
         layers_stale = false;
         return {};
     }
-    std::vector<Window> now = fullscreen_layer_frames();
-    if (now == fullscreen_layer && (!layers_stale || now.empty())) {
+    FullscreenLayer now = fullscreen_layer_now();
+    if (now == fullscreen_layer && (!layers_stale || now.frames.empty())) {
         layers_stale = false;
         return {};
     }
+    // A fullscreen window that leaves the layer stays where it was: the
+    // window with the focus (one moved onto its monitor) goes over it.
+    const auto& was = fullscreen_layer.frames;
+    const bool dropped = std::any_of(was.begin(), was.end(), [&](Window f) {
+        return std::find(now.frames.begin(), now.frames.end(), f) == now.frames.end();
+    });
+    if (dropped && focused)
+        if (const Group* g = group_of_window(*focused); g && !g->below)
+            for (uint32_t f : with_transients(g->frame, [this](uint32_t f) { return transient_frames(f); }))
+                if (auto r = restack_frame(f, StackMode::Above); !r) return r;
     return restack_layers();
 }
 
@@ -276,11 +292,11 @@ Result<void> Wm::stack_new_frame(Window frame) {
     if (!g) return {};
     // Created on top of the root's stack, over any locker: put among the
     // manager's own before it is first shown.
-    if (is_desktop_group(*this, *g)) return restack_frame(frame, StackMode::Below);
+    if (type_layer(*this, *g).desktop) return restack_frame(frame, StackMode::Below);
     // With a fullscreen window over the panels, the new frame goes on top and
     // the layers are settled once the batch has given the focus: a window
     // that takes it on that monitor shows over the fullscreen one.
-    const bool over_fullscreen = !fullscreen_layer.empty();
+    const bool over_fullscreen = !fullscreen_layer.frames.empty();
     if (over_fullscreen) layers_stale = true;
     if (over_fullscreen || in_top_layer(*this, *g)) return restack_frame(frame, StackMode::Above);
     // Only the top of the stack is looked at, down to the first frame that

@@ -214,9 +214,9 @@ struct Wm {
     // Groups that went fullscreen in cover mode; ids are never reused, so one
     // whose group is gone is only passed over.
     std::set<GroupId> covering;
-    // The frames the last restack lifted over the panels, and whether a frame
-    // or slit went over them since (settle_layers sets both right).
-    std::vector<Window> fullscreen_layer;
+    // The fullscreen layer as the last restack lifted it over the panels, and
+    // whether a frame or slit went over it since (settle_layers sets both right).
+    FullscreenLayer fullscreen_layer;
     bool layers_stale = false;
     // The managed windows transient for each window (WM_TRANSIENT_FOR), kept
     // in step with Client.transient_for by set_transient_for.
@@ -389,8 +389,11 @@ struct Wm {
     // the bottom for a desktop window.
     Result<void> stack_new_frame(Window frame);
     // The frames of the cover-fullscreen groups that belong over the panels
-    // with the focus as it is now.
-    std::vector<Window> fullscreen_layer_frames() const;
+    // with the focus as it is now, as stacked.
+    FullscreenLayer fullscreen_layer_now() const;
+    // Kept above, or a fullscreen window held over the panels for the focus
+    // on another monitor: the focus falls back to such a group last.
+    bool held_over(const Group& g) const;
     // Once per batch: restacks when the focus moved a fullscreen window into
     // or out of its layer, or something went over that layer.
     Result<void> settle_layers();

@@ -2,7 +2,8 @@
 // a real panel (tint2, polybar), the slit and windows kept above stay under it
 // while it or its dialog has the focus, while the focus is on the other
 // monitor, whatever is clicked, activated or cycled to; the focus on another
-// window of its monitor lets the panel show again. Another client restacking
+// window of its monitor lets the panel show again. A panel kept below stays
+// below. Another client restacking
 // a frame moves nothing past the manager's stacking, and the stacking list
 // stays what the screen shows.
 #include <algorithm>
@@ -163,6 +164,26 @@ TEST_P(PanelTest, AFullscreenWindowStaysOverThePanelWhileItHasTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(Panels, PanelTest, ::testing::Values(Panel::Tint2, Panel::Polybar));
 
+// A panel in its bottom layer (tint2's own default: a dock kept below) stays
+// under the windows, as its client asked.
+TEST_F(FullscreenTest, APanelKeptBelowStaysUnderTheWindows) {
+    start_wm();
+    const fs::path rc = x->root() / "tint2rc";
+    write_file(rc, "rounded = 0\nborder_width = 0\nbackground_color = #ff0000 100\nborder_color = #ff0000 100\n"
+                   "panel_items = T\npanel_position = bottom center horizontal\npanel_size = 100% 30\n"
+                   "panel_layer = bottom\npanel_background_id = 1\ntaskbar_background_id = 0\n"
+                   "task_background_id = 0\ntask_maximum_size = 200 30\nautohide = 0\nwm_menu = 0\n");
+    x->start({"tint2", "-c", rc.string()});
+    ASSERT_TRUE(shows(1270, 1010, PANEL)) << x->log_text();
+    // Placed by the user over the panel, and clicked.
+    auto [term, term_frame] = framed_xterm("over-panel", {"-bg", "#0000ff", "-geometry", "60x20+100+900"});
+    ASSERT_NE(term_frame, 0u);
+    auto [px, py] = on_screen(term, 200, 0);
+    click(px, py + 20);
+    becomes_active(term);
+    EXPECT_TRUE(shows(px, 1010, TERMINAL)) << x->log_text();
+}
+
 // Its dialog shows over it, also after a click into the fullscreen window,
 // and a window kept above stays under both.
 TEST_F(FullscreenTest, ItsDialogShowsOverItAndAWindowKeptAboveUnder) {
@@ -276,6 +297,46 @@ TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn
         EXPECT_TRUE(shows(LEFT_BAR, BAR_Y, s.colour)) << x->log_text();
         EXPECT_TRUE(shows(RIGHT_BAR, BAR_Y, VIDEO)) << x->log_text();
     }
+}
+
+// Work on DUMMY0 leaves DUMMY1's fullscreen windows as they were: the one on
+// top stays on top, closing a window gives the focus to the next one on
+// DUMMY0, not to the video; the focused window moved onto DUMMY1 shows over
+// the video there.
+TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWere) {
+    start_wm();
+    add_second_output(*x);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_DESKTOP_GEOMETRY") ==
+                                        std::vector<uint32_t>{3840, 1080}; }))
+        << x->log_text();
+    auto [a, a_frame] = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
+    auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+700+400"});
+    ASSERT_NE(b_frame, 0u);
+    auto own = x->connect();
+    xcb_window_t one = solid_window(own.get(), "video-one", 2200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("video-one").second, 0u);
+    solid_window(own.get(), "video-two", 2300, 300, 640, 360, DIALOG, {"_NET_WM_STATE_FULLSCREEN"});
+    ASSERT_NE(framed("video-two").second, 0u);
+    run_ok({"wmctrl", "-a", "video-one"});
+    becomes_active(one);
+    constexpr int RIGHT_X = 2880, RIGHT_Y = 540;
+    ASSERT_TRUE(shows(RIGHT_X, RIGHT_Y, VIDEO)) << x->log_text();
+
+    click(300, 200);
+    becomes_active(a);
+    EXPECT_TRUE(shows(RIGHT_X, RIGHT_Y, VIDEO)) << "the video on top stays on top";
+    click(900, 500);
+    becomes_active(b);
+    run_ok({"wmctrl", "-c", "left-b"});
+    EXPECT_TRUE(wait_until([&] { return !exists(conn(), b); }));
+    becomes_active(a);
+    EXPECT_TRUE(shows(RIGHT_X, RIGHT_Y, VIDEO));
+
+    run_ok({"wmctrl", "-r", "left-a", "-e", "0,2310,305,-1,-1"});
+    EXPECT_TRUE(wait_until([&] { return on_screen(a, 0, 0).first > 1920; })) << x->log_text();
+    auto [px, py] = on_screen(a, 100, 100);
+    EXPECT_TRUE(shows(px, py, TERMINAL)) << "the focused window moved onto the video's monitor shows";
+    EXPECT_EQ(active_window(), a);
 }
 
 }  // namespace

@@ -144,20 +144,22 @@ TEST(Stacking, AFullscreenWindowOverThePanelsLeavesThatLayerOnlyForTheFocusOnIts
 }
 
 TEST(Stacking, TheFullscreenLayerGoesOverTheWindowsKeptAboveWithItsDialogs) {
-    // 0x30 is fullscreen with a dialog 0x31; 0x10 is a panel, 0x20 kept below.
+    // 0x30 and 0x40 are fullscreen, 0x40 stacked under 0x30, with a dialog
+    // 0x31 of 0x30; 0x10 is a panel, 0x20 kept below.
     auto transients = [](uint32_t f) -> std::vector<uint32_t> {
         if (f == 0x30) return {0x31};
         return {};
     };
-    const LayeredFrame frames[] = {
-        {0x30, {}, false, true},
-        {0x10, {true, false}},
-        {0x20, {false, true}},
-    };
-    EXPECT_EQ(restack_plan(frames, transients), (std::vector<Restack>{
-                                                    {0x20, StackMode::Below},
-                                                    {0x10, StackMode::Above},
-                                                    {0x30, StackMode::Above},
-                                                    {0x31, StackMode::Above},
-                                                }));
+    const LayeredFrame frames[] = {{0x10, {true, false}}, {0x20, {false, true}}};
+    StackingOrder order;
+    for (uint32_t f : {0x20, 0x40, 0x10, 0x30, 0x31}) order.add(f);
+    const std::vector<uint32_t> over = order.in_stacking_order({0x30, 0x40});
+    EXPECT_EQ(over, (std::vector<uint32_t>{0x40, 0x30})) << "the one on top stays on top";
+    EXPECT_EQ(restack_plan(frames, transients, over), (std::vector<Restack>{
+                                                          {0x20, StackMode::Below},
+                                                          {0x10, StackMode::Above},
+                                                          {0x40, StackMode::Above},
+                                                          {0x30, StackMode::Above},
+                                                          {0x31, StackMode::Above},
+                                                      }));
 }

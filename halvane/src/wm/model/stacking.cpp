@@ -33,7 +33,8 @@ std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& tra
     return order;
 }
 
-std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients) {
+std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients,
+                                  std::span<const uint32_t> over) {
     std::vector<Restack> plan;
     for (const auto& f : frames)
         if (f.flags.below && !f.desktop) plan.push_back({f.frame, StackMode::Below});
@@ -42,9 +43,8 @@ std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const Tr
     for (const auto& f : frames)
         if (f.flags.above && !f.desktop)
             for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
-    for (const auto& f : frames)
-        if (f.fullscreen && !f.desktop)
-            for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
+    for (uint32_t f : over)
+        for (uint32_t g : with_transients(f, transients)) plan.push_back({g, StackMode::Above});
     return plan;
 }
 
@@ -93,6 +93,16 @@ void StackingOrder::put_below(uint32_t frame, uint32_t sibling) {
     remove(frame);
     auto it = std::find(frames_.begin(), frames_.end(), sibling);
     frames_.insert(it, frame);
+}
+
+std::vector<uint32_t> StackingOrder::in_stacking_order(std::vector<uint32_t> frames) const {
+    if (frames.size() < 2) return frames;
+    std::unordered_map<uint32_t, size_t> depth;
+    for (uint32_t f : frames) depth.emplace(f, frames_.size());
+    for (size_t i = 0; i < frames_.size(); ++i)
+        if (auto it = depth.find(frames_[i]); it != depth.end()) it->second = i;
+    std::stable_sort(frames.begin(), frames.end(), [&](uint32_t a, uint32_t b) { return depth[a] < depth[b]; });
+    return frames;
 }
 
 }  // namespace halvane::wm

@@ -32,8 +32,6 @@ struct LayeredFrame {
     LayerFlags flags;
     // A desktop window's frame: below every other frame, keep-below ones too.
     bool desktop = false;
-    // A fullscreen (cover) frame in the layer over the frames kept above.
-    bool fullscreen = false;
 };
 struct Restack {
     uint32_t frame = 0;
@@ -52,15 +50,25 @@ std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& tra
 
 // Every keep-below frame pushed to the bottom and every desktop frame under
 // them, then every keep-above frame lifted to the top with its transients
-// above it, then every frame of the fullscreen layer over those, with its
-// transients, each in the order given; other frames are not touched.
-std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients = {});
+// above it, each in the order given; then the frames of the fullscreen layer
+// (`over`, bottom to top) over those, each with its transients. Other frames
+// are not touched.
+std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients = {},
+                                  std::span<const uint32_t> over = {});
 
 // Whether a fullscreen (cover) window belongs over the panels and the windows
 // kept above: while it or one of its dialogs has the focus, while the focus
 // is on another monitor, and while nothing has it. The focus on another
 // window of its monitor puts it back among the ordinary windows.
 bool in_fullscreen_layer(bool holds_focus, const Rect& monitor, const std::optional<Rect>& focus_monitor);
+
+// The frames of the fullscreen windows over the panels, bottom to top, and
+// which of them are there only because the focus is on another monitor.
+struct FullscreenLayer {
+    std::vector<uint32_t> frames;
+    std::vector<uint32_t> elsewhere;
+    friend bool operator==(const FullscreenLayer&, const FullscreenLayer&) = default;
+};
 
 // The frames bottom to top as the manager stacked them: a new frame opens on
 // top, and every restack the manager sends moves one frame.
@@ -71,6 +79,9 @@ public:
     void apply(uint32_t frame, StackMode mode);
     // Directly under another frame (on top when that one is not listed).
     void put_below(uint32_t frame, uint32_t sibling);
+    // These frames as they are stacked, bottom to top; those not listed keep
+    // their order after the others.
+    std::vector<uint32_t> in_stacking_order(std::vector<uint32_t> frames) const;
     const std::vector<uint32_t>& bottom_to_top() const { return frames_; }
 
 private:
