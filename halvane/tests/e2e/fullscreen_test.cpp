@@ -233,17 +233,21 @@ TEST_F(FullscreenTest, TheSlitStaysUnderItWhenADockApplicationJoins) {
 class TwoMonitorsTest : public FullscreenTest {
 protected:
     ServerKind server_kind() const override { return ServerKind::XorgDummy; }
+    void start_with_two_monitors() {
+        start_wm();
+        add_second_output(*x);
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_DESKTOP_GEOMETRY") ==
+                                            std::vector<uint32_t>{3840, 1080}; }))
+            << x->log_text();
+    }
 };
 
 // Two monitors, a bar along the bottom of each: a video on DUMMY1 stays over
 // its bar while the user works on DUMMY0, in a terminal or in a second
 // fullscreen window going in and out of fullscreen.
 TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn) {
-    start_wm();
-    add_second_output(*x);
-    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_DESKTOP_GEOMETRY") ==
-                                        std::vector<uint32_t>{3840, 1080}; }))
-        << x->log_text();
+    start_with_two_monitors();
+    if (HasFatalFailure()) return;
     const fs::path ini = x->home() / "polybar.ini";
     std::string bars;
     for (const char* out : {"DUMMY0", "DUMMY1"})
@@ -304,11 +308,8 @@ TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn
 // DUMMY0, not to the video; the focused window moved onto DUMMY1 shows over
 // the video there.
 TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWere) {
-    start_wm();
-    add_second_output(*x);
-    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_DESKTOP_GEOMETRY") ==
-                                        std::vector<uint32_t>{3840, 1080}; }))
-        << x->log_text();
+    start_with_two_monitors();
+    if (HasFatalFailure()) return;
     auto [a, a_frame] = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
     auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+700+400"});
     ASSERT_NE(b_frame, 0u);
