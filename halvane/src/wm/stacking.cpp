@@ -27,7 +27,8 @@ TypeLayer type_layer(const Wm& wm, const Group& g) {
 
 // Panels share the layer of the windows kept above, unless they ask to be
 // kept below (a panel in its bottom layer).
-bool kept_above(const Wm& wm, const Group& g) { return g.above || (!g.below && type_layer(wm, g).dock); }
+bool kept_above(const Group& g, TypeLayer type) { return g.above || (!g.below && type.dock); }
+bool kept_above(const Wm& wm, const Group& g) { return kept_above(g, type_layer(wm, g)); }
 
 // Kept above, or a dialog (through its WM_TRANSIENT_FOR chain) of a window
 // kept above: such frames make up the top of the stack.
@@ -214,7 +215,7 @@ Result<void> Wm::restack_layers() {
     std::vector<LayeredFrame> layered;
     for (const auto& [id, g] : groups) {
         const TypeLayer type = type_layer(*this, g);
-        const bool above = g.above || (!g.below && type.dock);
+        const bool above = kept_above(g, type);
         if (above || g.below || type.desktop) layered.push_back({g.frame, {above, g.below}, type.desktop});
     }
     fullscreen_layer = std::move(lifted);

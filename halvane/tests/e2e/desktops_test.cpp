@@ -527,14 +527,14 @@ TEST_F(TwoOutputsTest, AProgramPlacedWindowStaysOnTheMonitorItMostlyCovers) {
     auto own = x->connect();
     xcb_connection_t* oc = own.get();
     constexpr uint32_t US_POSITION = 1, P_POSITION = 4;
-    const std::vector<std::string> maximized{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+    const std::vector<std::string_view> maximized{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
         fullscreen{"_NET_WM_STATE_FULLSCREEN"};
     const struct {
         const char* name;
         int16_t x, y;
         uint16_t w, h;
         uint32_t position;  // the flag saying who chose it
-        std::vector<std::string> states;  // its _NET_WM_STATE before its first map
+        std::vector<std::string_view> states;  // its _NET_WM_STATE before its first map
         Place frame;  // width and height 0: the frame's own size
     } cases[] = {
         {"mostly-on-dummy1", 1880, 300, 800, 400, P_POSITION, {}, {1920, 300}},
@@ -548,18 +548,10 @@ TEST_F(TwoOutputsTest, AProgramPlacedWindowStaysOnTheMonitorItMostlyCovers) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        xcb_window_t w = xcb_generate_id(oc);
-        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), k.x, k.y, k.w, k.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_window_t w = stated_window(oc, k.name, k.x, k.y, k.w, k.h, k.states);
         const uint32_t hints[18] = {k.position, uint32_t(k.x), uint32_t(k.y)};
         xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
-        std::vector<uint32_t> states;
-        for (const std::string& a : k.states) states.push_back(intern_atom(oc, a));
-        if (!states.empty())
-            xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
-                                uint32_t(states.size()), states.data());
-        set_name(oc, w, k.name);
         xcb_map_window(oc, w);
         xcb_flush(oc);
         auto [client, frame] = framed(k.name);

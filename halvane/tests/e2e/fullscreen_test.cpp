@@ -30,18 +30,10 @@ constexpr uint32_t TERMINAL = 0x0000ff;
 xcb_window_t solid_window(xcb_connection_t* own, std::string_view name, int16_t x, int16_t y, uint16_t w, uint16_t h,
                           uint32_t colour, const std::vector<std::string_view>& states,
                           xcb_window_t transient_for = XCB_NONE) {
-    xcb_window_t win = xcb_generate_id(own);
-    xcb_create_window(own, XCB_COPY_FROM_PARENT, win, root_of(own), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &colour);
-    std::vector<uint32_t> atoms;
-    for (std::string_view s : states) atoms.push_back(intern_atom(own, s));
-    if (!atoms.empty())
-        xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, intern_atom(own, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
-                            uint32_t(atoms.size()), atoms.data());
+    xcb_window_t win = stated_window(own, name, x, y, w, h, states, colour);
     if (transient_for != XCB_NONE)
         xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
                             &transient_for);
-    set_name(own, win, name);
     xcb_map_window(own, win);
     xcb_flush(own);
     return win;
@@ -81,6 +73,14 @@ protected:
     bool has_state(xcb_window_t w, std::string_view state) {
         auto v = property_u32(conn(), w, "_NET_WM_STATE");
         return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
+    }
+    // A fullscreen window of one colour, as a video player maps it: framed and
+    // focused, else 0 and a failure.
+    xcb_window_t fullscreen_window(xcb_connection_t* own, std::string_view name, int16_t x, int16_t y, uint32_t colour) {
+        xcb_window_t w = solid_window(own, name, x, y, 640, 360, colour, {"_NET_WM_STATE_FULLSCREEN"});
+        if (framed(name).second == 0) return 0;
+        becomes_active(w);
+        return w;
     }
     void becomes_active(xcb_window_t w) {
         EXPECT_TRUE(wait_until([&] { return active_window() == w; })) << std::hex << active_window() << "\n"
@@ -125,9 +125,8 @@ TEST_P(PanelTest, AFullscreenWindowStaysOverThePanelWhileItHasTheFocus) {
     auto [term, term_frame] = framed_xterm("fs-terminal", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
     ASSERT_NE(term_frame, 0u);
     auto own = x->connect();
-    xcb_window_t video = solid_window(own.get(), "fs-video", 200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("fs-video").second, 0u);
-    becomes_active(video);
+    xcb_window_t video = fullscreen_window(own.get(), "fs-video", 200, 200, VIDEO);
+    ASSERT_NE(video, 0u);
     const Step steps[] = {
         {"mapped fullscreen", [] {}, VIDEO},
         {"a click into it", [&] { click(640, 500); }, VIDEO},
@@ -191,9 +190,8 @@ TEST_F(FullscreenTest, ItsDialogShowsOverItAndAWindowKeptAboveUnder) {
     auto own = x->connect();
     solid_window(own.get(), "kept-above", 1000, 40, 200, 100, PANEL, {"_NET_WM_STATE_ABOVE"});
     ASSERT_NE(framed("kept-above").second, 0u);
-    xcb_window_t video = solid_window(own.get(), "fs-video", 100, 100, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("fs-video").second, 0u);
-    becomes_active(video);
+    xcb_window_t video = fullscreen_window(own.get(), "fs-video", 100, 100, VIDEO);
+    ASSERT_NE(video, 0u);
     EXPECT_TRUE(shows(1100, 90, VIDEO));
     xcb_window_t dialog = solid_window(own.get(), "fs-dialog", 500, 400, 240, 120, DIALOG, {}, video);
     ASSERT_NE(framed("fs-dialog").second, 0u);
@@ -213,9 +211,8 @@ TEST_F(FullscreenTest, TheSlitStaysUnderItWhenADockApplicationJoins) {
     auto [clock, clock_icon] = dockapp("wmclock");
     ASSERT_NE(clock_icon, 0u);
     auto own = x->connect();
-    xcb_window_t video = solid_window(own.get(), "fs-video", 100, 100, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("fs-video").second, 0u);
-    becomes_active(video);
+    xcb_window_t video = fullscreen_window(own.get(), "fs-video", 100, 100, VIDEO);
+    ASSERT_NE(video, 0u);
     auto [cpu, cpu_icon] = dockapp("wmcpuload");
     ASSERT_NE(cpu_icon, 0u);
     auto slit = parent_of(conn(), cpu_icon);
@@ -263,9 +260,8 @@ TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn
     auto [term, term_frame] = framed_xterm("left-terminal", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
     ASSERT_NE(term_frame, 0u);
     auto own = x->connect();
-    xcb_window_t video = solid_window(own.get(), "right-video", 2200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("right-video").second, 0u);
-    becomes_active(video);
+    xcb_window_t video = fullscreen_window(own.get(), "right-video", 2200, 200, VIDEO);
+    ASSERT_NE(video, 0u);
     ASSERT_TRUE(shows(RIGHT_BAR, BAR_Y, VIDEO)) << x->log_text();
     xcb_window_t second = 0;
     const Step steps[] = {
@@ -280,8 +276,7 @@ TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn
              becomes_active(term);
          }, PANEL},
         {"a second fullscreen window, clicked", [&] {
-             second = solid_window(own.get(), "left-video", 300, 300, 640, 360, DIALOG, {"_NET_WM_STATE_FULLSCREEN"});
-             ASSERT_NE(framed("left-video").second, 0u);
+             second = fullscreen_window(own.get(), "left-video", 300, 300, DIALOG);
              click(900, 500);
              becomes_active(second);
          }, DIALOG},
@@ -314,10 +309,8 @@ TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWer
     auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+700+400"});
     ASSERT_NE(b_frame, 0u);
     auto own = x->connect();
-    xcb_window_t one = solid_window(own.get(), "video-one", 2200, 200, 640, 360, VIDEO, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("video-one").second, 0u);
-    solid_window(own.get(), "video-two", 2300, 300, 640, 360, DIALOG, {"_NET_WM_STATE_FULLSCREEN"});
-    ASSERT_NE(framed("video-two").second, 0u);
+    xcb_window_t one = fullscreen_window(own.get(), "video-one", 2200, 200, VIDEO);
+    ASSERT_NE(fullscreen_window(own.get(), "video-two", 2300, 300, DIALOG), 0u);
     run_ok({"wmctrl", "-a", "video-one"});
     becomes_active(one);
     constexpr int RIGHT_X = 2880, RIGHT_Y = 540;

@@ -890,15 +890,9 @@ TEST_F(StatesTest, StatesTheManagerDoesNotHoldAreNotPublished) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        std::vector<uint32_t> asked, published;
-        for (auto a : k.asked) asked.push_back(intern_atom(oc, a));
+        std::vector<uint32_t> published;
         for (auto a : k.published) published.push_back(intern_atom(oc, a));
-        xcb_window_t w = xcb_generate_id(oc);
-        xcb_create_window(oc, XCB_COPY_FROM_PARENT, w, root(), 100, 100, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
-                            uint32_t(asked.size()), asked.data());
-        set_name(oc, w, k.name);
+        xcb_window_t w = stated_window(oc, k.name, 100, 100, 300, 200, k.asked);
         xcb_map_window(oc, w);
         xcb_flush(oc);
         auto [client, frame] = framed(k.name);

@@ -154,6 +154,21 @@ xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, u
     return win;
 }
 
+xcb_window_t stated_window(xcb_connection_t* c, std::string_view name, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                           const std::vector<std::string_view>& states, std::optional<uint32_t> background) {
+    xcb_window_t win = xcb_generate_id(c);
+    const uint32_t pixel = background.value_or(0);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, root_of(c), x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, background ? XCB_CW_BACK_PIXEL : 0, background ? &pixel : nullptr);
+    std::vector<uint32_t> atoms;
+    for (std::string_view a : states) atoms.push_back(intern_atom(c, a));
+    if (!atoms.empty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, intern_atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.data());
+    set_name(c, win, name);
+    return win;
+}
+
 xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h,
                        const std::array<uint32_t, 12>& strut) {
     xcb_window_t panel = own_window(c, x, y, w, h, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");

@@ -34,6 +34,11 @@ std::vector<xcb_window_t> stacking_from_top(const XSession& x);
 // window type, a state) holds one atom.
 xcb_window_t own_window(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h, std::string_view property,
                         std::string_view atom);
+// A new unmapped top-level window of the test's own, named, whose
+// _NET_WM_STATE lists these atoms (no property for none), as a client sets
+// it before the first map; filled with one colour when one is given.
+xcb_window_t stated_window(xcb_connection_t* c, std::string_view name, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                           const std::vector<std::string_view>& states, std::optional<uint32_t> background = {});
 // A panel of the test's own, mapped: a dock window that reserves screen
 // edges with _NET_WM_STRUT_PARTIAL (left, right, top, bottom, then the
 // ranges along each edge).
