@@ -57,8 +57,10 @@ Result<void> Wm::reconfigure() {
         if (auto r = create_pager_windows(); !r) return r;
         if (auto r = redraw_pager(); !r) return r;
     } else {
-        for (const PagerWindow& p : std::exchange(pager_windows, {}))
+        for (const PagerWindow& p : std::exchange(pager_windows, {})) {
+            stacking.remove(p.window);
             if (auto r = conn->destroy_window(p.window); !r) return r;
+        }
     }
     if (auto r = write_client_list(); !r) return r;
     if (auto r = reconfigure_slits(); !r) return r;

@@ -76,13 +76,18 @@ Result<void> set_layer_of(Wm& wm, Window w, Layer layer, bool on) {
 }
 }  // namespace
 
-Result<void> Wm::restack_frame(Window frame, StackMode mode) {
-    stacking.apply(frame, mode);
+Result<void> Wm::restack_frame(Window frame, StackMode mode) { return send_move(Move{frame, mode, std::nullopt}); }
+
+Result<void> Wm::send_move(const Move& move) {
+    stacking.apply(move);
     client_list_stale = true;
-    // Under the ceiling or over the floor, never to the top or the bottom of
-    // the root's stack, where the windows of other clients are.
     x::WindowChanges ch;
-    if (mode == StackMode::Above) {
+    if (move.sibling) {
+        ch.sibling = *move.sibling;
+        ch.stack_mode = move.mode == StackMode::Above ? x::stack_mode::ABOVE : x::stack_mode::BELOW;
+    } else if (move.mode == StackMode::Above) {
+        // Under the ceiling or over the floor, never to the top or the bottom
+        // of the root's stack, where the windows of other clients are.
         ch.sibling = stack_ceiling;
         ch.stack_mode = x::stack_mode::BELOW;
     } else {
@@ -95,7 +100,7 @@ Result<void> Wm::restack_frame(Window frame, StackMode mode) {
         ch.sibling = stack_floor;
         ch.stack_mode = x::stack_mode::ABOVE;
     }
-    return conn->configure_window(frame, ch);
+    return conn->configure_window(move.frame, ch);
 }
 
 Result<void> Wm::create_stack_marks() {
@@ -204,13 +209,14 @@ std::optional<GroupId> Wm::family_head(Window w) const {
 }
 
 Result<void> Wm::raise_group(Window w) {
+    std::vector<Restack> first;
     if (Group* g = group_of_window(w))
         for (uint32_t f : with_transients(g->frame, [this](uint32_t f) { return transient_frames(f); }))
-            if (auto r = restack_frame(f, StackMode::Above); !r) return r;
-    return restack_layers();
+            first.push_back({f, StackMode::Above});
+    return restack_layers(std::move(first));
 }
 
-Result<void> Wm::restack_layers() {
+Result<void> Wm::restack_layers(std::vector<Restack> first) {
     FullscreenLayer lifted = fullscreen_layer_now();
     std::vector<LayeredFrame> layered;
     for (const auto& [id, g] : groups) {
@@ -220,9 +226,15 @@ Result<void> Wm::restack_layers() {
     }
     fullscreen_layer = std::move(lifted);
     layers_stale = false;
-    for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); },
+    std::vector<uint32_t> strips;
+    strips.reserve(pager_windows.size());
+    for (const PagerWindow& p : pager_windows) strips.push_back(p.window);
+    std::vector<Restack> plan = std::move(first);
+    for (const Restack& step : restack_plan(layered, [this](uint32_t f) { return transient_frames(f); }, strips,
                                             fullscreen_layer.frames))
-        if (auto r = restack_frame(step.frame, step.mode); !r) return r;
+        plan.push_back(step);
+    for (const Move& m : settle_moves(stacking.bottom_to_top(), plan))
+        if (auto r = send_move(m); !r) return r;
     return {};
 }
 
@@ -281,11 +293,12 @@ Result<void> Wm::settle_layers() {
     const bool dropped = std::any_of(was.begin(), was.end(), [&](Window f) {
         return std::find(now.frames.begin(), now.frames.end(), f) == now.frames.end();
     });
+    std::vector<Restack> first;
     if (dropped && focused)
         if (const Group* g = group_of_window(*focused); g && !g->below)
             for (uint32_t f : with_transients(g->frame, [this](uint32_t f) { return transient_frames(f); }))
-                if (auto r = restack_frame(f, StackMode::Above); !r) return r;
-    return restack_layers();
+                first.push_back({f, StackMode::Above});
+    return restack_layers(std::move(first));
 }
 
 Result<void> Wm::stack_new_frame(Window frame) {
@@ -307,7 +320,9 @@ Result<void> Wm::stack_new_frame(Window frame) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (*it == frame) continue;
         const Group* o = group_in_frame(*this, *it);
-        if (!o || !in_top_layer(*this, *o)) break;
+        // A slit is passed by; a pager strip stands over the frames.
+        if (!o && !is_pager_strip(*it)) continue;
+        if (o && !in_top_layer(*this, *o)) break;
         lowest_kept = *it;
     }
     if (!lowest_kept) return restack_frame(frame, StackMode::Above);

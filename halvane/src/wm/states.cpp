@@ -255,8 +255,13 @@ Result<void> Wm::refit_group(GroupId id) {
     if (!w) return {};
     if (g->maximized && maximized_rect(id, g->restorable_geometry(), g->maximized_axes) != g->restorable_geometry())
         if (auto r = set_maximized_axes(*w, g->maximized_axes); !r) return r;
-    g = groups.contains(id) ? &groups.at(id) : nullptr;
-    if (!g || !g->fullscreen) return {};
+    return refit_fullscreen(id);
+}
+
+Result<void> Wm::refit_fullscreen(GroupId id) {
+    const auto it = groups.find(id);
+    if (it == groups.end() || !it->second.fullscreen) return {};
+    const Group* g = &it->second;
     // A covering frame carried onto a monitor of another size covers that one.
     const Rect filled = fullscreen_rect(*g, g->fullscreen->mode);
     if (filled == Rect{g->x, g->y, g->width, g->height}) return {};
@@ -415,8 +420,7 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
         // focus is on another monitor; else among the ordinary windows.
         if (cover) {
             covering.insert(id);
-            if (auto r = restack_frame(frame, StackMode::Above); !r) return r;
-            if (auto r = restack_layers(); !r) return r;
+            if (auto r = restack_layers({{frame, StackMode::Above}}); !r) return r;
         }
     }
     if (auto r = write_net_wm_state(id); !r) return r;

@@ -40,7 +40,7 @@ bool struts_ignored(const Wm& wm, Window w) {
     if (w == wm.root || w == wm.menu_window || w == wm.banner_window || w == wm.check_window ||
         w == wm.selection_window || wm.frames.contains(w) || wm.dockapp_slits.contains(w) || wm.slit_of_window(w))
         return true;
-    return std::ranges::any_of(wm.pager_windows, [&](const auto& p) { return p.window == w; });
+    return wm.is_pager_strip(w);
 }
 
 namespace {

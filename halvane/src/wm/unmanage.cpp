@@ -144,6 +144,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         // restoring maps the active tab.
         if (maps_next)
             if (auto r = conn->map_window(*next_shown); !r) return r;
+        if (auto r = refit_fullscreen(client.group); !r) return r;
         if (had_focus) {
             if (auto r = focus_window(*next_shown); !r) return r;
         } else if (auto r = redraw_group_frame(*next_shown); !r) {

@@ -208,7 +208,8 @@ struct Wm {
     // Managed clients in mapping order, and the client list as last written.
     std::vector<Window> client_order;
     std::vector<Window> published_clients;
-    // The frames bottom to top, and the stacking list as last written.
+    // The frames bottom to top (with the slits and pager strips, which stand
+    // among them), and the stacking list as last written.
     StackingOrder stacking;
     std::vector<Window> published_stacking;
     // Groups that went fullscreen in cover mode; ids are never reused, so one
@@ -384,7 +385,8 @@ struct Wm {
     void unlink_transient(Window w);
     // Raising a group lifts its transients' groups with it, directly above.
     Result<void> raise_group(Window w);
-    Result<void> restack_layers();
+    // `first`, then the layers: only what is out of its place is restacked.
+    Result<void> restack_layers(std::vector<Restack> first = {});
     // A new frame, opened on top: put under the windows kept above, or at
     // the bottom for a desktop window.
     Result<void> stack_new_frame(Window frame);
@@ -399,6 +401,7 @@ struct Wm {
     Result<void> settle_layers();
     // One frame to the top or the bottom, kept in `stacking` too.
     Result<void> restack_frame(Window frame, StackMode mode);
+    Result<void> send_move(const Move& move);
     // The floor, the ceiling and the top, made before any window of the
     // manager's own is shown (stacking.cpp).
     Result<void> create_stack_marks();
@@ -449,6 +452,9 @@ struct Wm {
     // monitor, covering) and its active window's size hints, when it no
     // longer fits them.
     Result<void> refit_group(GroupId id);
+    // A fullscreen group fitted to its monitor anew, by the window it shows
+    // now (a tab joined, left or was selected).
+    Result<void> refit_fullscreen(GroupId id);
     Result<void> clear_maximized_on_drag(GroupId id);
     Result<void> set_fullscreen(Window w, bool on);
     Result<void> toggle_fullscreen_fill(Window w);
@@ -599,6 +605,7 @@ struct Wm {
     // (workspace/background.cpp).
     Result<void> create_pager_windows();
     Result<void> redraw_pager();
+    bool is_pager_strip(Window w) const;
     // The desktop switched to, or none for a full refresh; problems are logged.
     void apply_root_background(std::optional<uint32_t> desktop);
     Result<void> reset_root_background();

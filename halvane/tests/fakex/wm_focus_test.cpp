@@ -180,6 +180,7 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     x::Window a = managed();
     x::Window b = second();
     ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a a hidden tab
+    managed({0, 24, 500, 50, 400, 300, 0});    // over it
     x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
     ASSERT_TRUE(wm->set_picture_in_picture(other, true));
     ASSERT_TRUE(wm->end_batch());
@@ -188,12 +189,13 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(group_of(a).active, 0u);
     EXPECT_EQ(wm->focused, a);
+    // Raised to just under the window kept above, which stays where it is.
     EXPECT_TRUE(in_order(fake->requests(), {
         "MapWindow " + hex(a),
-        raised(frame_of(a)),
-        raised(frame_of(other)),
+        put_under(frame_of(a), frame_of(other)),
         "SetInputFocus " + hex(a),
     }));
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow " + hex(frame_of(other))), 0u);
     // Activation of a window nobody manages does nothing.
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, 0x999, fake->atom("_NET_ACTIVE_WINDOW"), {}}));
@@ -284,12 +286,9 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     fake->clear_log();
     ASSERT_TRUE(wm->raise_group(a));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(fake->requests(), (std::vector<std::string>{
-                                    raised(frame_of(a)),
-                                    lowered(frame_of(a))[0],
-                                    lowered(frame_of(a))[1],
-                                    raised(frame_of(c)),
-                                }));
+    // A keep-below group raised stays at the bottom, and the window kept
+    // above stays on top: nothing passes over anything.
+    EXPECT_EQ(fake->requests(), lowered(frame_of(a)));
     // Keep-above over keep-below: one flag at a time, published, logged once.
     log_lines.clear();
     fake->clear_log();
@@ -297,9 +296,10 @@ TEST_F(FocusTest, RaisingRestacksTheLayers) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(group_of(a).above);
     EXPECT_FALSE(group_of(a).below);
+    // Over every frame but the one kept above already.
     EXPECT_TRUE(in_order(fake->requests(), {"ChangeProperty Replace " + hex(a) + " _NET_WM_STATE ATOM 32 "
                                             "[_NET_WM_STATE_ABOVE]",
-                                            raised(frame_of(a))}));
+                                            put_under(frame_of(a), frame_of(c))}));
     EXPECT_TRUE(logged(fmt::format("group {} picture-in-picture on", *wm->group_id_of(a))));
     log_lines.clear();
     fake->clear_log();

@@ -105,7 +105,7 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "CreateWindow 0x400007 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
         "override_redirect=true event_mask=0x8004",
         "ChangeProperty Replace 0x400007 _NET_WM_WINDOW_TYPE ATOM 32 [_NET_WM_WINDOW_TYPE_DOCK]",
-        "ConfigureWindow 0x400007 sibling=0x400003 stack_mode=0",
+        "ConfigureWindow 0x400007 sibling=0x400003 stack_mode=1",
         "ConfigureWindow 0x400007 x=0 y=1058 width=136 height=22",
         "PutImage 0x400007 gc=0x400006 136x22 at 0,0 depth=24",
         "MapWindow 0x400007",

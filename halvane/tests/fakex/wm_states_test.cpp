@@ -279,6 +279,8 @@ TEST_F(WmStatesTest, MaximizeOfAShadedGroupWorksFromItsUnshadedHeight) {
 TEST_F(WmStatesTest, FullscreenCoversTheMonitorUndecoratedAndRestores) {
     x::Window a = managed();
     x::Window frame = frame_of(a);
+    // Another window over it, which covering goes over.
+    managed({0, 24, 900, 50, 400, 300, 0});
     GroupId id = *wm->group_id_of(a);
     fake->clear_log();
     ASSERT_TRUE(wm->set_fullscreen(a, true));

@@ -29,6 +29,10 @@ protected:
     std::string raised(x::Window frame) const {
         return "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_ceiling) + " stack_mode=1";
     }
+    // The restack that puts a frame directly under another.
+    static std::string put_under(x::Window frame, x::Window sibling) {
+        return "ConfigureWindow " + hex(frame) + " sibling=" + hex(sibling) + " stack_mode=1";
+    }
     std::vector<std::string> lowered(x::Window frame) const {
         return {"ConfigureWindow " + hex(wm->stack_floor) + " stack_mode=1",
                 "ConfigureWindow " + hex(frame) + " sibling=" + hex(wm->stack_floor) + " stack_mode=0"};

@@ -150,16 +150,64 @@ TEST(Stacking, TheFullscreenLayerGoesOverTheWindowsKeptAboveWithItsDialogs) {
         if (f == 0x30) return {0x31};
         return {};
     };
+    // 0x60 is a pager strip.
     const LayeredFrame frames[] = {{0x10, {true, false}}, {0x20, {false, true}}};
+    const uint32_t strips[] = {0x60};
     StackingOrder order;
     for (uint32_t f : {0x20, 0x40, 0x10, 0x30, 0x31}) order.add(f);
     const std::vector<uint32_t> over = order.in_stacking_order({0x30, 0x40});
     EXPECT_EQ(over, (std::vector<uint32_t>{0x40, 0x30})) << "the one on top stays on top";
-    EXPECT_EQ(restack_plan(frames, transients, over), (std::vector<Restack>{
+    EXPECT_EQ(restack_plan(frames, transients, strips, over), (std::vector<Restack>{
                                                           {0x20, StackMode::Below},
                                                           {0x10, StackMode::Above},
+                                                          {0x60, StackMode::Above},
                                                           {0x40, StackMode::Above},
                                                           {0x30, StackMode::Above},
                                                           {0x31, StackMode::Above},
                                                       }));
+}
+
+// A restack sends only what is out of its place, and ends where the whole
+// plan would: frames already in order are neither passed over one another
+// nor exposed.
+TEST(Stacking, ARestackMovesOnlyWhatIsOutOfItsPlace) {
+    constexpr uint32_t D = 0xd, K = 0xb, P = 0xa, S = 0x5, F1 = 0xf1, F2 = 0xf2;
+    using M = StackMode;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> order;
+        std::vector<Restack> plan;
+        std::vector<Move> moves;
+    };
+    const Case cases[] = {
+        {"the layers in place", {1, 2, P, F1, F2}, {{P, M::Above}, {F1, M::Above}, {F2, M::Above}}, {}},
+        {"a raise under two fullscreen windows",
+         {1, 2, P, F1, F2},
+         {{1, M::Above}, {P, M::Above}, {F1, M::Above}, {F2, M::Above}},
+         {{1, M::Below, P}}},
+        {"a new top frame over the layers", {1, P, F1, F2, 2}, {{P, M::Above}, {F1, M::Above}, {F2, M::Above}},
+         {{F2, M::Above, {}}, {F1, M::Below, F2}, {P, M::Below, F1}}},
+        {"a slit laid out over them", {1, P, F1, S}, {{P, M::Above}, {F1, M::Above}},
+         {{F1, M::Above, {}}, {P, M::Below, F1}}},
+        {"the order of the lifted ones changes", {1, F1, F2}, {{F2, M::Above}, {F1, M::Above}}, {{F1, M::Above, {}}}},
+        // Another client's widget may have gone under the lowest one.
+        {"the bottom in place", {D, K, 1, 2}, {{K, M::Below}, {D, M::Below}}, {{D, M::Below, {}}}},
+        {"a lowered frame goes over the ones kept below", {D, K, 1, 2}, {{2, M::Below}, {K, M::Below}, {D, M::Below}},
+         {{D, M::Below, {}}, {2, M::Above, K}}},
+        {"a keep-below frame raised goes down again", {D, 1, K}, {{K, M::Above}, {K, M::Below}, {D, M::Below}},
+         {{D, M::Below, {}}, {K, M::Above, D}}},
+        {"a frame not stacked", {1, 2}, {{9, M::Above}}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Move> moves = settle_moves(c.order, c.plan);
+        EXPECT_EQ(moves, c.moves) << c.name;
+        StackingOrder planned, moved;
+        for (uint32_t f : c.order) {
+            planned.add(f);
+            moved.add(f);
+        }
+        for (const Restack& r : c.plan) planned.apply(r.frame, r.mode);
+        for (const Move& m : moves) moved.apply(m);
+        EXPECT_EQ(moved.bottom_to_top(), planned.bottom_to_top()) << c.name;
+    }
 }

@@ -44,11 +44,16 @@ Result<void> Wm::select_tab(GroupId id, size_t index) {
     g.active = index;
     Window shown = g.windows[index];
     bool show = g.member_mapped(shown);
-    Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
     if (old) {
         if (old_mapped) count_self_unmap(*this, *old);
         if (auto r = conn->unmap_window(*old); !r) return r;
     }
+    // Fullscreen, the frame is fitted by the window it shows.
+    if (auto r = refit_fullscreen(id); !r) return r;
+    it = groups.find(id);
+    if (it == groups.end()) return {};
+    const Group& now = it->second;
+    Size c = client_area(now.width, now.shaded ? now.unshaded_height : now.height, frame_insets(config, now.decor));
     if (auto r = resize_client(*conn, shown, c); !r) return r;
     // A shaded frame shows no client, nor a minimized one: unshading or
     // restoring maps the active tab.
@@ -132,6 +137,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
             if (auto w = sit->second.active_window()) {
                 if (sit->second.member_mapped(*w))
                     if (auto r = conn->map_window(*w); !r) return r;
+                if (auto r = refit_fullscreen(s); !r) return r;
                 if (auto r = redraw_group_frame(*w); !r) return r;
             }
         } else {
@@ -188,6 +194,7 @@ Result<void> Wm::detach_window(Window w) {
     if (auto shown = g.active_window()) {
         if (g.member_mapped(*shown))
             if (auto r = conn->map_window(*shown); !r) return r;
+        if (auto r = refit_fullscreen(*gid); !r) return r;
         if (auto r = redraw_group_frame(*shown); !r) return r;
     }
     if (w_mapped) count_self_unmap(*this, w);

@@ -157,8 +157,7 @@ Result<void> Wm::execute_mouse_action(const config::MouseAction& action, std::op
         return on_window([&](Window v) -> Result<void> {
             const Group* g = group_of_window(v);
             if (!g) return {};
-            if (auto r = restack_frame(g->frame, StackMode::Below); !r) return r;
-            return restack_layers();
+            return restack_layers({{g->frame, StackMode::Below}});
         });
     case MK::Shade: return on_window([&](Window v) { return toggle_shade(v); });
     case MK::Maximize: return on_window([&](Window v) { return toggle_maximize(v); });

@@ -34,7 +34,7 @@ std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& tra
 }
 
 std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients,
-                                  std::span<const uint32_t> over) {
+                                  std::span<const uint32_t> strips, std::span<const uint32_t> over) {
     std::vector<Restack> plan;
     for (const auto& f : frames)
         if (f.flags.below && !f.desktop) plan.push_back({f.frame, StackMode::Below});
@@ -43,9 +43,52 @@ std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const Tr
     for (const auto& f : frames)
         if (f.flags.above && !f.desktop)
             for (uint32_t g : with_transients(f.frame, transients)) plan.push_back({g, StackMode::Above});
+    for (uint32_t f : strips) plan.push_back({f, StackMode::Above});
     for (uint32_t f : over)
         for (uint32_t g : with_transients(f, transients)) plan.push_back({g, StackMode::Above});
     return plan;
+}
+
+std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const Restack> plan) {
+    std::unordered_set<uint32_t> known(order.begin(), order.end());
+    // Each frame ends where its last step puts it: those last lifted make up
+    // the top, the last lifted highest; those last lowered the bottom, the
+    // last lowered lowest.
+    std::unordered_map<uint32_t, size_t> last;
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (known.contains(plan[i].frame)) last[plan[i].frame] = i;
+    std::vector<uint32_t> top, bottom;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        auto it = last.find(plan[i].frame);
+        if (it == last.end() || it->second != i) continue;
+        (plan[i].mode == StackMode::Above ? top : bottom).push_back(plan[i].frame);
+    }
+    std::reverse(bottom.begin(), bottom.end());
+
+    StackingOrder now;
+    for (uint32_t f : order) now.add(f);
+    const std::vector<uint32_t>& at = now.bottom_to_top();
+    auto index_of = [&](uint32_t f) { return size_t(std::find(at.begin(), at.end(), f) - at.begin()); };
+    std::vector<Move> moves;
+    auto send = [&](Move m) {
+        now.apply(m);
+        moves.push_back(m);
+    };
+    // From the top down, each directly under the one above it.
+    for (size_t i = top.size(); i-- > 0;) {
+        if (i + 1 == top.size()) {
+            if (at.back() != top[i]) send({top[i], StackMode::Above, std::nullopt});
+        } else if (size_t i_next = index_of(top[i + 1]); i_next == 0 || at[i_next - 1] != top[i]) {
+            send({top[i], StackMode::Below, top[i + 1]});
+        }
+    }
+    // From the bottom up, each directly over the one below it.
+    for (size_t i = 0; i < bottom.size(); ++i) {
+        if (i == 0) send({bottom[i], StackMode::Below, std::nullopt});
+        else if (size_t i_prev = index_of(bottom[i - 1]); i_prev + 1 >= at.size() || at[i_prev + 1] != bottom[i])
+            send({bottom[i], StackMode::Above, bottom[i - 1]});
+    }
+    return moves;
 }
 
 bool in_fullscreen_layer(bool holds_focus, const Rect& monitor, const std::optional<Rect>& focus_monitor) {
@@ -93,6 +136,16 @@ void StackingOrder::put_below(uint32_t frame, uint32_t sibling) {
     remove(frame);
     auto it = std::find(frames_.begin(), frames_.end(), sibling);
     frames_.insert(it, frame);
+}
+
+void StackingOrder::apply(const Move& move) {
+    if (!move.sibling) return apply(move.frame, move.mode);
+    if (move.mode == StackMode::Below) return put_below(move.frame, *move.sibling);
+    auto it = std::find(frames_.begin(), frames_.end(), move.frame);
+    if (it == frames_.end()) return;
+    frames_.erase(it);
+    auto s = std::find(frames_.begin(), frames_.end(), *move.sibling);
+    frames_.insert(s == frames_.end() ? s : s + 1, move.frame);
 }
 
 std::vector<uint32_t> StackingOrder::in_stacking_order(std::vector<uint32_t> frames) const {

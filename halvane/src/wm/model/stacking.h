@@ -50,11 +50,29 @@ std::vector<uint32_t> with_transients(uint32_t frame, const TransientFrames& tra
 
 // Every keep-below frame pushed to the bottom and every desktop frame under
 // them, then every keep-above frame lifted to the top with its transients
-// above it, each in the order given; then the frames of the fullscreen layer
-// (`over`, bottom to top) over those, each with its transients. Other frames
-// are not touched.
+// above it, each in the order given; then the `strips` (the manager's pager
+// strips, which stand over the panels), then the frames of the fullscreen
+// layer (`over`, bottom to top) over those, each with its transients. Other
+// frames are not touched.
 std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const TransientFrames& transients = {},
-                                  std::span<const uint32_t> over = {});
+                                  std::span<const uint32_t> strips = {}, std::span<const uint32_t> over = {});
+
+// One restack to send. Without a sibling: to the top or the bottom of the
+// manager's frames; with one: directly above or below that frame.
+struct Move {
+    uint32_t frame = 0;
+    StackMode mode = StackMode::Above;
+    std::optional<uint32_t> sibling;
+    friend bool operator==(const Move&, const Move&) = default;
+};
+
+// The moves that bring `order` (bottom to top) to the order `plan` would
+// leave, leaving out every frame already in its place: what a plan lifts
+// keeps its order without passing over one another, so a frame whose place
+// does not change is neither sent nor exposed. Steps for frames `order` does
+// not hold are dropped. The lowest frame a plan lowers is always sent:
+// another client's window may have gone under it since.
+std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const Restack> plan);
 
 // Whether a fullscreen (cover) window belongs over the panels and the windows
 // kept above: while it or one of its dialogs has the focus, while the focus
@@ -79,6 +97,7 @@ public:
     void apply(uint32_t frame, StackMode mode);
     // Directly under another frame (on top when that one is not listed).
     void put_below(uint32_t frame, uint32_t sibling);
+    void apply(const Move& move);
     // These frames as they are stacked, bottom to top; those not listed keep
     // their order after the others.
     std::vector<uint32_t> in_stacking_order(std::vector<uint32_t> frames) const;

@@ -14,6 +14,7 @@ Result<void> Wm::create_pager_windows() {
             kept.push_back(std::move(p));
             continue;
         }
+        stacking.remove(p.window);
         if (auto r = conn->destroy_window(p.window); !r) {
             pager_windows = std::move(kept);
             return r;
@@ -40,9 +41,11 @@ Result<void> Wm::create_pager_windows() {
                                              std::span(&dock, 1));
             !r)
             return r;
-        // Above the frames, under the menu.
-        if (auto r = place_surface(*id, false); !r) return r;
+        // Among the frames, on top of them: lifted with the panels, under a
+        // fullscreen window over them.
         pager_windows.push_back(PagerWindow{{}, {}, set, *id});
+        stacking.add(*id);
+        if (auto r = restack_frame(*id, StackMode::Above); !r) return r;
     }
     return {};
 }
@@ -72,13 +75,17 @@ Result<void> Wm::redraw_pager() {
         if (auto r = conn->configure_window(p.window, place); !r) return r;
         if (auto r = conn->put_image(p.window, gc, image.width, PAGER_HEIGHT, 0, 0, depth, image.pixels); !r)
             return r;
-        // Placed above the frames when it was made: a redraw leaves the
+        // Placed among the frames when it was made: a redraw leaves the
         // stack alone.
         if (auto r = conn->map_window(p.window); !r) return r;
         p.cells = std::move(image.cells);
         p.desktops = std::move(cells.desktops);
     }
     return {};
+}
+
+bool Wm::is_pager_strip(Window w) const {
+    return std::ranges::any_of(pager_windows, [&](const PagerWindow& p) { return p.window == w; });
 }
 
 }  // namespace halvane::wm
