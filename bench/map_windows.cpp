@@ -34,6 +34,12 @@
 //                        and the server spent until both were quiet again.
 //                        --around CMD runs CMD with the operation's name and
 //                        "begin" or "end" around each (to toggle a profiler).
+//                        With --fullscreen K (a screen of two outputs side by
+//                        side, as bench/monitor-change sets it up) the N
+//                        windows stand on the left half, K fullscreen windows
+//                        are mapped on the right one, and only the raises are
+//                        measured (op raise-fsK): work on one monitor with
+//                        videos on the other.
 // --monitors N           on a server with a second RandR output that is on
 //                        (--output NAME, built-in DUMMY1: Xorg's dummy driver,
 //                        as bench/monitor-change sets it up), maps N windows
@@ -55,7 +61,8 @@
 //                        --size given
 //
 //   map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N] [--property-floods]
-//               [--desktops N [--rounds R] [--keys COMBO COMBO] [--cycle-key COMBO] [--around CMD]]
+//               [--desktops N [--rounds R] [--keys COMBO COMBO] [--cycle-key COMBO] [--around CMD]
+//                             [--fullscreen K]]
 //               [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]
 //               [--monitors N [--rounds R] [--output NAME]]
 //   map_windows [--log FILE] --startup COMMAND [ARG ...]
@@ -189,11 +196,13 @@ bool pump(xcb_connection_t* c, OnEvent on_event, Done done, std::chrono::seconds
 
 // Creates n windows staggered across the screen, with what a typical client
 // sets, unmapped.
-std::vector<xcb_window_t> create_windows(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n) {
+std::vector<xcb_window_t> create_windows(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n,
+                                         std::optional<int> width = std::nullopt) {
     std::vector<xcb_window_t> wins(n);
     // Staggered so frames overlap as real ones do: frames stacked at 0,0 hide
     // most of the server's clipping cost.
-    int span_x = std::max(1, int(s->width_in_pixels) - 300), span_y = std::max(1, int(s->height_in_pixels) - 200);
+    int span_x = std::max(1, width.value_or(s->width_in_pixels) - 300),
+        span_y = std::max(1, int(s->height_in_pixels) - 200);
     for (uint32_t i = 0; i < n; ++i) {
         auto& w = wins[i];
         w = xcb_generate_id(c);
@@ -674,9 +683,23 @@ struct Samples {
 // of each combination given.
 int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms, uint32_t n, uint32_t rounds,
                  std::optional<pid_t> pid, std::optional<pid_t> server, const std::vector<std::string>& keys,
-                 const char* around, const std::string& cycle_key) {
-    std::vector<xcb_window_t> wins = create_windows(c, s, atoms, n);
+                 const char* around, const std::string& cycle_key, uint32_t fullscreen) {
+    const int half = s->width_in_pixels / 2;
+    std::vector<xcb_window_t> wins =
+        create_windows(c, s, atoms, n, fullscreen ? std::optional<int>(half) : std::nullopt);
     if (!map_and_wait(c, s, atoms, wins)) return 1;
+    std::vector<xcb_window_t> videos;
+    if (fullscreen) {
+        // Mapped last, so they hold the focus and stand over the panels there.
+        videos = create_windows(c, s, atoms, fullscreen, 300);
+        const xcb_atom_t state = intern(c, "_NET_WM_STATE"), full = intern(c, "_NET_WM_STATE_FULLSCREEN");
+        for (size_t i = 0; i < videos.size(); ++i) {
+            const int32_t at[] = {half + 100 + int32_t(i % 8) * 20, 100};
+            xcb_configure_window(c, videos[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, videos[i], state, XCB_ATOM_ATOM, 32, 1, &full);
+        }
+        if (!map_and_wait(c, s, atoms, videos)) return 1;
+    }
     settle(pid, server);
     Visibility vis(c, s, atoms, wins);
     std::unordered_set<xcb_window_t> second;
@@ -709,7 +732,7 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
     auto all = [](bool v) { return [v](xcb_window_t) { return v; }; };
     auto on_desktop = [&](uint32_t d) { return [&second, d](xcb_window_t w) { return second.count(w) == (d == 1); }; };
 
-    for (uint32_t r = 0; r < rounds && status == 0; ++r) {
+    for (uint32_t r = 0; r < rounds && status == 0 && !fullscreen; ++r) {
         sample("showdesk-on", [&] { client_message(c, s, s->root, atoms.showing_desktop, {1}); }, all(false)) &&
             sample("showdesk-off", [&] { client_message(c, s, s->root, atoms.showing_desktop, {0}); }, all(true));
     }
@@ -768,9 +791,23 @@ int run_desktops(xcb_connection_t* c, const xcb_screen_t* s, const Atoms& atoms,
         return true;
     };
     // The lowest window each time, as a task bar asks for it.
+    const std::string raise_op = fullscreen ? "raise-fs" + std::to_string(fullscreen) : "raise";
     for (uint32_t r = 0; r < rounds && status == 0; ++r)
-        if (!sample_raise("raise", [&] { client_message(c, s, wins[r % wins.size()], active, {2, XCB_CURRENT_TIME, 0}); }))
+        if (!sample_raise(raise_op, [&] { client_message(c, s, wins[r % wins.size()], active, {2, XCB_CURRENT_TIME, 0}); }))
             break;
+    if (fullscreen) {
+        for (auto& [op, smp] : rows) {
+            std::printf("op=%s windows=%u rounds=%zu ms=%.2f", op.c_str(), n, smp.ms.size(), median(smp.ms));
+            if (!smp.server_cpu_ms.empty()) std::printf(" server_cpu_ms=%.0f", median(smp.server_cpu_ms));
+            if (!smp.wm_cpu_ms.empty()) std::printf(" wm_cpu_ms=%.0f", median(smp.wm_cpu_ms));
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+        for (auto w : wins) xcb_destroy_window(c, w);
+        for (auto w : videos) xcb_destroy_window(c, w);
+        xcb_flush(c);
+        return status;
+    }
     if (!cycle_key.empty() && status == 0) {
         auto codes = keycodes_of(c, cycle_key);
         if (codes.empty()) return 1;
@@ -1062,7 +1099,7 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> counts;
     std::optional<pid_t> pid, server;
     uint32_t churn_rate = 0, churn_seconds = 0, flood = 0, desktops = 0, rounds = 3, resize = 0, resize_rate = 500,
-             monitors = 0;
+             monitors = 0, fullscreen = 0;
     std::string output = "DUMMY1";
     bool property_floods = false;
     std::string resize_mod = "super";
@@ -1079,6 +1116,7 @@ int main(int argc, char** argv) {
         else if (a == "--rounds" && i + 1 < argc) rounds = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--keys" && i + 2 < argc) keys = {argv[i + 1], argv[i + 2]}, i += 2;
         else if (a == "--cycle-key" && i + 1 < argc) cycle_key = argv[++i];
+        else if (a == "--fullscreen" && i + 1 < argc) fullscreen = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--log" && i + 1 < argc) startup_log = argv[++i];
         else if (a == "--resize" && i + 1 < argc) resize = uint32_t(std::max(1, std::atoi(argv[++i])));
         else if (a == "--rate" && i + 1 < argc) resize_rate = uint32_t(std::max(1, std::atoi(argv[++i])));
@@ -1108,7 +1146,7 @@ int main(int argc, char** argv) {
             std::printf("usage: map_windows [N ...] [--pid PID] [--server-pid PID] [--churn RATE SECONDS] [--flood N]\n"
                         "                   [--property-floods]\n"
                         "                   [--desktops N [--rounds R] [--keys COMBO1 COMBO2] [--cycle-key COMBO]\n"
-                        "                                 [--around CMD]]\n"
+                        "                                 [--around CMD] [--fullscreen K]]\n"
                         "                   [--resize N [--mod COMBO] [--rate R] [--size WxH ...]]\n"
                         "                   [--monitors N [--rounds R] [--output NAME]]\n"
                         "       map_windows [--log FILE] --startup COMMAND [ARG ...]\n");
@@ -1167,7 +1205,7 @@ int main(int argc, char** argv) {
         if (flood) status |= run_flood(c, s, atoms, *pid, flood);
     }
     if (property_floods) status |= run_property_floods(c, s, atoms);
-    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around, cycle_key);
+    if (desktops) status |= run_desktops(c, s, atoms, desktops, rounds, pid, server, keys, around, cycle_key, fullscreen);
     for (auto [w, h] : resize_sizes) status |= run_resize(c, s, atoms, w, h, resize, resize_rate, resize_mod, pid, server);
     if (monitors) status |= run_monitors(c, s, atoms, monitors, rounds, output, pid, server);
     xcb_disconnect(c);

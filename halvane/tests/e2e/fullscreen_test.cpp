@@ -2,8 +2,10 @@
 // a real panel (tint2, polybar), the slit and windows kept above stay under it
 // while it or its dialog has the focus, while the focus is on the other
 // monitor, whatever is clicked, activated or cycled to; the focus on another
-// window of its monitor lets the panel show again. A panel kept below stays
-// below. Another client restacking
+// window of its monitor lets the panel show again, and the pager strip the
+// same. A panel kept below stays below. Work on one monitor sends the
+// fullscreen windows of the other no Expose. A fullscreen window in a group
+// fills its monitor again when a tab that joined leaves. Another client restacking
 // a frame moves nothing past the manager's stacking, and the stacking list
 // stays what the screen shows.
 #include <algorithm>
@@ -226,6 +228,81 @@ TEST_F(FullscreenTest, TheSlitStaysUnderItWhenADockApplicationJoins) {
     }
 }
 
+// The pager strip (on, as built in) stays under a focused fullscreen window,
+// also after a desktop round trip, and shows again over it when an ordinary
+// window of its monitor has the focus.
+TEST_F(FullscreenTest, ThePagerStripStaysUnderItWhileItHasTheFocus) {
+    start_wm();
+    auto [term, term_frame] = framed_xterm("strip-terminal", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
+    ASSERT_NE(term_frame, 0u);
+    // A corner of the strip's first cell, along the bottom of the screen.
+    constexpr int STRIP_X = 2, STRIP_Y = 1021;
+    handled_by_wm(conn());
+    const std::optional<uint32_t> strip = screen_at(STRIP_X, STRIP_Y);
+    ASSERT_TRUE(strip && *strip != VIDEO && *strip != TERMINAL);
+    auto own = x->connect();
+    xcb_window_t video = fullscreen_window(own.get(), "fs-video", 200, 200, VIDEO);
+    ASSERT_NE(video, 0u);
+    EXPECT_TRUE(shows(STRIP_X, STRIP_Y, VIDEO)) << "mapped fullscreen";
+    run_ok({"wmctrl", "-s", "1"});
+    EXPECT_TRUE(wait_until([&] { return !viewable(conn(), video); }));
+    run_ok({"wmctrl", "-s", "0"});
+    EXPECT_TRUE(wait_until([&] { return viewable(conn(), video); }));
+    run_ok({"wmctrl", "-a", "fs-video"});
+    becomes_active(video);
+    EXPECT_TRUE(shows(STRIP_X, STRIP_Y, VIDEO)) << "after a desktop round trip";
+    run_ok({"wmctrl", "-a", "strip-terminal"});
+    becomes_active(term);
+    EXPECT_TRUE(shows(STRIP_X, STRIP_Y, *strip)) << "the focus on another window of its monitor";
+}
+
+// The television edition groups a new window with the focused one and fills
+// the free area in fullscreen: a terminal that joins a fullscreen video's
+// group fits the frame to its cells, and the video fills the screen again
+// when its tab is selected and when the terminal has gone.
+TEST_F(FullscreenTest, AGroupedFullscreenWindowFillsItsMonitorByTheTabItShows) {
+    start_wm({}, true);
+    if (HasFatalFailure()) return;
+    auto own = x->connect();
+    xcb_window_t video = fullscreen_window(own.get(), "fs-video", 200, 200, VIDEO);
+    ASSERT_NE(video, 0u);
+    const xcb_window_t frame = *parent_of(conn(), video);
+    auto fills = [&] {
+        auto f = geometry_of(conn(), frame);
+        auto v = geometry_of(conn(), video);
+        return f && v && f->x == 0 && f->y == 0 && f->width == 1280 && f->height == 1024 && v->width == 1280 &&
+               v->height == 1024;
+    };
+    ASSERT_TRUE(wait_until(fills)) << x->log_text("sofara");
+    Child& term = x->start({"xterm", "-T", "fs-joiner", "-bg", "#0000ff"});
+    auto id = x->wait_for_window("fs-joiner");
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), *id) == frame && active_window() == *id; }))
+        << "the terminal joins the video's group\n" << x->log_text("sofara");
+    EXPECT_TRUE(wait_until([&] { return !fills(); })) << "fitted to the terminal's cells";
+    const Step steps[] = {
+        {"the video's tab selected", [&] {
+             run_ok({"wmctrl", "-i", "-a", std::to_string(video)});
+             becomes_active(video);
+         }, VIDEO},
+        {"the terminal's tab selected, then the terminal gone", [&] {
+             run_ok({"wmctrl", "-i", "-a", std::to_string(*id)});
+             becomes_active(*id);
+             EXPECT_TRUE(wait_until([&] { return !fills(); }));
+             term.stop();
+             becomes_active(video);
+         }, VIDEO},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_TRUE(wait_until(fills)) << x->log_text("sofara");
+        EXPECT_TRUE(shows(0, 0, s.colour));
+        EXPECT_TRUE(shows(1279, 1023, s.colour));
+    }
+    EXPECT_TRUE(has_state(video, "_NET_WM_STATE_FULLSCREEN"));
+}
+
 // Xorg with the dummy driver, DUMMY1 to be turned on right of DUMMY0.
 class TwoMonitorsTest : public FullscreenTest {
 protected:
@@ -331,6 +408,55 @@ TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWer
     auto [px, py] = on_screen(a, 100, 100);
     EXPECT_TRUE(shows(px, py, TERMINAL)) << "the focused window moved onto the video's monitor shows";
     EXPECT_EQ(active_window(), a);
+}
+
+// Two fullscreen windows on DUMMY1 while the user works on DUMMY0: switching
+// between two terminals there sends them no Expose, so a video does not
+// redraw (or flash, without a compositor) on every click elsewhere.
+TEST_F(TwoMonitorsTest, ActivationsOnOneMonitorSendTheOtherMonitorsFullscreenWindowsNoExpose) {
+    start_with_two_monitors();
+    if (HasFatalFailure()) return;
+    auto [a, a_frame] = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
+    auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+300+200"});
+    ASSERT_NE(a_frame, 0u);
+    ASSERT_NE(b_frame, 0u);
+    auto own = x->connect();
+    std::vector<xcb_window_t> videos;
+    for (auto [name, colour] : {std::pair{"video-one", VIDEO}, std::pair{"video-two", DIALOG}}) {
+        xcb_window_t w = stated_window(own.get(), name, 2200, 200, 640, 360, {"_NET_WM_STATE_FULLSCREEN"}, colour);
+        const uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
+        xcb_change_window_attributes(own.get(), w, XCB_CW_EVENT_MASK, &mask);
+        xcb_map_window(own.get(), w);
+        xcb_flush(own.get());
+        ASSERT_NE(framed(name).second, 0u);
+        becomes_active(w);
+        videos.push_back(w);
+    }
+    constexpr int RIGHT_X = 2880, RIGHT_Y = 540;
+    ASSERT_TRUE(shows(RIGHT_X, RIGHT_Y, DIALOG));
+    run_ok({"wmctrl", "-a", "left-a"});
+    becomes_active(a);
+    // What came before is drained: only the exposures of the activations count.
+    handled_by_wm(own.get());
+    free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(own.get())) free(ev);
+    for (int i = 0; i < 20; ++i) {
+        const bool to_b = i % 2 == 0;
+        run_ok({"wmctrl", "-a", to_b ? "left-b" : "left-a"});
+        becomes_active(to_b ? b : a);
+    }
+    handled_by_wm(own.get());
+    free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
+    int exposes = 0;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(own.get())) {
+        if ((ev->response_type & 0x7f) == XCB_EXPOSE) {
+            auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+            exposes += std::find(videos.begin(), videos.end(), e->window) != videos.end();
+        }
+        free(ev);
+    }
+    EXPECT_EQ(exposes, 0);
+    EXPECT_TRUE(shows(RIGHT_X, RIGHT_Y, DIALOG)) << "the one on top stays on top";
 }
 
 }  // namespace

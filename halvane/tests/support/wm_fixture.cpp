@@ -196,9 +196,9 @@ bool fills_in_steps(xcb_connection_t* c, xcb_window_t client, xcb_window_t frame
     return axis(g->x, g->width, x, w, inc_w) && axis(g->y, g->height, y, h, inc_h);
 }
 
-Child& WmTest::start_wm(std::string_view config_toml) {
-    if (!config_toml.empty()) write_file(x->config_dir() / "config.toml", config_toml);
-    Child& wm = x->start_wm();
+Child& WmTest::start_wm(std::string_view config_toml, bool sofara) {
+    if (!config_toml.empty()) write_file(x->config_dir(sofara ? "sofara" : "halvane") / "config.toml", config_toml);
+    Child& wm = x->start_wm({}, sofara);
     c = x->connect();
     if (!c) {
         // A fatal failure ends the test here: nothing after works without `c`.

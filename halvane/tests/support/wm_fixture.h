@@ -80,9 +80,10 @@ private:
 
 class WmTest : public XvfbTest {
 protected:
-    // Writes config.toml (when given), starts halvane, connects `c` and waits
-    // for the check window; a fatal failure that says why when it cannot.
-    Child& start_wm(std::string_view config_toml = {});
+    // Writes config.toml (when given), starts halvane (or sofara), connects
+    // `c` and waits for the check window; a fatal failure that says why when
+    // it cannot.
+    Child& start_wm(std::string_view config_toml = {}, bool sofara = false);
     // Waits until a window of this name is managed: viewable in a frame and
     // listed in _NET_CLIENT_LIST. Gives {client, frame}, or {0, 0} and a
     // failure.

@@ -50,13 +50,14 @@ std::vector<Restack> restack_plan(std::span<const LayeredFrame> frames, const Tr
 }
 
 std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const Restack> plan) {
-    std::unordered_set<uint32_t> known(order.begin(), order.end());
     // Each frame ends where its last step puts it: those last lifted make up
     // the top, the last lifted highest; those last lowered the bottom, the
     // last lowered lowest.
     std::unordered_map<uint32_t, size_t> last;
-    for (size_t i = 0; i < plan.size(); ++i)
-        if (known.contains(plan[i].frame)) last[plan[i].frame] = i;
+    for (size_t i = 0; i < plan.size(); ++i) last[plan[i].frame] = i;
+    std::erase_if(last, [&](const auto& entry) {
+        return std::find(order.begin(), order.end(), entry.first) == order.end();
+    });
     std::vector<uint32_t> top, bottom;
     for (size_t i = 0; i < plan.size(); ++i) {
         auto it = last.find(plan[i].frame);
@@ -65,8 +66,7 @@ std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const 
     }
     std::reverse(bottom.begin(), bottom.end());
 
-    StackingOrder now;
-    for (uint32_t f : order) now.add(f);
+    StackingOrder now(std::vector<uint32_t>(order.begin(), order.end()));
     const std::vector<uint32_t>& at = now.bottom_to_top();
     auto index_of = [&](uint32_t f) { return size_t(std::find(at.begin(), at.end(), f) - at.begin()); };
     std::vector<Move> moves;

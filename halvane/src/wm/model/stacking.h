@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/rect.h"
@@ -92,6 +93,8 @@ struct FullscreenLayer {
 // top, and every restack the manager sends moves one frame.
 class StackingOrder {
 public:
+    StackingOrder() = default;
+    explicit StackingOrder(std::vector<uint32_t> bottom_to_top) : frames_(std::move(bottom_to_top)) {}
     void add(uint32_t frame);
     void remove(uint32_t frame);
     void apply(uint32_t frame, StackMode mode);

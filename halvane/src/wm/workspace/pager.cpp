@@ -46,6 +46,7 @@ Result<void> Wm::create_pager_windows() {
         pager_windows.push_back(PagerWindow{{}, {}, set, *id});
         stacking.add(*id);
         if (auto r = restack_frame(*id, StackMode::Above); !r) return r;
+        if (!fullscreen_layer.frames.empty()) layers_stale = true;
     }
     return {};
 }
