@@ -30,6 +30,16 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+// How far the spans [a, a + a_len) and [b, b + b_len) overlap; 0 when apart.
+constexpr int32_t overlap_length(int32_t a, int32_t a_len, int32_t b, int32_t b_len) {
+    int32_t from = a > b ? a : b, to = a + a_len < b + b_len ? a + a_len : b + b_len;
+    return to > from ? to - from : 0;
+}
+// The area two rectangles share.
+constexpr int64_t overlap_area(const Rect& a, const Rect& b) {
+    return int64_t(overlap_length(a.x, a.w, b.x, b.w)) * overlap_length(a.y, a.h, b.y, b.h);
+}
+
 // Offsets added to a HitRect saturate at 65535; hit tests sum in 32 bits.
 struct HitRect {
     uint16_t x = 0;

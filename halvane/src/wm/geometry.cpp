@@ -21,12 +21,28 @@ Rect Wm::monitor_at_pointer() {
 
 Rect Wm::monitor_rect_of(const Rect& r) const { return monitor_of_rect(monitor_areas(*this), r); }
 
+namespace {
+std::vector<SlitCut> slit_cuts(const Wm& wm) {
+    std::vector<SlitCut> cuts;
+    for (const auto& s : wm.slits)
+        if (s.mapped) cuts.push_back({s.rect, s.edge});
+    return cuts;
+}
+}  // namespace
+
 Rect Wm::work_area_at(int16_t px, int16_t py) const {
     Rect m = monitor_at(monitor_areas(*this), px, py);
-    std::vector<SlitCut> cuts;
-    for (const auto& s : slits)
-        if (s.mapped) cuts.push_back({s.rect, s.edge});
-    return work_area(m, cuts, struts, strut_extent(*this), screen_gap(config));
+    return work_area(m, slit_cuts(*this), struts, strut_extent(*this), screen_gap(config));
+}
+
+std::vector<Rect> work_areas(const Wm& wm, std::span<const MonitorArea> monitors) {
+    const std::vector<SlitCut> cuts = slit_cuts(wm);
+    const Extent extent = strut_extent(wm);
+    const int32_t gap = screen_gap(wm.config);
+    std::vector<Rect> out;
+    out.reserve(monitors.size());
+    for (const MonitorArea& m : monitors) out.push_back(work_area(m.rect, cuts, wm.struts, extent, gap));
+    return out;
 }
 
 Rect Wm::fitting_rect(const Rect& geometry) const {

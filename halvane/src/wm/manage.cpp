@@ -235,11 +235,16 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     if (restored || places_itself || keeps_own_position(geom->x, geom->y, hints && hints->position)) {
         pos = frame_position(win_gravity(hints), {geom->x, geom->y, geom->width, geom->height, geom->border_width},
                              fs, in);
-        // A place the user gave is kept as given; one its program chose
-        // keeps the title bar on the work area, where it can be reached.
+        // A place the user gave is kept where the window can be reached;
+        // one its program chose keeps the title bar on the work area.
         // Panels and desktop windows place themselves.
         const bool by_user = hints && hints->position && hints->position->origin == icccm::SizeHints::Origin::User;
-        if (!restored && !by_user && !places_itself) pos = onto_work_area(pos, fs, wa);
+        if (!restored && !places_itself && by_user) {
+            const auto areas = monitor_areas(*this);
+            pos = within_reach(Rect{pos.first, pos.second, fs.w, fs.h}, in.top, areas, work_areas(*this, areas));
+        } else if (!restored && !places_itself) {
+            pos = onto_work_area(pos, fs, wa);
+        }
     } else {
         pos = place_new_window(fs.w, fs.h);
     }
@@ -396,9 +401,9 @@ Result<void> Wm::configure_as_asked(Window w, ConfigureRequest req) {
     }
     if (g.maximized && !(req.mask & (R::X | R::Y | R::WIDTH | R::HEIGHT))) return send_synthetic_configure(*id);
     FrameGeometry before{g.x, g.y, g.width, g.height, g.unshaded_height, g.shaded};
-    auto [rx, ry] = configure_reference_point(req, before);
-    Insets in = frame_insets(config, g.decor);
-    ConfigureOutcome out = clamp_configure_request(req, before, work_area_at(rx, ry), in, size_constraint(w));
+    const auto areas = monitor_areas(*this);
+    ConfigureOutcome out = hold_configure_request(req, before, frame_insets(config, g.decor), size_constraint(w), areas,
+                                                  work_areas(*this, areas));
     if (auto r = configure_group(*this, *id, out); !r) return r;
     return send_synthetic_configure(*id);
 }

@@ -814,6 +814,8 @@ struct Wm {
 
 // The monitors as the monitor rules take them (geometry.cpp).
 std::vector<MonitorArea> monitor_areas(const Wm& wm);
+// The work area of each of these monitors, in their order (geometry.cpp).
+std::vector<Rect> work_areas(const Wm& wm, std::span<const MonitorArea> monitors);
 // The bounding box of the monitors, for struts (struts.cpp).
 Extent strut_extent(const Wm& wm);
 // The manager's own windows and the dock apps in slits: their struts do not

@@ -4,8 +4,10 @@
 // primary set when the output goes and unfold when it returns, and without a
 // set of its own every window on an output that goes comes onto the one left;
 // a window its program puts across the border opens on the output it mostly
+// covers, and one that grows or moves itself is held by the outputs it
 // covers; panels and desktop windows stay where their clients put them.
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -566,6 +568,117 @@ TEST_F(TwoOutputsTest, AProgramPlacedWindowStaysOnTheMonitorItMostlyCovers) {
         xcb_destroy_window(oc, w);
         xcb_flush(oc);
     }
+}
+
+// A window across the border of DUMMY0 and DUMMY1 that grows, by its own
+// request, a pager's or a terminal's escape sequence, grows where it stands.
+TEST_F(TwoOutputsTest, AWindowAcrossTwoOutputsGrowsWhereItStands) {
+    start_wm();
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const fs::path go = x->root() / "grow";
+    const struct {
+        const char* name;
+        std::function<xcb_window_t()> open;
+        std::function<void(xcb_window_t)> grow;
+        int x, y;  // where the frame stands
+    } cases[] = {
+        {"own-size-at-1800", [&] { return framed_user_placed(oc, "own-size-at-1800", 1800, 300, 400, 300).first; },
+         [&](xcb_window_t w) {
+             const uint32_t size[] = {900, 650};
+             xcb_configure_window(oc, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+             xcb_flush(oc);
+         },
+         1800, 300},
+        {"pager-size-at-1500", [&] { return framed_user_placed(oc, "pager-size-at-1500", 1500, 300, 400, 300).first; },
+         [&](xcb_window_t) { wmctrl({"-r", "pager-size-at-1500", "-e", "0,-1,-1,900,650"}); }, 1500, 300},
+        {"xterm-at-1800",
+         [&] {
+             return framed_xterm("xterm-at-1800",
+                                 {"-xrm", "XTerm*allowWindowOps: true", "-geometry", "80x24+1800+300", "-e", "sh", "-c",
+                                  "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done; printf '\\033[8;34;118t'; exec sleep 600"})
+                 .first;
+         },
+         [&](xcb_window_t) { write_file(go, ""); }, 1800, 300},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t w = k.open();
+        ASSERT_NE(w, 0u);
+        const auto frame = parent_of(conn(), w);
+        ASSERT_TRUE(frame);
+        auto place = [&] {
+            auto g = geometry_of(conn(), *frame);
+            return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+        };
+        const Place before = place();
+        ASSERT_EQ(before.x, k.x) << before;
+        ASSERT_EQ(before.y, k.y) << before;
+        k.grow(w);
+        EXPECT_TRUE(wait_until([&] { return place().w > before.w && place().h > before.h; })) << place();
+        EXPECT_EQ(place().x, k.x) << place() << ", was " << before;
+        EXPECT_EQ(place().y, k.y) << place() << ", was " << before;
+    }
+}
+
+// DUMMY0 at 1280x720 with DUMMY1 at 1920x1080 to its right: a window at
+// 1200,100, mostly on DUMMY1, that asks for 1800x900, with or without a
+// place, gets that size there; it is not cut to DUMMY0 under its corner.
+TEST_F(TwoOutputsTest, ASizeIsCutOnlyToTheOutputTheWindowMostlyCovers) {
+    start_wm();
+    xrandr({"--newmode", "small", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750", "+hsync",
+            "+vsync"});
+    xrandr({"--addmode", "DUMMY0", "small"});
+    xrandr({"--output", "DUMMY0", "--mode", "small"});
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3200, 1080})) << x->log_text();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const struct {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string& id)> ask;
+    } cases[] = {
+        {"sized-alone", [](const std::string& id) { return std::vector<std::string>{"xdotool", "windowsize", id, "1800", "900"}; }},
+        {"placed-and-sized", [](const std::string& id) {
+             return std::vector<std::string>{"wmctrl", "-i", "-r", id, "-e", "0,1200,100,1800,900"};
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto [w, frame] = framed_user_placed(oc, k.name, 1200, 100, 400, 300);
+        ASSERT_NE(frame, 0u);
+        ASSERT_EQ(x->run(k.ask(std::to_string(w))).status, 0);
+        Place client;
+        EXPECT_TRUE(wait_until([&] {
+            auto g = geometry_of(conn(), w);
+            if (g) client = Place{g->x, g->y, g->width, g->height};
+            return client.w == 1800 && client.h == 900;
+        })) << "client " << client << "\n" << x->log_text();
+        auto f = geometry_of(conn(), frame);
+        ASSERT_TRUE(f);
+        EXPECT_EQ((Place{f->x, f->y, 0, 0}), (Place{1200, 100, 0, 0})) << "frame at " << f->x << "," << f->y;
+    }
+}
+
+// DUMMY1 goes; a window that then moves itself to where DUMMY1 was, as a
+// program that remembers it there does, stays on DUMMY0, wholly.
+TEST_F(TwoOutputsTest, AWindowMovingItselfWhereAnOutputWasStaysReachable) {
+    start_wm();
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    auto [w, frame] = framed_xterm("moves-itself", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame, 0u);
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080})) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "windowmove", std::to_string(w), "2300", "300"}).status, 0);
+    Place f;
+    EXPECT_TRUE(wait_until([&] {
+        auto g = geometry_of(conn(), frame);
+        if (g) f = Place{g->x, g->y, g->width, g->height};
+        return f.y == 300 && f.x >= 0 && f.x + f.w == 1920;
+    })) << "frame " << f << "\n" << x->log_text();
 }
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to

@@ -1,5 +1,6 @@
 // Managing real clients: xterm framed, listed and handed back; clients placed
-// from an edge of the screen; struts of a panel; a window with an alpha
+// from an edge of the screen; a place the user gave kept where the window can
+// be reached; struts of a panel; a window with an alpha
 // channel framed in its own visual; the save-set when the window manager
 // dies; adoption after a restart.
 #include <signal.h>
@@ -338,6 +339,53 @@ TEST_F(ManageTest, AProgramPlacedWindowsFrameStartsOnTheWorkArea) {
         EXPECT_EQ((Where{f->x, f->y}), want) << "frame at " << f->x << "," << f->y;
         auto fit = fit_in_frame(conn(), w);
         EXPECT_EQ(fit.first, fit.second) << "client " << fit.first << ", frame less its extents " << fit.second;
+    }
+}
+
+// One 1920x1080 screen. A place the user gave is kept where the window can be
+// reached: one with none of the window on the screen (a program that saved
+// its place on a monitor since unplugged) opens wholly on it, one that shows
+// a corner moves just enough that its title bar and 48 pixels show, and one
+// whose title bar is on the screen stays exactly there.
+class OneWideScreenTest : public WmTest {
+protected:
+    XServer::Options server_options() const override { return {.width = 1920, .height = 1080}; }
+};
+
+TEST_F(OneWideScreenTest, AUserPlaceKeepsTheWindowWithinReach) {
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    auto wholly_on = [](const Box& b) { return b.x >= 0 && b.y >= 0 && b.x + b.w <= 1920 && b.y + b.h <= 1080; };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool(const Box&)> placed;
+    } cases[] = {
+        {"reach-xterm-right", [&] { x->start_xterm("reach-xterm-right", {"-geometry", "80x24+2500+100"}); },
+         [&](const Box& b) { return wholly_on(b) && b.y == 100; }},
+        {"reach-tk-right", [&] { TkWindow(*x, "reach-tk-right", "300x200+2500+100"); },
+         [&](const Box& b) { return wholly_on(b) && b.y == 100; }},
+        {"reach-far-away", [&] { framed_user_placed(oc, "reach-far-away", -3000, -3000, 400, 300); },
+         [&](const Box& b) { return b.x == 0 && b.y == 0; }},
+        {"reach-corner", [&] { x->start_xterm("reach-corner", {"-geometry", "80x24+1900+1070"}); },
+         [&](const Box& b) { return b.x == 1920 - 48 && b.y == 1080 - 48; }},
+        {"reach-kept", [&] { x->start_xterm("reach-kept", {"-geometry", "80x24+1700+100"}); },
+         [&](const Box& b) { return b.x == 1700 && b.y == 100; }},
+    };
+    for (const auto& k : cases) {
+        k.open();
+        auto [client, frame] = framed(k.name);
+        ASSERT_NE(frame, 0u) << k.name;
+        Box b;
+        EXPECT_TRUE(wait_until([&] {
+            auto g = geometry_of(conn(), frame);
+            if (g) b = Box{g->x, g->y, g->width, g->height};
+            return g && k.placed(b);
+        })) << k.name << ": frame " << b.w << "x" << b.h << "+" << b.x << "+" << b.y;
     }
 }
 

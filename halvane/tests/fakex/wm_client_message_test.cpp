@@ -121,16 +121,17 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     x::Window w = managed();
     x::Window frame = frame_of(w);
     fake->clear_log();
-    // x and width: 100000 clamps to 32767, width 0 is 1.
+    // x 100000, past every monitor, puts the frame wholly on the screen;
+    // width 0 is 1.
     ASSERT_TRUE(send(w, "_NET_MOVERESIZE_WINDOW", {0x100 | 0x400, 100000, 0, 0, 0}));
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ConfigureWindow " + hex(frame) + " x=32767 y=50 width=5 height=330",
+        "ConfigureWindow " + hex(frame) + " x=1915 y=50 width=5 height=330",
         "ConfigureWindow " + hex(w) + " x=2 y=22 width=1 height=300",
         "SendEvent " + hex(w) + " ConfigureNotify",
     }));
     // Negative values are positions too.
-    ASSERT_TRUE(send(w, "_NET_MOVERESIZE_WINDOW", {0x200, 0, uint32_t(-40), 0, 0}));
-    EXPECT_EQ(group_of(w).y, -40);
+    ASSERT_TRUE(send(w, "_NET_MOVERESIZE_WINDOW", {0x200, 0, uint32_t(-10), 0, 0}));
+    EXPECT_EQ(group_of(w).y, -10);
     // Shaded: the frame stays rolled up, the height is the one to unshade to,
     // and the client is sized from it. Grown out past the work area's right
     // edge, it comes back inside it, as for the client's own request.
@@ -143,7 +144,7 @@ TEST_F(ClientMessageTest, MoveResizeWindowClampsAndKeepsAShadedGroupShaded) {
     EXPECT_EQ(g.height, 22);
     EXPECT_EQ(g.unshaded_height, 230);
     EXPECT_TRUE(in_order(fake->requests(), {
-        "ConfigureWindow " + hex(frame) + " x=1516 y=-40 width=404 height=22",
+        "ConfigureWindow " + hex(frame) + " x=1516 y=-10 width=404 height=22",
         "ConfigureWindow " + hex(w) + " x=2 y=22 width=400 height=200",
     }));
 }

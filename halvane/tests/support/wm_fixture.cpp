@@ -230,6 +230,17 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed_own(xcb_connection_t* own, 
     return framed(name);
 }
 
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_user_placed(xcb_connection_t* own, std::string_view name,
+                                                                 int16_t x0, int16_t y0, uint16_t w, uint16_t h) {
+    xcb_window_t win = stated_window(own, name, x0, y0, w, h, {});
+    const uint32_t us_position[18] = {1, uint32_t(x0), uint32_t(y0)};
+    xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        us_position);
+    xcb_map_window(own, win);
+    xcb_flush(own);
+    return framed(name);
+}
+
 std::pair<xcb_window_t, xcb_window_t> WmTest::dialog(xcb_connection_t* own, xcb_window_t parent,
                                                      std::string_view name, int16_t x0, int16_t y0) {
     xcb_window_t w = own_window(own, x0, y0, 200, 120, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");

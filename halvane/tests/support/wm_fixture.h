@@ -99,6 +99,10 @@ protected:
     std::pair<xcb_window_t, xcb_window_t> framed_own(xcb_connection_t* own, std::string_view name, int16_t x0,
                                                      int16_t y0, uint16_t w, uint16_t h, std::string_view property,
                                                      std::string_view atom);
+    // A window of the test's own on connection `own` at a place its user gave
+    // (USPosition), named, mapped and framed.
+    std::pair<xcb_window_t, xcb_window_t> framed_user_placed(xcb_connection_t* own, std::string_view name, int16_t x0,
+                                                             int16_t y0, uint16_t w, uint16_t h);
     // A dialog of the test's own on connection `own`, transient for
     // `parent`, framed.
     std::pair<xcb_window_t, xcb_window_t> dialog(xcb_connection_t* own, xcb_window_t parent, std::string_view name,

@@ -148,6 +148,49 @@ TEST(NewWindow, ProgramPlacedFrameKeptOnTheWorkArea) {
     EXPECT_EQ(onto_work_area({1925, -11}, {402, 322}, Rect{1920, 0, 1920, 1080}), (std::pair<int16_t, int16_t>{1925, 0}));
 }
 
+// A place the user gave, or a shown window's own move, keeps the window where
+// the user can reach it: 48 pixels of it along each axis on a monitor, some of
+// its title bar among them; short of that it moves just enough onto the work
+// area of the monitor it mostly covers, its title bar whole; on no monitor it
+// goes wholly onto the primary's work area.
+TEST(Reach, APlaceIsKeptWhereTheUserCanReachTheWindow) {
+    const MonitorArea one[] = {{{0, 0, 1920, 1080}, true, false}};
+    const Rect panelled[] = {{0, 30, 1920, 1050}};  // under a 30-pixel top panel
+    // A small monitor right of a big one, the big one primary.
+    const MonitorArea two[] = {{{0, 0, 1920, 1080}, true, false}, {{1920, 0, 1280, 720}, false, false}};
+    const Rect own[] = {two[0].rect, two[1].rect};
+    using Pos = std::pair<int16_t, int16_t>;
+    struct Case {
+        const char* name;
+        std::span<const MonitorArea> monitors;
+        std::span<const Rect> work_areas;
+        Rect frame;
+        uint16_t titlebar;
+        Pos want;
+    };
+    const Case cases[] = {
+        {"wholly on", one, panelled, {100, 100, 404, 324}, 22, {100, 100}},
+        {"title bar partly above the screen", one, panelled, {8, -12, 404, 324}, 22, {8, -12}},
+        {"title bar under a panel", one, panelled, {100, 5, 404, 324}, 22, {100, 5}},
+        {"48 pixels at the right edge", one, panelled, {1872, 100, 404, 324}, 22, {1872, 100}},
+        {"47 pixels at the right edge", one, panelled, {1873, 100, 404, 324}, 22, {1872, 100}},
+        {"10 pixels at the left edge", one, panelled, {-394, 100, 404, 324}, 22, {-356, 100}},
+        {"20x10 at the bottom-right corner", one, panelled, {1900, 1070, 404, 324}, 22, {1872, 1032}},
+        {"title bar wholly above the screen", one, panelled, {100, -30, 404, 324}, 22, {100, 30}},
+        {"a title bar taller than 48 shows whole", one, panelled, {100, 1050, 404, 324}, 60, {100, 1020}},
+        {"narrower than 48: all of its width", one, panelled, {1900, 100, 30, 324}, 22, {1890, 100}},
+        {"no title bar: 48 pixels of its height", one, panelled, {100, -250, 404, 324}, 0, {100, -250}},
+        {"no title bar, 20 pixels of its height", one, panelled, {100, -304, 404, 324}, 0, {100, -246}},
+        {"right of the screen", one, panelled, {2500, 100, 404, 324}, 22, {1516, 100}},
+        {"far above and left", one, panelled, {-3000, -3000, 404, 324}, 22, {0, 30}},
+        {"across two monitors", two, own, {1800, 300, 404, 324}, 22, {1800, 300}},
+        {"below the small monitor, 20 pixels on it", two, own, {2000, 700, 404, 324}, 22, {2000, 672}},
+        {"on neither: onto the primary", two, own, {2000, 800, 404, 324}, 22, {1516, 756}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(within_reach(c.frame, c.titlebar, c.monitors, c.work_areas), c.want) << c.name;
+}
+
 TEST(ConfigureRequest, ClampedToTheWorkArea) {
     Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
     FrameGeometry f{100, 50, 404, 324, 324, false};
@@ -167,7 +210,6 @@ TEST(ConfigureRequest, ClampedToTheWorkArea) {
          {{100, 50, 404, 24, 524, true}, {400, 500}}},
     };
     for (const auto& c : cases) EXPECT_EQ(clamp_configure_request(c.req, c.frame, wa, in), c.want) << c.name;
-    EXPECT_EQ(configure_reference_point({0x2, 5, 6, 0, 0}, f), (std::pair<int16_t, int16_t>{100, 6}));
 }
 
 TEST(MoveResizeWindow, PositionsClampAndSizesAreClientSizes) {
@@ -346,6 +388,56 @@ TEST(ConfigureRequest, GravityPlacesTheFrameAndHintsHoldTheSize) {
     const FrameGeometry aside{-600, 50, 404, 324, 324, false};
     EXPECT_EQ(clamp_configure_request({0x4, 0, 0, 300, 0}, aside, wa, in).frame,
               (FrameGeometry{-600, 50, 304, 324, 324, false}));
+}
+
+// A shown window's own request is held by the monitors the frame it asks for
+// covers, not by the one under its corner: a size alone grows where the frame
+// stands while it stays on the monitors, a size is cut to the monitor that
+// frame mostly covers, and a place it asks for stays within reach.
+TEST(ConfigureRequest, HeldByTheMonitorsTheFrameCovers) {
+    const Insets in = frame_insets({2, 20, 8, false, false}, {true, true});  // 2,2,22,2
+    const MonitorArea side_by_side[] = {{{0, 0, 1920, 1080}, true, false}, {{1920, 0, 1920, 1080}, false, false}};
+    const MonitorArea small_beside_big[] = {{{0, 0, 1280, 720}, true, false}, {{1280, 0, 1920, 1080}, false, false}};
+    const MonitorArea one[] = {{{0, 0, 1920, 1080}, true, false}};
+    constexpr uint16_t SIZE = 0xC, ALL = 0xF, PLACE = 0x3;
+    struct Case {
+        const char* name;
+        std::span<const MonitorArea> monitors;
+        FrameGeometry frame;
+        ConfigureRequest req;
+        ConfigureOutcome want;
+    };
+    const Case cases[] = {
+        {"mostly on the right, grown", side_by_side, {1800, 300, 404, 324, 324, false}, {SIZE, 0, 0, 900, 650},
+         {{1800, 300, 904, 674, 674, false}, {900, 650}}},
+        {"on the left, grown across", side_by_side, {1500, 300, 404, 324, 324, false}, {SIZE, 0, 0, 900, 650},
+         {{1500, 300, 904, 674, 674, false}, {900, 650}}},
+        {"grown a little across, still mostly left", side_by_side, {1500, 300, 404, 324, 324, false},
+         {SIZE, 0, 0, 500, 300}, {{1500, 300, 504, 324, 324, false}, {500, 300}}},
+        {"grown past the outer edge, back inside", side_by_side, {3600, 300, 204, 124, 124, false},
+         {SIZE, 0, 0, 900, 650}, {{2936, 300, 904, 674, 674, false}, {900, 650}}},
+        {"east gravity grown leftwards, now mostly left", side_by_side, {1950, 300, 404, 324, 324, false},
+         {SIZE, 0, 0, 900, 300, gravity::EAST}, {{1450, 300, 904, 324, 324, false}, {900, 300}}},
+        {"a size mostly on the big monitor", small_beside_big, {1200, 100, 404, 324, 324, false},
+         {SIZE, 0, 0, 1800, 900}, {{1200, 100, 1804, 924, 924, false}, {1800, 900}}},
+        {"a place and size mostly on the big monitor", small_beside_big, {100, 100, 404, 324, 324, false},
+         {ALL, 1200, 100, 1800, 900}, {{1200, 100, 1804, 924, 924, false}, {1800, 900}}},
+        {"too large: cut to the big monitor only", small_beside_big, {1200, 100, 404, 324, 324, false},
+         {SIZE, 0, 0, 2400, 1400}, {{1200, 0, 1920, 1080, 1080, false}, {1916, 1056}}},
+        {"a move off every monitor", one, {100, 300, 404, 324, 324, false}, {PLACE, 2300, 300, 0, 0},
+         {{1516, 300, 404, 324, 324, false}, {400, 300}}},
+        {"a move showing 20x10", one, {100, 300, 404, 324, 324, false}, {PLACE, 1900, 1070, 0, 0},
+         {{1872, 1032, 404, 324, 324, false}, {400, 300}}},
+        {"a move partly off, in reach", one, {100, 300, 404, 324, 324, false}, {PLACE, -200, 900, 0, 0},
+         {{-200, 900, 404, 324, 324, false}, {400, 300}}},
+        {"a size alone leaves a window off the screen where it is", one, {-600, 50, 404, 324, 324, false},
+         {SIZE, 0, 0, 300, 300}, {{-600, 50, 304, 324, 324, false}, {300, 300}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Rect> work_areas;
+        for (const auto& m : c.monitors) work_areas.push_back(m.rect);
+        EXPECT_EQ(hold_configure_request(c.req, c.frame, in, {}, c.monitors, work_areas), c.want) << c.name;
+    }
 }
 
 TEST(MoveResizeWindow, TheRequestsGravityOrTheClientsPlacesTheFrameAndHintsHoldTheSize) {

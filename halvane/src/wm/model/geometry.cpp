@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <tuple>
 
 #include "common/numeric.h"
 
@@ -93,6 +94,40 @@ int32_t clamp_axis(int32_t v, int32_t lo, int32_t extent, int32_t size) {
 std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size frame, const Rect& wa) {
     return {sat_cast<int16_t>(clamp_axis(pos.first, wa.x, wa.w, frame.w)),
             sat_cast<int16_t>(clamp_axis(pos.second, wa.y, wa.h, frame.h))};
+}
+
+namespace {
+// Whether a frame shows along one axis of an area as REACH asks: `need`
+// pixels of it, and some of the first `bar` (its title bar) when it has one.
+bool axis_shows(int32_t pos, int32_t size, int32_t area_pos, int32_t area_size, int32_t need, int32_t bar) {
+    return overlap_length(pos, size, area_pos, area_size) >= need && (bar == 0 || pos + bar > area_pos);
+}
+// One axis of a frame brought within reach of an area: kept where it shows,
+// else moved just enough that `need` pixels of it show, its title bar whole.
+int32_t reach_axis(int32_t pos, int32_t size, int32_t area_pos, int32_t area_size, int32_t need, int32_t bar) {
+    if (axis_shows(pos, size, area_pos, area_size, need, bar)) return pos;
+    const int32_t first = bar > 0 ? area_pos : area_pos + need - size;
+    const int32_t last = area_pos + area_size - std::max(need, bar);
+    return std::max(first, std::min(pos, last));
+}
+}  // namespace
+
+std::pair<int16_t, int16_t> within_reach(const Rect& f, uint16_t titlebar, std::span<const MonitorArea> monitors,
+                                         std::span<const Rect> work_areas) {
+    const int32_t need_w = std::min<int32_t>(f.w, REACH), need_h = std::min<int32_t>(f.h, REACH);
+    const int32_t bar = std::min<int32_t>(titlebar, f.h);
+    bool seen = false;
+    for (const MonitorArea& m : monitors) {
+        const Rect& a = m.rect;
+        if (axis_shows(f.x, f.w, a.x, a.w, need_w, 0) && axis_shows(f.y, f.h, a.y, a.h, need_h, bar)) return {f.x, f.y};
+        seen = seen || overlap_area(f, a) > 0;
+    }
+    const auto i = monitor_index_of(monitors, f);
+    if (!i || *i >= work_areas.size()) return {f.x, f.y};
+    const Rect& wa = work_areas[*i];
+    if (!seen) return onto_work_area({f.x, f.y}, Size{f.w, f.h}, wa);
+    return {sat_cast<int16_t>(reach_axis(f.x, f.w, wa.x, wa.w, need_w, 0)),
+            sat_cast<int16_t>(reach_axis(f.y, f.h, wa.y, wa.h, need_h, bar))};
 }
 
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
@@ -205,10 +240,6 @@ Rect fill_area(const Rect& area, const Insets& in, const SizeConstraint& constra
     return Rect{axis(area.x, area.w, frame.w), axis(area.y, area.h, frame.h), frame.w, frame.h};
 }
 
-std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& f) {
-    return {(req.mask & ConfigureRequest::X) ? req.x : f.x, (req.mask & ConfigureRequest::Y) ? req.y : f.y};
-}
-
 namespace {
 // A managed client's request of a new place and size, from either a
 // ConfigureRequest or _NET_MOVERESIZE_WINDOW: the sizes it gives (each kept
@@ -216,16 +247,16 @@ namespace {
 // alone leading; the positions it gives place the frame around the size it
 // asked for, as its gravity says, and along an axis it gives no position for,
 // the point its gravity names stays where it was (ICCCM 4.1.5), short of
-// growing past an edge of the work area or leaving it.
+// growing past an edge of the span or leaving it.
 struct PlaceRequest {
     std::optional<int32_t> x, y;
     std::optional<uint16_t> w, h;
     int32_t gravity = gravity::NORTH_WEST;
     uint16_t border = 0;
 };
-ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in, const Rect& area,
-                             const SizeConstraint& constrain) {
-    const Size limit = client_limits(area, in);
+ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, const Insets& in,
+                             const RequestAreas& areas, const SizeConstraint& constrain) {
+    const Size limit = client_limits(areas.fit, in);
     const Size now = client_area(f.width, f.shaded ? f.unshaded_height : f.height, in);
     const Size asked{req.w.value_or(now.w), req.h.value_or(now.h)};
     const Size wished{std::max<uint16_t>(std::min(asked.w, limit.w), 1),
@@ -251,14 +282,16 @@ ConfigureOutcome place_frame(const PlaceRequest& req, const FrameGeometry& f, co
     auto [fx, fy] = frame_position(req.gravity, at, Size{g.width, g.shaded ? g.unshaded_height : g.height}, in);
     g.x = req.x ? fx : resized_origin(req.gravity, true, f.x, f.width, g.width);
     g.y = req.y ? fy : resized_origin(req.gravity, false, f.y, f.height, g.height);
-    if (!req.x) g.x = kept_inside(g.x, g.width, f.x, f.width, area.x, area.w);
-    if (!req.y) g.y = kept_inside(g.y, g.height, f.y, f.height, area.y, area.h);
+    const Rect& span = areas.span;
+    if (!req.x) g.x = kept_inside(g.x, g.width, f.x, f.width, span.x, span.w);
+    if (!req.y) g.y = kept_inside(g.y, g.height, f.y, f.height, span.y, span.h);
     return {g, client_area(g.width, g.shaded ? g.unshaded_height : g.height, in)};
 }
 }  // namespace
 
-ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& f, const Rect& wa,
-                                         const Insets& in, const SizeConstraint& constrain) {
+ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& f,
+                                         const RequestAreas& areas, const Insets& in,
+                                         const SizeConstraint& constrain) {
     using R = ConfigureRequest;
     PlaceRequest p;
     if (req.mask & R::X) p.x = req.x;
@@ -267,7 +300,36 @@ ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const Fram
     if (req.mask & R::HEIGHT) p.h = req.height;
     p.gravity = req.gravity;
     p.border = req.border;
-    return place_frame(p, f, in, wa, constrain);
+    return place_frame(p, f, in, areas, constrain);
+}
+
+namespace {
+Rect bounding_box(const Rect& a, const Rect& b) {
+    const int32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return Rect{int16_t(x), int16_t(y), Rect::clamp_size(std::max(a.right(), b.right()) - x),
+                Rect::clamp_size(std::max(a.bottom(), b.bottom()) - y)};
+}
+}  // namespace
+
+ConfigureOutcome hold_configure_request(const ConfigureRequest& req, const FrameGeometry& f, const Insets& in,
+                                        const SizeConstraint& constrain, std::span<const MonitorArea> monitors,
+                                        std::span<const Rect> work_areas) {
+    // The frame as asked, before any limit, picks the monitors that hold it.
+    constexpr Rect UNBOUNDED{INT16_MIN, INT16_MIN, UINT16_MAX, UINT16_MAX};
+    const FrameGeometry a = clamp_configure_request(req, f, UNBOUNDED, in).frame;
+    const Rect asked{a.x, a.y, a.width, a.height};
+    RequestAreas areas{Rect{0, 0, 1, 1}, Rect{0, 0, 1, 1}};
+    if (auto i = monitor_index_of(monitors, asked); i && *i < work_areas.size()) {
+        areas = {work_areas[*i], work_areas[*i]};
+        for (size_t j = 0; j < monitors.size() && j < work_areas.size(); ++j)
+            if (overlap_area(asked, monitors[j].rect) > 0) areas.span = bounding_box(areas.span, work_areas[j]);
+    }
+    ConfigureOutcome out = clamp_configure_request(req, f, areas, in, constrain);
+    if (req.mask & (ConfigureRequest::X | ConfigureRequest::Y)) {
+        const Rect frame{out.frame.x, out.frame.y, out.frame.width, out.frame.height};
+        std::tie(out.frame.x, out.frame.y) = within_reach(frame, in.top, monitors, work_areas);
+    }
+    return out;
 }
 
 ConfigureRequest configure_request_of(const MoveResizeRequest& req) {

@@ -11,6 +11,7 @@
 
 #include "common/rect.h"
 #include "config/config.h"
+#include "wm/model/monitors.h"
 #include "wm/model/struts.h"
 
 namespace halvane::wm {
@@ -76,6 +77,20 @@ bool keeps_own_position(int16_t gx, int16_t gy, bool us_or_p_position);
 // reached, and all of it where it fits.
 std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size frame, const Rect& work_area);
 
+// How much of a window must show for the user to reach it: this much along
+// each axis (all of it where it is smaller), some of its title bar among it.
+inline constexpr uint16_t REACH = 48;
+
+// Where a frame goes at a place its user gave, or that its client moves it to
+// once shown. Kept where it shows as REACH asks on a monitor; where less of it
+// shows, moved just enough that its title bar whole and REACH pixels of it
+// show on the work area of the monitor it mostly covers; on no monitor, it
+// goes wholly onto the fallback monitor's work area, as a place its program
+// chose would. `titlebar`: the frame's top inset (0 without a title bar);
+// `work_areas`: each monitor's, in the monitors' order.
+std::pair<int16_t, int16_t> within_reach(const Rect& frame, uint16_t titlebar, std::span<const MonitorArea> monitors,
+                                         std::span<const Rect> work_areas);
+
 // Placement of a frame that does not position itself on monitor `m`. Cascade
 // advances `cascade_count` (wrapping).
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,
@@ -139,18 +154,36 @@ struct ConfigureOutcome {
     Size client;          // what every member is configured to
     friend bool operator==(const ConfigureOutcome&, const ConfigureOutcome&) = default;
 };
-// The point whose work area bounds the request.
-std::pair<int16_t, int16_t> configure_reference_point(const ConfigureRequest& req, const FrameGeometry& frame);
-// The size goes through the client's hints after the work area's limit; a
+// The areas that hold a request: `fit`, whose size limits the client's, and
+// `span`, past whose edges a size without a position does not grow.
+struct RequestAreas {
+    Rect fit, span;
+};
+// The size goes through the client's hints after the fitting area's limit; a
 // requested position places the frame as the client's gravity says, and a
 // size without one keeps the point that gravity names where it was, short of
-// growing past an edge of the work area or leaving it. A shaded group keeps
-// its height and takes the new one as the height it unshades to; the client
-// is sized from the unshaded height either way, which is what its
+// growing past an edge of the span or leaving it. A shaded group keeps its
+// height and takes the new one as the height it unshades to; the client is
+// sized from the unshaded height either way, which is what its
 // ConfigureNotify tells it.
 ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
-                                         const Rect& work_area, const Insets& in,
+                                         const RequestAreas& areas, const Insets& in,
                                          const SizeConstraint& constrain = {});
+// Held by one work area alone.
+inline ConfigureOutcome clamp_configure_request(const ConfigureRequest& req, const FrameGeometry& frame,
+                                                const Rect& work_area, const Insets& in,
+                                                const SizeConstraint& constrain = {}) {
+    return clamp_configure_request(req, frame, RequestAreas{work_area, work_area}, in, constrain);
+}
+// A shown client's request held by the monitors its frame as asked (its size
+// where it asks to be, or where it stands) covers, never by the one under a
+// corner alone: the size is cut to the work area of the monitor that frame
+// mostly covers, a size alone grows where the frame stands as far as the work
+// areas of the monitors it covers reach, and a place it asks for is kept
+// within reach (see within_reach). `work_areas`: each monitor's, in order.
+ConfigureOutcome hold_configure_request(const ConfigureRequest& req, const FrameGeometry& frame, const Insets& in,
+                                        const SizeConstraint& constrain, std::span<const MonitorArea> monitors,
+                                        std::span<const Rect> work_areas);
 
 // A shown slit as the work area sees it: its rectangle and the edge it sits on.
 struct SlitCut {

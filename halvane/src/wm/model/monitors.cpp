@@ -50,10 +50,7 @@ std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitor
     std::optional<size_t> best;
     int64_t best_area = 0;
     for (size_t i = 0; i < monitors.size(); ++i) {
-        const Rect& m = monitors[i].rect;
-        int64_t ow = std::min(m.right(), r.right()) - std::max<int32_t>(m.x, r.x);
-        int64_t oh = std::min(m.bottom(), r.bottom()) - std::max<int32_t>(m.y, r.y);
-        int64_t area = std::max<int64_t>(ow, 0) * std::max<int64_t>(oh, 0);
+        int64_t area = overlap_area(monitors[i].rect, r);
         bool home_on_tie = area == best_area && area > 0 && !home.empty() && monitors[i].name == home;
         if (area > best_area || home_on_tie) {
             best = i;
@@ -69,9 +66,13 @@ std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitor
 }
 }  // namespace
 
+std::optional<size_t> monitor_index_of(std::span<const MonitorArea> monitors, const Rect& r) {
+    if (auto i = monitor_index_of_rect(monitors, r)) return i;
+    return fallback_monitor(monitors);
+}
+
 Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
-    if (auto i = monitor_index_of_rect(monitors, r)) return monitors[*i].rect;
-    return monitor_fallback(monitors);
+    return rect_of(monitors, monitor_index_of(monitors, r));
 }
 
 std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,

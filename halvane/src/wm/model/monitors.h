@@ -52,8 +52,10 @@ Rect monitor_at(std::span<const MonitorArea> monitors, int32_t x, int32_t y);
 Rect monitor_fallback(std::span<const MonitorArea> monitors);
 
 // The monitor a rectangle belongs to: the one it overlaps most (the earlier
-// on a tie), else the first holding its centre, else the fallback; (0, 0, 1, 1)
-// with no monitors.
+// on a tie), else the first holding its centre, else the fallback; none with
+// no monitors.
+std::optional<size_t> monitor_index_of(std::span<const MonitorArea> monitors, const Rect& r);
+// The same as a rectangle; (0, 0, 1, 1) with no monitors.
 Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r);
 
 // The root size the monitors span from (0, 0): the largest right and bottom
