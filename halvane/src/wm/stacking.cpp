@@ -278,15 +278,9 @@ Result<void> Wm::settle_layers() {
         return it == groups.end() || !it->second.fullscreen ||
                it->second.fullscreen->mode != config::FullscreenMode::Cover;
     });
-    if (covering.empty() && fullscreen_layer.frames.empty()) {
-        layers_stale = false;
-        return {};
-    }
+    if (!layers_stale && covering.empty() && fullscreen_layer.frames.empty()) return {};
     FullscreenLayer now = fullscreen_layer_now();
-    if (now == fullscreen_layer && (!layers_stale || now.frames.empty())) {
-        layers_stale = false;
-        return {};
-    }
+    if (now == fullscreen_layer && !layers_stale) return {};
     // A fullscreen window that leaves the layer stays where it was: the
     // window with the focus (one moved onto its monitor) goes over it.
     const auto& was = fullscreen_layer.frames;
@@ -310,9 +304,11 @@ Result<void> Wm::stack_new_frame(Window frame) {
     // With a fullscreen window over the panels, the new frame goes on top and
     // the layers are settled once the batch has given the focus: a window
     // that takes it on that monitor shows over the fullscreen one.
+    // One kept above goes on top too, and under the pager strips with them.
     const bool over_fullscreen = !fullscreen_layer.frames.empty();
-    if (over_fullscreen) layers_stale = true;
-    if (over_fullscreen || in_top_layer(*this, *g)) return restack_frame(frame, StackMode::Above);
+    const bool kept_above = in_top_layer(*this, *g);
+    if (over_fullscreen || (kept_above && !pager_windows.empty())) layers_stale = true;
+    if (over_fullscreen || kept_above) return restack_frame(frame, StackMode::Above);
     // Only the top of the stack is looked at, down to the first frame that
     // is not kept above: a storm of new windows costs no walk over all.
     std::optional<Window> lowest_kept;

@@ -216,7 +216,8 @@ struct Wm {
     // whose group is gone is only passed over.
     std::set<GroupId> covering;
     // The fullscreen layer as the last restack lifted it over the panels, and
-    // whether a frame or slit went over it since (settle_layers sets both right).
+    // whether a frame or slit went over the top of the stack since
+    // (settle_layers sets both right).
     FullscreenLayer fullscreen_layer;
     bool layers_stale = false;
     // The managed windows transient for each window (WM_TRANSIENT_FOR), kept

@@ -248,7 +248,6 @@ TEST_F(FullscreenTest, ThePagerStripStaysUnderItWhileItHasTheFocus) {
     EXPECT_TRUE(wait_until([&] { return !viewable(conn(), video); }));
     run_ok({"wmctrl", "-s", "0"});
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), video); }));
-    run_ok({"wmctrl", "-a", "fs-video"});
     becomes_active(video);
     EXPECT_TRUE(shows(STRIP_X, STRIP_Y, VIDEO)) << "after a desktop round trip";
     run_ok({"wmctrl", "-a", "strip-terminal"});

@@ -231,15 +231,19 @@ TEST_F(StackingTest, TheStackingListFollowsTheStackingBottomToTop) {
 
 
 // A widget of another client (override-redirect, as conky's own windows can
-// be) that lowered itself onto the desktop stays over the desktop window and
-// under the frames when a window is raised, and through a restart in place.
+// be) that lowered itself onto the desktop stays over the desktop windows (one
+// per half of the screen, as file managers draw them per monitor) and under
+// the frames when a window is raised, and through a restart in place.
 TEST_F(StackingTest, AWidgetThatLoweredItselfOntoTheDesktopKeepsItsPlace) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     start_wm();
     auto own = x->connect();
-    auto [desk, desk_frame] = framed_own(own.get(), "the-desktop", 0, 0, 1280, 1024, "_NET_WM_WINDOW_TYPE",
+    auto [desk, desk_frame] = framed_own(own.get(), "the-desktop", 0, 0, 640, 1024, "_NET_WM_WINDOW_TYPE",
                                          "_NET_WM_WINDOW_TYPE_DESKTOP");
     ASSERT_NE(desk_frame, 0u);
+    auto [right, right_frame] = framed_own(own.get(), "the-right-desktop", 640, 0, 640, 1024, "_NET_WM_WINDOW_TYPE",
+                                           "_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_NE(right_frame, 0u);
     auto [term, term_frame] = framed_xterm("over-the-widget", {"-geometry", "60x20+40+40"});
     ASSERT_NE(term_frame, 0u);
     xcb_connection_t* wc = own.get();
@@ -254,7 +258,9 @@ TEST_F(StackingTest, AWidgetThatLoweredItselfOntoTheDesktopKeepsItsPlace) {
     xcb_flush(wc);
     ASSERT_TRUE(wait_until([&] { return viewable(conn(), widget); }));
 
-    auto over_the_desktop = [&](xcb_window_t frame) { return above(widget, desk_frame) && above(frame, widget); };
+    auto over_the_desktop = [&](xcb_window_t frame) {
+        return above(widget, desk_frame) && above(widget, right_frame) && above(frame, widget);
+    };
     activate(term);
     EXPECT_TRUE(wait_until([&] { return over_the_desktop(term_frame); }))
         << "raising a window puts the desktop window back under the widget";
@@ -263,6 +269,7 @@ TEST_F(StackingTest, AWidgetThatLoweredItselfOntoTheDesktopKeepsItsPlace) {
     ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "entering event loop") >= 2; }, startup_timeout))
         << x->log_text();
     std::tie(desk, desk_frame) = framed("the-desktop");
+    std::tie(right, right_frame) = framed("the-right-desktop");
     std::tie(term, term_frame) = framed("over-the-widget");
     ASSERT_NE(term_frame, 0u);
     activate(term);

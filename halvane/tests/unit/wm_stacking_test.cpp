@@ -190,10 +190,10 @@ TEST(Stacking, ARestackMovesOnlyWhatIsOutOfItsPlace) {
         {"a slit laid out over them", {1, P, F1, S}, {{P, M::Above}, {F1, M::Above}},
          {{F1, M::Above, {}}, {P, M::Below, F1}}},
         {"the order of the lifted ones changes", {1, F1, F2}, {{F2, M::Above}, {F1, M::Above}}, {{F1, M::Above, {}}}},
-        // Another client's widget may have gone under the lowest one.
-        {"the bottom in place", {D, K, 1, 2}, {{K, M::Below}, {D, M::Below}}, {{D, M::Below, {}}}},
+        // Another client's widget may have gone under them.
+        {"the bottom in place", {D, K, 1, 2}, {{K, M::Below}, {D, M::Below}}, {{D, M::Below, {}}, {K, M::Above, D}}},
         {"a lowered frame goes over the ones kept below", {D, K, 1, 2}, {{2, M::Below}, {K, M::Below}, {D, M::Below}},
-         {{D, M::Below, {}}, {2, M::Above, K}}},
+         {{D, M::Below, {}}, {K, M::Above, D}, {2, M::Above, K}}},
         {"a keep-below frame raised goes down again", {D, 1, K}, {{K, M::Above}, {K, M::Below}, {D, M::Below}},
          {{D, M::Below, {}}, {K, M::Above, D}}},
         {"a frame not stacked", {1, 2}, {{9, M::Above}}, {}},

@@ -82,12 +82,11 @@ std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const 
             send({top[i], StackMode::Below, top[i + 1]});
         }
     }
-    // From the bottom up, each directly over the one below it.
-    for (size_t i = 0; i < bottom.size(); ++i) {
-        if (i == 0) send({bottom[i], StackMode::Below, std::nullopt});
-        else if (size_t i_prev = index_of(bottom[i - 1]); i_prev + 1 >= at.size() || at[i_prev + 1] != bottom[i])
-            send({bottom[i], StackMode::Above, bottom[i - 1]});
-    }
+    // From the bottom up, each directly over the one below it, all of them:
+    // a client's widget that lowered itself under them since goes back over
+    // them, and the rest is sent where it already stands, which covers nothing.
+    for (size_t i = 0; i < bottom.size(); ++i)
+        send(i == 0 ? Move{bottom[i], StackMode::Below, std::nullopt} : Move{bottom[i], StackMode::Above, bottom[i - 1]});
     return moves;
 }
 

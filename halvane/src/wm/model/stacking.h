@@ -1,7 +1,8 @@
 #pragma once
 // Pure rules, no X: the two stacking layers. A group may be kept above every
-// other frame or below them; the flags live on the group and the X stacking
-// order is re-derived from them by every restack.
+// other frame or below them; the flags live on the group and every restack
+// brings the X stacking order in line with them, moving only what is out of
+// its place.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,8 +72,9 @@ struct Move {
 // leave, leaving out every frame already in its place: what a plan lifts
 // keeps its order without passing over one another, so a frame whose place
 // does not change is neither sent nor exposed. Steps for frames `order` does
-// not hold are dropped. The lowest frame a plan lowers is always sent:
-// another client's window may have gone under it since.
+// not hold are dropped. What a plan lowers is always sent, bottom up, each
+// over the one below it, where it mostly stands already: another client's
+// window may have lowered itself under those frames since.
 std::vector<Move> settle_moves(std::span<const uint32_t> order, std::span<const Restack> plan);
 
 // Whether a fullscreen (cover) window belongs over the panels and the windows
@@ -89,8 +91,10 @@ struct FullscreenLayer {
     friend bool operator==(const FullscreenLayer&, const FullscreenLayer&) = default;
 };
 
-// The frames bottom to top as the manager stacked them: a new frame opens on
-// top, and every restack the manager sends moves one frame.
+// The frames bottom to top as the manager stacked them (with the slits and
+// pager strips it puts among them): a new one opens on top, and every restack
+// the manager sends moves one. Restacks trust it: another client's request
+// for a frame is the manager's to answer.
 class StackingOrder {
 public:
     StackingOrder() = default;

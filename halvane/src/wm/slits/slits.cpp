@@ -117,8 +117,9 @@ Result<bool> Wm::lay_out_slit(size_t slit) {
         place.stack_mode = x::stack_mode::BELOW;
         if (auto r = conn->configure_window(s.window, place); !r) return fail(r.error());
         stacking.add(s.window);
-        // A fullscreen window over the panels goes back over the slit.
-        if (!fullscreen_layer.frames.empty()) layers_stale = true;
+        // What is kept above it (panels, the pager strips, a fullscreen
+        // window over them) goes back over it once the batch is done.
+        layers_stale = true;
         for (const slits::Placement& p : layout.placements) {
             x::WindowChanges at;
             at.x = p.x;
