@@ -435,26 +435,28 @@ TEST_F(TwoMonitorsTest, ActivationsOnOneMonitorSendTheOtherMonitorsFullscreenWin
     ASSERT_TRUE(shows(RIGHT_X, RIGHT_Y, DIALOG));
     run_ok({"wmctrl", "-a", "left-a"});
     becomes_active(a);
-    // What came before is drained: only the exposures of the activations count.
-    handled_by_wm(own.get());
-    free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(own.get())) free(ev);
+    // The Exposes the videos were sent since the last look, once the manager
+    // has handled all that came before.
+    auto exposes = [&] {
+        handled_by_wm(own.get());
+        free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
+        int n = 0;
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(own.get())) {
+            if ((ev->response_type & 0x7f) == XCB_EXPOSE) {
+                auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+                n += std::find(videos.begin(), videos.end(), e->window) != videos.end();
+            }
+            free(ev);
+        }
+        return n;
+    };
+    exposes();
     for (int i = 0; i < 20; ++i) {
         const bool to_b = i % 2 == 0;
         run_ok({"wmctrl", "-a", to_b ? "left-b" : "left-a"});
         becomes_active(to_b ? b : a);
     }
-    handled_by_wm(own.get());
-    free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
-    int exposes = 0;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(own.get())) {
-        if ((ev->response_type & 0x7f) == XCB_EXPOSE) {
-            auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
-            exposes += std::find(videos.begin(), videos.end(), e->window) != videos.end();
-        }
-        free(ev);
-    }
-    EXPECT_EQ(exposes, 0);
+    EXPECT_EQ(exposes(), 0);
     EXPECT_TRUE(shows(RIGHT_X, RIGHT_Y, DIALOG)) << "the one on top stays on top";
 }
 
