@@ -313,6 +313,12 @@ protected:
                                             std::vector<uint32_t>{3840, 1080}; }))
             << x->log_text();
     }
+    // Two blue terminals on DUMMY0, framed: their windows, else 0.
+    std::pair<xcb_window_t, xcb_window_t> left_terminals() {
+        xcb_window_t a = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"}).first;
+        xcb_window_t b = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+700+400"}).first;
+        return {a, a && b ? b : 0};
+    }
 };
 
 // Two monitors, a bar along the bottom of each: a video on DUMMY1 stays over
@@ -381,9 +387,8 @@ TEST_F(TwoMonitorsTest, AVideoOnOneMonitorStaysOverItsBarWhileTheOtherIsWorkedOn
 TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWere) {
     start_with_two_monitors();
     if (HasFatalFailure()) return;
-    auto [a, a_frame] = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
-    auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+700+400"});
-    ASSERT_NE(b_frame, 0u);
+    auto [a, b] = left_terminals();
+    ASSERT_NE(b, 0u);
     auto own = x->connect();
     xcb_window_t one = fullscreen_window(own.get(), "video-one", 2200, 200, VIDEO);
     ASSERT_NE(fullscreen_window(own.get(), "video-two", 2300, 300, DIALOG), 0u);
@@ -415,20 +420,15 @@ TEST_F(TwoMonitorsTest, WorkOnTheOtherMonitorLeavesItsFullscreenWindowsAsTheyWer
 TEST_F(TwoMonitorsTest, ActivationsOnOneMonitorSendTheOtherMonitorsFullscreenWindowsNoExpose) {
     start_with_two_monitors();
     if (HasFatalFailure()) return;
-    auto [a, a_frame] = framed_xterm("left-a", {"-bg", "#0000ff", "-geometry", "60x20+100+100"});
-    auto [b, b_frame] = framed_xterm("left-b", {"-bg", "#0000ff", "-geometry", "60x20+300+200"});
-    ASSERT_NE(a_frame, 0u);
-    ASSERT_NE(b_frame, 0u);
+    auto [a, b] = left_terminals();
+    ASSERT_NE(b, 0u);
     auto own = x->connect();
     std::vector<xcb_window_t> videos;
     for (auto [name, colour] : {std::pair{"video-one", VIDEO}, std::pair{"video-two", DIALOG}}) {
-        xcb_window_t w = stated_window(own.get(), name, 2200, 200, 640, 360, {"_NET_WM_STATE_FULLSCREEN"}, colour);
+        xcb_window_t w = fullscreen_window(own.get(), name, 2200, 200, colour);
+        ASSERT_NE(w, 0u);
         const uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
         xcb_change_window_attributes(own.get(), w, XCB_CW_EVENT_MASK, &mask);
-        xcb_map_window(own.get(), w);
-        xcb_flush(own.get());
-        ASSERT_NE(framed(name).second, 0u);
-        becomes_active(w);
         videos.push_back(w);
     }
     constexpr int RIGHT_X = 2880, RIGHT_Y = 540;
