@@ -2,6 +2,7 @@
 // is on, and the area a window may fill there (by the rules of
 // model/monitors.h, model/geometry.h and model/struts.h).
 #include <algorithm>
+#include <tuple>
 
 #include "common/numeric.h"
 #include "icccm.h"
@@ -128,6 +129,16 @@ Result<void> Wm::move_resize_group(GroupId id, const Rect& r) {
     return {};
 }
 
+Result<void> Wm::place_frame(GroupId id) {
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    x::WindowChanges ch;
+    ch.x = it->second.x;
+    ch.y = it->second.y;
+    if (auto r = conn->configure_window(it->second.frame, ch); !r) return r;
+    return send_synthetic_configure(id);
+}
+
 Result<void> Wm::move_group_by(Window w, int32_t dx, int32_t dy) {
     auto cit = clients.find(w);
     if (cit == clients.end()) return {};
@@ -137,11 +148,7 @@ Result<void> Wm::move_group_by(Window w, int32_t dx, int32_t dy) {
     Group& g = it->second;
     g.x = sat_cast<int16_t>(int64_t(g.x) + dx);
     g.y = sat_cast<int16_t>(int64_t(g.y) + dy);
-    x::WindowChanges ch;
-    ch.x = g.x;
-    ch.y = g.y;
-    if (auto r = conn->configure_window(g.frame, ch); !r) return r;
-    if (auto r = send_synthetic_configure(id); !r) return r;
+    if (auto r = place_frame(id); !r) return r;
     if (auto r = adopt_set_desktop(id); !r) return r;
     return conn->flush();
 }
@@ -159,14 +166,8 @@ Result<void> Wm::center_window(Window w, bool horizontal, bool vertical, bool fr
         if (areas.empty()) return {};
         area = monitor_at(areas, px, py);
     }
-    auto [nx, ny] = centred_position(frame, area, horizontal, vertical);
-    g->x = nx;
-    g->y = ny;
-    x::WindowChanges ch;
-    ch.x = nx;
-    ch.y = ny;
-    if (auto r = conn->configure_window(g->frame, ch); !r) return r;
-    return send_synthetic_configure(*group_id_of(w));
+    std::tie(g->x, g->y) = centred_position(frame, area, horizontal, vertical);
+    return place_frame(*group_id_of(w));
 }
 
 }  // namespace halvane::wm

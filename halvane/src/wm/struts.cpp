@@ -69,12 +69,14 @@ Result<bool> publish_struts(Wm& wm) {
 }
 
 // A panel that came, changed or went: the windows that fill the work area
-// make room for it, or take the room it left.
+// make room for it, or take the room it left, and those a monitor change
+// carried keep their title bars clear of it.
 Result<void> publish_and_refit(Wm& wm, bool refit) {
     auto changed = publish_struts(wm);
     if (!changed) return fail(changed.error());
-    if (*changed && refit) return wm.refit_to_work_area();
-    return {};
+    if (!*changed || !refit) return {};
+    if (auto r = wm.refit_to_work_area(); !r) return r;
+    return wm.hold_carried_on_work_area();
 }
 }  // namespace
 

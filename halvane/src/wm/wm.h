@@ -96,6 +96,10 @@ struct Wm {
     std::optional<std::string> readout_text;
     std::vector<Strut> struts;  // every owner's, in window order
     std::map<Window, std::vector<Strut>> strut_owners;
+    // Frames the last monitor change carried, each at the place it gave
+    // them: a panel lays itself out again after such a change, often after
+    // the carry, and a frame still there is kept clear of it.
+    std::map<GroupId, Rect> carried_places;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
     // The window focused when show-desktop went on: it has the focus back after.
@@ -483,6 +487,8 @@ struct Wm {
     // frame is sized by that window, so it neither resizes nor maximizes.
     bool shows_fixed_size(const Group& g) const;
     Result<void> move_resize_group(GroupId id, const Rect& r);
+    // The frame sent to the x and y its group holds, its members told.
+    Result<void> place_frame(GroupId id);
     Result<void> move_group_by(Window w, int32_t dx, int32_t dy);
     Result<void> center_window(Window w, bool horizontal, bool vertical, bool free);
     const monitor::Monitor* monitor_at_point(int16_t x, int16_t y) const;
@@ -592,7 +598,12 @@ struct Wm {
     // (workspace/monitors.cpp; rules in model/monitors.h).
     std::optional<Rect> resolve_monitor_target(const MonitorTarget& target, int16_t x, int16_t y) const;
     Result<void> move_to_monitor(Window w, const MonitorTarget& target);
-    Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to);
+    // With `onto_work_area`, as a monitor change carries it: it lands on the
+    // work area of the monitor it comes to (carry_onto_work_area).
+    Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to, bool onto_work_area = false);
+    // The frames the last monitor change carried that are still where it
+    // put them, held on the work area as it is now (a panel came back).
+    Result<void> hold_carried_on_work_area();
     Result<void> adopt_set_desktop(GroupId id);
     Result<void> warp_pointer_to_group(GroupId id);
     // A window dragged to the outer edge at (px, py) goes to the next or

@@ -2,7 +2,9 @@
 // between them, sticky windows stay on every desktop; and, under Xorg with two
 // dummy outputs, a second output's desktops switch on their own, fold into the
 // primary set when the output goes and unfold when it returns, and without a
-// set of its own every window on an output that goes comes onto the one left;
+// set of its own every window on an output that goes comes onto the one left,
+// its title bar under no panel there; a window across the seam of stacked
+// outputs stays where it is put;
 // a window its program puts across the border opens on the output it mostly
 // covers, and one that grows or moves itself is held by the outputs it
 // covers; panels and desktop windows stay where their clients put them.
@@ -16,6 +18,12 @@
 
 namespace halvane::e2e {
 namespace {
+
+struct Place {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Place&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Place& p) { return os << p.w << "x" << p.h << "+" << p.x << "+" << p.y; }
 
 class DesktopsTest : public WmTest {
 protected:
@@ -220,7 +228,21 @@ protected:
     // Two desktops on DUMMY0 and two of DUMMY1's own.
     static constexpr std::string_view TWO_SETS =
         "[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n";
-    void add_second_output() { e2e::add_second_output(*x); }
+    void add_second_output(const std::string& place = "--right-of") { e2e::add_second_output(*x, place); }
+    // DUMMY0 at 1280x720, as a laptop's screen beside a bigger monitor.
+    void small_first_output() {
+        xrandr({"--newmode", "small", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750", "+hsync",
+                "+vsync"});
+        xrandr({"--addmode", "DUMMY0", "small"});
+        xrandr({"--output", "DUMMY0", "--mode", "small"});
+    }
+    // The manager on DUMMY0 at 1280x720 and DUMMY1 at 1920x1080 right of it.
+    void start_small_beside_big() {
+        start_wm();
+        small_first_output();
+        add_second_output();
+        ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3200, 1080})) << x->log_text();
+    }
     size_t log_count(std::string_view text) {
         std::string log = x->log_text();
         size_t n = 0;
@@ -230,6 +252,17 @@ protected:
     int16_t x_of(xcb_window_t frame) {
         auto g = geometry_of(conn(), frame);
         return g ? g->x : -1;
+    }
+    // Whether the frame comes to stand at (x, y); where it stands if not.
+    ::testing::AssertionResult comes_to(xcb_window_t frame, int x, int y) {
+        Place f;
+        if (wait_until([&] {
+                auto g = geometry_of(conn(), frame);
+                if (g) f = Place{g->x, g->y, g->width, g->height};
+                return f.x == x && f.y == y;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "frame " << f << ", want at " << x << "," << y;
     }
     // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
     void start_with_second_output(std::string_view keys = {}) {
@@ -402,12 +435,6 @@ TEST_F(TwoOutputsTest, AMaximizedWindowMakesRoomForItsMonitorsPanelWhenTheMonito
     ASSERT_TRUE(g);
     EXPECT_LE(g->y + g->height, 1040) << "the window covers the panel";
 }
-
-struct Place {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const Place&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Place& p) { return os << p.w << "x" << p.h << "+" << p.x << "+" << p.y; }
 
 // DUMMY1 goes, with no monitor block of its own: every window on it, whatever
 // its state and desktop, comes onto DUMMY0 at the same place on it; the
@@ -627,13 +654,7 @@ TEST_F(TwoOutputsTest, AWindowAcrossTwoOutputsGrowsWhereItStands) {
 // 1200,100, mostly on DUMMY1, that asks for 1800x900, with or without a
 // place, gets that size there; it is not cut to DUMMY0 under its corner.
 TEST_F(TwoOutputsTest, ASizeIsCutOnlyToTheOutputTheWindowMostlyCovers) {
-    start_wm();
-    xrandr({"--newmode", "small", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750", "+hsync",
-            "+vsync"});
-    xrandr({"--addmode", "DUMMY0", "small"});
-    xrandr({"--output", "DUMMY0", "--mode", "small"});
-    add_second_output();
-    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3200, 1080})) << x->log_text();
+    ASSERT_NO_FATAL_FAILURE(start_small_beside_big());
     auto own = x->connect();
     xcb_connection_t* oc = own.get();
     const struct {
@@ -680,6 +701,115 @@ TEST_F(TwoOutputsTest, AWindowMovingItselfWhereAnOutputWasStaysReachable) {
         return f.y == 300 && f.x >= 0 && f.x + f.w == 1920;
     })) << "frame " << f << "\n" << x->log_text();
 }
+
+// DUMMY1 under DUMMY0, as a laptop under an external monitor. A window whose
+// title bar lies on the upper output and whose body reaches over the seam
+// shows whole: it stays where its user, its program's geometry or its own
+// move put it. One showing 10 rows at the bottom of the lower output comes up
+// until its title bar and 48 rows show.
+TEST_F(TwoOutputsTest, AWindowAcrossTheSeamOfStackedOutputsStaysWhereItIsPut) {
+    start_wm();
+    add_second_output("--below");
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 2160})) << x->log_text();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const struct {
+        const char* name;
+        std::function<xcb_window_t()> open;  // gives the client
+        std::function<void(xcb_window_t)> then;
+        int x, y;  // where its frame ends
+    } cases[] = {
+        {"seam-user-placed", [&] { return framed_user_placed(oc, "seam-user-placed", 300, 1040, 600, 400).first; },
+         {}, 300, 1040},
+        {"seam-xterm", [&] { return framed_xterm("seam-xterm", {"-geometry", "80x24+300+1050"}).first; }, {}, 300,
+         1050},
+        {"seam-moves-itself", [&] { return framed_xterm("seam-moves-itself", {"-geometry", "80x24+100+100"}).first; },
+         [&](xcb_window_t w) {
+             ASSERT_EQ(x->run({"xdotool", "windowmove", std::to_string(w), "300", "1045"}).status, 0);
+         },
+         300, 1045},
+        {"seam-low", [&] { return framed_user_placed(oc, "seam-low", 300, 2150, 600, 400).first; }, {}, 300,
+         2160 - 48},
+    };
+    for (const auto& k : cases) {
+        const xcb_window_t w = k.open();
+        ASSERT_NE(w, 0u) << k.name;
+        if (k.then) k.then(w);
+        EXPECT_TRUE(comes_to(parent_of(conn(), w).value_or(0), k.x, k.y)) << k.name << "\n" << x->log_text();
+    }
+}
+
+// DUMMY0 at 1280x720 with a 36-pixel panel along its top, DUMMY1 at
+// 1920x1080 to its right. DUMMY1 goes: a window larger than DUMMY0 comes
+// over at the work area's corner, and a small one whose place there would
+// put its title bar under the panel comes just below it, at its own x. The
+// panel is a dock window of the test's own that stays as it is, or tint2,
+// which lays its panel out again once the output has gone. Once the user
+// has moved a carried window, a panel that grows leaves it where it is.
+struct CarryCase {
+    const char* name;
+    bool tint2;
+};
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
+class CarriedTest : public TwoOutputsTest, public ::testing::WithParamInterface<CarryCase> {};
+
+TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNoPanel) {
+    ASSERT_NO_FATAL_FAILURE(start_small_beside_big());
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    xcb_window_t panel = 0;
+    if (GetParam().tint2) {
+        const fs::path rc = x->root() / "tint2rc";
+        write_file(rc, "panel_items = T\npanel_position = top left horizontal\npanel_size = 100% 36\n"
+                       "panel_monitor = 1\npanel_layer = top\nstrut_policy = follow_size\nautohide = 0\n");
+        x->start({"tint2", "-c", rc.string()});
+    } else {
+        panel = map_panel(oc, 0, 0, 1280, 36, {0, 0, 36, 0, 0, 0, 0, 0, 0, 1279, 0, 0});
+    }
+    auto work_area_top_is = [&](uint32_t top) {
+        return wait_until([&] {
+            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+            return wa.size() >= 4 && wa[1] == top;
+        });
+    };
+    ASSERT_TRUE(work_area_top_is(36)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    const struct {
+        const char* name;
+        int16_t x, y;
+        uint16_t w, h;
+        int want_x, want_y;
+    } cases[] = {
+        {"carried-big", 1400, 100, 1600, 900, 0, 36},
+        {"carried-high", 1380, 10, 400, 300, 100, 36},
+    };
+    std::vector<xcb_window_t> frames;
+    for (const auto& k : cases) {
+        auto [w, frame] = framed_user_placed(oc, k.name, k.x, k.y, k.w, k.h);
+        ASSERT_NE(frame, 0u) << k.name;
+        ASSERT_TRUE(wait_until([&] { return x_of(frame) == k.x; })) << k.name << " at " << x_of(frame);
+        frames.push_back(frame);
+    }
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1280, 720})) << x->log_text();
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(comes_to(frames[i], cases[i].want_x, cases[i].want_y)) << cases[i].name << "\n" << x->log_text();
+    if (!panel) return;
+
+    wmctrl({"-r", "carried-high", "-e", "0,100,5,-1,-1"});
+    ASSERT_TRUE(comes_to(frames[1], 100, 5));
+    const uint32_t taller[12] = {0, 0, 40, 0, 0, 0, 0, 0, 0, 1279, 0, 0};
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, panel, intern_atom(oc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, taller);
+    xcb_flush(oc);
+    ASSERT_TRUE(work_area_top_is(40)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    EXPECT_TRUE(comes_to(frames[0], 0, 40)) << "still where the change put it";
+    handled_by_wm(oc);
+    EXPECT_TRUE(comes_to(frames[1], 100, 5)) << "moved by its user since";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, CarriedTest,
+                         ::testing::Values(CarryCase{"AStillPanel", false}, CarryCase{"Tint2", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to
 // the screen's outer right edge hangs off it; it goes to the next desktop of

@@ -705,19 +705,19 @@ void xrandr(const XSession& x, std::vector<std::string> args) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-void second_output(const XSession& x, bool on) {
+void second_output(const XSession& x, bool on, const std::string& place) {
     if (on)
-        xrandr(x, {"--output", "DUMMY1", "--mode", "second", "--right-of", "DUMMY0"});
+        xrandr(x, {"--output", "DUMMY1", "--mode", "second", place, "DUMMY0"});
     else
         xrandr(x, {"--output", "DUMMY1", "--off"});
     xrandr(x, {"-q"});
 }
 
-void add_second_output(const XSession& x) {
+void add_second_output(const XSession& x, const std::string& place) {
     xrandr(x, {"--newmode", "second", "148.50", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125",
                "+hsync", "+vsync"});
     xrandr(x, {"--addmode", "DUMMY1", "second"});
-    second_output(x, true);
+    second_output(x, true, place);
 }
 
 void XorgDummyTest::SetUp() {

@@ -265,12 +265,13 @@ protected:
 // Runs xrandr with these arguments on the session's display; a failure fails the test.
 void xrandr(const XSession& x, std::vector<std::string> args);
 // DUMMY1 given a 1920x1080 mode named "second" and turned on to the right of
-// DUMMY0 (Xorg with the dummy driver).
-void add_second_output(const XSession& x);
+// DUMMY0 (Xorg with the dummy driver), or where `place` (an xrandr option
+// such as "--below") puts it.
+void add_second_output(const XSession& x, const std::string& place = "--right-of");
 // DUMMY1 on (with the mode above) or off. The dummy driver refreshes an
 // output's state only when a client polls with a full GetScreenResources, as
 // xrandr -q does.
-void second_output(const XSession& x, bool on);
+void second_output(const XSession& x, bool on, const std::string& place = "--right-of");
 
 // Skips the test when Xorg with the dummy driver cannot start (not root, driver missing).
 class XorgDummyTest : public ::testing::Test {

@@ -149,16 +149,22 @@ TEST(NewWindow, ProgramPlacedFrameKeptOnTheWorkArea) {
 }
 
 // A place the user gave, or a shown window's own move, keeps the window where
-// the user can reach it: 48 pixels of it along each axis on a monitor, some of
-// its title bar among them; short of that it moves just enough onto the work
-// area of the monitor it mostly covers, its title bar whole; on no monitor it
-// goes wholly onto the primary's work area.
+// the user can reach it: some of its title bar on a monitor, and 48 pixels of
+// it along each axis on the monitors taken together; short of that it moves
+// just enough onto the work area of the monitor it mostly covers, its title
+// bar whole; on no monitor it goes wholly onto the primary's work area.
 TEST(Reach, APlaceIsKeptWhereTheUserCanReachTheWindow) {
     const MonitorArea one[] = {{{0, 0, 1920, 1080}, true, false}};
     const Rect panelled[] = {{0, 30, 1920, 1050}};  // under a 30-pixel top panel
     // A small monitor right of a big one, the big one primary.
     const MonitorArea two[] = {{{0, 0, 1920, 1080}, true, false}, {{1920, 0, 1280, 720}, false, false}};
     const Rect own[] = {two[0].rect, two[1].rect};
+    // A laptop under an external monitor; and an L: a third monitor right of
+    // the upper one, nothing right of the lower one.
+    const MonitorArea stacked[] = {{{0, 0, 1920, 1080}, true, false}, {{0, 1080, 1920, 1080}, false, false}};
+    const Rect stacked_own[] = {stacked[0].rect, stacked[1].rect};
+    const MonitorArea ell[] = {stacked[0], stacked[1], {{1920, 0, 1920, 1080}, false, false}};
+    const Rect ell_own[] = {ell[0].rect, ell[1].rect, ell[2].rect};
     using Pos = std::pair<int16_t, int16_t>;
     struct Case {
         const char* name;
@@ -186,9 +192,41 @@ TEST(Reach, APlaceIsKeptWhereTheUserCanReachTheWindow) {
         {"across two monitors", two, own, {1800, 300, 404, 324}, 22, {1800, 300}},
         {"below the small monitor, 20 pixels on it", two, own, {2000, 700, 404, 324}, 22, {2000, 672}},
         {"on neither: onto the primary", two, own, {2000, 800, 404, 324}, 22, {1516, 756}},
+        {"narrower than 48 across the border", two, own, {1890, 300, 40, 324}, 22, {1890, 300}},
+        {"across a stacked seam, 40 rows above it", stacked, stacked_own, {300, 1040, 604, 424}, 22, {300, 1040}},
+        {"across a stacked seam, title bar wholly above it", stacked, stacked_own, {300, 1045, 604, 424}, 22,
+         {300, 1045}},
+        {"title bar 1 row above a stacked seam", stacked, stacked_own, {300, 1079, 604, 424}, 22, {300, 1079}},
+        {"10 rows on the lower monitor", stacked, stacked_own, {300, 2150, 604, 424}, 22, {300, 2112}},
+        {"in the inner corner of an L", ell, ell_own, {1900, 1050, 604, 424}, 22, {1900, 1050}},
+        {"in an L's empty corner, 5 rows on the right monitor", ell, ell_own, {1930, 1075, 604, 424}, 22,
+         {1930, 1032}},
+        {"in an L's empty corner, 20 columns on the lower monitor", ell, ell_own, {1900, 1100, 604, 424}, 22,
+         {1872, 1100}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(within_reach(c.frame, c.titlebar, c.monitors, c.work_areas), c.want) << c.name;
+}
+
+// A frame a monitor change carries keeps its offset on the monitor it comes
+// to, held on that monitor's work area: its title bar under no panel, a frame
+// wider or taller than the work area at its edge.
+TEST(Reach, ACarriedFrameLandsOnTheWorkArea) {
+    const Rect from{1280, 0, 1920, 1080}, to{0, 0, 1280, 720};
+    const Rect wa{0, 36, 1280, 684};  // under a 36-pixel top panel
+    struct Case {
+        const char* name;
+        Rect frame;
+        std::pair<int16_t, int16_t> want;
+    };
+    const Case cases[] = {
+        {"larger than the work area", {1400, 100, 1604, 924}, {0, 36}},
+        {"its offset would put its title bar under the panel", {1380, 10, 404, 324}, {100, 36}},
+        {"pulled back onto the monitor", {1380, 500, 404, 324}, {100, 396}},
+        {"taller than the work area, not the monitor", {1380, 100, 404, 700}, {100, 36}},
+        {"left of the old monitor", {1200, 100, 404, 324}, {0, 100}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(carry_onto_work_area(c.frame, from, to, wa), c.want) << c.name;
 }
 
 TEST(ConfigureRequest, ClampedToTheWorkArea) {

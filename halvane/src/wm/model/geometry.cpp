@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "common/numeric.h"
@@ -97,18 +98,28 @@ std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size
 }
 
 namespace {
-// Whether a frame shows along one axis of an area as REACH asks: `need`
-// pixels of it, and some of the first `bar` (its title bar) when it has one.
-bool axis_shows(int32_t pos, int32_t size, int32_t area_pos, int32_t area_size, int32_t need, int32_t bar) {
-    return overlap_length(pos, size, area_pos, area_size) >= need && (bar == 0 || pos + bar > area_pos);
-}
-// One axis of a frame brought within reach of an area: kept where it shows,
-// else moved just enough that `need` pixels of it show, its title bar whole.
+// One axis of a frame brought within reach of an area: kept where `need`
+// pixels of it and some of its first `bar` (its title bar) show there, else
+// moved just enough that they do, its title bar whole.
 int32_t reach_axis(int32_t pos, int32_t size, int32_t area_pos, int32_t area_size, int32_t need, int32_t bar) {
-    if (axis_shows(pos, size, area_pos, area_size, need, bar)) return pos;
+    if (overlap_length(pos, size, area_pos, area_size) >= need && (bar == 0 || pos + bar > area_pos)) return pos;
     const int32_t first = bar > 0 ? area_pos : area_pos + need - size;
     const int32_t last = area_pos + area_size - std::max(need, bar);
     return std::max(first, std::min(pos, last));
+}
+
+// How long the spans [from, to) cover together, counting a stretch two of
+// them share once.
+int32_t covered_length(std::vector<std::pair<int32_t, int32_t>>& spans) {
+    std::ranges::sort(spans);
+    int32_t total = 0, end = std::numeric_limits<int32_t>::min();
+    for (auto [from, to] : spans) {
+        from = std::max(from, end);
+        if (to <= from) continue;
+        total += to - from;
+        end = to;
+    }
+    return total;
 }
 }  // namespace
 
@@ -116,18 +127,34 @@ std::pair<int16_t, int16_t> within_reach(const Rect& f, uint16_t titlebar, std::
                                          std::span<const Rect> work_areas) {
     const int32_t need_w = std::min<int32_t>(f.w, REACH), need_h = std::min<int32_t>(f.h, REACH);
     const int32_t bar = std::min<int32_t>(titlebar, f.h);
-    bool seen = false;
+    // What shows of it on each monitor, taken together: a window across
+    // the seam of two monitors shows as much as it would on one.
+    std::vector<std::pair<int32_t, int32_t>> cols, rows;
+    cols.reserve(monitors.size());
+    rows.reserve(monitors.size());
+    bool bar_shows = bar == 0;
     for (const MonitorArea& m : monitors) {
         const Rect& a = m.rect;
-        if (axis_shows(f.x, f.w, a.x, a.w, need_w, 0) && axis_shows(f.y, f.h, a.y, a.h, need_h, bar)) return {f.x, f.y};
-        seen = seen || overlap_area(f, a) > 0;
+        const int32_t w = overlap_length(f.x, f.w, a.x, a.w), h = overlap_length(f.y, f.h, a.y, a.h);
+        if (w == 0 || h == 0) continue;
+        const int32_t left = std::max<int32_t>(f.x, a.x), top = std::max<int32_t>(f.y, a.y);
+        cols.emplace_back(left, left + w);
+        rows.emplace_back(top, top + h);
+        bar_shows = bar_shows || overlap_length(f.y, bar, a.y, a.h) > 0;
     }
+    const bool seen = !cols.empty();
+    if (bar_shows && covered_length(cols) >= need_w && covered_length(rows) >= need_h) return {f.x, f.y};
     const auto i = monitor_index_of(monitors, f);
     if (!i || *i >= work_areas.size()) return {f.x, f.y};
     const Rect& wa = work_areas[*i];
     if (!seen) return onto_work_area({f.x, f.y}, Size{f.w, f.h}, wa);
     return {sat_cast<int16_t>(reach_axis(f.x, f.w, wa.x, wa.w, need_w, 0)),
             sat_cast<int16_t>(reach_axis(f.y, f.h, wa.y, wa.h, need_h, bar))};
+}
+
+std::pair<int16_t, int16_t> carry_onto_work_area(const Rect& frame, const Rect& from, const Rect& to,
+                                                 const Rect& work_area) {
+    return onto_work_area(carry_position(frame, from, to), Size{frame.w, frame.h}, work_area);
 }
 
 std::pair<int16_t, int16_t> place_new_window(config::Placement policy, const Rect& m, uint16_t& cascade_count,

@@ -82,14 +82,22 @@ std::pair<int16_t, int16_t> onto_work_area(std::pair<int16_t, int16_t> pos, Size
 inline constexpr uint16_t REACH = 48;
 
 // Where a frame goes at a place its user gave, or that its client moves it to
-// once shown. Kept where it shows as REACH asks on a monitor; where less of it
-// shows, moved just enough that its title bar whole and REACH pixels of it
-// show on the work area of the monitor it mostly covers; on no monitor, it
-// goes wholly onto the fallback monitor's work area, as a place its program
-// chose would. `titlebar`: the frame's top inset (0 without a title bar);
+// once shown. Kept while some of its title bar shows on a monitor and REACH
+// pixels of it show along each axis on the monitors taken together (a window
+// across a seam counts both sides); short of that, moved just enough that its
+// title bar whole and REACH pixels of it show on the work area of the monitor
+// it mostly covers; on no monitor, it goes wholly onto the fallback monitor's
+// work area, as a place its program chose would. `titlebar`: the frame's top inset (0 without a title bar);
 // `work_areas`: each monitor's, in the monitors' order.
 std::pair<int16_t, int16_t> within_reach(const Rect& frame, uint16_t titlebar, std::span<const MonitorArea> monitors,
                                          std::span<const Rect> work_areas);
+
+// Where a frame lands that a monitor change carries from monitor `from` to
+// `to`: at its offset there (carry_position), then held on `to`'s work area as
+// a place its program chose is, so its title bar lies under no panel, and a
+// frame wider or taller than the work area starts at its edge.
+std::pair<int16_t, int16_t> carry_onto_work_area(const Rect& frame, const Rect& from, const Rect& to,
+                                                 const Rect& work_area);
 
 // Placement of a frame that does not position itself on monitor `m`. Cascade
 // advances `cascade_count` (wrapping).

@@ -58,27 +58,50 @@ Result<void> Wm::move_to_monitor(Window w, const MonitorTarget& target) {
     return warp_pointer_to_group(*id);
 }
 
-Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect& to) {
+Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect& to, bool onto_work_area) {
     if (from == to) return {};
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     Group& g = it->second;
+    std::optional<Rect> wa;
+    if (onto_work_area) {
+        auto [cx, cy] = rect_centre(to);
+        wa = work_area_at(cx, cy);
+    }
+    auto carry = [&](const Rect& r) { return wa ? carry_onto_work_area(r, from, to, *wa) : carry_position(r, from, to); };
     // Placed by the height it unshades to, it fits there once unshaded too.
-    std::tie(g.x, g.y) = carry_position(unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height),
-                                        from, to);
+    std::tie(g.x, g.y) = carry(unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height));
     // The geometries it returns to travel along; a fullscreen frame is made
     // to cover the new monitor when the work areas are fitted again.
-    if (g.maximized) std::tie(g.maximized->x, g.maximized->y) = carry_position(*g.maximized, from, to);
-    if (g.fullscreen) std::tie(g.fullscreen->saved.x, g.fullscreen->saved.y) = carry_position(g.fullscreen->saved, from, to);
+    if (g.maximized) std::tie(g.maximized->x, g.maximized->y) = carry(*g.maximized);
+    if (g.fullscreen) std::tie(g.fullscreen->saved.x, g.fullscreen->saved.y) = carry(g.fullscreen->saved);
     if (g.maximized && !g.fullscreen) {
         // The maximized size is the new monitor's.
         return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}, g.maximized_axes));
     }
-    x::WindowChanges ch;
-    ch.x = g.x;
-    ch.y = g.y;
-    if (auto r = conn->configure_window(g.frame, ch); !r) return r;
-    return send_synthetic_configure(id);
+    return place_frame(id);
+}
+
+Result<void> Wm::hold_carried_on_work_area() {
+    for (auto it = carried_places.begin(); it != carried_places.end();) {
+        auto git = groups.find(it->first);
+        Group* g = git == groups.end() ? nullptr : &git->second;
+        // Moved or sized since, by its user or its client, or fitted to the
+        // work area anyway: the place is no longer the one the change gave.
+        if (!g || g->maximized || g->fullscreen || Rect{g->x, g->y, g->width, g->height} != it->second) {
+            it = carried_places.erase(it);
+            continue;
+        }
+        const Rect whole = unshaded_geometry(g->x, g->y, g->width, g->height, g->shaded, g->unshaded_height);
+        const auto pos = onto_work_area({g->x, g->y}, Size{whole.w, whole.h}, fitting_rect(whole));
+        if (pos != std::pair{g->x, g->y}) {
+            std::tie(g->x, g->y) = pos;
+            it->second = Rect{g->x, g->y, g->width, g->height};
+            if (auto r = place_frame(it->first); !r) return r;
+        }
+        ++it;
+    }
+    return {};
 }
 
 Result<void> Wm::adopt_set_desktop(GroupId id) {
@@ -172,12 +195,21 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
         if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now, home))
             carried.emplace_back(id, *m);
     }
+    // Where they land, the manager chose: their title bars go on the work
+    // area there, under no panel, as a new window's do.
+    carried_places.clear();
+    auto carry = [&](GroupId id, const Rect& from, const Rect& to) -> Result<void> {
+        if (auto r = move_group_to_monitor(id, from, to, true); !r) return r;
+        if (const auto g = groups.find(id); g != groups.end())
+            carried_places[id] = Rect{g->second.x, g->second.y, g->second.width, g->second.height};
+        return {};
+    };
     for (const auto& [id, m] : carried)
-        if (auto r = move_group_to_monitor(id, m.first, m.second); !r) return r;
+        if (auto r = carry(id, m.first, m.second); !r) return r;
     for (const SetChange& c : plan.changes) {
         for (GroupId id : groups_on_desktops(c.lo, c.hi))
             if (!placed_by_client(groups.at(id)))
-                if (auto r = move_group_to_monitor(id, c.from, c.to); !r) return r;
+                if (auto r = carry(id, c.from, c.to); !r) return r;
         const std::string& output = blocks[c.set - 1].output;
         if (c.unfold)
             log::info(TARGET, "[[workspaces.monitor]] {}: output present; desktops {}-{} now independent", output,
