@@ -96,9 +96,10 @@ struct Wm {
     std::optional<std::string> readout_text;
     std::vector<Strut> struts;  // every owner's, in window order
     std::map<Window, std::vector<Strut>> strut_owners;
-    // Frames the last monitor change carried, each at the place it gave
-    // them: a panel lays itself out again after such a change, often after
-    // the carry, and a frame still there is kept clear of it.
+    // Frames the last monitor change carried off an output that went, each
+    // at the place it gave them: a panel lays itself out again after such a
+    // change, often after the carry, and a frame still there is kept clear
+    // of it until the user presses a key or a button.
     std::map<GroupId, Rect> carried_places;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
@@ -598,8 +599,9 @@ struct Wm {
     // (workspace/monitors.cpp; rules in model/monitors.h).
     std::optional<Rect> resolve_monitor_target(const MonitorTarget& target, int16_t x, int16_t y) const;
     Result<void> move_to_monitor(Window w, const MonitorTarget& target);
-    // With `onto_work_area`, as a monitor change carries it: it lands on the
-    // work area of the monitor it comes to (carry_onto_work_area).
+    // With `onto_work_area`, as a monitor change carries it off an output
+    // that went: it lands on the work area of the monitor it comes to
+    // (carry_onto_work_area).
     Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to, bool onto_work_area = false);
     // The frames the last monitor change carried that are still where it
     // put them, held on the work area as it is now (a panel came back).

@@ -744,8 +744,9 @@ TEST_F(TwoOutputsTest, AWindowAcrossTheSeamOfStackedOutputsStaysWhereItIsPut) {
 // over at the work area's corner, and a small one whose place there would
 // put its title bar under the panel comes just below it, at its own x. The
 // panel is a dock window of the test's own that stays as it is, or tint2,
-// which lays its panel out again once the output has gone. Once the user
-// has moved a carried window, a panel that grows leaves it where it is.
+// which lays its panel out again once the output has gone. A panel that grows
+// then leaves a carried window where it is once the user has moved it, and
+// every one once the user has clicked.
 struct CarryCase {
     const char* name;
     bool tint2;
@@ -805,6 +806,17 @@ TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNo
     EXPECT_TRUE(comes_to(frames[0], 0, 40)) << "still where the change put it";
     handled_by_wm(oc);
     EXPECT_TRUE(comes_to(frames[1], 100, 5)) << "moved by its user since";
+
+    // Once the user is at work (a click on its title bar, below the panel),
+    // the panel growing again moves nothing.
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "900", "52", "click", "1"}).status, 0);
+    const uint32_t tallest[12] = {0, 0, 44, 0, 0, 0, 0, 0, 0, 1279, 0, 0};
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, panel, intern_atom(oc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, tallest);
+    xcb_flush(oc);
+    ASSERT_TRUE(work_area_top_is(44)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    handled_by_wm(oc);
+    EXPECT_TRUE(comes_to(frames[0], 0, 40));
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, CarriedTest,

@@ -263,7 +263,7 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
     const std::vector<MonitorArea> swapped{mon("eDP-1", 1920, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
     const std::vector<MonitorArea> resized{mon("eDP-1", 0, 0, 1280, 1024, true), mon("HDMI-1", 1920, 0)};
     const std::vector<MonitorArea> laptop{mon("eDP-1", 0, 0, 1920, 1080, true)};
-    using Move = std::optional<std::pair<Rect, Rect>>;
+    using Move = std::optional<MonitorCarry>;
     EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, swapped),
               (Move{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}}));
     EXPECT_EQ(carried_monitor_of(Rect{2000, 100, 400, 300}, before, swapped),
@@ -273,14 +273,14 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
               (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1280, 1024}}}))
         << "past the edge of a monitor that shrank";
     EXPECT_EQ(carried_monitor_of(Rect{100, 100, 400, 300}, before, {swapped.begin() + 1, swapped.end()}),
-              (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, true}}))
         << "gone: onto the one left";
     // Hanging off the outer edge, or more on the monitor that went than on
     // the one left, it was on the one that went.
     EXPECT_EQ(carried_monitor_of(Rect{3700, 100, 400, 300}, before, laptop),
-              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, true}}));
     EXPECT_EQ(carried_monitor_of(Rect{1800, 100, 400, 300}, before, laptop),
-              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, true}}));
     EXPECT_EQ(carried_monitor_of(Rect{1700, 100, 400, 300}, before, laptop), std::nullopt);
     EXPECT_EQ(carried_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
 }
@@ -289,7 +289,7 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
 // with the output its desktop set is shown on, else stays with the first.
 TEST(MonitorRules, AFrameOnMirroredMonitorsGoesWithItsSetsOutput) {
     const DesktopLayout l = two_blocks();
-    using Move = std::optional<std::pair<Rect, Rect>>;
+    using Move = std::optional<MonitorCarry>;
     const Rect frame{380, 300, 400, 300};
     const Move to_the_right{{Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}}};
     struct Case {

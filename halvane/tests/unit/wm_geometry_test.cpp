@@ -165,6 +165,7 @@ TEST(Reach, APlaceIsKeptWhereTheUserCanReachTheWindow) {
     const Rect stacked_own[] = {stacked[0].rect, stacked[1].rect};
     const MonitorArea ell[] = {stacked[0], stacked[1], {{1920, 0, 1920, 1080}, false, false}};
     const Rect ell_own[] = {ell[0].rect, ell[1].rect, ell[2].rect};
+    const MonitorArea mirrored[] = {stacked[0], {stacked[0].rect, false, false}};
     using Pos = std::pair<int16_t, int16_t>;
     struct Case {
         const char* name;
@@ -203,6 +204,7 @@ TEST(Reach, APlaceIsKeptWhereTheUserCanReachTheWindow) {
          {1930, 1032}},
         {"in an L's empty corner, 20 columns on the lower monitor", ell, ell_own, {1900, 1100, 604, 424}, 22,
          {1872, 1100}},
+        {"30 rows on mirrored monitors are 30 rows", mirrored, stacked_own, {100, 1050, 404, 324}, 22, {100, 1032}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(within_reach(c.frame, c.titlebar, c.monitors, c.work_areas), c.want) << c.name;

@@ -87,8 +87,9 @@ inline constexpr uint16_t REACH = 48;
 // across a seam counts both sides); short of that, moved just enough that its
 // title bar whole and REACH pixels of it show on the work area of the monitor
 // it mostly covers; on no monitor, it goes wholly onto the fallback monitor's
-// work area, as a place its program chose would. `titlebar`: the frame's top inset (0 without a title bar);
-// `work_areas`: each monitor's, in the monitors' order.
+// work area, as a place its program chose would. `titlebar`: the frame's top
+// inset (0 without a title bar); `work_areas`: each monitor's, in the
+// monitors' order.
 std::pair<int16_t, int16_t> within_reach(const Rect& frame, uint16_t titlebar, std::span<const MonitorArea> monitors,
                                          std::span<const Rect> work_areas);
 

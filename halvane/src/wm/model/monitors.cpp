@@ -75,8 +75,8 @@ Rect monitor_of_rect(std::span<const MonitorArea> monitors, const Rect& r) {
     return rect_of(monitors, monitor_index_of(monitors, r));
 }
 
-std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                        std::span<const MonitorArea> now, std::string_view home) {
+std::optional<MonitorCarry> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
+                                               std::span<const MonitorArea> now, std::string_view home) {
     auto i = monitor_index_of_rect(before, frame, home);
     if (!i) return std::nullopt;
     const MonitorArea& was = before[*i];
@@ -86,10 +86,10 @@ std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::
             // Moved, or grown or shrunk where it stands: a frame still
             // wholly on it where it was stays.
             if (carry_position(frame, was.rect, is.rect) == std::pair{frame.x, frame.y}) return std::nullopt;
-            return std::pair{was.rect, is.rect};
+            return MonitorCarry{was.rect, is.rect};
         }
     if (now.empty()) return std::nullopt;
-    return std::pair{was.rect, monitor_fallback(now)};
+    return MonitorCarry{was.rect, monitor_fallback(now), true};
 }
 
 std::pair<uint32_t, uint32_t> desktop_geometry(std::span<const MonitorArea> monitors) {

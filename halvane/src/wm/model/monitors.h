@@ -76,17 +76,22 @@ std::optional<size_t> resolve_monitor_target(std::span<const MonitorArea> monito
 // wider (taller) than the new one, starts at its left (top) edge.
 std::pair<int16_t, int16_t> carry_position(const Rect& frame, const Rect& from, const Rect& to);
 
-// Where the monitors changing takes a frame, as (the monitor it was on, the
-// one it goes to): the monitor of `before` it overlaps most (else the first
-// holding its centre) goes with its name when `now` has it at another
-// position, or too small to hold the frame where it is; when `now` has no
-// monitor of that name, the frame comes onto the fallback monitor of `now`,
-// so none is left off the screen. None when the frame stays, or lay on no
-// monitor. Of monitors it overlaps alike (one mirroring another), the one
-// named `home` (the output its desktop set is shown on) was its own, else
-// the earlier.
-std::optional<std::pair<Rect, Rect>> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
-                                                        std::span<const MonitorArea> now, std::string_view home = {});
+// Where the monitors changing takes a frame: from the monitor it was on to
+// the one it goes to, and whether the one it was on went.
+struct MonitorCarry {
+    Rect from, to;
+    bool gone = false;
+    friend bool operator==(const MonitorCarry&, const MonitorCarry&) = default;
+};
+// The monitor of `before` it overlaps most (else the first holding its
+// centre) goes with its name when `now` has it at another position, or too
+// small to hold the frame where it is; when `now` has no monitor of that
+// name, the frame comes onto the fallback monitor of `now`, so none is left
+// off the screen. None when the frame stays, or lay on no monitor. Of
+// monitors it overlaps alike (one mirroring another), the one named `home`
+// (the output its desktop set is shown on) was its own, else the earlier.
+std::optional<MonitorCarry> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
+                                               std::span<const MonitorArea> now, std::string_view home = {});
 
 // The name of the monitor a desktop set is shown on (see monitor_of_set);
 // none with no monitors.

@@ -68,7 +68,9 @@ Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect&
         auto [cx, cy] = rect_centre(to);
         wa = work_area_at(cx, cy);
     }
-    auto carry = [&](const Rect& r) { return wa ? carry_onto_work_area(r, from, to, *wa) : carry_position(r, from, to); };
+    auto carry = [&](const Rect& r) {
+        return wa ? carry_onto_work_area(r, from, to, *wa) : carry_position(r, from, to);
+    };
     // Placed by the height it unshades to, it fits there once unshaded too.
     std::tie(g.x, g.y) = carry(unshaded_geometry(g.x, g.y, g.width, g.height, g.shaded, g.unshaded_height));
     // The geometries it returns to travel along; a fullscreen frame is made
@@ -182,7 +184,7 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
         return w && part_of_desktop(*this, *w);
     };
     auto before = monitor_areas(previous, blocks), now = monitor_areas(*this);
-    std::vector<std::pair<GroupId, std::pair<Rect, Rect>>> carried;
+    std::vector<std::pair<GroupId, MonitorCarry>> carried;
     for (const auto& [id, g] : groups) {
         if (placed_by_client(g)) continue;
         bool folding = g.desktop != STICKY && std::ranges::any_of(plan.changes, [&](const SetChange& c) {
@@ -195,21 +197,23 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
         if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now, home))
             carried.emplace_back(id, *m);
     }
-    // Where they land, the manager chose: their title bars go on the work
-    // area there, under no panel, as a new window's do.
+    // Off an output that went, where they land the manager chose: their
+    // title bars go on the work area there, under no panel, as a new
+    // window's do. A monitor that moved or came back keeps its windows'
+    // offsets on it.
     carried_places.clear();
-    auto carry = [&](GroupId id, const Rect& from, const Rect& to) -> Result<void> {
-        if (auto r = move_group_to_monitor(id, from, to, true); !r) return r;
-        if (const auto g = groups.find(id); g != groups.end())
+    auto carry = [&](GroupId id, const Rect& from, const Rect& to, bool gone) -> Result<void> {
+        if (auto r = move_group_to_monitor(id, from, to, gone); !r) return r;
+        if (const auto g = groups.find(id); gone && from != to && g != groups.end())
             carried_places[id] = Rect{g->second.x, g->second.y, g->second.width, g->second.height};
         return {};
     };
     for (const auto& [id, m] : carried)
-        if (auto r = carry(id, m.first, m.second); !r) return r;
+        if (auto r = carry(id, m.from, m.to, m.gone); !r) return r;
     for (const SetChange& c : plan.changes) {
         for (GroupId id : groups_on_desktops(c.lo, c.hi))
             if (!placed_by_client(groups.at(id)))
-                if (auto r = carry(id, c.from, c.to); !r) return r;
+                if (auto r = carry(id, c.from, c.to, !c.unfold); !r) return r;
         const std::string& output = blocks[c.set - 1].output;
         if (c.unfold)
             log::info(TARGET, "[[workspaces.monitor]] {}: output present; desktops {}-{} now independent", output,
