@@ -96,10 +96,11 @@ struct Wm {
     std::optional<std::string> readout_text;
     std::vector<Strut> struts;  // every owner's, in window order
     std::map<Window, std::vector<Strut>> strut_owners;
-    // Frames the last monitor change carried off an output that went, each
-    // at the place it gave them: a panel lays itself out again after such a
-    // change, often after the carry, and a frame still there is kept clear
-    // of it until the user presses a key or a button.
+    // Frames a monitor change carried off an output that went, each at the
+    // place the manager gave them: a panel lays itself out again after such
+    // a change, often after the carry and at times only after a further
+    // change, and a frame still there is kept clear of it until the user
+    // presses a key or a button.
     std::map<GroupId, Rect> carried_places;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
@@ -601,10 +602,11 @@ struct Wm {
     Result<void> move_to_monitor(Window w, const MonitorTarget& target);
     // With `onto_work_area`, as a monitor change carries it off an output
     // that went: it lands on the work area of the monitor it comes to
-    // (carry_onto_work_area).
+    // (carry_onto_work_area), also where that monitor stands in the place
+    // of the one that went.
     Result<void> move_group_to_monitor(GroupId id, const Rect& from, const Rect& to, bool onto_work_area = false);
-    // The frames the last monitor change carried that are still where it
-    // put them, held on the work area as it is now (a panel came back).
+    // The frames monitor changes carried that are still where they were
+    // put, held on the work area as it is now (a panel came back).
     Result<void> hold_carried_on_work_area();
     Result<void> adopt_set_desktop(GroupId id);
     Result<void> warp_pointer_to_group(GroupId id);

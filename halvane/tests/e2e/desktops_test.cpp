@@ -3,16 +3,20 @@
 // dummy outputs, a second output's desktops switch on their own, fold into the
 // primary set when the output goes and unfold when it returns, and without a
 // set of its own every window on an output that goes comes onto the one left,
-// its title bar under no panel there; a window across the seam of stacked
-// outputs stays where it is put;
+// its title bar under no panel there, also where the one left takes its
+// place, and when the panel comes only after a second change; a window
+// across the seam of stacked outputs stays where it is put;
 // a window its program puts across the border opens on the output it mostly
 // covers, and one that grows or moves itself is held by the outputs it
 // covers; panels and desktop windows stay where their clients put them.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
+
+#include <fmt/format.h>
 
 #include "support/wm_fixture.h"
 
@@ -263,6 +267,36 @@ protected:
             }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "frame " << f << ", want at " << x << "," << y;
+    }
+    bool work_area_top_is(uint32_t top) {
+        return wait_until([&] {
+            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+            return wa.size() >= 4 && wa[1] == top;
+        });
+    }
+    Place place_of(xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        return g ? Place{g->x, g->y, g->width, g->height} : Place{};
+    }
+    // A window the last monitor change carried under where the panel comes
+    // (`panel`, a dock window of the test's own along the top of the
+    // 1920-pixel-wide DUMMY0 at 0,0, reserving 36 rows) is moved to y 0 by
+    // its program; then the panel lays itself out again, 40 rows high. The
+    // moved window stays where its program put it, while one still where
+    // the change put it (`held`, at x `held_x`) keeps clear of the panel.
+    void moved_by_its_program_stays(xcb_connection_t* oc, xcb_window_t panel, xcb_window_t moved, xcb_window_t held,
+                                    int held_x) {
+        const xcb_window_t frame = parent_of(conn(), moved).value_or(0);
+        const int at_x = place_of(frame).x;
+        ASSERT_EQ(x->run({"xdotool", "windowmove", std::to_string(moved), std::to_string(at_x), "0"}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return place_of(frame).y < 36; })) << place_of(frame);
+        handled_by_wm(oc);
+        const Place put = place_of(frame);
+        set_panel_strut(oc, panel, {0, 0, 40, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
+        ASSERT_TRUE(work_area_top_is(40)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+        EXPECT_TRUE(comes_to(held, held_x, 40)) << "still where the change put it";
+        handled_by_wm(oc);
+        EXPECT_EQ(place_of(frame), put) << "moved by its program since";
     }
     // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
     void start_with_second_output(std::string_view keys = {}) {
@@ -767,12 +801,6 @@ TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNo
     } else {
         panel = map_panel(oc, 0, 0, 1280, 36, {0, 0, 36, 0, 0, 0, 0, 0, 0, 1279, 0, 0});
     }
-    auto work_area_top_is = [&](uint32_t top) {
-        return wait_until([&] {
-            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-            return wa.size() >= 4 && wa[1] == top;
-        });
-    };
     ASSERT_TRUE(work_area_top_is(36)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     const struct {
         const char* name;
@@ -798,10 +826,7 @@ TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNo
 
     wmctrl({"-r", "carried-high", "-e", "0,100,5,-1,-1"});
     ASSERT_TRUE(comes_to(frames[1], 100, 5));
-    const uint32_t taller[12] = {0, 0, 40, 0, 0, 0, 0, 0, 0, 1279, 0, 0};
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, panel, intern_atom(oc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                        32, 12, taller);
-    xcb_flush(oc);
+    set_panel_strut(oc, panel, {0, 0, 40, 0, 0, 0, 0, 0, 0, 1279, 0, 0});
     ASSERT_TRUE(work_area_top_is(40)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     EXPECT_TRUE(comes_to(frames[0], 0, 40)) << "still where the change put it";
     handled_by_wm(oc);
@@ -810,10 +835,7 @@ TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNo
     // Once the user is at work (a click on its title bar, below the panel),
     // the panel growing again moves nothing.
     ASSERT_EQ(x->run({"xdotool", "mousemove", "900", "52", "click", "1"}).status, 0);
-    const uint32_t tallest[12] = {0, 0, 44, 0, 0, 0, 0, 0, 0, 1279, 0, 0};
-    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, panel, intern_atom(oc, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                        32, 12, tallest);
-    xcb_flush(oc);
+    set_panel_strut(oc, panel, {0, 0, 44, 0, 0, 0, 0, 0, 0, 1279, 0, 0});
     ASSERT_TRUE(work_area_top_is(44)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
     handled_by_wm(oc);
     EXPECT_TRUE(comes_to(frames[0], 0, 40));
@@ -822,6 +844,120 @@ TEST_P(CarriedTest, AWindowCarriedOffAnOutputThatGoesLandsWithItsTitleBarUnderNo
 INSTANTIATE_TEST_SUITE_P(Panels, CarriedTest,
                          ::testing::Values(CarryCase{"AStillPanel", false}, CarryCase{"Tint2", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// DUMMY0 is a laptop's screen, primary, with a 36-row panel along its top,
+// and DUMMY1 an external monitor of the same size on its left (or above it).
+// DUMMY1 is switched off and xrandr moves DUMMY0 into its place; the panel
+// lays itself out again there. The windows near the top of DUMMY1 come over
+// with their title bars below the panel, though the monitor they come to now
+// stands where theirs stood, also when DUMMY1's desktops fold into DUMMY0's;
+// the laptop's own window keeps its place on it.
+struct UndockCase {
+    const char* name;
+    const char* place;  // where DUMMY1 stands, as xrandr says it
+    int laptop_x, laptop_y;
+    std::array<uint32_t, 12> strut;  // the panel's before the change: none between stacked monitors
+    std::string_view config;
+};
+void PrintTo(const UndockCase& c, std::ostream* os) { *os << c.name; }
+class UndockTest : public TwoOutputsTest, public ::testing::WithParamInterface<UndockCase> {};
+
+TEST_P(UndockTest, WindowsOffAMonitorTheLaptopTakesThePlaceOfLandBelowItsPanel) {
+    const UndockCase& k = GetParam();
+    start_wm(k.config);
+    xrandr({"--output", "DUMMY0", "--primary"});
+    add_second_output(k.place);
+    const std::string both = fmt::format("DUMMY0* 1920x1080+{}+{}", k.laptop_x, k.laptop_y);
+    ASSERT_TRUE(x->wait_for_log("halvane", both)) << x->log_text();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const xcb_window_t panel = map_panel(oc, int16_t(k.laptop_x), int16_t(k.laptop_y), 1920, 36, k.strut);
+    handled_by_wm(oc);
+    const int16_t lx = int16_t(k.laptop_x), ly = int16_t(k.laptop_y);
+    const struct {
+        const char* name;
+        std::function<xcb_window_t()> open;  // gives the client
+        int x, y;                            // where it opens
+        int want_x, want_y;                  // where its frame ends
+    } cases[] = {
+        {"undock-user", [&] { return framed_user_placed(oc, "undock-user", 300, 10, 600, 400).first; }, 300, 10, 300,
+         36},
+        {"undock-program", [&] { return framed_program_placed(oc, "undock-program", 1000, 5, 600, 400).first; }, 1000,
+         5, 1000, 36},
+        {"undock-xterm", [&] { return framed_xterm("undock-xterm", {"-geometry", "80x24+600+5"}).first; }, 600, 5,
+         600, 36},
+        {"laptop-own",
+         [&] { return framed_user_placed(oc, "laptop-own", int16_t(lx + 400), int16_t(ly + 500), 600, 400).first; },
+         lx + 400, ly + 500, 400, 500},
+    };
+    std::vector<xcb_window_t> clients, frames;
+    for (const auto& c : cases) {
+        clients.push_back(c.open());
+        ASSERT_NE(clients.back(), 0u) << c.name;
+        frames.push_back(parent_of(conn(), clients.back()).value_or(0));
+        ASSERT_TRUE(comes_to(frames.back(), c.x, c.y)) << c.name;
+    }
+
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080})) << x->log_text();
+    handled_by_wm(oc);
+    const uint32_t pos[2] = {0, 0};
+    xcb_configure_window(oc, panel, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, pos);
+    set_panel_strut(oc, panel, {0, 0, 36, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
+    ASSERT_TRUE(work_area_top_is(36)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(comes_to(frames[i], cases[i].want_x, cases[i].want_y)) << cases[i].name << "\n" << x->log_text();
+    // The folded windows are on a desktop not shown: nothing to move them.
+    if (k.config.empty()) moved_by_its_program_stays(oc, panel, clients[2], frames[0], 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laptop, UndockTest,
+    ::testing::Values(UndockCase{"ExternalOnTheLeft", "--left-of", 1920, 0, {0, 0, 36, 0, 0, 0, 0, 0, 1920, 3839, 0, 0}},
+                      UndockCase{"ExternalAbove", "--above", 0, 1080, {}},
+                      UndockCase{"ExternalOnTheLeftWithItsOwnDesktops", "--left-of", 1920, 0,
+                                 {0, 0, 36, 0, 0, 0, 0, 0, 1920, 3839, 0, 0},
+                                 "[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An undock applied in two steps, as profile tools apply a layout: DUMMY1
+// goes, and its windows come onto DUMMY0 (1280x720); then DUMMY0 takes a
+// 1920x1080 mode; only then does a panel start along its top. The second
+// change carried nothing: the windows the first one carried still come clear
+// of the panel.
+TEST_F(TwoOutputsTest, WindowsCarriedByTheFirstOfTwoChangesComeClearOfAPanelStartedAfterTheSecond) {
+    ASSERT_NO_FATAL_FAILURE(start_small_beside_big());
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const xcb_window_t clients[] = {
+        framed_user_placed(oc, "steps-user", 1400, 10, 400, 300).first,
+        framed_program_placed(oc, "steps-program", 2000, 5, 600, 400).first,
+        framed_xterm("steps-xterm", {"-geometry", "80x24+2500+5"}).first,
+    };
+    std::vector<xcb_window_t> frames;
+    for (xcb_window_t w : clients) {
+        ASSERT_NE(w, 0u);
+        frames.push_back(parent_of(conn(), w).value_or(0));
+        ASSERT_TRUE(wait_until([&] { return place_of(frames.back()).x >= 1280; })) << place_of(frames.back());
+    }
+    second_output(false);
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1280, 720})) << x->log_text();
+    for (xcb_window_t f : frames)
+        ASSERT_TRUE(wait_until([&] { return place_of(f).x + place_of(f).w <= 1280; })) << place_of(f);
+    xrandr({"--addmode", "DUMMY0", "second"});
+    xrandr({"--output", "DUMMY0", "--mode", "second"});
+    xrandr({"-q"});
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {1920, 1080})) << x->log_text();
+    handled_by_wm(oc);
+    std::vector<Place> carried;
+    for (xcb_window_t f : frames) carried.push_back(place_of(f));
+
+    const xcb_window_t panel = map_panel(oc, 0, 0, 1920, 36, {0, 0, 36, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
+    ASSERT_TRUE(work_area_top_is(36)) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(comes_to(frames[i], carried[i].x, 36)) << "carried to " << carried[i] << "\n" << x->log_text();
+    moved_by_its_program_stays(oc, panel, clients[2], frames[0], carried[0].x);
+}
 
 // A window on DUMMY1 held near the left end of its title bar and dragged to
 // the screen's outer right edge hangs off it; it goes to the next desktop of

@@ -395,5 +395,52 @@ TEST_F(MonitorSetsTest, DraggingPastTheOuterEdgeCarriesTheWindowToTheNextDesktop
     EXPECT_FALSE(*carried);
 }
 
+// A laptop's eDP-1 (primary) with HDMI-1 on its left. What a monitor change
+// carries off an output that went is held clear of a panel that comes later,
+// also where the monitor it comes to stands in the old one's place, and
+// through later changes; a window moved since is no longer held.
+TEST_F(DesktopsTest, WhatAMonitorChangeCarriedStaysClearOfAPanelThatComesLater) {
+    auto at = [&](x::Window w) { return std::pair<int, int>(group_of(w).x, group_of(w).y); };
+    using Place = std::pair<int, int>;
+    auto monitor = [&](std::string_view name, int16_t x, int16_t y, bool primary) {
+        x::RandrMonitor m;
+        m.name = fake->atom(name);
+        m.primary = primary;
+        m.x = x;
+        m.y = y;
+        m.width = 1920;
+        m.height = 1080;
+        return m;
+    };
+    wm->extensions.randr = true;
+    fake->monitors = {monitor("eDP-1", 1920, 0, true), monitor("HDMI-1", 0, 0, false)};
+    ASSERT_TRUE(wm->refresh_monitors());
+    x::Window held = managed({0, 24, 300, 10, 400, 300, 0});
+    x::Window moved = managed({0, 24, 900, 10, 400, 300, 0});
+
+    // HDMI-1 goes and eDP-1 takes its place: nothing covers either window yet.
+    fake->monitors = {monitor("eDP-1", 0, 0, true)};
+    ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(at(held), Place(300, 10));
+    ASSERT_TRUE(wm->move_group_by(moved, 100, 0));
+    // eDP-1 then moves down, as a second step of the layout: both go with it.
+    fake->monitors = {monitor("eDP-1", 0, 100, true)};
+    ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(group_of(held).y, 110);
+    ASSERT_EQ(at(moved), Place(1000, 110));
+
+    // Only now does a panel lay itself out along eDP-1's top.
+    x::Window panel = fake->add_window({0, 24, 0, 100, 1920, 36, 0});
+    fake->windows.at(panel).mapped = true;
+    fake->set_property32(panel, fake->atom("_NET_WM_STRUT_PARTIAL"), x::atom::CARDINAL,
+                         {0, 0, 136, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
+    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT_PARTIAL"), 0, 0}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(at(held), Place(300, 136));
+    EXPECT_EQ(at(moved), Place(1000, 110)) << "moved by its user since";
+}
+
 }  // namespace
 }  // namespace halvane::wm

@@ -172,11 +172,16 @@ xcb_window_t stated_window(xcb_connection_t* c, std::string_view name, int16_t x
 xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h,
                        const std::array<uint32_t, 12>& strut) {
     xcb_window_t panel = own_window(c, x, y, w, h, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, intern_atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                        32, 12, strut.data());
+    set_panel_strut(c, panel, strut);
     xcb_map_window(c, panel);
     xcb_flush(c);
     return panel;
+}
+
+void set_panel_strut(xcb_connection_t* c, xcb_window_t panel, const std::array<uint32_t, 12>& strut) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, intern_atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, strut.data());
+    xcb_flush(c);
 }
 
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
@@ -230,15 +235,27 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed_own(xcb_connection_t* own, 
     return framed(name);
 }
 
-std::pair<xcb_window_t, xcb_window_t> WmTest::framed_user_placed(xcb_connection_t* own, std::string_view name,
-                                                                 int16_t x0, int16_t y0, uint16_t w, uint16_t h) {
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_placed(xcb_connection_t* own, std::string_view name, int16_t x0,
+                                                            int16_t y0, uint16_t w, uint16_t h, uint32_t position_flag) {
     xcb_window_t win = stated_window(own, name, x0, y0, w, h, {});
-    const uint32_t us_position[18] = {1, uint32_t(x0), uint32_t(y0)};
+    const uint32_t hints[18] = {position_flag, uint32_t(x0), uint32_t(y0)};
     xcb_change_property(own, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                        us_position);
+                        hints);
     xcb_map_window(own, win);
     xcb_flush(own);
     return framed(name);
+}
+
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_user_placed(xcb_connection_t* own, std::string_view name,
+                                                                 int16_t x0, int16_t y0, uint16_t w, uint16_t h) {
+    constexpr uint32_t US_POSITION = 1;
+    return framed_placed(own, name, x0, y0, w, h, US_POSITION);
+}
+
+std::pair<xcb_window_t, xcb_window_t> WmTest::framed_program_placed(xcb_connection_t* own, std::string_view name,
+                                                                    int16_t x0, int16_t y0, uint16_t w, uint16_t h) {
+    constexpr uint32_t P_POSITION = 4;
+    return framed_placed(own, name, x0, y0, w, h, P_POSITION);
 }
 
 std::pair<xcb_window_t, xcb_window_t> WmTest::dialog(xcb_connection_t* own, xcb_window_t parent,

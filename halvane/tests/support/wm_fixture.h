@@ -44,6 +44,8 @@ xcb_window_t stated_window(xcb_connection_t* c, std::string_view name, int16_t x
 // ranges along each edge).
 xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, uint16_t h,
                        const std::array<uint32_t, 12>& strut);
+// A panel's new _NET_WM_STRUT_PARTIAL, as it sets it laying itself out again.
+void set_panel_strut(xcb_connection_t* c, xcb_window_t panel, const std::array<uint32_t, 12>& strut);
 // Sets WM_NAME, so the fixture finds the window by it.
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name);
 // Whether a frame fills the area (x, y, w, h) as far as its client's
@@ -103,6 +105,9 @@ protected:
     // (USPosition), named, mapped and framed.
     std::pair<xcb_window_t, xcb_window_t> framed_user_placed(xcb_connection_t* own, std::string_view name, int16_t x0,
                                                              int16_t y0, uint16_t w, uint16_t h);
+    // The same at a place its program chose (PPosition).
+    std::pair<xcb_window_t, xcb_window_t> framed_program_placed(xcb_connection_t* own, std::string_view name,
+                                                                int16_t x0, int16_t y0, uint16_t w, uint16_t h);
     // A dialog of the test's own on connection `own`, transient for
     // `parent`, framed.
     std::pair<xcb_window_t, xcb_window_t> dialog(xcb_connection_t* own, xcb_window_t parent, std::string_view name,
@@ -122,6 +127,9 @@ protected:
     XcbPtr c;
 
 private:
+    // Mapped with WM_NORMAL_HINTS holding only this position flag and the place.
+    std::pair<xcb_window_t, xcb_window_t> framed_placed(xcb_connection_t* own, std::string_view name, int16_t x0,
+                                                        int16_t y0, uint16_t w, uint16_t h, uint32_t position_flag);
     xcb_window_t marker_ = 0;
 };
 

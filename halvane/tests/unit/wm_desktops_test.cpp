@@ -283,6 +283,14 @@ TEST(MonitorRules, AFrameGoesWithAMonitorThatMovedOrOntoOneLeft) {
               (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, true}}));
     EXPECT_EQ(carried_monitor_of(Rect{1700, 100, 400, 300}, before, laptop), std::nullopt);
     EXPECT_EQ(carried_monitor_of(Rect{-900, 100, 400, 300}, before, swapped), std::nullopt) << "on no monitor";
+    // The external monitor on the laptop's left goes and the laptop moves
+    // into its place: what was on the external went with it, though the
+    // laptop now has its rectangle; the laptop's own windows go with it.
+    const std::vector<MonitorArea> docked{mon("eDP-1", 1920, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
+    EXPECT_EQ(carried_monitor_of(Rect{300, 10, 600, 400}, docked, laptop),
+              (Move{{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, true}}));
+    EXPECT_EQ(carried_monitor_of(Rect{2320, 500, 600, 400}, docked, laptop),
+              (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}));
 }
 
 // HDMI-1 mirrored eDP-1 and goes back to its right: a frame on both goes

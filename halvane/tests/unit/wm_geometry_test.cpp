@@ -229,6 +229,8 @@ TEST(Reach, ACarriedFrameLandsOnTheWorkArea) {
         {"left of the old monitor", {1200, 100, 404, 324}, {0, 100}},
     };
     for (const auto& c : cases) EXPECT_EQ(carry_onto_work_area(c.frame, from, to, wa), c.want) << c.name;
+    // The monitor it comes to stands where the one that went stood.
+    EXPECT_EQ(carry_onto_work_area({300, 10, 404, 324}, to, to, wa), (std::pair<int16_t, int16_t>{300, 36}));
 }
 
 TEST(ConfigureRequest, ClampedToTheWorkArea) {

@@ -58,6 +58,8 @@ struct Group {
     std::optional<config::FullscreenMode> fullscreen_rule;
     std::optional<config::ButtonKind> pressed;
 
+    Rect frame_rect() const { return Rect{x, y, width, height}; }
+
     // The geometry maximize saves and judges: while fullscreen, the one
     // leaving fullscreen restores; while shaded, the one unshading restores.
     Rect restorable_geometry() const {

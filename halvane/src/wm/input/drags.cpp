@@ -21,8 +21,6 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm::input";
 constexpr uint16_t DRAG_EVENT_MASK = x::mask::BUTTON_RELEASE | x::mask::POINTER_MOTION | x::mask::BUTTON_MOTION;
 
-Rect frame_rect(const Group& g) { return Rect{g.x, g.y, g.width, g.height}; }
-
 x::Cursor drag_cursor(const Cursors& c, const Drag& d) {
     if (d.kind != Drag::Kind::Resize) return c.fleur;
     const ResizeEdges& e = d.edges;
@@ -94,7 +92,7 @@ Result<void> move_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (wm.config.snap.windows) {
         others.reserve(wm.groups.size());
         for (const auto& [oid, o] : wm.groups)
-            if (oid != *id) others.push_back(frame_rect(o));
+            if (oid != *id) others.push_back(o.frame_rect());
     }
     auto [x, y] = input::snap_position(proposed, monitors, others, wm.config.snap, screen_gap(wm.config),
                                        input::window_gap(wm.config));
@@ -110,7 +108,7 @@ Result<void> resize_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     input::ResizeStep step = input::resize_step(d.start_rect, d.edges, int32_t(ev.root_x) - d.start_x,
                                                 int32_t(ev.root_y) - d.start_y, frame_insets(wm.config, g.decor),
                                                 wm.size_constraint(d.window));
-    if (frame_rect(g) != step.frame || g.unshaded_height != step.frame.h) {
+    if (g.frame_rect() != step.frame || g.unshaded_height != step.frame.h) {
         // The frame keeps its picture as it changes size: a new width moves
         // the buttons on the right.
         const bool narrower = step.frame.w < g.width;
@@ -179,7 +177,7 @@ Result<void> tab_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     move.window = d.window;
     move.start_x = ev.root_x;
     move.start_y = ev.root_y;
-    move.start_rect = frame_rect(wm.groups.at(nid));
+    move.start_rect = wm.groups.at(nid).frame_rect();
     return wm.change_active_pointer_grab(move);
 }
 
@@ -241,7 +239,7 @@ Result<void> Wm::change_active_pointer_grab(const Drag& started) {
     // and the height it unshades to is never lost.
     if (const Group* g = group_of_window(d.window); d.kind == Drag::Kind::Resize && g && g->shaded) {
         if (auto r = toggle_shade(d.window); !r) return r;
-        if (const Group* now = group_of_window(d.window)) d.start_rect = frame_rect(*now);
+        if (const Group* now = group_of_window(d.window)) d.start_rect = now->frame_rect();
     }
     drag = d;
     if (auto r = keep_frame_contents(*this, d, true); !r) return r;
@@ -262,7 +260,7 @@ Result<void> Wm::begin_drag(Window w, int16_t x, int16_t y, ResizeEdges edges) {
     d.window = w;
     d.start_x = x;
     d.start_y = y;
-    d.start_rect = frame_rect(*g);
+    d.start_rect = g->frame_rect();
     return change_active_pointer_grab(d);
 }
 
@@ -294,7 +292,7 @@ Result<bool> Wm::tab_drag_snapshot(Window w, int16_t x, int16_t y, const TabRect
     d.window = g.windows[*i];
     d.start_x = x;
     d.start_y = y;
-    d.start_rect = frame_rect(g);
+    d.start_rect = g.frame_rect();
     if (auto r = select_tab(*gid, *i); !r) return fail(r.error());
     if (auto r = change_active_pointer_grab(d); !r) return fail(r.error());
     return true;
@@ -311,7 +309,7 @@ Result<void> Wm::start_moveresize(Window w, int16_t x, int16_t y, uint32_t direc
     // while a menu holds the pointer: nothing would end it.
     const Group* g = group_of_window(w);
     if (start.kind == K::None || !g || menu || destroy_known(w)) return {};
-    const Rect start_rect = frame_rect(*g);
+    const Rect start_rect = g->frame_rect();
     auto grabbed = conn->grab_pointer(false, root, DRAG_EVENT_MASK, x::GrabMode::Async, x::GrabMode::Async, x::NONE,
                                       x::NONE, x::CURRENT_TIME);
     if (!grabbed && !grabbed.error().is_x_error()) return fail(Error(grabbed.error()));

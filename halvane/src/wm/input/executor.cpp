@@ -11,12 +11,10 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm::input";
 using K = Action::Kind;
 
-Rect frame_rect(const Group& g) { return Rect{g.x, g.y, g.width, g.height}; }
-
 // Whether a group counts as shown on its monitor for the focus-monitor search.
 bool shown_on(const Wm& wm, const Group& g, const Rect& monitor) {
     if (g.iconified || !wm.desktop_is_shown(g.desktop)) return false;
-    auto [cx, cy] = rect_centre(frame_rect(g));
+    auto [cx, cy] = rect_centre(g.frame_rect());
     return monitor.contains(cx, cy);
 }
 
@@ -54,7 +52,7 @@ Result<void> open_menu_from_key(Wm& wm, Action::Kind kind) {
 // The focused group's centre, else the centre of the monitor under the pointer.
 Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
     const Group* g = wm.focused ? wm.group_of_window(*wm.focused) : nullptr;
-    auto from = g ? rect_centre(frame_rect(*g)) : rect_centre(wm.monitor_at_pointer());
+    auto from = g ? rect_centre(g->frame_rect()) : rect_centre(wm.monitor_at_pointer());
     auto monitor = wm.resolve_monitor_target(target, from.first, from.second);
     if (!monitor) {
         log::debug("halvane::wm::workspace", "focus-monitor: no such monitor {}", target);

@@ -13,9 +13,6 @@ namespace halvane::wm {
 namespace {
 using MK = config::MouseAction::Kind;
 
-
-Rect frame_rect(const Group& g) { return Rect{g.x, g.y, g.width, g.height}; }
-
 // A click on the root: the monitor set under it becomes the active one, then
 // its root binding runs.
 Result<void> root_click(Wm& wm, const x::InputEvent& ev) {
@@ -138,7 +135,7 @@ Result<void> Wm::execute_mouse_action(const config::MouseAction& action, std::op
         d.window = *w;
         d.start_x = x;
         d.start_y = y;
-        d.start_rect = frame_rect(*g);
+        d.start_rect = g->frame_rect();
         return change_active_pointer_grab(d);
     };
     auto on_window = [&](auto&& op) -> Result<void> { return w ? op(*w) : Result<void>{}; };

@@ -34,7 +34,7 @@ Result<void> Wm::move_to_monitor(Window w, const MonitorTarget& target) {
     auto id = group_id_of(w);
     if (!id || !groups.contains(*id)) return {};
     const Group& g = groups.at(*id);
-    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    auto [cx, cy] = rect_centre(g.frame_rect());
     Rect from = monitor_at(monitor_areas(*this), cx, cy);
     auto to = resolve_monitor_target(target, cx, cy);
     if (!to) {
@@ -59,7 +59,9 @@ Result<void> Wm::move_to_monitor(Window w, const MonitorTarget& target) {
 }
 
 Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect& to, bool onto_work_area) {
-    if (from == to) return {};
+    // The monitor it comes to may stand where the one that went stood: the
+    // frame still needs a place on its work area.
+    if (from == to && !onto_work_area) return {};
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     Group& g = it->second;
@@ -79,7 +81,7 @@ Result<void> Wm::move_group_to_monitor(GroupId id, const Rect& from, const Rect&
     if (g.fullscreen) std::tie(g.fullscreen->saved.x, g.fullscreen->saved.y) = carry(g.fullscreen->saved);
     if (g.maximized && !g.fullscreen) {
         // The maximized size is the new monitor's.
-        return move_resize_group(id, maximized_rect(id, Rect{g.x, g.y, g.width, g.height}, g.maximized_axes));
+        return move_resize_group(id, maximized_rect(id, g.frame_rect(), g.maximized_axes));
     }
     return place_frame(id);
 }
@@ -90,7 +92,7 @@ Result<void> Wm::hold_carried_on_work_area() {
         Group* g = git == groups.end() ? nullptr : &git->second;
         // Moved or sized since, by its user or its client, or fitted to the
         // work area anyway: the place is no longer the one the change gave.
-        if (!g || g->maximized || g->fullscreen || Rect{g->x, g->y, g->width, g->height} != it->second) {
+        if (!g || g->maximized || g->fullscreen || g->frame_rect() != it->second) {
             it = carried_places.erase(it);
             continue;
         }
@@ -98,7 +100,7 @@ Result<void> Wm::hold_carried_on_work_area() {
         const auto pos = onto_work_area({g->x, g->y}, Size{whole.w, whole.h}, fitting_rect(whole));
         if (pos != std::pair{g->x, g->y}) {
             std::tie(g->x, g->y) = pos;
-            it->second = Rect{g->x, g->y, g->width, g->height};
+            it->second = g->frame_rect();
             if (auto r = place_frame(it->first); !r) return r;
         }
         ++it;
@@ -110,7 +112,7 @@ Result<void> Wm::adopt_set_desktop(GroupId id) {
     auto it = groups.find(id);
     if (it == groups.end() || it->second.desktop == STICKY) return {};
     const Group& g = it->second;
-    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    auto [cx, cy] = rect_centre(g.frame_rect());
     size_t lies_on = monitor_set_at(cx, cy);
     auto w = g.active_window();
     if (!w || lies_on == set_of_desktop(g.desktop)) return {};
@@ -123,7 +125,7 @@ Result<void> Wm::warp_pointer_to_group(GroupId id) {
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     const Group& g = it->second;
-    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    auto [cx, cy] = rect_centre(g.frame_rect());
     return conn->warp_pointer(x::NONE, root, 0, 0, 0, 0, cx, cy);
 }
 
@@ -194,18 +196,23 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
         // A monitor mirroring another shares its rectangle: the window goes
         // with the monitor its desktop set is shown on.
         std::string_view home = g.desktop == STICKY ? "" : output_of_set(set_of_desktop(g.desktop), blocks, before);
-        if (auto m = carried_monitor_of(Rect{g.x, g.y, g.width, g.height}, before, now, home))
+        if (auto m = carried_monitor_of(g.frame_rect(), before, now, home))
             carried.emplace_back(id, *m);
     }
     // Off an output that went, where they land the manager chose: their
     // title bars go on the work area there, under no panel, as a new
     // window's do. A monitor that moved or came back keeps its windows'
-    // offsets on it.
-    carried_places.clear();
+    // offsets on it. What an earlier change placed stays held through this
+    // one: a panel may lay itself out only once a layout's last step is done.
     auto carry = [&](GroupId id, const Rect& from, const Rect& to, bool gone) -> Result<void> {
+        auto held = carried_places.find(id);
+        const bool still_held = held != carried_places.end() && groups.at(id).frame_rect() == held->second;
         if (auto r = move_group_to_monitor(id, from, to, gone); !r) return r;
-        if (const auto g = groups.find(id); gone && from != to && g != groups.end())
-            carried_places[id] = Rect{g->second.x, g->second.y, g->second.width, g->second.height};
+        const auto g = groups.find(id);
+        if (g != groups.end() && (gone || still_held))
+            carried_places[id] = g->second.frame_rect();
+        else if (held != carried_places.end())
+            carried_places.erase(held);
         return {};
     };
     for (const auto& [id, m] : carried)
