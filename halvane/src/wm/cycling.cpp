@@ -10,7 +10,7 @@ namespace halvane::wm {
 
 namespace {
 
-Rect monitor_of(const Wm& wm, const Group& g) { return wm.monitor_rect_of(Rect{g.x, g.y, g.width, g.height}); }
+Rect monitor_of(const Wm& wm, const Group& g) { return wm.monitor_rect_of(g.frame_rect()); }
 
 Result<void> focus_group(Wm& wm, GroupId id) {
     auto it = wm.groups.find(id);

@@ -52,7 +52,7 @@ size_t Wm::set_of_group(GroupId id) const {
     if (it == groups.end()) return 0;
     const Group& g = it->second;
     if (g.desktop != STICKY) return set_of_desktop(g.desktop);
-    auto [cx, cy] = rect_centre(Rect{g.x, g.y, g.width, g.height});
+    auto [cx, cy] = rect_centre(g.frame_rect());
     return monitor_set_at(cx, cy);
 }
 

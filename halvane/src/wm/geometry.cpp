@@ -91,7 +91,7 @@ Rect Wm::maximized_rect(GroupId id, const Rect& geometry, MaxAxes axes) const {
 }
 
 Rect Wm::fullscreen_rect(const Group& g, config::FullscreenMode mode) const {
-    Rect monitor = monitor_rect_of(Rect{g.x, g.y, g.width, g.height});
+    Rect monitor = monitor_rect_of(g.frame_rect());
     if (mode == config::FullscreenMode::Cover) return monitor;
     // Cover shows a movie exactly as large as the monitor; fill is a window
     // like any other, held to its hints.

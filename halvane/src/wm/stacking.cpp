@@ -248,7 +248,7 @@ FullscreenLayer Wm::fullscreen_layer_now() const {
         line = family_line(*focused);
         if (!line.empty()) {
             const Group& g = groups.at(line.front());
-            focus_monitor = monitor_rect_of(Rect{g.x, g.y, g.width, g.height});
+            focus_monitor = monitor_rect_of(g.frame_rect());
         }
     }
     for (GroupId id : covering) {
@@ -257,7 +257,7 @@ FullscreenLayer Wm::fullscreen_layer_now() const {
         const Group& g = it->second;
         if (!g.fullscreen || g.fullscreen->mode != config::FullscreenMode::Cover) continue;
         const bool holds_focus = std::find(line.begin(), line.end(), id) != line.end();
-        if (!in_fullscreen_layer(holds_focus, monitor_rect_of(Rect{g.x, g.y, g.width, g.height}), focus_monitor))
+        if (!in_fullscreen_layer(holds_focus, monitor_rect_of(g.frame_rect()), focus_monitor))
             continue;
         out.frames.push_back(g.frame);
         if (!holds_focus && focus_monitor) out.elsewhere.push_back(g.frame);

@@ -264,7 +264,7 @@ Result<void> Wm::refit_fullscreen(GroupId id) {
     const Group* g = &it->second;
     // A covering frame carried onto a monitor of another size covers that one.
     const Rect filled = fullscreen_rect(*g, g->fullscreen->mode);
-    if (filled == Rect{g->x, g->y, g->width, g->height}) return {};
+    if (filled == g->frame_rect()) return {};
     if (auto r = end_drag_of(id); !r) return r;
     return move_resize_group(id, filled);
 }

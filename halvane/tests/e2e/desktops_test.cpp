@@ -278,7 +278,7 @@ protected:
         auto g = geometry_of(conn(), frame);
         return g ? Place{g->x, g->y, g->width, g->height} : Place{};
     }
-    // A window the last monitor change carried under where the panel comes
+    // A window a monitor change carried under where the panel comes
     // (`panel`, a dock window of the test's own along the top of the
     // 1920-pixel-wide DUMMY0 at 0,0, reserving 36 rows) is moved to y 0 by
     // its program; then the panel lays itself out again, 40 rows high. The

@@ -16,6 +16,28 @@ class DesktopsTest : public FakeWmTest {
 protected:
     x::Window second() { return managed({0, 24, 600, 50, 400, 300, 0}); }
     bool mapped(x::Window w) { return fake->windows.at(w).mapped; }
+    // A 1920x1080 monitor RandR lists.
+    x::RandrMonitor monitor(std::string_view name, int16_t x, bool primary, int16_t y = 0) {
+        x::RandrMonitor m;
+        m.name = fake->atom(name);
+        m.primary = primary;
+        m.x = x;
+        m.y = y;
+        m.width = 1920;
+        m.height = 1080;
+        return m;
+    }
+    // A panel laid out along a top edge, reserving `top` rows over [left, right].
+    void panel_reserves_top(int16_t x, int16_t y, uint32_t top, uint32_t left, uint32_t right) {
+        x::Window panel = fake->add_window({0, 24, x, y, 1920, 36, 0});
+        fake->windows.at(panel).mapped = true;
+        fake->set_property32(panel, fake->atom("_NET_WM_STRUT_PARTIAL"), x::atom::CARDINAL,
+                             {0, 0, top, 0, 0, 0, 0, 0, left, right, 0, 0});
+        ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT_PARTIAL"), 0, 0}));
+        ASSERT_TRUE(wm->end_batch());
+    }
+    using Place = std::pair<int, int>;
+    Place at(x::Window w) { return {group_of(w).x, group_of(w).y}; }
 };
 
 TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
@@ -178,15 +200,6 @@ protected:
         ASSERT_TRUE(wm->refresh_monitors());
         ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
-    }
-    x::RandrMonitor monitor(std::string_view name, int16_t x, bool primary) {
-        x::RandrMonitor m;
-        m.name = fake->atom(name);
-        m.primary = primary;
-        m.x = x;
-        m.width = 1920;
-        m.height = 1080;
-        return m;
     }
     void plug(bool hdmi) {
         fake->monitors = {monitor("eDP-1", 0, true)};
@@ -400,46 +413,44 @@ TEST_F(MonitorSetsTest, DraggingPastTheOuterEdgeCarriesTheWindowToTheNextDesktop
 // also where the monitor it comes to stands in the old one's place, and
 // through later changes; a window moved since is no longer held.
 TEST_F(DesktopsTest, WhatAMonitorChangeCarriedStaysClearOfAPanelThatComesLater) {
-    auto at = [&](x::Window w) { return std::pair<int, int>(group_of(w).x, group_of(w).y); };
-    using Place = std::pair<int, int>;
-    auto monitor = [&](std::string_view name, int16_t x, int16_t y, bool primary) {
-        x::RandrMonitor m;
-        m.name = fake->atom(name);
-        m.primary = primary;
-        m.x = x;
-        m.y = y;
-        m.width = 1920;
-        m.height = 1080;
-        return m;
-    };
     wm->extensions.randr = true;
-    fake->monitors = {monitor("eDP-1", 1920, 0, true), monitor("HDMI-1", 0, 0, false)};
+    fake->monitors = {monitor("eDP-1", 1920, true), monitor("HDMI-1", 0, false)};
     ASSERT_TRUE(wm->refresh_monitors());
     x::Window held = managed({0, 24, 300, 10, 400, 300, 0});
     x::Window moved = managed({0, 24, 900, 10, 400, 300, 0});
 
     // HDMI-1 goes and eDP-1 takes its place: nothing covers either window yet.
-    fake->monitors = {monitor("eDP-1", 0, 0, true)};
+    fake->monitors = {monitor("eDP-1", 0, true)};
     ASSERT_TRUE(wm->refresh_monitors());
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(at(held), Place(300, 10));
     ASSERT_TRUE(wm->move_group_by(moved, 100, 0));
     // eDP-1 then moves down, as a second step of the layout: both go with it.
-    fake->monitors = {monitor("eDP-1", 0, 100, true)};
+    fake->monitors = {monitor("eDP-1", 0, true, 100)};
     ASSERT_TRUE(wm->refresh_monitors());
     ASSERT_TRUE(wm->end_batch());
-    ASSERT_EQ(group_of(held).y, 110);
+    ASSERT_EQ(at(held), Place(300, 110));
     ASSERT_EQ(at(moved), Place(1000, 110));
 
     // Only now does a panel lay itself out along eDP-1's top.
-    x::Window panel = fake->add_window({0, 24, 0, 100, 1920, 36, 0});
-    fake->windows.at(panel).mapped = true;
-    fake->set_property32(panel, fake->atom("_NET_WM_STRUT_PARTIAL"), x::atom::CARDINAL,
-                         {0, 0, 136, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
-    ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{panel, fake->atom("_NET_WM_STRUT_PARTIAL"), 0, 0}));
-    ASSERT_TRUE(wm->end_batch());
+    panel_reserves_top(0, 100, 136, 0, 1919);
     EXPECT_EQ(at(held), Place(300, 136));
     EXPECT_EQ(at(moved), Place(1000, 110)) << "moved by its user since";
+}
+
+// HDMI-1, whose desktops are a set of their own, is made the primary: its set
+// folds though no output went, and its windows are neither moved nor held
+// when a panel comes onto it.
+TEST_F(MonitorSetsTest, ASetFoldingWhileItsOutputStaysMovesNothing) {
+    x::Window b = managed({0, 24, 2020, 10, 400, 300, 0});
+    ASSERT_EQ(group_of(b).desktop, 4u);
+    fake->monitors = {monitor("eDP-1", 0, false), monitor("HDMI-1", 1920, true)};
+    ASSERT_TRUE(wm->refresh_monitors());
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_TRUE(logged("[[workspaces.monitor]] HDMI-1: output gone; desktops 5-6 folded into the primary"));
+    EXPECT_EQ(at(b), Place(2020, 10));
+    panel_reserves_top(1920, 0, 36, 1920, 3839);
+    EXPECT_EQ(at(b), Place(2020, 10));
 }
 
 }  // namespace

@@ -353,6 +353,9 @@ TEST(MonitorRules, AFrameOnMirroredMonitorsGoesWithItsSetsOutput) {
     EXPECT_EQ(carried_monitor_of(Rect{1800, 300, 400, 300}, apart, mirrored, "eDP-1"),
               (Move{{Rect{1920, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}}))
         << "more on the other: no tie";
+    // The mirror the frame counted as its own goes; the one left shows it.
+    const std::vector<MonitorArea> unflagged{mon("HDMI-1", 0, 0), mon("eDP-1", 0, 0)};
+    EXPECT_EQ(carried_monitor_of(frame, unflagged, {unflagged.begin() + 1, unflagged.end()}), std::nullopt);
 }
 
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {
@@ -406,6 +409,7 @@ TEST(MonitorSetsPlan, FoldAndUnfold) {
     SetsPlan plan = plan_monitor_sets(st, l, alone, both);
     ASSERT_EQ(plan.changes.size(), 1u);
     EXPECT_FALSE(plan.changes[0].unfold);
+    EXPECT_TRUE(plan.changes[0].gone);
     EXPECT_EQ(plan.changes[0].from, (Rect{1920, 0, 1280, 1024}));
     EXPECT_EQ(plan.changes[0].to, (Rect{0, 0, 1920, 1080}));
     EXPECT_EQ(st.active_set, 0u);
@@ -429,11 +433,42 @@ TEST(MonitorSetsPlan, FoldAndUnfold) {
     EXPECT_EQ(st.set_desktops, (std::vector<uint64_t>{1, 4, 6}));
     EXPECT_EQ(st.active_set, 0u);
 
-    // The fold source is the primary monitor when the output was not listed.
+    // The fold source is the primary monitor when the output was not listed
+    // (a block renamed on reconfigure): the groups stand on it already.
     SetState odd{{0, 4, 6}, {true, true, false}, 0};
     plan = plan_monitor_sets(odd, l, alone, alone);
     ASSERT_EQ(plan.changes.size(), 1u);
     EXPECT_EQ(plan.changes[0].from, (Rect{0, 0, 1920, 1080}));
+    EXPECT_FALSE(plan.changes[0].gone);
+
+    // A fold lands its groups on the work area where their output went, also
+    // where the primary moves into its place; not where the output stays and
+    // is made the primary.
+    const struct {
+        const char* what;
+        std::vector<MonitorArea> before, now;
+        Rect from;
+        bool gone;
+    } folds[] = {
+        {"the primary moves into its place",
+         {mon("eDP-1", 1920, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)},
+         {mon("eDP-1", 0, 0, 1920, 1080, true)},
+         {0, 0, 1920, 1080},
+         true},
+        {"made the primary",
+         {mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0)},
+         {mon("eDP-1", 0, 0), mon("HDMI-1", 1920, 0, 1920, 1080, true)},
+         {1920, 0, 1920, 1080},
+         false},
+    };
+    for (const auto& f : folds) {
+        SetState folding{{0, 4, 6}, {true, true, false}, 0};
+        plan = plan_monitor_sets(folding, l, f.now, f.before);
+        ASSERT_EQ(plan.changes.size(), 1u) << f.what;
+        EXPECT_EQ(plan.changes[0].from, f.from) << f.what;
+        EXPECT_EQ(plan.changes[0].to, f.from) << f.what;
+        EXPECT_EQ(plan.changes[0].gone, f.gone) << f.what;
+    }
 
     // With no monitors at all the primary stands in as (0, 0, 1, 1).
     SetState gone{{0, 4, 6}, {true, true, false}, 1};

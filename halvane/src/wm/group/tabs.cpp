@@ -226,7 +226,7 @@ std::optional<Window> Wm::tab_at(Window member, int16_t x, int16_t y) const {
 std::optional<GroupId> Wm::group_at(int16_t x, int16_t y) {
     for (GroupId id : groups_in_stacking_order(false)) {
         const Group& g = groups.at(id);
-        if (Rect{g.x, g.y, g.width, g.height}.contains(x, y)) return id;
+        if (g.frame_rect().contains(x, y)) return id;
     }
     return std::nullopt;
 }

@@ -64,6 +64,15 @@ std::optional<size_t> monitor_index_of_rect(std::span<const MonitorArea> monitor
         if (monitors[i].rect.contains(cx, cy)) return i;
     return std::nullopt;
 }
+
+// Whether a monitor of `now` stood at `r` under its name before: what it
+// shows there it showed already.
+bool stood_at(const Rect& r, std::span<const MonitorArea> before, std::span<const MonitorArea> now) {
+    return std::ranges::any_of(now, [&](const MonitorArea& m) {
+        return m.rect == r &&
+               std::ranges::any_of(before, [&](const MonitorArea& b) { return b.name == m.name && b.rect == r; });
+    });
+}
 }  // namespace
 
 std::optional<size_t> monitor_index_of(std::span<const MonitorArea> monitors, const Rect& r) {
@@ -89,7 +98,9 @@ std::optional<MonitorCarry> carried_monitor_of(const Rect& frame, std::span<cons
             return MonitorCarry{was.rect, is.rect};
         }
     if (now.empty()) return std::nullopt;
-    return MonitorCarry{was.rect, monitor_fallback(now), true};
+    const Rect to = monitor_fallback(now);
+    if (to == was.rect && stood_at(to, before, now)) return std::nullopt;
+    return MonitorCarry{was.rect, to, true};
 }
 
 std::pair<uint32_t, uint32_t> desktop_geometry(std::span<const MonitorArea> monitors) {
@@ -235,6 +246,7 @@ SetsPlan plan_monitor_sets(SetState& state, const config::DesktopLayout& layout,
                     break;
                 }
             change.to = new_primary;
+            change.gone = !(change.from == change.to && stood_at(change.to, before, now));
             if (state.active_set == s) state.active_set = 0;
         }
         plan.changes.push_back(change);

@@ -87,9 +87,11 @@ struct MonitorCarry {
 // centre) goes with its name when `now` has it at another position, or too
 // small to hold the frame where it is; when `now` has no monitor of that
 // name, the frame comes onto the fallback monitor of `now`, so none is left
-// off the screen. None when the frame stays, or lay on no monitor. Of
-// monitors it overlaps alike (one mirroring another), the one named `home`
-// (the output its desktop set is shown on) was its own, else the earlier.
+// off the screen, though that monitor now stands where the one that went
+// stood. None when the frame stays, or lay on no monitor, or a monitor that
+// mirrored the one that went shows it where it is. Of monitors it overlaps
+// alike (one mirroring another), the one named `home` (the output its
+// desktop set is shown on) was its own, else the earlier.
 std::optional<MonitorCarry> carried_monitor_of(const Rect& frame, std::span<const MonitorArea> before,
                                                std::span<const MonitorArea> now, std::string_view home = {});
 
@@ -134,6 +136,11 @@ struct SetChange {
     bool unfold = false;
     uint64_t lo = 0, hi = 0;  // the block's desktops [lo, hi)
     Rect from, to;
+    // Folding off an output that went: the groups land on the work area
+    // there. A set folds also while its output stays (made the primary, or
+    // no longer named by its block): then `to` may be the very monitor the
+    // groups stand on, and they stay.
+    bool gone = false;
 };
 
 struct SetsPlan {

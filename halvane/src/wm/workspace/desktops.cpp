@@ -134,7 +134,7 @@ Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
     if (d != STICKY) {
         // A desktop of another set is shown on that set's monitor: the frame
         // goes there, keeping its offset.
-        auto [cx, cy] = rect_centre(Rect{git->second.x, git->second.y, git->second.width, git->second.height});
+        auto [cx, cy] = rect_centre(git->second.frame_rect());
         Rect from = monitor_at(monitor_areas(wm), cx, cy);
         if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(wm.set_of_desktop(d))); !r)
             return fail(r.error());
@@ -198,7 +198,7 @@ Result<void> Wm::toggle_sticky(Window w) {
     if (!g) return {};
     uint32_t d = STICKY;
     if (g->desktop == STICKY) {
-        auto [cx, cy] = rect_centre(Rect{g->x, g->y, g->width, g->height});
+        auto [cx, cy] = rect_centre(g->frame_rect());
         size_t s = monitor_set_at(cx, cy);
         d = s < set_desktops.size() ? uint32_t(set_desktops[s]) : 0;
     }

@@ -220,7 +220,7 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
     for (const SetChange& c : plan.changes) {
         for (GroupId id : groups_on_desktops(c.lo, c.hi))
             if (!placed_by_client(groups.at(id)))
-                if (auto r = carry(id, c.from, c.to, !c.unfold); !r) return r;
+                if (auto r = carry(id, c.from, c.to, c.gone); !r) return r;
         const std::string& output = blocks[c.set - 1].output;
         if (c.unfold)
             log::info(TARGET, "[[workspaces.monitor]] {}: output present; desktops {}-{} now independent", output,
