@@ -371,8 +371,9 @@ struct Wm {
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
-    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW. At the end of every
-    // batch, and before anything that needs the server's focus to be current.
+    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW, the client lists
+    // before the last two. At the end of every batch, and before anything
+    // that needs the server's focus to be current.
     Result<void> settle_focus();
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
