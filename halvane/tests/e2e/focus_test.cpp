@@ -27,6 +27,27 @@ protected:
         if (!g) return std::nullopt;
         return pixel_at(conn(), frame, 1, int16_t(g->height / 2));
     }
+    // tint2 with one row of tasks along the bottom edge, 200 pixels each, a
+    // click on a task minimizing or activating its window; `more` adds to
+    // its configuration. Returns once the panel is in place: mapped and its
+    // strut read.
+    void start_taskbar(std::string_view more = {}) {
+        const fs::path rc = x->root() / "tint2rc";
+        write_file(rc, "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
+                       "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
+                       "taskbar_mode = single_desktop\ntask_maximum_size = 200 30\ntask_icon = 0\n"
+                       "mouse_left = toggle_iconify\n" +
+                           std::string(more));
+        x->start({"tint2", "-c", rc.string()});
+        auto [panel, panel_frame] = framed("tint2");
+        ASSERT_NE(panel_frame, 0u);
+        ASSERT_TRUE(wait_until([&] {
+            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+            return wa.size() >= 4 && wa[3] == 994;
+        })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+        taskbar = panel;
+    }
+    xcb_window_t taskbar = 0;
 };
 
 TEST_F(FocusTest, ActivatingAWindowFocusesItAndColoursItsFrame) {
@@ -89,21 +110,7 @@ TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
     start_wm();
     auto [a, frame_a] = framed_xterm("task-a", {"-geometry", "40x10+100+100"});
     ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
-    // One row of tasks along the bottom edge, 200 pixels each.
-    const fs::path rc = x->root() / "tint2rc";
-    write_file(rc,
-               "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
-               "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
-               "taskbar_mode = single_desktop\ntask_maximum_size = 200 30\ntask_icon = 0\n"
-               "mouse_left = toggle_iconify\n");
-    x->start({"tint2", "-c", rc.string()});
-    auto [panel, panel_frame] = framed("tint2");
-    ASSERT_NE(panel_frame, 0u);
-    // Mapped and struts read: the panel is in place.
-    ASSERT_TRUE(wait_until([&] {
-        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-        return wa.size() >= 4 && wa[3] == 994;
-    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    ASSERT_NO_FATAL_FAILURE(start_taskbar());
     EXPECT_EQ(active_window(), a) << "the panel took the focus";
 
     ASSERT_EQ(x->run({"xdotool", "mousemove", "100", "1009", "click", "1"}).status, 0);
@@ -111,7 +118,7 @@ TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
         auto states = property_u32(conn(), a, "_NET_WM_STATE");
         return std::find(states.begin(), states.end(), intern_atom(conn(), "_NET_WM_STATE_HIDDEN")) != states.end();
     })) << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
-    EXPECT_NE(active_window(), panel);
+    EXPECT_NE(active_window(), taskbar);
 }
 
 TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
@@ -222,23 +229,12 @@ TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
 TEST_F(FocusTest, ANewWindowsTaskIsDrawnActiveInAPanel) {
     constexpr uint32_t TASK = 0x203040, ACTIVE_TASK = 0xC0FFEE;
     start_wm();
-    // One row of tasks along the bottom edge, 200 pixels each from the left.
-    const fs::path rc = x->root() / "tint2rc";
-    write_file(rc,
-               "rounded = 0\nborder_width = 0\nbackground_color = #203040 100\nborder_color = #000000 0\n"
-               "rounded = 0\nborder_width = 0\nbackground_color = #c0ffee 100\nborder_color = #000000 0\n"
-               "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
-               "panel_padding = 0 0 0\npanel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
-               "taskbar_mode = single_desktop\ntaskbar_padding = 0 0 0\ntask_maximum_size = 200 30\n"
-               "task_padding = 0 0 0\ntask_icon = 0\ntask_text = 0\n"
-               "task_background_id = 1\ntask_active_background_id = 2\nmouse_left = toggle_iconify\n");
-    x->start({"tint2", "-c", rc.string()});
-    auto [panel, panel_frame] = framed("tint2");
-    ASSERT_NE(panel_frame, 0u);
-    ASSERT_TRUE(wait_until([&] {
-        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-        return wa.size() >= 4 && wa[3] == 994;
-    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    // Tasks flush with the left edge, plain colours and nothing drawn on them.
+    ASSERT_NO_FATAL_FAILURE(start_taskbar(
+        "rounded = 0\nborder_width = 0\nbackground_color = #203040 100\nborder_color = #000000 0\n"
+        "rounded = 0\nborder_width = 0\nbackground_color = #c0ffee 100\nborder_color = #000000 0\n"
+        "panel_padding = 0 0 0\ntaskbar_padding = 0 0 0\ntask_padding = 0 0 0\ntask_text = 0\n"
+        "task_background_id = 1\ntask_active_background_id = 2\n"));
     // A pixel of task i, clear of its edges.
     auto task = [&](int i) { return pixel_at(conn(), root(), int16_t(i * 200 + 100), 1009); };
 
