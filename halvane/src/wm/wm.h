@@ -351,7 +351,8 @@ struct Wm {
     // model/clientlist.h). Publishers send what the model holds: const.
     bool listed_in_client_list(Window w, const Client& c) const;
     // Marks the lists for the end of the batch; publish_client_lists writes
-    // them: an append when the list only grew, else a rewrite.
+    // them (sooner when the focus is named): an append when the list only
+    // grew, else a rewrite.
     Result<void> write_client_list();
     Result<void> publish_client_lists();
     Result<void> write_net_wm_state(GroupId id) const;
