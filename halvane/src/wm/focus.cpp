@@ -171,8 +171,11 @@ Result<void> Wm::settle_focus() {
             if (auto r = recolour(*id, *g, config.border_color_focused); !r) return r;
         coloured_group = id;
     }
+    if (!focus_pending && !active_pending) return {};
+    // A panel looks the active window up among its tasks when it is named,
+    // and not again when the lists grow: the lists go out first.
+    if (auto r = publish_client_lists(); !r) return r;
     if (!focus_pending) {
-        if (!active_pending) return {};
         active_pending = false;
         return ewmh::set_active_window(*conn, atoms, root, g ? focused : std::nullopt);
     }

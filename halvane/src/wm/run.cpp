@@ -202,8 +202,10 @@ Result<void> Wm::end_batch() {
         if (!r && out) out = std::move(r);
     };
     keep(read_changed_titles());
-    keep(settle_focus());
+    // The layers before the focus, which publishes the lists with the
+    // stacking they leave: once per batch, not again after a restack.
     keep(settle_layers());
+    keep(settle_focus());
     keep(paint_marked_frames());
     keep(publish_client_lists());
     conn->end_read_ahead();

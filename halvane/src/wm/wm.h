@@ -352,7 +352,8 @@ struct Wm {
     // model/clientlist.h). Publishers send what the model holds: const.
     bool listed_in_client_list(Window w, const Client& c) const;
     // Marks the lists for the end of the batch; publish_client_lists writes
-    // them: an append when the list only grew, else a rewrite.
+    // them (sooner when the focus is named): an append when the list only
+    // grew, else a rewrite.
     Result<void> write_client_list();
     Result<void> publish_client_lists();
     Result<void> write_net_wm_state(GroupId id) const;
@@ -372,8 +373,9 @@ struct Wm {
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
-    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW. At the end of every
-    // batch, and before anything that needs the server's focus to be current.
+    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW, the client lists
+    // before the last two. At the end of every batch, and before anything
+    // that needs the server's focus to be current.
     Result<void> settle_focus();
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).

@@ -3,8 +3,11 @@
 // pointer entering a frame focuses it, under click it does not; panels,
 // desktop windows and notifications never take it.
 #include <algorithm>
+#include <map>
+#include <set>
 #include <thread>
 
+#include "support/record.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -24,6 +27,27 @@ protected:
         if (!g) return std::nullopt;
         return pixel_at(conn(), frame, 1, int16_t(g->height / 2));
     }
+    // tint2 with one row of tasks along the bottom edge, 200 pixels each, a
+    // click on a task minimizing or activating its window; `more` adds to
+    // its configuration. Returns once the panel is in place: mapped and its
+    // strut read.
+    void start_taskbar(std::string_view more = {}) {
+        const fs::path rc = x->root() / "tint2rc";
+        write_file(rc, "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
+                       "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
+                       "taskbar_mode = single_desktop\ntask_maximum_size = 200 30\ntask_icon = 0\n"
+                       "mouse_left = toggle_iconify\n" +
+                           std::string(more));
+        x->start({"tint2", "-c", rc.string()});
+        auto [panel, panel_frame] = framed("tint2");
+        ASSERT_NE(panel_frame, 0u);
+        ASSERT_TRUE(wait_until([&] {
+            auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
+            return wa.size() >= 4 && wa[3] == 994;
+        })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+        taskbar = panel;
+    }
+    xcb_window_t taskbar = 0;
 };
 
 TEST_F(FocusTest, ActivatingAWindowFocusesItAndColoursItsFrame) {
@@ -86,21 +110,7 @@ TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
     start_wm();
     auto [a, frame_a] = framed_xterm("task-a", {"-geometry", "40x10+100+100"});
     ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
-    // One row of tasks along the bottom edge, 200 pixels each.
-    const fs::path rc = x->root() / "tint2rc";
-    write_file(rc,
-               "panel_items = T\npanel_position = bottom left horizontal\npanel_size = 100% 30\n"
-               "panel_layer = top\nstrut_policy = follow_size\nautohide = 0\nwm_menu = 0\n"
-               "taskbar_mode = single_desktop\ntask_maximum_size = 200 30\ntask_icon = 0\n"
-               "mouse_left = toggle_iconify\n");
-    x->start({"tint2", "-c", rc.string()});
-    auto [panel, panel_frame] = framed("tint2");
-    ASSERT_NE(panel_frame, 0u);
-    // Mapped and struts read: the panel is in place.
-    ASSERT_TRUE(wait_until([&] {
-        auto wa = property_u32(conn(), root(), "_NET_WORKAREA");
-        return wa.size() >= 4 && wa[3] == 994;
-    })) << x->output({"xprop", "-root", "_NET_WORKAREA"});
+    ASSERT_NO_FATAL_FAILURE(start_taskbar());
     EXPECT_EQ(active_window(), a) << "the panel took the focus";
 
     ASSERT_EQ(x->run({"xdotool", "mousemove", "100", "1009", "click", "1"}).status, 0);
@@ -108,7 +118,7 @@ TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
         auto states = property_u32(conn(), a, "_NET_WM_STATE");
         return std::find(states.begin(), states.end(), intern_atom(conn(), "_NET_WM_STATE_HIDDEN")) != states.end();
     })) << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
-    EXPECT_NE(active_window(), panel);
+    EXPECT_NE(active_window(), taskbar);
 }
 
 TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
@@ -135,6 +145,120 @@ TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
         xcb_destroy_window(own.get(), w);
         xcb_flush(own.get());
     }
+}
+
+// What a panel reads of the root, as the server received it: a window named
+// in _NET_ACTIVE_WINDOW is held by both client lists as last written before
+// it. A panel looks the active window up among its tasks when it is named,
+// and not again when the lists grow. New windows, a tab joining a group, a
+// window withdrawn and mapped again, one shown again on a hidden desktop,
+// and the windows a restart adopts.
+TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
+    constexpr uint8_t CHANGE_PROPERTY = 18;
+    RequestRecorder rec(x->display(), CHANGE_PROPERTY);
+    auto started = rec.start();
+    ASSERT_TRUE(started) << started.error().message;
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm("auto-group = \"same-class\"\n[workspaces]\ncount = 3\nhidden = [2]\n");
+    std::vector<xcb_window_t> opened;
+    auto open = [&](std::string_view title, std::string_view cls, std::string_view geometry) {
+        auto [w, frame] = framed_xterm(title, {"-class", std::string(cls), "-geometry", std::string(geometry)});
+        EXPECT_NE(frame, 0u) << title;
+        EXPECT_TRUE(wait_until([&] { return active_window() == w; })) << title << "\n" << x->log_text();
+        opened.push_back(w);
+        return w;
+    };
+    auto run_ok = [&](std::vector<std::string> argv) {
+        auto r = x->run(argv);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    };
+
+    open("listed-one", "One", "40x10+0+0");
+    xcb_window_t again = open("listed-two", "Two", "40x10+400+0");
+    xcb_window_t tab_a = open("listed-tab-a", "Tabs", "40x10+0+300");
+    xcb_window_t tab_b = open("listed-tab-b", "Tabs", "40x10+0+300");
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), tab_b) == parent_of(conn(), tab_a); })) << x->log_text();
+
+    run_ok({"xdotool", "windowunmap", std::to_string(again)});
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), again) == root(); })) << x->log_text();
+    run_ok({"xdotool", "windowmap", std::to_string(again)});
+    ASSERT_TRUE(wait_until([&] { return active_window() == again; })) << x->log_text();
+
+    // Desktop 2 is hidden: its window is listed only while it is shown.
+    run_ok({"wmctrl", "-s", "1"});
+    xcb_window_t hidden = open("listed-hidden", "Hidden", "40x10+400+300");
+    run_ok({"wmctrl", "-s", "0"});
+    ASSERT_TRUE(wait_until([&] { return active_window() != hidden && active_window() != 0; })) << x->log_text();
+    run_ok({"wmctrl", "-s", "1"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == hidden; })) << x->log_text();
+    run_ok({"wmctrl", "-s", "0"});
+
+    run_ok({"xdotool", "key", "super+shift+r"});
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 5 pre-existing") == 1; }, startup_timeout))
+        << x->log_text();
+    open("listed-after-restart", "After", "40x10+800+0");
+
+    std::map<xcb_atom_t, std::vector<uint32_t>> lists;
+    const xcb_atom_t client_list = intern_atom(conn(), "_NET_CLIENT_LIST");
+    const xcb_atom_t stacking = intern_atom(conn(), "_NET_CLIENT_LIST_STACKING");
+    const xcb_atom_t active = intern_atom(conn(), "_NET_ACTIVE_WINDOW");
+    std::set<xcb_window_t> named;
+    for (const RawRequest& req : rec.stop()) {
+        auto p = as_change_property(req);
+        if (!p || p->window != root() || p->format != 32) continue;
+        if (p->property == client_list || p->property == stacking) {
+            auto& held = lists[p->property];
+            if (p->mode == XCB_PROP_MODE_REPLACE) held.clear();
+            held.insert(p->mode == XCB_PROP_MODE_PREPEND ? held.begin() : held.end(), p->values.begin(),
+                        p->values.end());
+        } else if (p->property == active && !p->values.empty() && p->values[0] != 0) {
+            const xcb_window_t w = p->values[0];
+            named.insert(w);
+            for (xcb_atom_t list : {client_list, stacking})
+                EXPECT_TRUE(std::ranges::find(lists[list], w) != lists[list].end())
+                    << "0x" << std::hex << w << " named active before "
+                    << (list == client_list ? "_NET_CLIENT_LIST" : "_NET_CLIENT_LIST_STACKING") << " held it";
+        }
+    }
+    for (xcb_window_t w : opened) EXPECT_TRUE(named.contains(w)) << "0x" << std::hex << w << " was never named";
+}
+
+// tint2 as a user starts it, with its tasks in colours of their own: each
+// new window's task is drawn active as the window opens, and one click on
+// it minimizes the window.
+TEST_F(FocusTest, ANewWindowsTaskIsDrawnActiveInAPanel) {
+    constexpr uint32_t TASK = 0x203040, ACTIVE_TASK = 0xC0FFEE;
+    start_wm();
+    // Tasks flush with the left edge, plain colours and nothing drawn on them.
+    ASSERT_NO_FATAL_FAILURE(start_taskbar(
+        "rounded = 0\nborder_width = 0\nbackground_color = #203040 100\nborder_color = #000000 0\n"
+        "rounded = 0\nborder_width = 0\nbackground_color = #c0ffee 100\nborder_color = #000000 0\n"
+        "panel_padding = 0 0 0\ntaskbar_padding = 0 0 0\ntask_padding = 0 0 0\ntask_text = 0\n"
+        "task_background_id = 1\ntask_active_background_id = 2\n"));
+    // A pixel of task i, clear of its edges.
+    auto task = [&](int i) { return pixel_at(conn(), root(), int16_t(i * 200 + 100), 1009); };
+
+    std::vector<xcb_window_t> terms;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string geometry = "40x10+" + std::to_string(100 + 300 * i) + "+100";
+        auto [w, frame] = framed_xterm("task-" + std::to_string(i), {"-geometry", geometry});
+        ASSERT_NE(frame, 0u);
+        terms.push_back(w);
+        EXPECT_TRUE(wait_until([&] {
+            for (int t = 0; t <= i; ++t)
+                if (task(t) != (t == i ? ACTIVE_TASK : TASK)) return false;
+            return true;
+        })) << "active is 0x" << std::hex << active_window() << ", tasks " << task(0).value_or(0) << " "
+            << task(1).value_or(0) << " " << task(2).value_or(0);
+    }
+
+    // The newest task is the active one to tint2 too: one click minimizes.
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "500", "1009", "click", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] {
+        auto states = property_u32(conn(), terms[2], "_NET_WM_STATE");
+        return std::ranges::find(states, intern_atom(conn(), "_NET_WM_STATE_HIDDEN")) != states.end();
+    })) << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PointerEntryTest,

@@ -3,6 +3,10 @@
 // and handing on the focus, and the layer restack after every raise.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <sstream>
+
 #include "support/fake_wm.h"
 #include "support/trace.h"
 
@@ -93,6 +97,128 @@ TEST_F(FocusTest, ABatchThatFocusesManyWindowsTellsTheServerOfTheLastOnly) {
     // Every title bar is painted once, after the colours.
     EXPECT_EQ(count_prefix(req, "PutImage"), 4u);
     EXPECT_TRUE(in_order(req, {"ClearArea " + hex(frame_of(last)), "PutImage " + hex(frame_of(last))}));
+}
+
+// Replays the root's client lists through the request log: a window that
+// _NET_ACTIVE_WINDOW names must be held by both lists as last written before
+// it (a panel looks the active window up among its tasks when it is named,
+// and not again when the lists grow). Only the names from request `from` on
+// are looked at.
+::testing::AssertionResult named_only_when_listed(const std::vector<std::string>& requests, size_t from) {
+    const std::string root = hex(x::FakeConn::ROOT);
+    std::map<std::string, std::vector<std::string>> lists;  // by property name
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const std::string& line = requests[i];
+        std::istringstream in(line);
+        std::string request, mode, window, property, type, format;
+        in >> request >> mode >> window >> property >> type >> format;
+        if (request != "ChangeProperty" || window != root) continue;
+        std::vector<std::string> values;
+        std::string v;
+        in >> std::ws;
+        std::getline(in, v);
+        std::string inner = v.size() >= 2 ? v.substr(1, v.size() - 2) : "";
+        for (size_t at = 0; at < inner.size();) {
+            size_t end = std::min(inner.find(", ", at), inner.size());
+            values.push_back(inner.substr(at, end - at));
+            at = end + 2;
+        }
+        if (property == "_NET_ACTIVE_WINDOW") {
+            if (i < from || values.empty() || values[0] == "0x0") continue;
+            for (const char* list : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+                const auto& held = lists[list];
+                if (std::find(held.begin(), held.end(), values[0]) == held.end())
+                    return ::testing::AssertionFailure() << values[0] << " named active before " << list << " held it";
+            }
+        } else if (property.starts_with("_NET_CLIENT_LIST")) {
+            auto& held = lists[property];
+            if (mode == "Replace") held.clear();
+            held.insert(mode == "Prepend" ? held.begin() : held.end(), values.begin(), values.end());
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every road by which a window comes to be named active: it is listed first.
+// Each step names the window it brings, so none passes by naming nothing.
+TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
+    const x::Atoms& a = wm->atoms;
+    auto ok = [](Result<void> r) { ASSERT_TRUE(r) << r.error().message; };
+    auto fresh = [&](int16_t x0) {
+        x::Window w = fake->add_window({0, 24, x0, 100, 300, 200, 0});
+        fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
+        return w;
+    };
+    x::Window w = 0;
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"adopted at start-up", [&] {
+             for (int16_t x0 : {100, 400}) {
+                 w = fake->add_window({0, 24, x0, 100, 300, 200, 0});
+                 fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
+             }
+             ok(wm->adopt_existing_windows());
+         }},
+        {"a new window", [&] {
+             w = fresh(700);
+             ok(wm->run_batch());
+         }},
+        {"new windows in one batch", [&] {
+             for (int16_t x0 : {200, 300, 500}) w = fresh(x0);
+             size_t before = fake->requests().size();
+             ok(wm->run_batch());
+             const std::vector<std::string> all = fake->requests();
+             const std::vector<std::string> sent(all.begin() + std::ptrdiff_t(before), all.end());
+             EXPECT_EQ(count_prefix(sent, "ChangeProperty Append 0x100 _NET_CLIENT_LIST "), 1u) << "once a batch";
+         }},
+        {"clicked in the batch that maps it", [&] {
+             w = fresh(800);
+             x::InputEvent press;
+             press.kind = x::InputEvent::Kind::ButtonPress;
+             press.detail = 1;
+             press.root = wm->root;
+             press.event = w;
+             press.root_x = 900;
+             press.root_y = 200;
+             fake->events.push_back(press);
+             ok(wm->run_batch());
+         }},
+        {"mapped again after it withdrew", [&] {
+             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             ok(wm->run_batch());
+             ASSERT_FALSE(wm->clients.contains(w));
+             fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
+             ok(wm->run_batch());
+         }},
+        {"joining a group as a tab", [&] {
+             wm->config.auto_group = config::AutoGroup::All;
+             w = fresh(600);
+             ok(wm->run_batch());
+             wm->config.auto_group = config::AutoGroup::Off;
+             ASSERT_GT(group_of(w).windows.size(), 1u);
+         }},
+        {"shown again on a hidden desktop", [&] {
+             wm->config.desktops.hidden = {1};
+             ok(wm->switch_desktop(1));
+             ok(wm->end_batch());
+             w = fresh(100);
+             ok(wm->run_batch());
+             ok(wm->switch_desktop(0));
+             ok(wm->end_batch());
+             ASSERT_NE(wm->focused, w);
+             ok(wm->switch_desktop(1));
+             ok(wm->end_batch());
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        size_t before = fake->requests().size();
+        step();
+        ASSERT_EQ(wm->focused, w);
+        const std::vector<std::string> all = fake->requests();
+        const std::vector<std::string> sent(all.begin() + std::ptrdiff_t(before), all.end());
+        EXPECT_GE(count_prefix(sent, "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) + "]"), 1u);
+        EXPECT_TRUE(named_only_when_listed(all, before));
+    }
 }
 
 TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {

@@ -1,5 +1,6 @@
 #include "support/record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -115,6 +116,24 @@ std::optional<PutImage> as_put_image(const RawRequest& r) {
     out.height = u16_at(&r[14 + o]);
     out.x = int16_t(u16_at(&r[16 + o]));
     out.y = int16_t(u16_at(&r[18 + o]));
+    return out;
+}
+
+std::optional<ChangeProperty> as_change_property(const RawRequest& r) {
+    constexpr uint8_t CHANGE_PROPERTY = 18;
+    if (r.size() < 24 || r[0] != CHANGE_PROPERTY) return std::nullopt;
+    const size_t o = u16_at(&r[2]) == 0 ? 4 : 0;
+    if (r.size() < 24 + o) return std::nullopt;
+    ChangeProperty out;
+    out.mode = r[1];
+    out.window = u32_at(&r[4 + o]);
+    out.property = u32_at(&r[8 + o]);
+    out.type = u32_at(&r[12 + o]);
+    out.format = r[16 + o];
+    if (out.format == 32) {
+        const size_t n = std::min<size_t>(u32_at(&r[20 + o]), (r.size() - 24 - o) / 4);
+        for (size_t i = 0; i < n; ++i) out.values.push_back(u32_at(&r[24 + o + 4 * i]));
+    }
     return out;
 }
 

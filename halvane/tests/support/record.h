@@ -53,4 +53,14 @@ struct PutImage {
 };
 std::optional<PutImage> as_put_image(const RawRequest& r);
 
+// A ChangeProperty request: where it writes, how, and its values when they
+// are 32-bit ones.
+struct ChangeProperty {
+    uint8_t mode = 0;  // XCB_PROP_MODE_REPLACE, _PREPEND or _APPEND
+    uint32_t window = 0, property = 0, type = 0;
+    uint8_t format = 0;
+    std::vector<uint32_t> values;  // format 32 only
+};
+std::optional<ChangeProperty> as_change_property(const RawRequest& r);
+
 }  // namespace halvane::e2e
