@@ -173,16 +173,26 @@ Result<void> Wm::settle_focus() {
     }
     if (!focus_pending && !active_pending) return {};
     // A panel looks the active window up among its tasks when it is named,
-    // and not again when the lists grow: the lists go out first.
-    if (auto r = publish_client_lists(); !r) return r;
+    // and not again when the lists change: a window is named only while the
+    // lists last published hold it. A new one goes into the lists first;
+    // one listed already is named first, so that a window the lists drop
+    // (the focused one withdrawn) is no longer named when they go out.
+    const std::optional<Window> active = g ? focused : std::nullopt;
+    const bool listed = !active || std::ranges::find(published_clients, *active) != published_clients.end();
+    if (!listed)
+        if (auto r = publish_client_lists(); !r) return r;
+    auto name_active = [&]() -> Result<void> {
+        if (auto r = ewmh::set_active_window(*conn, atoms, root, active); !r) return r;
+        return listed ? publish_client_lists() : Result<void>{};
+    };
     if (!focus_pending) {
         active_pending = false;
-        return ewmh::set_active_window(*conn, atoms, root, g ? focused : std::nullopt);
+        return name_active();
     }
     focus_pending = active_pending = false;
     if (!g) {
         if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
-        return ewmh::set_active_window(*conn, atoms, root, std::nullopt);
+        return name_active();
     }
     // A shaded group has no client to type into: its frame takes the keys.
     if (g->shaded) {
@@ -193,7 +203,7 @@ Result<void> Wm::settle_focus() {
         if (c->supports_take_focus)
             if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
     }
-    return ewmh::set_active_window(*conn, atoms, root, *focused);
+    return name_active();
 }
 
 std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {

@@ -102,7 +102,10 @@ Result<void> Wm::setup(bool replace) {
         return r;
     if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
     // Empty until a window is managed, but present: pagers and panels take
-    // an absent list for a manager without EWMH support.
+    // an absent list for a manager without EWMH support. The window a
+    // manager before us named active is in none of them until adopted, and
+    // named again then.
+    if (auto r = ewmh::set_active_window(c, atoms, root, std::nullopt); !r) return r;
     if (auto r = ewmh::set_client_lists(c, atoms, root, {}, {}); !r) return r;
     if (auto r = c.flush(); !r) return r;
 

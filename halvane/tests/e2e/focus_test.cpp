@@ -149,10 +149,11 @@ TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
 
 // What a panel reads of the root, as the server received it: a window named
 // in _NET_ACTIVE_WINDOW is held by both client lists as last written before
-// it. A panel looks the active window up among its tasks when it is named,
-// and not again when the lists grow. New windows, a tab joining a group, a
-// window withdrawn and mapped again, one shown again on a hidden desktop,
-// and the windows a restart adopts.
+// it, and lists written while it is named still hold it. A panel looks the
+// active window up among its tasks when it is named, and not again when the
+// lists change. New windows, a tab joining a group, a window withdrawn and
+// mapped again, one shown again on a hidden desktop and left there, and the
+// windows a restart adopts.
 TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
     constexpr uint8_t CHANGE_PROPERTY = 18;
     RequestRecorder rec(x->display(), CHANGE_PROPERTY);
@@ -203,6 +204,7 @@ TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
     const xcb_atom_t stacking = intern_atom(conn(), "_NET_CLIENT_LIST_STACKING");
     const xcb_atom_t active = intern_atom(conn(), "_NET_ACTIVE_WINDOW");
     std::set<xcb_window_t> named;
+    xcb_window_t now_active = 0;
     for (const RawRequest& req : rec.stop()) {
         auto p = as_change_property(req);
         if (!p || p->window != root() || p->format != 32) continue;
@@ -211,8 +213,12 @@ TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
             if (p->mode == XCB_PROP_MODE_REPLACE) held.clear();
             held.insert(p->mode == XCB_PROP_MODE_PREPEND ? held.begin() : held.end(), p->values.begin(),
                         p->values.end());
-        } else if (p->property == active && !p->values.empty() && p->values[0] != 0) {
-            const xcb_window_t w = p->values[0];
+            EXPECT_TRUE(now_active == 0 || std::ranges::find(held, now_active) != held.end())
+                << "a client list dropped 0x" << std::hex << now_active << " while it was named active";
+        } else if (p->property == active) {
+            now_active = p->values.empty() ? 0 : p->values[0];
+            if (now_active == 0) continue;
+            const xcb_window_t w = now_active;
             named.insert(w);
             for (xcb_atom_t list : {client_list, stacking})
                 EXPECT_TRUE(std::ranges::find(lists[list], w) != lists[list].end())

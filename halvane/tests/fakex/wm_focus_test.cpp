@@ -102,11 +102,12 @@ TEST_F(FocusTest, ABatchThatFocusesManyWindowsTellsTheServerOfTheLastOnly) {
 // Replays the root's client lists through the request log: a window that
 // _NET_ACTIVE_WINDOW names must be held by both lists as last written before
 // it (a panel looks the active window up among its tasks when it is named,
-// and not again when the lists grow). Only the names from request `from` on
-// are looked at.
+// and not again when the lists grow), and lists written while it is named
+// must still hold it. Only the requests from `from` on are looked at.
 ::testing::AssertionResult named_only_when_listed(const std::vector<std::string>& requests, size_t from) {
     const std::string root = hex(x::FakeConn::ROOT);
     std::map<std::string, std::vector<std::string>> lists;  // by property name
+    std::string active = "0x0";
     for (size_t i = 0; i < requests.size(); ++i) {
         const std::string& line = requests[i];
         std::istringstream in(line);
@@ -124,16 +125,19 @@ TEST_F(FocusTest, ABatchThatFocusesManyWindowsTellsTheServerOfTheLastOnly) {
             at = end + 2;
         }
         if (property == "_NET_ACTIVE_WINDOW") {
-            if (i < from || values.empty() || values[0] == "0x0") continue;
+            active = values.empty() ? "0x0" : values[0];
+            if (i < from || active == "0x0") continue;
             for (const char* list : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
                 const auto& held = lists[list];
-                if (std::find(held.begin(), held.end(), values[0]) == held.end())
-                    return ::testing::AssertionFailure() << values[0] << " named active before " << list << " held it";
+                if (std::find(held.begin(), held.end(), active) == held.end())
+                    return ::testing::AssertionFailure() << active << " named active before " << list << " held it";
             }
         } else if (property.starts_with("_NET_CLIENT_LIST")) {
             auto& held = lists[property];
             if (mode == "Replace") held.clear();
             held.insert(mode == "Prepend" ? held.begin() : held.end(), values.begin(), values.end());
+            if (i >= from && active != "0x0" && std::find(held.begin(), held.end(), active) == held.end())
+                return ::testing::AssertionFailure() << property << " dropped " << active << " while it was named active";
         }
     }
     return ::testing::AssertionSuccess();

@@ -93,8 +93,10 @@ TEST_F(WmManageTest, WithdrawnWindowIsHandedBackAtTheFramePosition) {
         "ChangeSaveSet Delete " + hex(w),
         "ReparentWindow " + hex(w) + " parent=0x100 100,50",
         "DestroyWindow " + hex(frame),
-        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",  // rewritten once, at the end of the batch
+        // No longer named active before the lists drop it; they are
+        // rewritten once, at the end of the batch.
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST ",
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_CLIENT_LIST "), 1u);
 }
