@@ -16,15 +16,17 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 }
 
-Result<void> Wm::adopt_existing_windows() {
+Result<void> Wm::adopt_existing_windows(std::optional<x::Cookie> had_active) {
+    // The window that had the focus under the manager before, read before
+    // anything rewrites it.
+    if (!had_active)
+        if (auto asked = conn->get_property_request(root, atoms.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false))
+            had_active = *asked;
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
     auto tree = conn->query_tree(root);
     if (!tree) return fail(Error(tree.error()));
-    // The window that had the focus under the manager before, read before
-    // managing the first window rewrites it.
-    conn->read_ahead_property(root, atoms.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1);
 
     // Every read of every window goes out before the first reply is taken:
     // adoption waits on the server once, not once per read.
@@ -39,8 +41,9 @@ Result<void> Wm::adopt_existing_windows() {
     std::vector<Window> had_focus;
     if (focus)
         if (auto w = conn->get_input_focus_reply(*focus)) had_focus.push_back(*w);
-    if (auto active = get_property_u32_list(root, atoms.NET_ACTIVE_WINDOW, 1); active && (*active)[0] != 0)
-        had_focus.push_back((*active)[0]);
+    if (had_active)
+        if (auto active = conn->get_property_reply(*had_active); active && active->format == x::format::CARD32)
+            if (auto v = active->values32(); !v.empty() && v[0] != 0) had_focus.push_back(v[0]);
 
     std::vector<std::pair<Window, icccm::DockHints>> docks;
     std::set<Window> dock_windows;

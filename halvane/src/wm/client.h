@@ -51,6 +51,8 @@ struct Client {
     // When its title was last read: a client retitling itself many times a
     // second is read and painted at most once a title interval.
     std::chrono::steady_clock::time_point title_read_at{};
+    // In the client lists as last written: only then is it named active.
+    bool published = false;
 };
 
 // WM_CLASS parts: the class sanitized and cut to 128 characters, the instance

@@ -2,6 +2,7 @@
 // the rules of model/clientlist.h.
 #include <algorithm>
 
+#include "ewmh.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -60,7 +61,10 @@ Result<void> Wm::publish_client_lists() {
     std::vector<Window> list;
     list.reserve(client_order.size());
     for (Window w : client_order)
-        if (auto c = clients.find(w); c != clients.end() && listed(c->second)) list.push_back(w);
+        if (auto c = clients.find(w); c != clients.end()) {
+            c->second.published = listed(c->second);
+            if (c->second.published) list.push_back(w);
+        }
     // Bottom to top: the frames as stacked, a group's tabs in their order.
     std::vector<Window> stack;
     stack.reserve(list.size());
@@ -69,6 +73,17 @@ Result<void> Wm::publish_client_lists() {
             if (auto g = groups.find(fg->second); g != groups.end())
                 for (Window m : g->second.windows)
                     if (auto c = clients.find(m); c != clients.end() && listed(c->second)) stack.push_back(m);
+    // The window named active is named no more before the lists leave it
+    // out (withdrawn, or on a hidden desktop no longer shown); the one the
+    // focus goes to is named once they hold it.
+    if (named_active) {
+        auto c = clients.find(*named_active);
+        if (c == clients.end() || !c->second.published) {
+            if (auto r = ewmh::set_active_window(*conn, atoms, root, std::nullopt); !r) return r;
+            named_active.reset();
+            active_pending = true;
+        }
+    }
     if (auto r = publish_list(*conn, root, atoms.NET_CLIENT_LIST, std::move(list), published_clients); !r) return r;
     return publish_list(*conn, root, atoms.NET_CLIENT_LIST_STACKING, std::move(stack), published_stacking);
 }

@@ -171,39 +171,37 @@ Result<void> Wm::settle_focus() {
             if (auto r = recolour(*id, *g, config.border_color_focused); !r) return r;
         coloured_group = id;
     }
-    if (!focus_pending && !active_pending) return {};
-    // A panel looks the active window up among its tasks when it is named,
-    // and not again when the lists change: a window is named only while the
-    // lists last published hold it. A new one goes into the lists first;
-    // one listed already is named first, so that a window the lists drop
-    // (the focused one withdrawn) is no longer named when they go out.
-    const std::optional<Window> active = g ? focused : std::nullopt;
-    const bool listed = !active || std::ranges::find(published_clients, *active) != published_clients.end();
-    if (!listed)
-        if (auto r = publish_client_lists(); !r) return r;
-    auto name_active = [&]() -> Result<void> {
-        if (auto r = ewmh::set_active_window(*conn, atoms, root, active); !r) return r;
-        return listed ? publish_client_lists() : Result<void>{};
-    };
-    if (!focus_pending) {
-        active_pending = false;
-        return name_active();
+    if (focus_pending) {
+        focus_pending = false;
+        active_pending = true;
+        if (!g) {
+            if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
+        } else if (g->shaded) {
+            // A shaded group has no client to type into: its frame takes the keys.
+            if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
+        } else {
+            if (c->accepts_input)
+                if (auto r = conn->set_input_focus(x::InputFocus::Parent, *focused, x::CURRENT_TIME); !r) return r;
+            if (c->supports_take_focus)
+                if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
+        }
     }
-    focus_pending = active_pending = false;
-    if (!g) {
-        if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
-        return name_active();
-    }
-    // A shaded group has no client to type into: its frame takes the keys.
-    if (g->shaded) {
-        if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
-    } else {
-        if (c->accepts_input)
-            if (auto r = conn->set_input_focus(x::InputFocus::Parent, *focused, x::CURRENT_TIME); !r) return r;
-        if (c->supports_take_focus)
-            if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
-    }
-    return name_active();
+    return name_active_window();
+}
+
+Result<void> Wm::name_active_window() {
+    if (!active_pending) return {};
+    std::optional<Window> active;
+    if (focused)
+        if (auto c = clients.find(*focused); c != clients.end() && groups.contains(c->second.group)) {
+            // Not in the lists yet: named once they go out, at the end of
+            // the batch; left unnamed while they leave it out.
+            if (!c->second.published) return {};
+            active = focused;
+        }
+    active_pending = false;
+    named_active = active;
+    return ewmh::set_active_window(*conn, atoms, root, active);
 }
 
 std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {

@@ -202,12 +202,12 @@ Result<void> Wm::end_batch() {
         if (!r && out) out = std::move(r);
     };
     keep(read_changed_titles());
-    // The layers before the focus, which publishes the lists with the
-    // stacking they leave: once per batch, not again after a restack.
-    keep(settle_layers());
     keep(settle_focus());
+    keep(settle_layers());
     keep(paint_marked_frames());
     keep(publish_client_lists());
+    // A window the lists have just taken in is named active after them.
+    keep(name_active_window());
     conn->end_read_ahead();
     return out;
 }

@@ -103,8 +103,11 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = ewmh::set_desktop_names(c, atoms, root, config.desktops.names); !r) return r;
     // Empty until a window is managed, but present: pagers and panels take
     // an absent list for a manager without EWMH support. The window a
-    // manager before us named active is in none of them until adopted, and
-    // named again then.
+    // manager before us named active is in none of them until adopted: it
+    // is named no more, and asked first, for adoption to give it the focus
+    // back.
+    auto had_active = c.get_property_request(root, atoms.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
+    if (!had_active) return fail(Error(had_active.error()));
     if (auto r = ewmh::set_active_window(c, atoms, root, std::nullopt); !r) return r;
     if (auto r = ewmh::set_client_lists(c, atoms, root, {}, {}); !r) return r;
     if (auto r = c.flush(); !r) return r;
@@ -150,7 +153,7 @@ Result<void> Wm::setup(bool replace) {
     }
     if (auto r = c.flush(); !r) return r;
 
-    if (auto r = adopt_existing_windows(); !r) return r;
+    if (auto r = adopt_existing_windows(*had_active); !r) return r;
     (void)apply_root_background(std::nullopt);
     if (auto r = rescan_struts(); !r) return r;
     run_startup_script();

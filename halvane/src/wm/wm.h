@@ -214,6 +214,8 @@ struct Wm {
     // Managed clients in mapping order, and the client list as last written.
     std::vector<Window> client_order;
     std::vector<Window> published_clients;
+    // What _NET_ACTIVE_WINDOW names, as last written.
+    std::optional<Window> named_active;
     // The frames bottom to top (with the slits and pager strips, which stand
     // among them), and the stacking list as last written.
     StackingOrder stacking;
@@ -287,7 +289,9 @@ struct Wm {
     Result<void> handle_error(const x::ErrorEvent& ev);
 
     // ---- Adopting windows at start-up (adoption.cpp; rules in model/adoption.h).
-    Result<void> adopt_existing_windows();
+    // `had_active`: the read of _NET_ACTIVE_WINDOW as the manager before left
+    // it, sent before set-up named none; asked here when not given.
+    Result<void> adopt_existing_windows(std::optional<x::Cookie> had_active = std::nullopt);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.
@@ -352,8 +356,7 @@ struct Wm {
     // model/clientlist.h). Publishers send what the model holds: const.
     bool listed_in_client_list(Window w, const Client& c) const;
     // Marks the lists for the end of the batch; publish_client_lists writes
-    // them (sooner when the focus is named): an append when the list only
-    // grew, else a rewrite.
+    // them: an append when the list only grew, else a rewrite.
     Result<void> write_client_list();
     Result<void> publish_client_lists();
     Result<void> write_net_wm_state(GroupId id) const;
@@ -373,10 +376,13 @@ struct Wm {
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
-    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW, the client lists
-    // before the last two. At the end of every batch, and before anything
-    // that needs the server's focus to be current.
+    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW. At the end of every
+    // batch, and before anything that needs the server's focus to be current.
     Result<void> settle_focus();
+    // Writes _NET_ACTIVE_WINDOW when it is due and the client lists as last
+    // written hold the focused window: panels look the named window up among
+    // their tasks when it is named, and not again when the lists change.
+    Result<void> name_active_window();
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);

@@ -152,15 +152,14 @@ TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
 // it, and lists written while it is named still hold it. A panel looks the
 // active window up among its tasks when it is named, and not again when the
 // lists change. New windows, a tab joining a group, a window withdrawn and
-// mapped again, one shown again on a hidden desktop and left there, and the
-// windows a restart adopts.
+// mapped again, one shown again on a hidden desktop and left for another
+// hidden one and for a shown one, and the windows a restart adopts.
 TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
-    constexpr uint8_t CHANGE_PROPERTY = 18;
-    RequestRecorder rec(x->display(), CHANGE_PROPERTY);
+    RequestRecorder rec(x->display(), XCB_CHANGE_PROPERTY);
     auto started = rec.start();
     ASSERT_TRUE(started) << started.error().message;
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
-    start_wm("auto-group = \"same-class\"\n[workspaces]\ncount = 3\nhidden = [2]\n");
+    start_wm("auto-group = \"same-class\"\n[workspaces]\ncount = 4\nhidden = [2, 3]\n");
     std::vector<xcb_window_t> opened;
     auto open = [&](std::string_view title, std::string_view cls, std::string_view geometry) {
         auto [w, frame] = framed_xterm(title, {"-class", std::string(cls), "-geometry", std::string(geometry)});
@@ -185,17 +184,23 @@ TEST_F(FocusTest, EveryWindowNamedActiveIsListedBeforeIt) {
     run_ok({"xdotool", "windowmap", std::to_string(again)});
     ASSERT_TRUE(wait_until([&] { return active_window() == again; })) << x->log_text();
 
-    // Desktop 2 is hidden: its window is listed only while it is shown.
+    // Desktops 2 and 3 are hidden: their windows are listed only while shown.
     run_ok({"wmctrl", "-s", "1"});
     xcb_window_t hidden = open("listed-hidden", "Hidden", "40x10+400+300");
     run_ok({"wmctrl", "-s", "0"});
     ASSERT_TRUE(wait_until([&] { return active_window() != hidden && active_window() != 0; })) << x->log_text();
     run_ok({"wmctrl", "-s", "1"});
     ASSERT_TRUE(wait_until([&] { return active_window() == hidden; })) << x->log_text();
+    run_ok({"wmctrl", "-s", "2"});
+    xcb_window_t hidden_too = open("listed-hidden-too", "HiddenToo", "40x10+400+300");
+    run_ok({"wmctrl", "-s", "1"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == hidden; })) << x->log_text();
+    run_ok({"wmctrl", "-s", "2"});
+    ASSERT_TRUE(wait_until([&] { return active_window() == hidden_too; })) << x->log_text();
     run_ok({"wmctrl", "-s", "0"});
 
     run_ok({"xdotool", "key", "super+shift+r"});
-    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 5 pre-existing") == 1; }, startup_timeout))
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted 6 pre-existing") == 1; }, startup_timeout))
         << x->log_text();
     open("listed-after-restart", "After", "40x10+800+0");
 

@@ -193,6 +193,13 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
              ok(wm->run_batch());
          }},
+        {"mapped as the focused window withdraws", [&] {
+             const x::Window withdrawn = w;
+             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             w = fresh(900);
+             ok(wm->run_batch());
+             ASSERT_FALSE(wm->clients.contains(withdrawn));
+         }},
         {"joining a group as a tab", [&] {
              wm->config.auto_group = config::AutoGroup::All;
              w = fresh(600);
@@ -210,6 +217,18 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              ok(wm->end_batch());
              ASSERT_NE(wm->focused, w);
              ok(wm->switch_desktop(1));
+             ok(wm->end_batch());
+         }},
+        {"on one hidden desktop after another", [&] {
+             wm->config.desktops.hidden = {1, 2};
+             ok(wm->switch_desktop(2));
+             ok(wm->end_batch());
+             w = fresh(300);
+             ok(wm->run_batch());
+             ok(wm->switch_desktop(1));
+             ok(wm->end_batch());
+             ASSERT_NE(wm->focused, w);
+             ok(wm->switch_desktop(2));
              ok(wm->end_batch());
          }},
     };

@@ -49,14 +49,14 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "ChangeProperty Replace " + c + " _NET_FRAME_EXTENTS CARDINAL 32",
         "ChangeProperty Replace " + c + " _NET_WM_ALLOWED_ACTIONS ATOM 32",
         "SendEvent " + c + " ConfigureNotify window=" + c + " 102,72 400x300 border=0",
-        // At the end of the batch: the new window appended to the lists,
-        // then focused and named active (a panel looks it up among its
-        // tasks then), then its title bar.
+        // At the end of the batch: the focus, the title bar, then the new
+        // window appended to the lists, and only then named active (a panel
+        // looks it up among its tasks then).
+        "SetInputFocus " + c,
+        "PutImage " + f,
         "ChangeProperty Append 0x100 _NET_CLIENT_LIST WINDOW 32 [" + c + "]",
         "ChangeProperty Append 0x100 _NET_CLIENT_LIST_STACKING WINDOW 32 [" + c + "]",
-        "SetInputFocus " + c,
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + c + "]",
-        "PutImage " + f,
     }));
     // The frame is shaped before it is first mapped.
     EXPECT_TRUE(in_order(fake->requests(), {"ShapeRectangles " + f, "MapWindow " + f}));

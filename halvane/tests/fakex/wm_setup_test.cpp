@@ -243,6 +243,31 @@ TEST_F(WmSetupTest, APanelStartedWithTheManagerHasItsStrutCounted) {
     EXPECT_EQ(wm->work_area_at(10, 10).h, 1040);
 }
 
+// A restart: the focus had gone back to the root when the manager before
+// ended, and its _NET_ACTIVE_WINDOW still names the window that had it. That
+// window is named no more before the empty lists go out, has the focus back
+// once adopted, and is named again only once the lists hold it.
+TEST_F(WmSetupTest, TheWindowTheManagerBeforeNamedActiveHasTheFocusBack) {
+    const x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+    const x::Window other = fake->add_window({0, 24, 500, 50, 400, 300, 0});  // over it
+    for (x::Window c : {w, other}) {
+        fake->windows.at(c).mapped = true;
+        fake->set_property32(c, wm->atoms.WM_STATE, wm->atoms.WM_STATE, {1, 0});
+    }
+    fake->set_property32(x::FakeConn::ROOT, wm->atoms.NET_ACTIVE_WINDOW, x::atom::WINDOW, {w});
+    fake->input_focus = x::FakeConn::ROOT;
+    script_timestamp(1);
+    ASSERT_TRUE(wm->setup(false));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, w);
+    EXPECT_TRUE(in_order(fake->requests(), {
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
+        "ChangeProperty Replace 0x100 _NET_CLIENT_LIST WINDOW 32 []",
+        "ChangeProperty Append 0x100 _NET_CLIENT_LIST WINDOW 32",
+        "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) + "]",
+    }));
+}
+
 class WmRunTest : public WmSetupTest {
 protected:
     void SetUp() override {

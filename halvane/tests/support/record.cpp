@@ -120,8 +120,7 @@ std::optional<PutImage> as_put_image(const RawRequest& r) {
 }
 
 std::optional<ChangeProperty> as_change_property(const RawRequest& r) {
-    constexpr uint8_t CHANGE_PROPERTY = 18;
-    if (r.size() < 24 || r[0] != CHANGE_PROPERTY) return std::nullopt;
+    if (r.size() < 24 || r[0] != XCB_CHANGE_PROPERTY) return std::nullopt;
     const size_t o = u16_at(&r[2]) == 0 ? 4 : 0;
     if (r.size() < 24 + o) return std::nullopt;
     ChangeProperty out;
