@@ -16,12 +16,7 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 }
 
-Result<void> Wm::adopt_existing_windows(std::optional<x::Cookie> had_active) {
-    // The window that had the focus under the manager before, read before
-    // anything rewrites it.
-    if (!had_active)
-        if (auto asked = conn->get_property_request(root, atoms.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false))
-            had_active = *asked;
+Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
@@ -41,9 +36,8 @@ Result<void> Wm::adopt_existing_windows(std::optional<x::Cookie> had_active) {
     std::vector<Window> had_focus;
     if (focus)
         if (auto w = conn->get_input_focus_reply(*focus)) had_focus.push_back(*w);
-    if (had_active)
-        if (auto active = conn->get_property_reply(*had_active); active && active->format == x::format::CARD32)
-            if (auto v = active->values32(); !v.empty() && v[0] != 0) had_focus.push_back(v[0]);
+    if (auto active = conn->get_property_reply(had_active); active && active->format == x::format::CARD32)
+        if (auto v = active->values32(); !v.empty() && v[0] != 0) had_focus.push_back(v[0]);
 
     std::vector<std::pair<Window, icccm::DockHints>> docks;
     std::set<Window> dock_windows;

@@ -51,7 +51,8 @@ struct Client {
     // When its title was last read: a client retitling itself many times a
     // second is read and painted at most once a title interval.
     std::chrono::steady_clock::time_point title_read_at{};
-    // In the client lists as last written: only then is it named active.
+    // In the client lists as last written (both hold the same windows):
+    // only then is it named active.
     bool published = false;
 };
 

@@ -73,19 +73,27 @@ Result<void> Wm::publish_client_lists() {
             if (auto g = groups.find(fg->second); g != groups.end())
                 for (Window m : g->second.windows)
                     if (auto c = clients.find(m); c != clients.end() && listed(c->second)) stack.push_back(m);
+    // A send that fails leaves them to be written again.
+    auto failed = [&](Result<void> r) {
+        client_list_stale = true;
+        return r;
+    };
     // The window named active is named no more before the lists leave it
     // out (withdrawn, or on a hidden desktop no longer shown); the one the
     // focus goes to is named once they hold it.
     if (named_active) {
         auto c = clients.find(*named_active);
         if (c == clients.end() || !c->second.published) {
-            if (auto r = ewmh::set_active_window(*conn, atoms, root, std::nullopt); !r) return r;
+            if (auto r = ewmh::set_active_window(*conn, atoms, root, std::nullopt); !r) return failed(r);
             named_active.reset();
             active_pending = true;
         }
     }
-    if (auto r = publish_list(*conn, root, atoms.NET_CLIENT_LIST, std::move(list), published_clients); !r) return r;
-    return publish_list(*conn, root, atoms.NET_CLIENT_LIST_STACKING, std::move(stack), published_stacking);
+    if (auto r = publish_list(*conn, root, atoms.NET_CLIENT_LIST, std::move(list), published_clients); !r)
+        return failed(r);
+    if (auto r = publish_list(*conn, root, atoms.NET_CLIENT_LIST_STACKING, std::move(stack), published_stacking); !r)
+        return failed(r);
+    return {};
 }
 
 Result<void> Wm::write_net_wm_state(GroupId id) const {

@@ -199,9 +199,10 @@ Result<void> Wm::name_active_window() {
             if (!c->second.published) return {};
             active = focused;
         }
+    if (auto r = ewmh::set_active_window(*conn, atoms, root, active); !r) return r;
     active_pending = false;
     named_active = active;
-    return ewmh::set_active_window(*conn, atoms, root, active);
+    return {};
 }
 
 std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {

@@ -205,9 +205,11 @@ Result<void> Wm::end_batch() {
     keep(settle_focus());
     keep(settle_layers());
     keep(paint_marked_frames());
-    keep(publish_client_lists());
     // A window the lists have just taken in is named active after them.
-    keep(name_active_window());
+    if (auto published = publish_client_lists(); published)
+        keep(name_active_window());
+    else
+        keep(std::move(published));
     conn->end_read_ahead();
     return out;
 }

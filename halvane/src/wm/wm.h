@@ -289,9 +289,9 @@ struct Wm {
     Result<void> handle_error(const x::ErrorEvent& ev);
 
     // ---- Adopting windows at start-up (adoption.cpp; rules in model/adoption.h).
-    // `had_active`: the read of _NET_ACTIVE_WINDOW as the manager before left
-    // it, sent before set-up named none; asked here when not given.
-    Result<void> adopt_existing_windows(std::optional<x::Cookie> had_active = std::nullopt);
+    // `had_active`: the read of the root's _NET_ACTIVE_WINDOW as the manager
+    // before left it, sent before set-up named none.
+    Result<void> adopt_existing_windows(x::Cookie had_active);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.
@@ -376,8 +376,10 @@ struct Wm {
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
-    // focus (with WM_TAKE_FOCUS) and _NET_ACTIVE_WINDOW. At the end of every
-    // batch, and before anything that needs the server's focus to be current.
+    // focus (with WM_TAKE_FOCUS), and _NET_ACTIVE_WINDOW when the lists hold
+    // the window already (else at the end of the batch, after them). At the
+    // end of every batch, and before anything that needs the server's focus
+    // to be current.
     Result<void> settle_focus();
     // Writes _NET_ACTIVE_WINDOW when it is due and the client lists as last
     // written hold the focused window: panels look the named window up among

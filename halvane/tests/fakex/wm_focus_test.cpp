@@ -154,17 +154,41 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
         return w;
     };
     x::Window w = 0;
+    // A panel sees the window it takes the focus to named once, with no
+    // moment of none named between.
+    auto named_once = [&](size_t from) -> ::testing::AssertionResult {
+        const std::vector<std::string> all = fake->requests();
+        const std::vector<std::string> sent(all.begin() + std::ptrdiff_t(from), all.end());
+        const std::string name = "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [";
+        if (size_t n = count_prefix(sent, name); n != 1)
+            return ::testing::AssertionFailure() << "named " << n << " times";
+        if (count_prefix(sent, name + "0x0]") != 0) return ::testing::AssertionFailure() << "none named";
+        return ::testing::AssertionSuccess();
+    };
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"adopted at start-up", [&] {
              for (int16_t x0 : {100, 400}) {
                  w = fake->add_window({0, 24, x0, 100, 300, 200, 0});
                  fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
              }
-             ok(wm->adopt_existing_windows());
+             auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1,
+                                                          false);
+             ASSERT_TRUE(had_active);
+             ok(wm->adopt_existing_windows(*had_active));
          }},
         {"a new window", [&] {
              w = fresh(700);
+             size_t before = fake->requests().size();
              ok(wm->run_batch());
+             EXPECT_TRUE(named_once(before));
+         }},
+        {"the focused window withdrawn, another takes over", [&] {
+             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             size_t before = fake->requests().size();
+             ok(wm->run_batch());
+             ASSERT_TRUE(wm->focused);
+             w = *wm->focused;
+             EXPECT_TRUE(named_once(before));
          }},
         {"new windows in one batch", [&] {
              for (int16_t x0 : {200, 300, 500}) w = fresh(x0);

@@ -266,6 +266,9 @@ TEST_F(WmSetupTest, TheWindowTheManagerBeforeNamedActiveHasTheFocusBack) {
         "ChangeProperty Append 0x100 _NET_CLIENT_LIST WINDOW 32",
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) + "]",
     }));
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w)),
+              1u)
+        << "named once, after the lists";
 }
 
 class WmRunTest : public WmSetupTest {
