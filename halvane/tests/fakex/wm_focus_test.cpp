@@ -165,6 +165,19 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
         if (count_prefix(sent, name + "0x0]") != 0) return ::testing::AssertionFailure() << "none named";
         return ::testing::AssertionSuccess();
     };
+    // A new window on hidden desktop `on`, left for desktop `away` and shown again.
+    auto shown_again = [&](std::vector<uint64_t> hidden, uint64_t on, uint64_t away) {
+        wm->config.desktops.hidden = std::move(hidden);
+        ok(wm->switch_desktop(on));
+        ok(wm->end_batch());
+        w = fresh(100);
+        ok(wm->run_batch());
+        ok(wm->switch_desktop(away));
+        ok(wm->end_batch());
+        ASSERT_NE(wm->focused, w);
+        ok(wm->switch_desktop(on));
+        ok(wm->end_batch());
+    };
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"adopted at start-up", [&] {
              for (int16_t x0 : {100, 400}) {
@@ -231,30 +244,8 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              wm->config.auto_group = config::AutoGroup::Off;
              ASSERT_GT(group_of(w).windows.size(), 1u);
          }},
-        {"shown again on a hidden desktop", [&] {
-             wm->config.desktops.hidden = {1};
-             ok(wm->switch_desktop(1));
-             ok(wm->end_batch());
-             w = fresh(100);
-             ok(wm->run_batch());
-             ok(wm->switch_desktop(0));
-             ok(wm->end_batch());
-             ASSERT_NE(wm->focused, w);
-             ok(wm->switch_desktop(1));
-             ok(wm->end_batch());
-         }},
-        {"on one hidden desktop after another", [&] {
-             wm->config.desktops.hidden = {1, 2};
-             ok(wm->switch_desktop(2));
-             ok(wm->end_batch());
-             w = fresh(300);
-             ok(wm->run_batch());
-             ok(wm->switch_desktop(1));
-             ok(wm->end_batch());
-             ASSERT_NE(wm->focused, w);
-             ok(wm->switch_desktop(2));
-             ok(wm->end_batch());
-         }},
+        {"shown again on a hidden desktop", [&] { shown_again({1}, 1, 0); }},
+        {"on one hidden desktop after another", [&] { shown_again({1, 2}, 2, 1); }},
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
