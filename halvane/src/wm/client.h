@@ -37,9 +37,8 @@ struct Client {
     // Its _NET_WM_WINDOW_TYPE names no kind kept out of automatic grouping;
     // kept up to date by its PropertyNotify, so grouping reads nothing.
     bool grouping_type = true;
-    // Not a panel, a desktop window or a notification: those never take the
-    // focus, so a click on a panel leaves the active window where it was.
-    bool takes_focus = true;
+    // Typed NOTIFICATION: it never takes the focus.
+    bool notification_type = false;
     // Typed DESKTOP: its frame stays below every other frame.
     bool desktop_type = false;
     // Typed DOCK: a panel, which stays on screen when the desktop is shown.

@@ -181,7 +181,7 @@ Result<void> type_changed(Wm& wm, Window w) {
     TypeRoles roles = type_roles(wm, w);
     if (auto it = wm.clients.find(w); it != wm.clients.end()) {
         it->second.grouping_type = normal;
-        it->second.takes_focus = roles.takes_focus;
+        it->second.notification_type = roles.notification;
         it->second.desktop_type = roles.desktop;
         it->second.dock_type = roles.dock;
     }

@@ -17,7 +17,7 @@ Result<void> focus_group(Wm& wm, GroupId id) {
     if (it == wm.groups.end()) return {};
     auto w = it->second.active_window();
     if (!w) return {};
-    if (auto r = wm.focus_window(*w); !r) return r;
+    if (auto r = wm.focus_window(*w, FocusCause::Cycling); !r) return r;
     return wm.raise_group(*w);
 }
 
@@ -48,8 +48,9 @@ void Wm::groups_on_monitor(std::vector<GroupId>& ids, const Rect& target) const 
 Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
     CyclePress press;
     press.candidates = groups_in_stacking_order(config.cycle_minimized);
-    // Panels and desktop windows take no focus: cycling passes them by.
-    std::erase_if(press.candidates, [&](GroupId id) { return !takes_focus(groups.at(id).active_window()); });
+    // Panels, desktop windows and windows that take no keys: cycling passes them by.
+    std::erase_if(press.candidates,
+                  [&](GroupId id) { return !may_take_focus(groups.at(id).active_window(), FocusCause::Cycling); });
     press.forward = forward;
     press.on_monitor = on_monitor;
     if (focused && clients.contains(*focused))

@@ -32,6 +32,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
                 return {};
             },
             [&](const x::CrossingEvent& e) -> Result<void> { return e.enter ? handle_enter_notify(e) : Result<void>{}; },
+            [&](const x::FocusInEvent& e) { return handle_focus_in(e); },
             [&](const x::ExposeEvent& e) { return handle_expose(e); },
             [&](const x::ConfigureNotifyEvent& e) { return handle_configure_notify(e); },
             [&](const x::ConfigureRequestEvent& e) { return handle_configure_request(e); },

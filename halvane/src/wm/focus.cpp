@@ -6,6 +6,8 @@
 
 #include "ewmh.h"
 #include "icccm.h"
+#include "log.h"
+#include "wm/model/focus.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -56,13 +58,29 @@ size_t Wm::set_of_group(GroupId id) const {
     return monitor_set_at(cx, cy);
 }
 
-bool Wm::takes_focus(std::optional<Window> w) const {
-    if (!w) return false;
-    auto it = clients.find(*w);
-    return it == clients.end() || it->second.takes_focus;
+FocusRole Wm::focus_role_of(Window w) const {
+    auto it = clients.find(w);
+    if (it == clients.end()) return FocusRole::Normal;
+    const Client& c = it->second;
+    return focus_role(FocusTraits{
+        .accepts_input = c.accepts_input,
+        .take_focus = c.supports_take_focus,
+        .desktop = c.desktop_type,
+        .dock = c.dock_type,
+        .notification = c.notification_type,
+        .transient = c.transient_for.has_value(),
+    });
 }
 
-Result<void> Wm::focus_window(Window w) {
+bool Wm::may_take_focus(std::optional<Window> w, FocusCause cause) const {
+    return w && may_focus(focus_role_of(*w), cause);
+}
+
+bool Wm::fallback_target(std::optional<Window> w, bool last_resort) const {
+    return may_take_focus(w, FocusCause::Fallback) && fallback_last_resort(focus_role_of(*w)) == last_resort;
+}
+
+Result<void> Wm::focus_window(Window w, FocusCause cause) {
     // 1. Under the lock only the locked group (and its dialogs) takes focus.
     if (lock && !lock_permits_client(w)) {
         auto it = groups.find(lock->group);
@@ -70,11 +88,12 @@ Result<void> Wm::focus_window(Window w) {
             if (auto shown = it->second.active_window(); shown && *shown != w) return focus_window(*shown);
         return {};
     }
-    // A panel, a desktop window or a notification is never focused: clicked,
-    // new or asked for, the focus stays where it was.
-    if (!takes_focus(w)) return {};
+    // A window that may not take the focus for this cause leaves it where it
+    // was: a panel, a notification, a window that takes no keys, a desktop
+    // window that only showed up. Asked for, it still comes back below.
+    const bool takes = may_take_focus(w, cause);
     // 2. Whatever receives the focus takes it from a dock application.
-    if (slit_focus.on)
+    if (takes && slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
     // 3. Its dialogs come back with it, so a modal one is found below. A
     // dialog never shows without the windows it belongs to: minimized with
@@ -83,16 +102,21 @@ Result<void> Wm::focus_window(Window w) {
     std::vector<GroupId> line = family_line(w);
     for (auto owner = line.rbegin(); owner != line.rend(); ++owner)
         if (auto r = deiconify_group(*owner); !r) return r;
+    if (!takes) return {};
     // A window with a modal dialog open hands the focus on to the dialog.
     if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // 4-9. What the server is told waits for the end of the batch.
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
-    GroupId id = cit->second.group;
+    focus_pending = true;
+    return note_focused(w, cit->second.group);
+}
+
+Result<void> Wm::note_focused(Window w, GroupId id) {
+    // 8.
     std::optional<Window> before = focused;
     if (before && *before != w) prev_focus = before;
     focused = w;
-    focus_pending = true;
     // 10.
     if (size_t s = set_of_group(id); s != active_set) {
         active_set = s;
@@ -182,8 +206,10 @@ Result<void> Wm::settle_focus() {
         } else {
             if (c->accepts_input)
                 if (auto r = conn->set_input_focus(x::InputFocus::Parent, *focused, x::CURRENT_TIME); !r) return r;
-            if (c->supports_take_focus)
+            if (c->supports_take_focus) {
                 if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
+                take_focus_sequence = conn->last_message_sequence();
+            }
         }
     }
     return name_active_window();
@@ -205,7 +231,8 @@ Result<void> Wm::name_active_window() {
     return {};
 }
 
-std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const {
+std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above,
+                                           bool last_resort) const {
     if (!tree) return std::nullopt;
     for (auto it = tree->children.rbegin(); it != tree->children.rend(); ++it) {
         auto f = frames.find(*it);
@@ -215,7 +242,24 @@ std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, s
         const Group& grp = g->second;
         if (grp.iconified || (grp.desktop != STICKY && !desktop_is_shown(grp.desktop))) continue;
         if (set_of_group(f->second) != s || (skip_keep_above && held_over(grp))) continue;
-        if (auto w = grp.active_window(); takes_focus(w)) return w;
+        if (auto w = grp.active_window(); fallback_target(w, last_resort)) return w;
+    }
+    return std::nullopt;
+}
+
+std::optional<Window> Wm::fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const {
+    // The top-most group not kept above, then any, then any the stacking
+    // missed; a desktop window only when no other window there takes it.
+    for (bool last_resort : {false, true}) {
+        std::optional<Window> pick = top_group_on_set(tree, s, true, last_resort);
+        if (!pick) pick = top_group_on_set(tree, s, false, last_resort);
+        if (!pick)
+            for (const auto& [id, g] : groups)
+                if (visible(*this, g) && set_of_group(id) == s && fallback_target(g.active_window(), last_resort)) {
+                    pick = g.active_window();
+                    break;
+                }
+        if (pick) return pick;
     }
     return std::nullopt;
 }
@@ -225,33 +269,28 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
         if (Group* g = group_of_window(*focused); g && visible(*this, *g)) return {};
     // Nothing to pick: the stacking need not be asked for.
     if (groups.empty()) return focus_none();
-    // On the active set first: the top-most group not kept above, then any.
+    // On the active set first.
     auto tree = stacking ? *stacking : conn->query_tree(root);
-    std::optional<Window> pick = top_group_on_set(tree, active_set, true);
-    if (!pick) pick = top_group_on_set(tree, active_set, false);
-    if (!pick)
-        for (const auto& [id, g] : groups)
-            if (visible(*this, g) && set_of_group(id) == active_set && takes_focus(g.active_window()) &&
-                (pick = g.active_window()))
-                break;
+    std::optional<Window> pick = fallback_on_set(tree, active_set);
     // Then on any set.
-    if (!pick) {
-        if (!stacking) tree = conn->query_tree(root);
+    if (!pick && !stacking) tree = conn->query_tree(root);
+    for (bool last_resort : {false, true}) {
         for (bool skip_above : {true, false}) {
             if (!tree || pick) break;
             for (auto it = tree->children.rbegin(); it != tree->children.rend() && !pick; ++it) {
                 auto f = frames.find(*it);
                 if (f == frames.end()) continue;
                 const Group& g = groups.at(f->second);
-                if (visible(*this, g) && !(skip_above && held_over(g)) && takes_focus(g.active_window()))
+                if (visible(*this, g) && !(skip_above && held_over(g)) && fallback_target(g.active_window(), last_resort))
                     pick = g.active_window();
             }
         }
+        if (!pick)
+            for (const auto& [id, g] : groups)
+                if (visible(*this, g) && fallback_target(g.active_window(), last_resort) && (pick = g.active_window()))
+                    break;
     }
-    if (!pick)
-        for (const auto& [id, g] : groups)
-            if (visible(*this, g) && takes_focus(g.active_window()) && (pick = g.active_window())) break;
-    if (pick) return focus_window(*pick);
+    if (pick) return focus_window(*pick, FocusCause::Fallback);
     return focus_none();
 }
 
@@ -286,7 +325,43 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
     if (config.focus == config::FocusModel::Click || ev.event == 0 || ev.event == root) return {};
     auto c = managed_client_of(ev.event);
     if (!c || c == focused) return {};
-    return focus_window(*c);
+    return focus_window(*c, FocusCause::Pointer);
+}
+
+uint32_t Wm::last_focus_request() const {
+    const uint32_t set = conn->last_focus_sequence();
+    return int32_t(take_focus_sequence - set) > 0 ? take_focus_sequence : set;
+}
+
+Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
+    auto c = clients.find(ev.window);
+    if (c == clients.end()) return {};
+    using namespace x::focus_detail;
+    FocusInFacts facts;
+    facts.real_change = ev.mode == x::focus_mode::NORMAL || ev.mode == x::focus_mode::WHILE_GRABBED;
+    facts.into_client = ev.detail == ANCESTOR || ev.detail == VIRTUAL || ev.detail == INFERIOR ||
+                        ev.detail == NONLINEAR || ev.detail == NONLINEAR_VIRTUAL;
+    // Sent before the server handled the manager's last focus request, which
+    // comes after it, or while a focus the manager chose waits for the end of
+    // the batch: the manager's word is the last.
+    facts.superseded =
+        focus_pending || (ev.sequence != 0 && int32_t(ev.sequence - last_focus_request()) < 0);
+    facts.already_focused = focused == ev.window;
+    facts.permitted = !lock || lock_permits_client(ev.window);
+    switch (judge_focus_in(facts)) {
+    case FocusInVerdict::Ignore: return {};
+    case FocusInVerdict::Reassert: return focus_window(ev.window, FocusCause::Foreign);
+    case FocusInVerdict::Follow: break;
+    }
+    auto g = groups.find(c->second.group);
+    if (g == groups.end()) return {};
+    log::debug("halvane::wm", "focus moved to 0x{:x} by another client", ev.window);
+    if (slit_focus.on)
+        if (auto r = end_slit_focus(false); !r) return r;
+    // The server has the focus there already: it is only named and drawn,
+    // and not raised.
+    active_pending = true;
+    return note_focused(ev.window, g->first);
 }
 
 }  // namespace halvane::wm

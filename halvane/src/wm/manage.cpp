@@ -44,8 +44,7 @@ TypeRoles type_roles(Wm& wm, Window w) {
     const x::Atoms& a = wm.atoms;
     auto types = wm.get_property_u32_list(w, a.NET_WM_WINDOW_TYPE, 8);
     return TypeRoles{
-        .takes_focus = !lists(types, {a.NET_WM_WINDOW_TYPE_DOCK, a.NET_WM_WINDOW_TYPE_DESKTOP,
-                                      a.NET_WM_WINDOW_TYPE_NOTIFICATION}),
+        .notification = lists(types, {a.NET_WM_WINDOW_TYPE_NOTIFICATION}),
         .desktop = lists(types, {a.NET_WM_WINDOW_TYPE_DESKTOP}),
         .dock = lists(types, {a.NET_WM_WINDOW_TYPE_DOCK}),
     };
@@ -264,7 +263,8 @@ Result<void> Wm::manage_window(Window w, bool restored) {
             !r)
             return r;
     x::WindowAttributes attrs;
-    attrs.event_mask = x::mask::PROPERTY_CHANGE;
+    // Its focus changes too: a focus its program moves itself is followed.
+    attrs.event_mask = x::mask::PROPERTY_CHANGE | x::mask::FOCUS_CHANGE;
     if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
     // The client first, inside a frame not yet shown: the server then works
@@ -288,7 +288,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     c.supports_ping = protocols.ping;
     c.accepts_input = accepts_input;
     c.grouping_type = grouping_type(*this, w);
-    c.takes_focus = roles.takes_focus;
+    c.notification_type = roles.notification;
     c.desktop_type = roles.desktop;
     c.dock_type = roles.dock;
     auto own_states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
@@ -322,7 +322,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     }
 
     if (lock_permits_client(w)) {
-        if (auto r = focus_window(w); !r) return r;
+        if (auto r = focus_window(w, FocusCause::Map); !r) return r;
     } else {
         log::debug(TARGET, "window lock: holding new window 0x{:x} hidden", w);
         if (auto r = conn->unmap_window(*frame); !r) return r;

@@ -131,7 +131,8 @@ Result<void> Wm::end_show_desktop_by(GroupId id) {
     if (it == groups.end() || it->second.iconified || !group_is_shown(it->second) || !lock_permits_group(id))
         return {};
     auto w = it->second.active_window();
-    if (!w || !takes_focus(*w)) return {};
+    auto c = w ? clients.find(*w) : clients.end();
+    if (c == clients.end() || c->second.dock_type || c->second.desktop_type || c->second.notification_type) return {};
     showing_desktop = false;
     show_desktop_groups.clear();
     show_desktop_focus.reset();

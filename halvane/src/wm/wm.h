@@ -50,6 +50,7 @@
 #include "wm/model/clientlist.h"
 #include "wm/model/desktops.h"
 #include "wm/model/destroyed.h"
+#include "wm/model/focus.h"
 #include "wm/model/geometry.h"
 #include "wm/model/monitors.h"
 #include "wm/model/stacking.h"
@@ -155,6 +156,8 @@ struct Wm {
     // per window. `focus_pending`: the focus was set or dropped since.
     bool focus_pending = false;
     bool active_pending = false;  // _NET_ACTIVE_WINDOW alone is to be written again
+    // The sequence of the last WM_TAKE_FOCUS sent (see last_focus_request).
+    uint32_t take_focus_sequence = 0;
     // The group whose frame the server shows in the focused colour.
     std::optional<GroupId> coloured_group;
     size_t cycle_pos = 0;
@@ -369,9 +372,20 @@ struct Wm {
 
     // ---- Focus and activation (focus.cpp), with the attention flag, dropping
     // the focus and handing it on when its group went away.
-    Result<void> focus_window(Window w);
-    // False for a managed panel, desktop window or notification.
-    bool takes_focus(std::optional<Window> w) const;
+    // `cause`: why, which decides which windows may take it (model/focus.h).
+    Result<void> focus_window(Window w, FocusCause cause = FocusCause::Activation);
+    // The model's side of a focus change, which settle_focus sends on.
+    Result<void> note_focused(Window w, GroupId id);
+    FocusRole focus_role_of(Window w) const;
+    // Whether a window may take the focus for `cause` (an unmanaged one may).
+    bool may_take_focus(std::optional<Window> w, FocusCause cause) const;
+    // Whether a fallback may give a window the focus, a desktop window being
+    // a `last_resort`.
+    bool fallback_target(std::optional<Window> w, bool last_resort) const;
+    // A FocusIn on a client: a focus another client moved is followed.
+    Result<void> handle_focus_in(const x::FocusInEvent& ev);
+    // The sequence of the manager's last SetInputFocus or WM_TAKE_FOCUS.
+    uint32_t last_focus_request() const;
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
@@ -388,8 +402,13 @@ struct Wm {
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);
-    // The window of the top-most group shown on set s in a QueryTree of the root.
-    std::optional<Window> top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above) const;
+    // The window of the top-most group shown on set s in a QueryTree of the
+    // root that a fallback may focus: a desktop window's when `last_resort`,
+    // else any other's.
+    std::optional<Window> top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above,
+                                           bool last_resort = false) const;
+    // The window a fallback focuses on set s, if any.
+    std::optional<Window> fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const;
     Result<void> set_demands_attention(GroupId id, bool on);
     Result<void> update_urgency(GroupId id);
     Result<void> handle_enter_notify(const x::CrossingEvent& ev);
@@ -665,8 +684,9 @@ struct Wm {
     // ---- The action executor (input/executor.cpp; rules in model/executor.h).
     // Takes its own copy: the action may rebuild the tables it came from.
     Result<void> execute_action(Action action);
+    // The top-most group on a monitor that a fallback may focus (see top_group_on_set).
     std::optional<Window> top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
-                                               const Rect& monitor, bool skip_above) const;
+                                               const Rect& monitor, bool skip_above, bool last_resort) const;
 
     // ---- Synthetic key input (input/synthetic.cpp; the plan in
     // model/synthetic.h).
@@ -859,10 +879,10 @@ std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // grouping, as read now (manage.cpp).
 bool grouping_type(Wm& wm, Window w);
 // What its _NET_WM_WINDOW_TYPE makes of it besides decoration, as read now
-// (manage.cpp): panels, desktop windows and notifications take no focus, and
-// desktop windows stay below every other frame.
+// (manage.cpp): what the focus rules read of it, and desktop windows stay
+// below every other frame.
 struct TypeRoles {
-    bool takes_focus = true;
+    bool notification = false;
     bool desktop = false;
     bool dock = false;
 };

@@ -250,6 +250,16 @@ struct CrossingEvent {
     uint8_t mode = 0;
 };
 
+// FocusIn: the keyboard focus came to the window or into it.
+struct FocusInEvent {
+    Window window = 0;
+    uint8_t detail = 0;  // focus_detail
+    uint8_t mode = 0;    // focus_mode
+    // The last of our requests the server had handled when it sent this; 0
+    // when unknown.
+    uint32_t sequence = 0;
+};
+
 struct ExposeEvent {
     Window window = 0;
     uint16_t x = 0, y = 0, width = 0, height = 0, count = 0;
@@ -336,7 +346,7 @@ struct OtherEvent {
     uint8_t response_type = 0;
 };
 
-using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, ExposeEvent, ConfigureNotifyEvent,
+using Event = std::variant<ErrorEvent, InputEvent, CrossingEvent, FocusInEvent, ExposeEvent, ConfigureNotifyEvent,
                            ConfigureRequestEvent, MapRequestEvent, MapNotifyEvent, UnmapNotifyEvent,
                            DestroyNotifyEvent, ReparentNotifyEvent, PropertyNotifyEvent, ClientMessageEvent,
                            SelectionClearEvent, MappingNotifyEvent, RandrEvent, OtherEvent>;
@@ -562,6 +572,11 @@ public:
     // The sequence number of the last put_image sent (its last part), 0 before
     // any: an Expose the server sent before it needs no repaint.
     uint32_t last_image_sequence() const { return last_image_; }
+    // The sequence numbers of the last SetInputFocus and of the last client
+    // message sent, 0 before any: a FocusIn the server sent before the
+    // manager's last word on the focus is older than it.
+    uint32_t last_focus_sequence() const { return last_focus_; }
+    uint32_t last_message_sequence() const { return last_message_; }
 
 protected:
     // Implementations call these: on every request with a reply as it is sent,
@@ -576,6 +591,8 @@ protected:
     void note_configure(Window w, const WindowChanges& changes);
     void note_warp();
     void note_image(uint32_t sequence) { last_image_ = sequence; }
+    void note_focus(uint32_t sequence) { last_focus_ = sequence; }
+    void note_message(uint32_t sequence) { last_message_ = sequence; }
 
 private:
     struct PropertyKey {
@@ -640,6 +657,8 @@ private:
     uint32_t wait_horizon_ = 0;
     uint64_t round_trips_ = 0;
     uint32_t last_image_ = 0;
+    uint32_t last_focus_ = 0;
+    uint32_t last_message_ = 0;
 };
 
 }  // namespace halvane::x

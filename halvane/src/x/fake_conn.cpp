@@ -539,6 +539,7 @@ Result<void> FakeConn::kill_client(uint32_t resource) {
 
 Result<void> FakeConn::send_client_message(Window destination, bool propagate, uint32_t event_mask,
                                            const ClientMessageEvent& ev) {
+    note_message(next_sequence_++);
     return send("SendEvent",
                 fmt::format("SendEvent {} propagate={} mask={} ClientMessage window={} type={} format={} [{}, {}, {}, {}, {}]",
                             hex(destination), propagate, hex(event_mask), hex(ev.window), atom_text(ev.type),
@@ -551,6 +552,7 @@ Result<void> FakeConn::send_configure_notify(Window destination, const Configure
 }
 
 Result<void> FakeConn::set_input_focus(InputFocus revert_to, Window focus, Timestamp time) {
+    note_focus(next_sequence_++);
     return send("SetInputFocus", fmt::format("SetInputFocus {} revert_to={} time={}", hex(focus), uint8_t(revert_to), time));
 }
 

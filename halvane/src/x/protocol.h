@@ -112,6 +112,15 @@ namespace property_state {
 inline constexpr uint8_t NEW_VALUE = 0, DELETED = 1;
 }
 
+// FocusIn and FocusOut: how the focus moved relative to the window, and why.
+namespace focus_detail {
+inline constexpr uint8_t ANCESTOR = 0, VIRTUAL = 1, INFERIOR = 2, NONLINEAR = 3, NONLINEAR_VIRTUAL = 4, POINTER = 5,
+                         POINTER_ROOT = 6, NONE = 7;
+}
+namespace focus_mode {
+inline constexpr uint8_t NORMAL = 0, GRAB = 1, UNGRAB = 2, WHILE_GRABBED = 3;
+}
+
 // The status of a grab reply.
 namespace grab_status {
 inline constexpr uint8_t SUCCESS = 0, ALREADY_GRABBED = 1, INVALID_TIME = 2, NOT_VIEWABLE = 3, FROZEN = 4;

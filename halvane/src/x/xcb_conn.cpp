@@ -270,6 +270,10 @@ Event XcbConn::convert(void* generic) {
             return CrossingEvent{type == XCB_ENTER_NOTIFY, e->detail, e->time, e->root, e->event, e->child,
                                  e->root_x, e->root_y, e->event_x, e->event_y, e->state, e->mode};
         }
+        case XCB_FOCUS_IN: {
+            auto* e = reinterpret_cast<xcb_focus_in_event_t*>(g);
+            return FocusInEvent{e->event, e->detail, e->mode, g->full_sequence};
+        }
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(g);
             return ExposeEvent{e->window, e->x, e->y, e->width, e->height, e->count, g->full_sequence};
@@ -534,7 +538,7 @@ Result<void> XcbConn::send_client_message(Window destination, bool propagate, ui
     e.window = ev.window;
     e.type = ev.type;
     std::memcpy(e.data.data32, ev.data.data(), sizeof e.data.data32);
-    xcb_send_event(c_, propagate, destination, event_mask, reinterpret_cast<const char*>(&e));
+    note_message(xcb_send_event(c_, propagate, destination, event_mask, reinterpret_cast<const char*>(&e)).sequence);
     return sent();
 }
 
@@ -556,7 +560,7 @@ Result<void> XcbConn::send_configure_notify(Window destination, const ConfigureN
 }
 
 Result<void> XcbConn::set_input_focus(InputFocus revert_to, Window focus, Timestamp time) {
-    xcb_set_input_focus(c_, uint8_t(revert_to), focus, time);
+    note_focus(xcb_set_input_focus(c_, uint8_t(revert_to), focus, time).sequence);
     return sent();
 }
 

@@ -1,7 +1,10 @@
 // Focus with real clients: activation through _NET_ACTIVE_WINDOW gives the
 // keyboard focus and the focused frame colour; under the sloppy models the
-// pointer entering a frame focuses it, under click it does not; panels,
-// desktop windows and notifications never take it.
+// pointer entering a frame focuses it, under click it does not; panels and
+// notifications never take it, a desktop window only when clicked, a window
+// that takes no keys never; a focus a program moves itself is followed; and
+// whatever happens, the window named active, the one drawn focused and the one
+// the keys go to are the same.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -48,6 +51,51 @@ protected:
         taskbar = panel;
     }
     xcb_window_t taskbar = 0;
+
+    // The managed client that holds the keyboard focus, itself or in a window
+    // inside it; 0 for none.
+    xcb_window_t focus_client() {
+        const auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+        for (std::optional<xcb_window_t> w = keyboard_focus(); w && *w != 0 && *w != root(); w = parent_of(conn(), *w))
+            if (std::ranges::find(listed, *w) != listed.end()) return *w;
+        return 0;
+    }
+
+    // An xterm that writes every key it receives into a file as it comes.
+    struct Typist {
+        xcb_window_t client = 0, frame = 0;
+        fs::path file;
+        bool received(std::string_view letters) const { return read_file(file).find(letters) != std::string::npos; }
+    };
+    Typist typist(std::string_view title, std::string_view geometry) {
+        Typist t;
+        t.file = x->root() / (std::string(title) + ".typed");
+        std::tie(t.client, t.frame) = framed_xterm(
+            title, {"-geometry", std::string(geometry), "-e", "sh", "-c", "stty raw -echo; exec cat >'" + t.file.string() + "'"});
+        // There once the terminal hands on keys one by one.
+        EXPECT_TRUE(wait_until([&] { return fs::exists(t.file); })) << title;
+        return t;
+    }
+    void type(std::string_view letters) {
+        ASSERT_EQ(x->run({"xdotool", "type", "--delay", "30", std::string(letters)}).status, 0);
+    }
+    // The window is named active and holds the keys, which reach it.
+    void has_the_keys(const Typist& t, std::string_view letters) {
+        EXPECT_TRUE(wait_until([&] { return active_window() == t.client; }))
+            << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
+        type(letters);
+        EXPECT_TRUE(wait_until([&] { return t.received(letters); }))
+            << letters << " went to 0x" << std::hex << keyboard_focus();
+    }
+    void click_at(int px, int py) {
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}).status, 0);
+    }
+    // A point inside a frame's client area, clear of its title bar.
+    std::pair<int, int> inside(xcb_window_t frame) {
+        auto g = geometry_of(conn(), frame);
+        EXPECT_TRUE(g);
+        return g ? std::pair{g->x + g->width / 2, g->y + g->height / 2} : std::pair{0, 0};
+    }
 };
 
 TEST_F(FocusTest, ActivatingAWindowFocusesItAndColoursItsFrame) {
@@ -121,29 +169,186 @@ TEST_F(FocusTest, APanelTakesNoFocusSoItsTaskbarMinimizesTheActiveWindow) {
     EXPECT_NE(active_window(), taskbar);
 }
 
-TEST_F(FocusTest, PanelsDesktopWindowsAndNotificationsNeverTakeTheFocus) {
+// A panel or a notification never takes the focus; a desktop window takes
+// none when it maps, and takes it when clicked or asked for.
+TEST_F(FocusTest, PanelsAndNotificationsNeverTakeTheFocusADesktopWindowWhenClicked) {
     start_wm();
     auto [a, frame_a] = framed_xterm("stays-active", {"-geometry", "40x10+600+400"});
     ASSERT_TRUE(wait_until([&] { return active_window() == a; }));
     auto own = x->connect();
-    for (const char* type : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
-                             "_NET_WM_WINDOW_TYPE_NOTIFICATION"}) {
-        SCOPED_TRACE(type);
-        xcb_window_t w = own_window(own.get(), 0, 0, 200, 100, "_NET_WM_WINDOW_TYPE", type);
-        set_name(own.get(), w, type);
+    struct Case {
+        const char* type;
+        bool takes;
+    };
+    for (const Case& c : {Case{"_NET_WM_WINDOW_TYPE_DOCK", false}, Case{"_NET_WM_WINDOW_TYPE_NOTIFICATION", false},
+                          Case{"_NET_WM_WINDOW_TYPE_DESKTOP", true}}) {
+        SCOPED_TRACE(c.type);
+        xcb_window_t w = own_window(own.get(), 0, 0, 200, 100, "_NET_WM_WINDOW_TYPE", c.type);
+        set_name(own.get(), w, c.type);
         xcb_map_window(own.get(), w);
         xcb_flush(own.get());
-        auto [client, frame] = framed(type);
+        auto [client, frame] = framed(c.type);
         ASSERT_EQ(client, w);
-        ASSERT_EQ(x->run({"xdotool", "mousemove", "100", "50", "click", "1"}).status, 0);
-        // Asked for by a client, too.
-        x->run({"xdotool", "windowactivate", std::to_string(w)});
-        // Nothing to wait for when nothing happens: give a focus time to show.
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(active_window(), a) << x->log_text();
-        EXPECT_NE(keyboard_focus(), w);
+        handled_by_wm(conn());
+        EXPECT_EQ(active_window(), a) << "its map";
+        for (const char* how : {"click", "activation"}) {
+            if (std::string_view(how) == "click")
+                click_at(100, 50);
+            else
+                x->run({"xdotool", "windowactivate", std::to_string(w)});
+            if (c.takes) {
+                EXPECT_TRUE(wait_until([&] { return active_window() == w && keyboard_focus() == w; })) << how;
+                x->run({"xdotool", "windowactivate", std::to_string(a)});
+                EXPECT_TRUE(wait_until([&] { return active_window() == a && keyboard_focus() == a; })) << how;
+            } else {
+                // Nothing to wait for when nothing happens: give a focus time to show.
+                std::this_thread::sleep_for(300ms);
+                EXPECT_EQ(active_window(), a) << how << "\n" << x->log_text();
+                EXPECT_NE(keyboard_focus(), w) << how;
+            }
+        }
         xcb_destroy_window(own.get(), w);
         xcb_flush(own.get());
+    }
+}
+
+// A desktop of icons takes the keys when the user clicks it, as its icons
+// need them, and gives them back when the user clicks a terminal; it takes
+// none when it starts.
+TEST_F(FocusTest, ADesktopOfIconsTakesTheKeysWhenClicked) {
+    write_file(x->home() / "Desktop" / "notes.txt", "notes\n");
+    start_wm();
+    const Typist term = typist("desk-term", "60x10+700+400");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    x->start({"pcmanfm", "--desktop"});
+    // Its group leader has the same name: the desktop is the listed window of that type.
+    const xcb_atom_t desktop_type = intern_atom(conn(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_window_t desk = 0;
+    ASSERT_TRUE(wait_until([&] {
+        for (uint32_t w : property_u32(conn(), root(), "_NET_CLIENT_LIST"))
+            if (property_u32(conn(), w, "_NET_WM_WINDOW_TYPE") == std::vector<uint32_t>{desktop_type}) desk = w;
+        return desk != 0;
+    }, startup_timeout)) << x->log_text();
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+
+    click_at(300, 900);
+    EXPECT_TRUE(wait_until([&] { return active_window() == desk && focus_client() == desk; }))
+        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << " in 0x"
+        << focus_client() << ", the desktop is 0x" << desk << "\n"
+        << x->log_text();
+    type("q");
+    x->run({"xdotool", "key", "Escape"});
+    auto [cx, cy] = inside(term.frame);
+    click_at(cx, cy);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "z"));
+    EXPECT_FALSE(term.received("q")) << "a letter typed on the desktop reached the terminal";
+}
+
+// A clock takes no keys: its map, a desktop switch and back and a click on it
+// all leave them, and the name of the active window, with the terminal.
+TEST_F(FocusTest, AWindowThatTakesNoKeysLeavesThemWithTheTerminal) {
+    start_wm();
+    const Typist term = typist("clock-term", "60x10+700+400");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    x->start({"xclock", "-geometry", "200x200+100+100"});
+    auto [clock, clock_frame] = framed("xclock");
+    ASSERT_NE(clock, 0u);
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b")) << "at its map";
+
+    for (const char* d : {"1", "0"}) {
+        ASSERT_EQ(x->run({"wmctrl", "-s", d}).status, 0);
+        ASSERT_TRUE(wait_until([&] {
+            auto cur = property_u32(conn(), root(), "_NET_CURRENT_DESKTOP");
+            return !cur.empty() && cur[0] == uint32_t(std::stoul(d));
+        }));
+    }
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "c")) << "after a desktop switch and back";
+
+    auto [cx, cy] = inside(clock_frame);
+    click_at(cx, cy);
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "d")) << "after a click on the clock";
+}
+
+// A program that moves the focus between its own windows, and a script that
+// moves it to another terminal: the window that has the keys is named active
+// and drawn focused, and the next-window key steps on from it.
+TEST_F(FocusTest, AFocusAProgramMovesItselfIsFollowed) {
+    start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
+    const Typist a = typist("moved-a", "40x10+0+0");
+    const Typist b = typist("moved-b", "40x10+500+0");
+    TkWindow tk(*x, "tk-one", "300x200+0+400");
+    auto [one, one_frame] = framed("tk-one");
+    tk.tcl("toplevel .two; wm title .two tk-two; wm geometry .two 300x200+500+400");
+    auto [two, two_frame] = framed("tk-two");
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE(wait_until([&] { return active_window() == two; }));
+
+    tk.tcl("focus -force .");
+    EXPECT_TRUE(wait_until([&] { return focus_client() == one; })) << "Tk did not move its focus";
+    EXPECT_TRUE(wait_until([&] { return active_window() == one && border_pixel(one_frame) == FOCUSED; }))
+        << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
+    EXPECT_EQ(border_pixel(two_frame), UNFOCUSED);
+
+    ASSERT_EQ(x->run({"xdotool", "windowfocus", std::to_string(b.client)}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return active_window() == b.client && border_pixel(b.frame) == FOCUSED; }))
+        << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
+    EXPECT_EQ(border_pixel(one_frame), UNFOCUSED);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "k"));
+    // Nothing was raised: from the top two, one, b, a. The next window after b is a.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n")) << "next-window did not step on from the window with the keys";
+}
+
+// Key presses and clicks sent in a rush, each moving the focus: at the end
+// the keys, the name and the focused frame are all on the window the last
+// step chose.
+TEST_F(FocusTest, AfterARushOfKeysAndClicksTheFocusIsWhereTheLastStepPutIt) {
+    start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
+    const Typist a = typist("rush-a", "40x10+0+0");
+    const Typist b = typist("rush-b", "40x10+500+0");
+    ASSERT_TRUE(wait_until([&] { return active_window() == b.client; }));
+    const auto [ax, ay] = inside(a.frame);
+    const auto [bx, by] = inside(b.frame);
+    auto presses = [] {
+        std::vector<std::string> v{"key", "--delay", "0"};
+        for (int i = 0; i < 20; ++i) v.push_back("super+Tab");
+        return v;
+    };
+    auto clicks = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 10; ++i)
+            for (const std::string& arg : {std::string("mousemove"), std::to_string(i % 2 ? ax : bx),
+                                           std::to_string(i % 2 ? ay : by), std::string("click"), std::string("1")})
+                v.push_back(arg);
+        return v;
+    };
+    struct Round {
+        const char* name;
+        bool clicks_last;
+    };
+    for (const Round& r : {Round{"presses, then clicks ending on a", true}, Round{"clicks, then presses", false}}) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> argv{"xdotool"};
+        for (const auto& part : r.clicks_last ? std::vector{presses(), clicks()} : std::vector{clicks(), presses()})
+            argv.insert(argv.end(), part.begin(), part.end());
+        ASSERT_EQ(x->run(argv).status, 0);
+        // The last click was on a; an even number of presses comes back to it.
+        const Typist& last = a;
+        const Typist& other = b;
+        EXPECT_TRUE(wait_until([&] {
+            return active_window() == last.client && focus_client() == last.client &&
+                   border_pixel(last.frame) == FOCUSED && border_pixel(other.frame) == UNFOCUSED;
+        })) << "active 0x" << std::hex << active_window() << ", keys to 0x" << focus_client() << ", borders "
+            << border_pixel(last.frame).value_or(0) << " " << border_pixel(other.frame).value_or(0) << "\n"
+            << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(last, r.clicks_last ? "x" : "y"));
+        // The next round starts from b.
+        x->run({"xdotool", "windowactivate", std::to_string(b.client)});
+        ASSERT_TRUE(wait_until([&] { return active_window() == b.client; }));
     }
 }
 

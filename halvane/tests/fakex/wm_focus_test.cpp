@@ -267,11 +267,12 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         bool set_input_focus;
         bool message;
     };
+    // A window with neither takes no keys: it is not focused at all (see FocusRules).
     const Case cases[] = {
         {"input only", true, false, true, false},
         {"take focus only", false, true, false, true},
         {"both: SetInputFocus first", true, true, true, true},
-        {"neither: focused in the model only", false, false, false, false},
+        {"neither: not focused", false, false, false, false},
     };
     for (const auto& c : cases) {
         x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 0});
@@ -281,6 +282,7 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         ASSERT_TRUE(wm->manage_window(w));
         ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
+        const std::optional<x::Window> before = wm->focused;
         ASSERT_TRUE(wm->focus_window(w));
         ASSERT_TRUE(wm->end_batch());
         auto req = fake->requests();
@@ -291,7 +293,7 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         if (c.set_input_focus && c.message) {
             EXPECT_TRUE(in_order(req, {"SetInputFocus", take})) << c.name;
         }
-        EXPECT_EQ(wm->focused, w) << c.name;
+        EXPECT_EQ(wm->focused, c.set_input_focus || c.message ? std::optional(w) : before) << c.name;
     }
 }
 
@@ -516,5 +518,185 @@ TEST_F(FocusTest, CyclingOnOneMonitor) {
     EXPECT_FALSE(group_of(a).iconified);
 }
 
+// A window of the given kind: a _NET_WM_WINDOW_TYPE, or WM_HINTS with the
+// input field false and no WM_TAKE_FOCUS.
+class FocusKindsTest : public FocusTest {
+protected:
+    x::Window typed(const char* type, x::Geometry g) {
+        x::Window w = fake->add_window(g);
+        fake->set_property32(w, wm->atoms.NET_WM_WINDOW_TYPE, x::atom::ATOM, {fake->atom(type)});
+        EXPECT_TRUE(wm->manage_window(w));
+        EXPECT_TRUE(wm->end_batch());
+        return w;
+    }
+    x::Window no_input(x::Geometry g) {
+        x::Window w = fake->add_window(g);
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_TRUE(wm->manage_window(w));
+        EXPECT_TRUE(wm->end_batch());
+        return w;
+    }
+    x::InputEvent click(x::Window w) {
+        x::InputEvent press;
+        press.kind = x::InputEvent::Kind::ButtonPress;
+        press.detail = 1;
+        press.root = wm->root;
+        press.event = w;
+        return press;
+    }
+    bool named(x::Window w) {
+        return count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) +
+                                                  "]") > 0;
+    }
+};
+
+// A window that takes no keys is never focused, named or drawn focused: its
+// map, a click, an activation, cycling and the fallback all pass it by, and
+// the window that had the keys keeps them. It is still raised.
+TEST_F(FocusKindsTest, AWindowThatTakesNoKeysIsNeverFocused) {
+    x::Window a = managed();
+    fake->clear_log();
+    x::Window clock = no_input({0, 24, 600, 50, 200, 200, 0});
+    EXPECT_EQ(wm->focused, a) << "its map";
+    EXPECT_FALSE(named(clock));
+    struct Step {
+        const char* name;
+        std::function<Result<void>()> act;
+        bool raises;
+    };
+    for (const Step& step : {Step{"a click", [&] { return wm->handle_event(click(clock)); }, true},
+                             Step{"an activation", [&] { return wm->activate_window(clock); }, true},
+                             Step{"cycling", [&] { return wm->cycle_windows(true, false); }, false}}) {
+        const char* name = step.name;
+        ASSERT_TRUE(wm->raise_group(a));
+        ASSERT_TRUE(wm->end_batch());
+        fake->clear_log();
+        ASSERT_TRUE(step.act()) << name;
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, a) << name;
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(clock)), 0u) << name;
+        EXPECT_FALSE(named(clock)) << name;
+        EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes " + hex(frame_of(clock)) +
+                                                     " background_pixel=0x222222"),
+                  0u)
+            << name;
+        EXPECT_EQ(count_prefix(fake->requests(), raised(frame_of(clock))), step.raises ? 1u : 0u) << name;
+    }
+    // Minimized, an activation (its task in a panel) brings it back all the same.
+    ASSERT_TRUE(wm->iconify_group(clock));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_TRUE(wm->activate_window(clock));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_FALSE(group_of(clock).iconified);
+    EXPECT_EQ(wm->focused, a);
+    // The window with the keys gone, the clock is passed over too.
+    fake->events.push_back(x::DestroyNotifyEvent{frame_of(a), a});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->focused, std::nullopt);
+    EXPECT_FALSE(named(clock));
+}
+
+// A desktop window takes the focus when it is clicked or asked for, not when
+// it maps, and it is no stop of cycling; the fallback gives it the focus when
+// no other window of the set takes it.
+TEST_F(FocusKindsTest, ADesktopWindowTakesTheFocusWhenClickedAndAsALastResort) {
+    x::Window a = managed();
+    x::Window b = second();
+    x::Window desk = typed("_NET_WM_WINDOW_TYPE_DESKTOP", {0, 24, 0, 0, 1920, 1080, 0});
+    EXPECT_EQ(wm->focused, b) << "its map";
+    ASSERT_TRUE(wm->cycle_windows(true, false));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, a) << "cycling passes it by";
+    ASSERT_TRUE(wm->cycle_windows(true, false));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, b);
+
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(click(desk)));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, desk);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(desk)), 1u);
+    EXPECT_TRUE(named(desk));
+
+    // Closing a window that had the focus hands it to another window first.
+    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->end_batch());
+    fake->events.push_back(x::DestroyNotifyEvent{frame_of(b), b});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->focused, a);
+    // The last one gone, the desktop takes it.
+    fake->clear_log();
+    fake->events.push_back(x::DestroyNotifyEvent{frame_of(a), a});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->focused, desk);
+    EXPECT_TRUE(named(desk));
+}
+
+// A focus another client moved is followed: named, drawn focused and
+// remembered, not raised and not sent again. One the server made before the
+// manager's last focus request, or while a focus the manager chose waits for
+// the end of the batch, is not.
+TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
+    using namespace x::focus_detail;
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, b);
+    const uint32_t now = fake->last_focus_sequence();
+    ASSERT_NE(now, 0u);
+    struct Case {
+        const char* name;
+        x::FocusInEvent ev;
+        bool pending = false;  // the manager chose b again in the same batch
+        bool follows;
+    };
+    const Case cases[] = {
+        {"older than the manager's request", {a, NONLINEAR, x::focus_mode::NORMAL, now - 1}, false, false},
+        {"a keyboard grab ending", {a, NONLINEAR, x::focus_mode::UNGRAB, now}, false, false},
+        {"on the pointer's window", {a, POINTER, x::focus_mode::NORMAL, now}, false, false},
+        {"while the manager's own choice waits", {a, NONLINEAR, x::focus_mode::NORMAL, now}, true, false},
+        {"a window nobody manages", {0x999, NONLINEAR, x::focus_mode::NORMAL, now}, false, false},
+        {"into the client", {a, NONLINEAR_VIRTUAL, x::focus_mode::NORMAL, now}, false, true},
+        {"onto the client", {a, NONLINEAR, x::focus_mode::NORMAL, now + 5}, false, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(wm->focus_window(b));
+        ASSERT_TRUE(wm->end_batch());
+        fake->clear_log();
+        x::FocusInEvent ev = c.ev;
+        if (ev.sequence >= now) ev.sequence += fake->last_focus_sequence() - now;
+        if (c.pending) {
+            ASSERT_TRUE(wm->focus_window(b));
+        }
+        ASSERT_TRUE(wm->handle_event(ev));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, c.follows ? a : b) << c.name;
+        if (!c.follows) continue;
+        EXPECT_EQ(wm->prev_focus, b) << c.name;
+        const auto req = fake->requests();
+        EXPECT_EQ(count_prefix(req, "SetInputFocus"), 0u) << c.name;
+        EXPECT_EQ(count_prefix(req, "ConfigureWindow " + hex(frame_of(a))), 0u) << c.name << ": raised";
+        EXPECT_TRUE(in_order(req, {"ChangeWindowAttributes " + hex(frame_of(b)) + " background_pixel=0x111111",
+                                   "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x222222",
+                                   "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(a) + "]"}))
+            << c.name;
+    }
+}
+
+// Under the window lock a focus moved out of the locked group goes back.
+TEST_F(FocusTest, UnderTheLockAFocusMovedAwayGoesBack) {
+    x::Window a = managed();
+    x::Window b = second();
+    ASSERT_TRUE(wm->toggle_lock());
+    ASSERT_TRUE(wm->end_batch());
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(
+        x::FocusInEvent{a, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, fake->last_focus_sequence()}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, b);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(b)), 1u);
+}
+
 }  // namespace
 }  // namespace halvane::wm
+

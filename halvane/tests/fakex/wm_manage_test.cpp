@@ -36,7 +36,7 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
         "CreateWindow " + f + " parent=0x100 100,50 404x330 border=0 class=1",
         "ReparentWindow " + c + " parent=" + f + " 2,22",
         "GrabButton " + c,
-        "ChangeWindowAttributes " + c + " event_mask=0x400000",
+        "ChangeWindowAttributes " + c + " event_mask=0x600000",
         "ChangeSaveSet Insert " + c,
         "MapWindow " + c,
         "ChangeProperty Replace " + c + " WM_STATE WM_STATE 32",

@@ -66,14 +66,18 @@ Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
     }
     std::optional<std::vector<Window>> stacking;
     if (auto tree = wm.conn->query_tree(wm.root)) stacking = std::move(tree->children);
-    std::optional<Window> found = wm.top_group_on_monitor(stacking, *monitor, true);
-    if (!found) found = wm.top_group_on_monitor(stacking, *monitor, false);
-    if (!found)
-        for (const auto& [id, group] : wm.groups)
-            if (shown_on(wm, group, *monitor))
-                if ((found = group.active_window())) break;
+    // As a fallback picks: a desktop window only when nothing else there takes the focus.
+    std::optional<Window> found;
+    for (bool last_resort : {false, true}) {
+        if (!found) found = wm.top_group_on_monitor(stacking, *monitor, true, last_resort);
+        if (!found) found = wm.top_group_on_monitor(stacking, *monitor, false, last_resort);
+        if (!found)
+            for (const auto& [id, group] : wm.groups)
+                if (shown_on(wm, group, *monitor) && wm.fallback_target(group.active_window(), last_resort))
+                    if ((found = group.active_window())) break;
+    }
     if (found) {
-        if (auto r = wm.focus_window(*found); !r) return r;
+        if (auto r = wm.focus_window(*found, FocusCause::Fallback); !r) return r;
         if (auto r = wm.raise_group(*found); !r) return r;
         if (auto id = wm.group_id_of(*found); id && wm.clients.contains(*found)) return wm.warp_pointer_to_group(*id);
         return {};
@@ -164,14 +168,14 @@ Result<void> Wm::execute_action(Action action) {
 }
 
 std::optional<Window> Wm::top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
-                                               const Rect& monitor, bool skip_above) const {
+                                               const Rect& monitor, bool skip_above, bool last_resort) const {
     if (!stacking) return std::nullopt;
     for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
         auto id = group_of_frame(*this, *it);
         if (!id) continue;
         const Group& g = groups.at(*id);
         if (!shown_on(*this, g, monitor) || (skip_above && g.above)) continue;
-        if (auto a = g.active_window()) return a;
+        if (auto a = g.active_window(); fallback_target(a, last_resort)) return a;
     }
     return std::nullopt;
 }

@@ -38,7 +38,7 @@ Result<void> client_press(Wm& wm, const x::InputEvent& ev, uint16_t mods) {
     const bool was_focused = wm.focused && gid && wm.group_id_of(*wm.focused) == gid;
     // Copied now: the focus change repaints the frame and replaces them.
     const TabRects rects = wm.tab_bar_hit_rects(t);
-    if (auto r = wm.focus_window(t); !r) return r;
+    if (auto r = wm.focus_window(t, FocusCause::Click); !r) return r;
     if (auto r = wm.raise_group(t); !r) return r;
 
     if (mods != 0) {

@@ -230,13 +230,7 @@ Result<void> Wm::focus_after_switch(size_t set, const x::Reply<x::TreeReply>* tr
                 return {};
     std::optional<x::Reply<x::TreeReply>> own;
     if (!tree) tree = &own.emplace(conn->query_tree(root));
-    std::optional<Window> pick = top_group_on_set(*tree, set, true);
-    if (!pick) pick = top_group_on_set(*tree, set, false);
-    if (!pick)
-        for (const auto& [id, g] : groups)
-            if (!g.iconified && group_shown_on_set(id, set) && takes_focus(g.active_window()))
-                if ((pick = g.active_window())) break;
-    if (pick) return focus_window(*pick);
+    if (auto pick = fallback_on_set(*tree, set)) return focus_window(*pick, FocusCause::Fallback);
     return focus_none();
 }
 

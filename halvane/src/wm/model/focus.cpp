@@ -1,0 +1,39 @@
+#include "wm/model/focus.h"
+
+namespace halvane::wm {
+
+FocusRole focus_role(const FocusTraits& t) {
+    // A window that takes no keys is named by nothing that gives keys, whatever its type.
+    if (!t.accepts_input && !t.take_focus) return FocusRole::NoInput;
+    if (t.desktop) return FocusRole::Desktop;
+    if (t.dock) return FocusRole::Panel;
+    if (t.notification) return FocusRole::Notification;
+    return t.transient ? FocusRole::Dialog : FocusRole::Normal;
+}
+
+bool may_focus(FocusRole role, FocusCause cause) {
+    // Whoever holds the keys is what is named, however it came to hold them.
+    if (cause == FocusCause::Foreign) return true;
+    switch (role) {
+    case FocusRole::Normal:
+    case FocusRole::Dialog: return true;
+    // Clicked or asked for, the desktop takes the keys its icons need; it
+    // never takes them by showing up or by the pointer passing over it, nor
+    // is it a stop of cycling.
+    case FocusRole::Desktop:
+        return cause == FocusCause::Click || cause == FocusCause::Activation || cause == FocusCause::Fallback;
+    // A panel taking the focus would see its own window active, and a click
+    // on the active window's task would raise it instead of minimizing it.
+    case FocusRole::Panel:
+    case FocusRole::Notification:
+    case FocusRole::NoInput: return false;
+    }
+    return false;
+}
+
+FocusInVerdict judge_focus_in(const FocusInFacts& f) {
+    if (!f.real_change || !f.into_client || f.superseded || f.already_focused) return FocusInVerdict::Ignore;
+    return f.permitted ? FocusInVerdict::Follow : FocusInVerdict::Reassert;
+}
+
+}  // namespace halvane::wm

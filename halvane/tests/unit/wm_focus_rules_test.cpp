@@ -1,0 +1,74 @@
+// The focus rules: which kinds of window may take the focus for which cause,
+// and what a FocusIn the manager did not ask for does.
+#include <gtest/gtest.h>
+
+#include "wm/model/focus.h"
+
+using namespace halvane::wm;
+
+namespace {
+
+TEST(FocusRules, RoleOfAWindow) {
+    struct Case {
+        const char* name;
+        FocusTraits traits;
+        FocusRole want;
+    };
+    const Case cases[] = {
+        {"plain", {}, FocusRole::Normal},
+        {"dialog", {.transient = true}, FocusRole::Dialog},
+        {"desktop", {.desktop = true}, FocusRole::Desktop},
+        {"panel", {.dock = true}, FocusRole::Panel},
+        {"notification", {.notification = true}, FocusRole::Notification},
+        {"input hint false, no WM_TAKE_FOCUS", {.accepts_input = false}, FocusRole::NoInput},
+        {"input hint false with WM_TAKE_FOCUS", {.accepts_input = false, .take_focus = true}, FocusRole::Normal},
+        {"a desktop window that takes no keys", {.accepts_input = false, .desktop = true}, FocusRole::NoInput},
+    };
+    for (const Case& c : cases) EXPECT_EQ(focus_role(c.traits), c.want) << c.name;
+}
+
+TEST(FocusRules, WhoMayTakeTheFocusForWhat) {
+    using C = FocusCause;
+    const C causes[] = {C::Map, C::Click, C::Pointer, C::Activation, C::Fallback, C::Cycling, C::Foreign};
+    const char* cause_names[] = {"map", "click", "pointer entry", "activation", "fallback", "cycling", "foreign FocusIn"};
+    struct Row {
+        FocusRole role;
+        const char* name;
+        // In the order of `causes`.
+        std::array<bool, 7> may;
+    };
+    const Row rows[] = {
+        {FocusRole::Normal, "normal", {true, true, true, true, true, true, true}},
+        {FocusRole::Dialog, "dialog", {true, true, true, true, true, true, true}},
+        // Clicked or asked for, not when it shows up or the pointer passes,
+        // and no stop of cycling.
+        {FocusRole::Desktop, "desktop", {false, true, false, true, true, false, true}},
+        {FocusRole::Panel, "panel", {false, false, false, false, false, false, true}},
+        {FocusRole::Notification, "notification", {false, false, false, false, false, false, true}},
+        {FocusRole::NoInput, "no input", {false, false, false, false, false, false, true}},
+    };
+    for (const Row& r : rows)
+        for (size_t i = 0; i < std::size(causes); ++i)
+            EXPECT_EQ(may_focus(r.role, causes[i]), r.may[i]) << r.name << ", " << cause_names[i];
+    for (const Row& r : rows) EXPECT_EQ(fallback_last_resort(r.role), r.role == FocusRole::Desktop) << r.name;
+}
+
+TEST(FocusRules, AFocusInIsFollowedOnlyWhenNothingNewerSaysOtherwise) {
+    struct Case {
+        const char* name;
+        FocusInFacts facts;
+        FocusInVerdict want;
+    };
+    const Case cases[] = {
+        {"another client moved it", {}, FocusInVerdict::Follow},
+        {"a keyboard grab began or ended", {.real_change = false}, FocusInVerdict::Ignore},
+        {"the focus is on a window around the client", {.into_client = false}, FocusInVerdict::Ignore},
+        {"older than the manager's last request", {.superseded = true}, FocusInVerdict::Ignore},
+        {"the manager's own request arriving", {.already_focused = true}, FocusInVerdict::Ignore},
+        {"outside the locked group", {.permitted = false}, FocusInVerdict::Reassert},
+        {"outside the locked group but older", {.superseded = true, .permitted = false}, FocusInVerdict::Ignore},
+    };
+    for (const Case& c : cases) EXPECT_EQ(judge_focus_in(c.facts), c.want) << c.name;
+}
+
+}  // namespace
