@@ -2,7 +2,6 @@
 // class, a hidden tab's withdrawal, closing the shown tab, a restart, and the
 // rules a new window meets.
 #include <algorithm>
-#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -49,21 +48,6 @@ protected:
         });
         return v;
     }
-    // What XWithdrawWindow does: unmap (nothing for a hidden tab) and tell
-    // the root.
-    void withdraw(xcb_window_t w) {
-        xcb_unmap_window(conn(), w);
-        xcb_unmap_notify_event_t ev;
-        std::memset(&ev, 0, sizeof ev);
-        ev.response_type = XCB_UNMAP_NOTIFY;
-        ev.event = root();
-        ev.window = w;
-        char buf[32] = {};
-        std::memcpy(buf, &ev, sizeof ev);
-        xcb_send_event(conn(), 0, root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buf);
-        xcb_flush(conn());
-    }
 };
 
 TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
@@ -84,7 +68,8 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
     // and the other tabs move up without a gap.
     xcb_window_t c = tab_of(a, "tab-c");
     ASSERT_NE(c, 0u);
-    withdraw(a);
+    withdraw(conn(), a);
+    xcb_flush(conn());
     EXPECT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); })) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), a); }));
     EXPECT_EQ(property_u32(conn(), a, "WM_STATE").at(0), 0u);
