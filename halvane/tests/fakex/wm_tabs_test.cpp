@@ -5,7 +5,9 @@
 // 404x330 frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "support/fake_wm.h"
@@ -38,19 +40,26 @@ protected:
         }
         return v;
     }
-    // Runs an operation and checks that its unmap counting matches what the
-    // server would report: one UnmapNotify for every unmap or reparent of a
-    // window that is mapped at that moment, and nothing for one that is not.
-    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+    // Whether each client is mapped, as the server has it now.
+    std::map<x::Window, bool> clients_mapped() const {
         std::map<x::Window, bool> mapped;
-        std::map<x::Window, uint32_t> before;
         for (const auto& [w, cl] : wm->clients) {
-            mapped[w] = fake->windows.at(w).mapped;
-            before[w] = cl.ignore_unmaps;
+            auto it = fake->windows.find(w);
+            mapped[w] = it != fake->windows.end() && it->second.mapped;
         }
-        fake->clear_log();
-        if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
-        std::map<x::Window, uint32_t> reported;
+        return mapped;
+    }
+    // The requests sent since the log was cleared, played over clients
+    // mapped as given before them: the UnmapNotify events the server reports,
+    // one for every unmap or reparent of a window mapped at that moment, and
+    // the windows mapped again where they were shown already.
+    struct Replay {
+        std::map<x::Window, uint32_t> unmaps;
+        std::vector<x::Window> mapped_again;
+    };
+    Replay replay(std::map<x::Window, bool> mapped) const {
+        Replay out;
+        std::set<x::Window> moved;
         for (const std::string& line : fake->requests()) {
             std::istringstream in(line);
             std::string req, id;
@@ -58,14 +67,31 @@ protected:
             if (req != "MapWindow" && req != "UnmapWindow" && req != "ReparentWindow") continue;
             x::Window w = x::Window(std::stoul(id, nullptr, 16));
             if (!mapped.contains(w)) continue;
+            if (req == "ReparentWindow") moved.insert(w);
+            if (req == "MapWindow" && mapped[w] && !moved.contains(w)) out.mapped_again.push_back(w);
             if (req == "MapWindow") mapped[w] = true;
-            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++reported[w];
+            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++out.unmaps[w];
             if (req == "UnmapWindow") mapped[w] = false;
         }
+        return out;
+    }
+    // Runs an operation and checks that its unmap counting matches what the
+    // server would report, and nothing for a window that is not mapped; and
+    // that it maps no tab again that stays shown, whose client may have
+    // unmapped it meanwhile.
+    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+        const auto mapped = clients_mapped();
+        std::map<x::Window, uint32_t> before;
+        for (const auto& [w, cl] : wm->clients) before[w] = cl.ignore_unmaps;
+        fake->clear_log();
+        if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
+        auto sent = replay(mapped);
         for (const auto& [w, cl] : wm->clients)
-            if (cl.ignore_unmaps - before[w] != reported[w])
+            if (cl.ignore_unmaps - before[w] != sent.unmaps[w])
                 return ::testing::AssertionFailure() << hex(w) << " counted " << cl.ignore_unmaps - before[w]
-                                                     << " unmaps, the server reports " << reported[w];
+                                                     << " unmaps, the server reports " << sent.unmaps[w];
+        if (!sent.mapped_again.empty())
+            return ::testing::AssertionFailure() << hex(sent.mapped_again[0]) << " is mapped again";
         return ::testing::AssertionSuccess();
     }
     // Each member is mapped exactly when it is the active tab of a group that
