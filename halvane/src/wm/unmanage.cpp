@@ -138,10 +138,15 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         }
     }
 
+    // The tab to show in its place may be one its client has withdrawn or
+    // destroyed already, which the events queued behind this one tell: never
+    // shown again, it leaves as well.
+    const bool next_destroyed = maps_next && destroy_known(*maps_next);
+    const bool next_leaves = next_destroyed || (maps_next && withdrawal_queued(*maps_next));
     if (next_shown) {
         // A shaded frame shows no client, nor a minimized one: unshading or
         // restoring maps the active tab.
-        if (maps_next)
+        if (maps_next && !next_leaves)
             if (auto r = conn->map_window(*maps_next); !r) return r;
         if (auto r = refit_fullscreen(client.group); !r) return r;
         if (had_focus) {
@@ -174,6 +179,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (auto r = publish_desktop_count(); !r) return r;
     if (auto r = redraw_pager(); !r) return r;
     active_pending = true;
+    if (next_leaves) return unmanage(*maps_next, !next_destroyed);
     return {};
 }
 

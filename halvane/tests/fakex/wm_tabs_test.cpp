@@ -260,6 +260,70 @@ TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
     EXPECT_TRUE(only_active_tabs_mapped()) << "the next tab stays hidden in the shaded frame";
 }
 
+// A program withdraws or destroys tabs of one frame in one turn of its event
+// loop, which reaches the manager as one batch ([a, b, c], c shown; a hidden
+// tab's withdrawal shows only as its synthetic unmap). None of them is mapped
+// again: a tab that stays active is not mapped anew, and the tab to be shown
+// next leaves at once when its withdrawal is queued. Only active tabs are
+// left mapped, and the unmaps counted as the manager's own, kept or handed on
+// to a later management, are those the server will report.
+TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
+    enum Op { Withdraw, Destroy };
+    struct Step {
+        Op op;
+        size_t tab;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"hidden, then shown", {{Withdraw, 0}, {Withdraw, 2}}},
+        {"shown, then the tab shown next", {{Withdraw, 2}, {Withdraw, 1}}},
+        {"shown, then both hidden", {{Withdraw, 2}, {Withdraw, 1}, {Withdraw, 0}}},
+        {"hidden destroyed, shown withdrawn", {{Destroy, 0}, {Withdraw, 2}}},
+        {"hidden withdrawn, shown destroyed", {{Withdraw, 1}, {Destroy, 2}}},
+        {"shown destroyed, the tab shown next withdrawn", {{Destroy, 2}, {Withdraw, 1}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        three_tabs();
+        // The server has reported the unmaps tabbing caused.
+        for (auto& [w, cl] : wm->clients) cl.ignore_unmaps = 0;
+        const x::Window tabs[] = {a, b, c}, frame = frame_of(a);
+        std::vector<x::Window> left;
+        for (const Step& s : k.steps) {
+            const x::Window w = tabs[s.tab];
+            left.push_back(w);
+            if (std::exchange(fake->windows.at(w).mapped, false))
+                fake->events.push_back(x::UnmapNotifyEvent{frame, w, false});
+            if (s.op == Withdraw) {
+                fake->events.push_back(x::UnmapNotifyEvent{wm->root, w, false, true});
+            } else {
+                fake->windows.erase(w);
+                fake->events.push_back(x::DestroyNotifyEvent{frame, w});
+            }
+        }
+        const auto mapped = clients_mapped();
+        fake->clear_log();
+        ASSERT_TRUE(wm->run_batch());
+        const auto requests = fake->requests();
+        for (x::Window w : left) {
+            EXPECT_FALSE(wm->clients.contains(w)) << hex(w);
+            EXPECT_EQ(std::ranges::count(requests, "MapWindow " + hex(w)), 0) << hex(w) << " mapped again";
+        }
+        EXPECT_TRUE(only_active_tabs_mapped());
+        auto reported = replay(mapped).unmaps;
+        for (const auto& [w, was_mapped] : mapped) {
+            auto cl = wm->clients.find(w);
+            auto handed_on = wm->unmanaged_unmaps.find(w);
+            const uint32_t counted = cl != wm->clients.end()                 ? cl->second.ignore_unmaps
+                                     : handed_on != wm->unmanaged_unmaps.end() ? handed_on->second
+                                                                               : 0;
+            EXPECT_EQ(counted, reported[w]) << hex(w) << ": unmaps counted as the manager's own, and reported";
+        }
+    }
+}
+
 TEST_F(WmTabsTest, HitTests) {
     three_tabs();
     Group& g = group_of(a);
