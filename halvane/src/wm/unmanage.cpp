@@ -102,7 +102,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     int16_t fx = 0, fy = 0;
     auto git = groups.find(client.group);
     std::optional<Window> next_shown;
-    bool maps_next = false;
+    std::optional<Window> maps_next;
     bool group_gone = false;
     if (git != groups.end()) {
         Group& g = git->second;
@@ -113,10 +113,9 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         Size fs{g.width, g.shaded ? g.unshaded_height : g.height};
         std::tie(fx, fy) = client_position(win_gravity(client.size_hints), g.x, g.y, fs,
                                            client_area(fs.w, fs.h, in), client.border_width, in);
-        group::remove_member(g.windows, g.active, w);
+        maps_next = g.take_out(w);
         if (!g.windows.empty()) {
             next_shown = g.active_window();
-            maps_next = next_shown && g.member_mapped(*next_shown);
         } else {
             erase_group(*this, client.group);
             group_gone = true;
@@ -139,11 +138,16 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         }
     }
 
+    // The tab to show in its place may be one its client has withdrawn or
+    // destroyed already, which the events queued behind this one tell: never
+    // shown again, it leaves as well.
+    const bool next_destroyed = maps_next && destroy_known(*maps_next);
+    const bool next_leaves = next_destroyed || (maps_next && withdrawal_queued(*maps_next));
     if (next_shown) {
         // A shaded frame shows no client, nor a minimized one: unshading or
         // restoring maps the active tab.
-        if (maps_next)
-            if (auto r = conn->map_window(*next_shown); !r) return r;
+        if (maps_next && !next_leaves)
+            if (auto r = conn->map_window(*maps_next); !r) return r;
         if (auto r = refit_fullscreen(client.group); !r) return r;
         if (had_focus) {
             if (auto r = focus_window(*next_shown); !r) return r;
@@ -175,6 +179,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (auto r = publish_desktop_count(); !r) return r;
     if (auto r = redraw_pager(); !r) return r;
     active_pending = true;
+    if (next_leaves) return unmanage(*maps_next, !next_destroyed);
     return {};
 }
 

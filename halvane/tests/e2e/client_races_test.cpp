@@ -48,21 +48,8 @@ struct Client {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                             32, 12, strut);
     }
-    // An ICCCM withdrawal: the unmap, and the synthetic UnmapNotify that
-    // tells the window manager even when the window was not mapped yet.
-    void withdraw(xcb_window_t w) {
-        xcb_unmap_window(c, w);
-        tell_withdrawn(w);
-    }
-    // The synthetic UnmapNotify alone.
-    void tell_withdrawn(xcb_window_t w) {
-        xcb_unmap_notify_event_t ev{};
-        ev.response_type = XCB_UNMAP_NOTIFY;
-        ev.event = root;
-        ev.window = w;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-    }
+    void withdraw(xcb_window_t w) { e2e::withdraw(c, w); }
+    void tell_withdrawn(xcb_window_t w) { e2e::tell_withdrawn(c, w); }
     void flush() { xcb_flush(c); }
     // Returns once the server has handled everything sent so far.
     void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }

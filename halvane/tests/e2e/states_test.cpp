@@ -923,13 +923,7 @@ TEST_F(StatesTest, MinimizedWindowWithdrawnAndMappedAgainIsShownNotHidden) {
 
     // The ICCCM withdrawal: the unmap, and the synthetic UnmapNotify that
     // tells the manager of a window it had unmapped itself.
-    xcb_unmap_window(oc, w);
-    xcb_unmap_notify_event_t ev{};
-    ev.response_type = XCB_UNMAP_NOTIFY;
-    ev.event = root();
-    ev.window = w;
-    xcb_send_event(oc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    withdraw(oc, w);
     xcb_flush(oc);
     ASSERT_TRUE(wait_until([&] { return wm_state(w) == 0 && parent_of(conn(), w) == root(); })) << x->log_text();
     EXPECT_TRUE(property_u32(conn(), w, "_NET_WM_STATE").empty());
@@ -1086,13 +1080,7 @@ TEST_F(StatesTest, AMinimizedGroupOfTabsStaysWholeAndAHiddenTabRestoresIt) {
 
     // The hidden tab withdraws the ICCCM way; the shown one needs no more
     // than its unmap.
-    xcb_unmap_window(oc, two);
-    xcb_unmap_notify_event_t ev{};
-    ev.response_type = XCB_UNMAP_NOTIFY;
-    ev.event = root();
-    ev.window = two;
-    xcb_send_event(oc, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    withdraw(oc, two);
     xcb_flush(oc);
     EXPECT_TRUE(wait_until([&] { return parent_of(conn(), two) == root() && wm_state(two) == 0; })) << x->log_text();
     xcb_unmap_window(oc, one);

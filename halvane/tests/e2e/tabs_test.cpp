@@ -1,9 +1,13 @@
 // Tabbed groups and window rules with real xterms: automatic grouping by
 // class, a hidden tab's withdrawal, closing the shown tab, a restart, and the
-// rules a new window meets.
+// rules a new window meets. A program's own tabs withdrawn, mapped again and
+// destroyed together, by an xcb client, by Tk and in a storm, in both
+// editions' ways of tabbing.
 #include <algorithm>
-#include <cstring>
+#include <map>
+#include <set>
 
+#include <fmt/format.h>
 #include <xcb/xcb.h>
 
 #include "support/wm_fixture.h"
@@ -49,21 +53,6 @@ protected:
         });
         return v;
     }
-    // What XWithdrawWindow does: unmap (nothing for a hidden tab) and tell
-    // the root.
-    void withdraw(xcb_window_t w) {
-        xcb_unmap_window(conn(), w);
-        xcb_unmap_notify_event_t ev;
-        std::memset(&ev, 0, sizeof ev);
-        ev.response_type = XCB_UNMAP_NOTIFY;
-        ev.event = root();
-        ev.window = w;
-        char buf[32] = {};
-        std::memcpy(buf, &ev, sizeof ev);
-        xcb_send_event(conn(), 0, root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buf);
-        xcb_flush(conn());
-    }
 };
 
 TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
@@ -84,7 +73,8 @@ TEST_F(TabsTest, SameClassXtermsShareAFrameAndLoseTabsCleanly) {
     // and the other tabs move up without a gap.
     xcb_window_t c = tab_of(a, "tab-c");
     ASSERT_NE(c, 0u);
-    withdraw(a);
+    withdraw(conn(), a);
+    xcb_flush(conn());
     EXPECT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); })) << x->log_text();
     EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), a); }));
     EXPECT_EQ(property_u32(conn(), a, "WM_STATE").at(0), 0u);
@@ -256,6 +246,210 @@ maximized = true
     })) << x->log_text();
     EXPECT_TRUE(viewable(conn(), big));
     EXPECT_TRUE(fills_in_steps(conn(), big, big_frame, 0, 0, 1280, 1024));
+}
+
+// What a program last did with each of its windows.
+enum class Last { Mapped, Withdrawn, Destroyed };
+
+// Each window as its program last left it: mapped, it is a tab of a frame
+// (shown or hidden) and listed; withdrawn, it is back on the root, unmapped,
+// with WM_STATE Withdrawn; destroyed, it is gone. No window shows without a
+// frame, the client list holds exactly the framed ones, and each frame that
+// holds one shows one. Empty when all holds, else what does not.
+std::string left_as_asked(xcb_connection_t* c, const std::map<xcb_window_t, Last>& last) {
+    const xcb_window_t root = root_of(c);
+    const auto listed = property_u32(c, root, "_NET_CLIENT_LIST");
+    std::set<xcb_window_t> framed;
+    std::map<xcb_window_t, bool> frames;  // frame -> shows one of them
+    for (const auto& [w, how] : last) {
+        const auto parent = parent_of(c, w);
+        const auto wm_state = property_u32(c, w, "WM_STATE");
+        const std::string name = fmt::format("0x{:x}", w);
+        if (parent == root && !unmapped(c, w)) return name + " shows without a frame";
+        switch (how) {
+        case Last::Destroyed:
+            if (parent) return name + " was destroyed but exists";
+            break;
+        case Last::Withdrawn:
+            if (parent != root || wm_state.empty() || wm_state[0] != 0) return name + " is not withdrawn";
+            break;
+        case Last::Mapped:
+            if (!parent || parent == root || wm_state.empty() || wm_state[0] != 1) return name + " is not framed";
+            framed.insert(w);
+            frames[*parent] = frames[*parent] || viewable(c, w);
+            break;
+        }
+    }
+    if (std::set<xcb_window_t>(listed.begin(), listed.end()) != framed)
+        return fmt::format("the client list holds {} window(s) of {} framed", listed.size(), framed.size());
+    for (const auto& [frame, shows] : frames)
+        if (!shows) return fmt::format("frame 0x{:x} shows none of its tabs", frame);
+    return {};
+}
+
+// A program's windows tabbed in one frame as each edition does it by
+// itself: halvane tabbing windows of one class, sofara on its own defaults
+// making every new window a tab of the current one.
+struct Edition {
+    const char* name;
+    bool sofara;
+    const char* config;
+};
+void PrintTo(const Edition& e, std::ostream* os) { *os << e.name; }
+
+class ProgramTabs : public TabsTest, public ::testing::WithParamInterface<Edition> {
+protected:
+    void SetUp() override {
+        TabsTest::SetUp();
+        start_wm(GetParam().config, GetParam().sofara);
+        own = x->connect();
+        ASSERT_TRUE(own);
+        oc = own.get();
+    }
+    std::string log() const { return x->log_text(GetParam().sofara ? "sofara" : "halvane"); }
+    // Windows of one class mapped one after the other, each once the one
+    // before is framed: tabs of one frame, the last one shown.
+    std::vector<xcb_window_t> tabs(const std::string& stem, size_t n) {
+        std::vector<xcb_window_t> ws;
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = fmt::format("{}-{}", stem, i);
+            xcb_window_t w = stated_window(oc, name, int16_t(100 + 20 * i), 100, 300, 200, {});
+            const char cls[] = "tabbed\0Tabbed";
+            xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+            EXPECT_EQ(framed(name).first, w);
+            ws.push_back(w);
+        }
+        EXPECT_TRUE(wait_until([&] {
+            auto frame = parent_of(conn(), ws.back());
+            return std::all_of(ws.begin(), ws.end(), [&](xcb_window_t w) { return parent_of(conn(), w) == frame; });
+        })) << "the windows are not tabs of one frame\n" << log();
+        return ws;
+    }
+    // Waits until each window is as its program last left it.
+    void ends_as_asked(const std::map<xcb_window_t, Last>& last) {
+        handled_by_wm(oc);
+        std::string why;
+        EXPECT_TRUE(wait_until([&] { return (why = left_as_asked(conn(), last)).empty(); })) << why << "\n" << log();
+    }
+    // The windows destroyed, and gone from the client list.
+    void clear(const std::map<xcb_window_t, Last>& last) {
+        for (const auto& [w, how] : last)
+            if (how != Last::Destroyed) xcb_destroy_window(oc, w);
+        xcb_flush(oc);
+        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CLIENT_LIST").empty(); })) << log();
+    }
+    XcbPtr own;
+    xcb_connection_t* oc = nullptr;
+};
+
+// A program withdraws, maps again or destroys both tabs of a frame in one
+// turn of its event loop, sent in one flush: the first tab is the hidden one,
+// the second the one shown.
+TEST_P(ProgramTabs, BothTabsChangedInOneFlushEndAsTheProgramAsked) {
+    enum Op { Withdraw, Map, Destroy };
+    struct Step {
+        Op op;
+        size_t tab;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"hidden-then-shown", {{Withdraw, 0}, {Withdraw, 1}}},
+        {"shown-then-hidden", {{Withdraw, 1}, {Withdraw, 0}}},
+        {"both-hidden-mapped", {{Withdraw, 0}, {Withdraw, 1}, {Map, 0}}},
+        {"both-shown-mapped", {{Withdraw, 0}, {Withdraw, 1}, {Map, 1}}},
+        {"hidden-remapped", {{Withdraw, 0}, {Map, 0}}},
+        {"shown-remapped", {{Withdraw, 1}, {Map, 1}}},
+        {"hidden-destroyed", {{Destroy, 0}, {Withdraw, 1}}},
+        {"shown-destroyed", {{Withdraw, 0}, {Destroy, 1}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto ws = tabs(k.name, 2);
+        ASSERT_EQ(ws.size(), 2u);
+        ASSERT_TRUE(wait_until([&] { return unmapped(conn(), ws[0]) && viewable(conn(), ws[1]); })) << log();
+        std::map<xcb_window_t, Last> last{{ws[0], Last::Mapped}, {ws[1], Last::Mapped}};
+        for (const Step& s : k.steps) {
+            const xcb_window_t w = ws[s.tab];
+            switch (s.op) {
+            case Withdraw: withdraw(oc, w); last[w] = Last::Withdrawn; break;
+            case Map: xcb_map_window(oc, w); last[w] = Last::Mapped; break;
+            case Destroy: xcb_destroy_window(oc, w); last[w] = Last::Destroyed; break;
+            }
+        }
+        xcb_flush(oc);
+        ends_as_asked(last);
+        clear(last);
+    }
+}
+
+// Hundreds of maps and withdrawals of a frame's tabs sent at once: each tab
+// ends as its program last asked, and the manager still frames a new window.
+TEST_P(ProgramTabs, AStormOfMapsAndWithdrawalsOverTabsEndsAsAsked) {
+    const auto ws = tabs("storm", 6);
+    ASSERT_EQ(ws.size(), 6u);
+    std::map<xcb_window_t, Last> last;
+    for (xcb_window_t w : ws) last[w] = Last::Mapped;
+    for (size_t k = 0; k < 600; ++k) {
+        const xcb_window_t mapped = ws[k % ws.size()], withdrawn = ws[(k * 5 + 3) % ws.size()];
+        xcb_map_window(oc, mapped);
+        last[mapped] = Last::Mapped;
+        withdraw(oc, withdrawn);
+        last[withdrawn] = Last::Withdrawn;
+    }
+    // Half of them end mapped.
+    for (size_t i = 0; i < ws.size(); ++i) {
+        if (i % 2) {
+            withdraw(oc, ws[i]);
+            last[ws[i]] = Last::Withdrawn;
+        } else {
+            xcb_map_window(oc, ws[i]);
+            last[ws[i]] = Last::Mapped;
+        }
+    }
+    xcb_flush(oc);
+    ends_as_asked(last);
+    xcb_window_t after = stated_window(oc, "after-storm", 400, 300, 200, 100, {});
+    xcb_map_window(oc, after);
+    xcb_flush(oc);
+    EXPECT_EQ(framed("after-storm").first, after) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ProgramTabs,
+                         ::testing::Values(Edition{"same_class", false, "auto-group = \"same-class\"\n"},
+                                           Edition{"sofara", true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Tk withdraws two toplevels with XWithdrawWindow in one command, in either
+// order: the one made second is the tab shown. Both end withdrawn, over
+// several rounds of being shown again together.
+TEST_F(TabsTest, TkWithdrawingBothTabsOfAFrameLeavesBothWithdrawn) {
+    start_wm("auto-group = \"same-class\"\n");
+    for (bool hidden_first : {true, false}) {
+        SCOPED_TRACE(hidden_first ? "hidden first" : "shown first");
+        const std::string one = hidden_first ? "tk-hidden-first" : "tk-shown-first", two = one + "-b";
+        TkWindow tk(*x, one, "300x200+100+100");
+        const xcb_window_t a = framed(one).first;
+        tk.tcl("toplevel .b -class Tk; wm title .b " + two + "; wm geometry .b 300x200+150+150");
+        const xcb_window_t b = framed(two).first;
+        ASSERT_TRUE(a && b);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(wait_until([&] {
+                auto frame = parent_of(conn(), b);
+                return frame && frame != root() && parent_of(conn(), a) == frame && viewable(conn(), b);
+            })) << "not tabs of one frame, the second shown\n" << x->log_text();
+            tk.tcl(hidden_first ? "wm withdraw .; wm withdraw .b" : "wm withdraw .b; wm withdraw .");
+            std::string why;
+            EXPECT_TRUE(wait_until([&] {
+                return (why = left_as_asked(conn(), {{a, Last::Withdrawn}, {b, Last::Withdrawn}})).empty();
+            })) << why << "\n" << x->log_text();
+            if (round < 3) tk.tcl("wm deiconify .; wm deiconify .b");
+        }
+    }
 }
 
 }  // namespace

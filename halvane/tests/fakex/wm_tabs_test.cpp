@@ -5,7 +5,9 @@
 // 404x330 frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "support/fake_wm.h"
@@ -38,19 +40,26 @@ protected:
         }
         return v;
     }
-    // Runs an operation and checks that its unmap counting matches what the
-    // server would report: one UnmapNotify for every unmap or reparent of a
-    // window that is mapped at that moment, and nothing for one that is not.
-    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+    // Whether each client is mapped, as the server has it now.
+    std::map<x::Window, bool> clients_mapped() const {
         std::map<x::Window, bool> mapped;
-        std::map<x::Window, uint32_t> before;
         for (const auto& [w, cl] : wm->clients) {
-            mapped[w] = fake->windows.at(w).mapped;
-            before[w] = cl.ignore_unmaps;
+            auto it = fake->windows.find(w);
+            mapped[w] = it != fake->windows.end() && it->second.mapped;
         }
-        fake->clear_log();
-        if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
-        std::map<x::Window, uint32_t> reported;
+        return mapped;
+    }
+    // The requests sent since the log was cleared, played over clients
+    // mapped as given before them: the UnmapNotify events the server reports,
+    // one for every unmap or reparent of a window mapped at that moment, and
+    // the windows mapped again where they were shown already.
+    struct Replay {
+        std::map<x::Window, uint32_t> unmaps;
+        std::vector<x::Window> mapped_again;
+    };
+    Replay replay(std::map<x::Window, bool> mapped) const {
+        Replay out;
+        std::set<x::Window> moved;
         for (const std::string& line : fake->requests()) {
             std::istringstream in(line);
             std::string req, id;
@@ -58,14 +67,31 @@ protected:
             if (req != "MapWindow" && req != "UnmapWindow" && req != "ReparentWindow") continue;
             x::Window w = x::Window(std::stoul(id, nullptr, 16));
             if (!mapped.contains(w)) continue;
+            if (req == "ReparentWindow") moved.insert(w);
+            if (req == "MapWindow" && mapped[w] && !moved.contains(w)) out.mapped_again.push_back(w);
             if (req == "MapWindow") mapped[w] = true;
-            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++reported[w];
+            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++out.unmaps[w];
             if (req == "UnmapWindow") mapped[w] = false;
         }
+        return out;
+    }
+    // Runs an operation and checks that its unmap counting matches what the
+    // server would report, and nothing for a window that is not mapped; and
+    // that it maps no tab again that stays shown, whose client may have
+    // unmapped it meanwhile.
+    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+        const auto mapped = clients_mapped();
+        std::map<x::Window, uint32_t> before;
+        for (const auto& [w, cl] : wm->clients) before[w] = cl.ignore_unmaps;
+        fake->clear_log();
+        if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
+        auto sent = replay(mapped);
         for (const auto& [w, cl] : wm->clients)
-            if (cl.ignore_unmaps - before[w] != reported[w])
+            if (cl.ignore_unmaps - before[w] != sent.unmaps[w])
                 return ::testing::AssertionFailure() << hex(w) << " counted " << cl.ignore_unmaps - before[w]
-                                                     << " unmaps, the server reports " << reported[w];
+                                                     << " unmaps, the server reports " << sent.unmaps[w];
+        if (!sent.mapped_again.empty())
+            return ::testing::AssertionFailure() << hex(sent.mapped_again[0]) << " is mapped again";
         return ::testing::AssertionSuccess();
     }
     // Each member is mapped exactly when it is the active tab of a group that
@@ -232,6 +258,70 @@ TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
     EXPECT_FALSE(wm->clients.contains(c));
     EXPECT_EQ(group_of(a).windows, (std::vector<x::Window>{a, b}));
     EXPECT_TRUE(only_active_tabs_mapped()) << "the next tab stays hidden in the shaded frame";
+}
+
+// A program withdraws or destroys tabs of one frame in one turn of its event
+// loop, which reaches the manager as one batch ([a, b, c], c shown; a hidden
+// tab's withdrawal shows only as its synthetic unmap). None of them is mapped
+// again: a tab that stays active is not mapped anew, and the tab to be shown
+// next leaves at once when its withdrawal is queued. Only active tabs are
+// left mapped, and the unmaps counted as the manager's own, kept or handed on
+// to a later management, are those the server will report.
+TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
+    enum Op { Withdraw, Destroy };
+    struct Step {
+        Op op;
+        size_t tab;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"hidden, then shown", {{Withdraw, 0}, {Withdraw, 2}}},
+        {"shown, then the tab shown next", {{Withdraw, 2}, {Withdraw, 1}}},
+        {"shown, then both hidden", {{Withdraw, 2}, {Withdraw, 1}, {Withdraw, 0}}},
+        {"hidden destroyed, shown withdrawn", {{Destroy, 0}, {Withdraw, 2}}},
+        {"hidden withdrawn, shown destroyed", {{Withdraw, 1}, {Destroy, 2}}},
+        {"shown destroyed, the tab shown next withdrawn", {{Destroy, 2}, {Withdraw, 1}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        three_tabs();
+        // The server has reported the unmaps tabbing caused.
+        for (auto& [w, cl] : wm->clients) cl.ignore_unmaps = 0;
+        const x::Window tabs[] = {a, b, c}, frame = frame_of(a);
+        std::vector<x::Window> left;
+        for (const Step& s : k.steps) {
+            const x::Window w = tabs[s.tab];
+            left.push_back(w);
+            if (std::exchange(fake->windows.at(w).mapped, false))
+                fake->events.push_back(x::UnmapNotifyEvent{frame, w, false});
+            if (s.op == Withdraw) {
+                fake->events.push_back(x::UnmapNotifyEvent{wm->root, w, false, true});
+            } else {
+                fake->windows.erase(w);
+                fake->events.push_back(x::DestroyNotifyEvent{frame, w});
+            }
+        }
+        const auto mapped = clients_mapped();
+        fake->clear_log();
+        ASSERT_TRUE(wm->run_batch());
+        const auto requests = fake->requests();
+        for (x::Window w : left) {
+            EXPECT_FALSE(wm->clients.contains(w)) << hex(w);
+            EXPECT_EQ(std::ranges::count(requests, "MapWindow " + hex(w)), 0) << hex(w) << " mapped again";
+        }
+        EXPECT_TRUE(only_active_tabs_mapped());
+        auto reported = replay(mapped).unmaps;
+        for (const auto& [w, was_mapped] : mapped) {
+            auto cl = wm->clients.find(w);
+            auto handed_on = wm->unmanaged_unmaps.find(w);
+            const uint32_t counted = cl != wm->clients.end()                 ? cl->second.ignore_unmaps
+                                     : handed_on != wm->unmanaged_unmaps.end() ? handed_on->second
+                                                                               : 0;
+            EXPECT_EQ(counted, reported[w]) << hex(w) << ": unmaps counted as the manager's own, and reported";
+        }
+    }
 }
 
 TEST_F(WmTabsTest, HitTests) {

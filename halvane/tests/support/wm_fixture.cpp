@@ -189,6 +189,20 @@ void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name) {
                         name.data());
 }
 
+void withdraw(xcb_connection_t* c, xcb_window_t w) {
+    xcb_unmap_window(c, w);
+    tell_withdrawn(c, w);
+}
+
+void tell_withdrawn(xcb_connection_t* c, xcb_window_t w) {
+    xcb_unmap_notify_event_t ev{};
+    ev.response_type = XCB_UNMAP_NOTIFY;
+    ev.event = root_of(c);
+    ev.window = w;
+    xcb_send_event(c, 0, ev.event, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
 bool fills_in_steps(xcb_connection_t* c, xcb_window_t client, xcb_window_t frame, int x, int y, int w, int h) {
     auto hints = property_u32(c, client, "WM_NORMAL_HINTS");
     auto g = geometry_of(c, frame);

@@ -48,6 +48,12 @@ xcb_window_t map_panel(xcb_connection_t* c, int16_t x, int16_t y, uint16_t w, ui
 void set_panel_strut(xcb_connection_t* c, xcb_window_t panel, const std::array<uint32_t, 12>& strut);
 // Sets WM_NAME, so the fixture finds the window by it.
 void set_name(xcb_connection_t* c, xcb_window_t w, std::string_view name);
+// What XWithdrawWindow sends, not flushed: the unmap, and the synthetic
+// UnmapNotify to the root that tells the window manager even of a window
+// that was not mapped (a hidden tab, one not yet framed).
+void withdraw(xcb_connection_t* c, xcb_window_t w);
+// The synthetic UnmapNotify alone.
+void tell_withdrawn(xcb_connection_t* c, xcb_window_t w);
 // Whether a frame fills the area (x, y, w, h) as far as its client's
 // resize increments let it: short of it by less than one increment on each
 // axis and centred in it, as a maximized terminal is.

@@ -13,6 +13,7 @@
 #include "wm/client.h"
 #include "wm/model/desktops.h"
 #include "wm/model/states.h"
+#include "wm/model/tabs.h"
 #include "x/conn.h"
 
 namespace halvane::wm {
@@ -83,6 +84,16 @@ struct Group {
     // neither shaded nor minimized (a minimized client is unmapped, as the
     // ICCCM has it for the Iconic state). Only such a window reports an unmap.
     bool member_mapped(x::Window w) const { return !shaded && !iconified && active_window() == w; }
+
+    // Takes a member out of the tab list, and gives the tab to map in its
+    // place: the new active one, only when the member taken out was shown. A
+    // tab that stays active is not mapped again, since it either is mapped or
+    // has just been unmapped by its own client.
+    std::optional<x::Window> take_out(x::Window w) {
+        const bool shown = member_mapped(w);
+        group::remove_member(windows, active, w);
+        return shown ? active_window() : std::nullopt;
+    }
 };
 
 }  // namespace halvane::wm

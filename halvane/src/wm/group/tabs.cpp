@@ -113,11 +113,12 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     auto sit = groups.find(s);
     std::optional<Window> s_frame;
     bool a_mapped = false;
+    std::optional<Window> s_maps;
     if (sit != groups.end()) {
         Group& sg = sit->second;
         s_frame = sg.frame;
         a_mapped = sg.member_mapped(a);
-        group::remove_member(sg.windows, sg.active, a);
+        s_maps = sg.take_out(a);
     }
     // Reparenting a mapped window unmaps it; a hidden tab reports nothing,
     // and counting an unmap for it would swallow its later withdrawal.
@@ -135,8 +136,8 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
         if (!sit->second.windows.empty()) {
             s_remains = true;
             if (auto w = sit->second.active_window()) {
-                if (sit->second.member_mapped(*w))
-                    if (auto r = conn->map_window(*w); !r) return r;
+                if (s_maps)
+                    if (auto r = conn->map_window(*s_maps); !r) return r;
                 if (auto r = refit_fullscreen(s); !r) return r;
                 if (auto r = redraw_group_frame(*w); !r) return r;
             }
@@ -190,10 +191,10 @@ Result<void> Wm::detach_window(Window w) {
     uint32_t desktop = g.desktop;
     bool w_mapped = g.member_mapped(w);
 
-    group::remove_member(g.windows, g.active, w);
+    std::optional<Window> maps = g.take_out(w);
     if (auto shown = g.active_window()) {
-        if (g.member_mapped(*shown))
-            if (auto r = conn->map_window(*shown); !r) return r;
+        if (maps)
+            if (auto r = conn->map_window(*maps); !r) return r;
         if (auto r = refit_fullscreen(*gid); !r) return r;
         if (auto r = redraw_group_frame(*shown); !r) return r;
     }
