@@ -160,6 +160,8 @@ Result<void> hints_changed(Wm& wm, Window w) {
     auto it = wm.clients.find(w);
     if (it == wm.clients.end()) return {};
     GroupId group = it->second.group;
+    // A program may come to take keys, or stop taking them.
+    it->second.accepts_input = icccm::accepts_input(*wm.conn, w);
     if (auto fields = icccm::hints_icon_fields(*wm.conn, w); fields != it->second.hints_icon) {
         auto icon = wm.read_net_wm_icon(w);
         it->second.icon = std::move(icon);

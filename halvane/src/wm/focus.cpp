@@ -76,7 +76,7 @@ bool Wm::may_take_focus(std::optional<Window> w, FocusCause cause) const {
     return w && may_focus(focus_role_of(*w), cause);
 }
 
-bool Wm::fallback_target(std::optional<Window> w, bool last_resort) const {
+bool Wm::is_fallback_target(std::optional<Window> w, bool last_resort) const {
     return may_take_focus(w, FocusCause::Fallback) && fallback_last_resort(focus_role_of(*w)) == last_resort;
 }
 
@@ -85,31 +85,39 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     if (lock && !lock_permits_client(w)) {
         auto it = groups.find(lock->group);
         if (it != groups.end())
-            if (auto shown = it->second.active_window(); shown && *shown != w) return focus_window(*shown);
+            if (auto shown = it->second.active_window(); shown && *shown != w)
+                return focus_window(*shown, FocusCause::Activation);
         return {};
     }
-    // A window that may not take the focus for this cause leaves it where it
-    // was: a panel, a notification, a window that takes no keys, a desktop
-    // window that only showed up. Asked for, it still comes back below.
-    const bool takes = may_take_focus(w, cause);
-    // 2. Whatever receives the focus takes it from a dock application.
-    if (takes && slit_focus.on)
-        if (auto r = end_slit_focus(false); !r) return r;
     // 3. Its dialogs come back with it, so a modal one is found below. A
     // dialog never shows without the windows it belongs to: minimized with
     // them, or mapped anew by a program that withdrew it meanwhile, it
-    // brings them back, restored from the top, each with its dialogs.
+    // brings them back, restored from the top, each with its dialogs. A
+    // window that takes no keys comes back too when it is asked for.
     std::vector<GroupId> line = family_line(w);
     for (auto owner = line.rbegin(); owner != line.rend(); ++owner)
         if (auto r = deiconify_group(*owner); !r) return r;
-    if (!takes) return {};
     // A window with a modal dialog open hands the focus on to the dialog.
     if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
+    // A window that may not take the focus for this cause leaves it where it
+    // was: a panel, a notification, a window that takes no keys, a desktop
+    // window that only showed up.
+    if (!may_take_focus(w, cause)) return {};
+    // 2. Whatever receives the focus takes it from a dock application.
+    if (slit_focus.on)
+        if (auto r = end_slit_focus(false); !r) return r;
     // 4-9. What the server is told waits for the end of the batch.
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
     focus_pending = true;
     return note_focused(w, cit->second.group);
+}
+
+Result<void> Wm::focus_in_place(Window w) {
+    if (may_take_focus(w, FocusCause::Activation)) return focus_window(w, FocusCause::Activation);
+    // The window that had the keys is hidden or gone: they go where a
+    // fallback puts them, never to a window that takes none.
+    return focus_fallback();
 }
 
 Result<void> Wm::note_focused(Window w, GroupId id) {
@@ -147,7 +155,7 @@ Result<void> Wm::activate_window(Window w) {
         if (auto m = std::find(members.begin(), members.end(), w); m != members.end())
             if (auto r = select_tab(*id, size_t(m - members.begin())); !r) return r;
     }
-    if (auto r = focus_window(w); !r) return r;
+    if (auto r = focus_window(w, FocusCause::Activation); !r) return r;
     if (auto r = raise_group(w); !r) return r;
     // Shown, from another desktop too, it ends show-desktop.
     if (auto shown = group_id_of(w)) return end_show_desktop_by(*shown);
@@ -199,16 +207,19 @@ Result<void> Wm::settle_focus() {
         focus_pending = false;
         active_pending = true;
         if (!g) {
-            if (auto r = conn->set_input_focus(x::InputFocus::Parent, root, x::CURRENT_TIME); !r) return r;
+            if (auto r = send_input_focus(root); !r) return r;
         } else if (g->shaded) {
             // A shaded group has no client to type into: its frame takes the keys.
-            if (auto r = conn->set_input_focus(x::InputFocus::Parent, g->frame, x::CURRENT_TIME); !r) return r;
+            if (auto r = send_input_focus(g->frame); !r) return r;
         } else {
             if (c->accepts_input)
-                if (auto r = conn->set_input_focus(x::InputFocus::Parent, *focused, x::CURRENT_TIME); !r) return r;
+                if (auto r = send_input_focus(*focused); !r) return r;
             if (c->supports_take_focus) {
-                if (auto r = icccm::take_focus(*conn, atoms, *focused, x::CURRENT_TIME); !r) return r;
-                take_focus_sequence = conn->last_message_sequence();
+                // With the time of the press that moved the focus, the server
+                // drops an answer that comes after the user has moved on.
+                if (auto r = icccm::take_focus(*conn, atoms, *focused, batch_user_time.value_or(x::CURRENT_TIME)); !r)
+                    return r;
+                focus_request = conn->last_message_sequence();
             }
         }
     }
@@ -231,64 +242,50 @@ Result<void> Wm::name_active_window() {
     return {};
 }
 
-std::optional<Window> Wm::top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above,
-                                           bool last_resort) const {
-    if (!tree) return std::nullopt;
-    for (auto it = tree->children.rbegin(); it != tree->children.rend(); ++it) {
-        auto f = frames.find(*it);
-        if (f == frames.end()) continue;
-        auto g = groups.find(f->second);
-        if (g == groups.end()) continue;
-        const Group& grp = g->second;
-        if (grp.iconified || (grp.desktop != STICKY && !desktop_is_shown(grp.desktop))) continue;
-        if (set_of_group(f->second) != s || (skip_keep_above && held_over(grp))) continue;
-        if (auto w = grp.active_window(); fallback_target(w, last_resort)) return w;
+std::optional<Window> Wm::fallback_pick(const std::vector<Window>* stacking, const GroupFilter& among) const {
+    // The top-most group not kept above, then any, then any the stacking
+    // missed; a desktop window only when no other window there takes it.
+    for (bool last_resort : {false, true}) {
+        for (bool skip_above : {true, false}) {
+            if (!stacking) break;
+            for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
+                auto f = frames.find(*it);
+                if (f == frames.end()) continue;
+                auto g = groups.find(f->second);
+                if (g == groups.end() || !among(g->first, g->second) || (skip_above && held_over(g->second))) continue;
+                if (auto w = g->second.active_window(); is_fallback_target(w, last_resort)) return w;
+            }
+        }
+        for (const auto& [id, g] : groups)
+            if (among(id, g) && is_fallback_target(g.active_window(), last_resort)) return g.active_window();
     }
     return std::nullopt;
 }
 
 std::optional<Window> Wm::fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const {
-    // The top-most group not kept above, then any, then any the stacking
-    // missed; a desktop window only when no other window there takes it.
-    for (bool last_resort : {false, true}) {
-        std::optional<Window> pick = top_group_on_set(tree, s, true, last_resort);
-        if (!pick) pick = top_group_on_set(tree, s, false, last_resort);
-        if (!pick)
-            for (const auto& [id, g] : groups)
-                if (visible(*this, g) && set_of_group(id) == s && fallback_target(g.active_window(), last_resort)) {
-                    pick = g.active_window();
-                    break;
-                }
-        if (pick) return pick;
-    }
-    return std::nullopt;
+    return fallback_pick(tree ? &tree->children : nullptr,
+                         [&](GroupId id, const Group& g) { return visible(*this, g) && set_of_group(id) == s; });
+}
+
+bool Wm::focus_shown() const {
+    auto id = focused ? group_id_of(*focused) : std::nullopt;
+    auto g = id ? groups.find(*id) : groups.end();
+    // A hidden tab is not shown, though its group is.
+    return g != groups.end() && visible(*this, g->second) && g->second.active_window() == focused;
 }
 
 Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
-    if (focused)
-        if (Group* g = group_of_window(*focused); g && visible(*this, *g)) return {};
+    if (focus_shown()) return {};
     // Nothing to pick: the stacking need not be asked for.
     if (groups.empty()) return focus_none();
     // On the active set first.
     auto tree = stacking ? *stacking : conn->query_tree(root);
     std::optional<Window> pick = fallback_on_set(tree, active_set);
     // Then on any set.
-    if (!pick && !stacking) tree = conn->query_tree(root);
-    for (bool last_resort : {false, true}) {
-        for (bool skip_above : {true, false}) {
-            if (!tree || pick) break;
-            for (auto it = tree->children.rbegin(); it != tree->children.rend() && !pick; ++it) {
-                auto f = frames.find(*it);
-                if (f == frames.end()) continue;
-                const Group& g = groups.at(f->second);
-                if (visible(*this, g) && !(skip_above && held_over(g)) && fallback_target(g.active_window(), last_resort))
-                    pick = g.active_window();
-            }
-        }
-        if (!pick)
-            for (const auto& [id, g] : groups)
-                if (visible(*this, g) && fallback_target(g.active_window(), last_resort) && (pick = g.active_window()))
-                    break;
+    if (!pick) {
+        if (!stacking) tree = conn->query_tree(root);
+        pick = fallback_pick(tree ? &tree->children : nullptr,
+                             [&](GroupId, const Group& g) { return visible(*this, g); });
     }
     if (pick) return focus_window(*pick, FocusCause::Fallback);
     return focus_none();
@@ -328,24 +325,33 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
     return focus_window(*c, FocusCause::Pointer);
 }
 
-uint32_t Wm::last_focus_request() const {
-    const uint32_t set = conn->last_focus_sequence();
-    return int32_t(take_focus_sequence - set) > 0 ? take_focus_sequence : set;
+Result<void> Wm::send_input_focus(Window w) {
+    if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, x::CURRENT_TIME); !r) return r;
+    focus_request = conn->last_focus_sequence();
+    return {};
+}
+
+void Wm::seen_sequence(uint32_t sequence) {
+    if (focus_request && sequence != 0 && int32_t(sequence - *focus_request) >= 0) focus_request.reset();
 }
 
 Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
+    // Older than the manager's last focus request, or not.
+    const bool older = focus_request && ev.sequence != 0 && int32_t(ev.sequence - *focus_request) < 0;
+    seen_sequence(ev.sequence);
     auto c = clients.find(ev.window);
     if (c == clients.end()) return {};
     using namespace x::focus_detail;
     FocusInFacts facts;
-    facts.real_change = ev.mode == x::focus_mode::NORMAL || ev.mode == x::focus_mode::WHILE_GRABBED;
+    // A FocusIn any client can send says nothing of where the keys go.
+    facts.real_change =
+        !ev.synthetic && (ev.mode == x::focus_mode::NORMAL || ev.mode == x::focus_mode::WHILE_GRABBED);
     facts.into_client = ev.detail == ANCESTOR || ev.detail == VIRTUAL || ev.detail == INFERIOR ||
                         ev.detail == NONLINEAR || ev.detail == NONLINEAR_VIRTUAL;
     // Sent before the server handled the manager's last focus request, which
     // comes after it, or while a focus the manager chose waits for the end of
     // the batch: the manager's word is the last.
-    facts.superseded =
-        focus_pending || (ev.sequence != 0 && int32_t(ev.sequence - last_focus_request()) < 0);
+    facts.superseded = focus_pending || older;
     facts.already_focused = focused == ev.window;
     facts.permitted = !lock || lock_permits_client(ev.window);
     switch (judge_focus_in(facts)) {

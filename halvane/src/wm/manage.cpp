@@ -79,7 +79,10 @@ std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view windo
         return g && !g->iconified && (g->desktop == desktop || g->desktop == STICKY);
     };
     if (wm.config.auto_group == AutoGroup::All) {
-        if (wm.prev_focus && joinable(*wm.prev_focus) && wm.is_normal_window(*wm.prev_focus)) return wm.prev_focus;
+        // The window focused before it: the one it took the focus from, or
+        // the one that kept it.
+        const std::optional<Window> before = wm.focused == w ? wm.prev_focus : wm.focused;
+        if (before && joinable(*before) && wm.is_normal_window(*before)) return before;
         for (const auto& [other, c] : wm.clients)
             if (joinable(other) && wm.is_normal_window(other)) return other;
         return std::nullopt;

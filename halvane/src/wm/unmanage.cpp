@@ -150,7 +150,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             if (auto r = conn->map_window(*maps_next); !r) return r;
         if (auto r = refit_fullscreen(client.group); !r) return r;
         if (had_focus) {
-            if (auto r = focus_window(*next_shown); !r) return r;
+            if (auto r = focus_in_place(*next_shown); !r) return r;
         } else if (auto r = redraw_group_frame(*next_shown); !r) {
             return r;
         }
@@ -166,10 +166,11 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             bool to_main = false;
             if (client.transient_for) {
                 auto main = group_of_window(*client.transient_for);
-                to_main = main && !main->iconified && (main->desktop == STICKY || desktop_is_shown(main->desktop));
+                to_main = main && !main->iconified && (main->desktop == STICKY || desktop_is_shown(main->desktop)) &&
+                          may_take_focus(client.transient_for, FocusCause::Activation);
             }
             if (to_main) {
-                if (auto r = focus_window(*client.transient_for); !r) return r;
+                if (auto r = focus_window(*client.transient_for, FocusCause::Activation); !r) return r;
             } else if (auto r = focus_fallback(); !r) {
                 return r;
             }

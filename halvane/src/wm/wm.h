@@ -156,8 +156,13 @@ struct Wm {
     // per window. `focus_pending`: the focus was set or dropped since.
     bool focus_pending = false;
     bool active_pending = false;  // _NET_ACTIVE_WINDOW alone is to be written again
-    // The sequence of the last WM_TAKE_FOCUS sent (see last_focus_request).
-    uint32_t take_focus_sequence = 0;
+    // The sequence of the manager's last SetInputFocus or WM_TAKE_FOCUS, until
+    // the server sends an event after it: a FocusIn it sent before is older
+    // than the manager's last word on the focus.
+    std::optional<uint32_t> focus_request;
+    // The time of the key or button press the batch is handling, for the
+    // WM_TAKE_FOCUS a focus change it causes sends.
+    std::optional<x::Timestamp> batch_user_time;
     // The group whose frame the server shows in the focused colour.
     std::optional<GroupId> coloured_group;
     size_t cycle_pos = 0;
@@ -373,7 +378,13 @@ struct Wm {
     // ---- Focus and activation (focus.cpp), with the attention flag, dropping
     // the focus and handing it on when its group went away.
     // `cause`: why, which decides which windows may take it (model/focus.h).
-    Result<void> focus_window(Window w, FocusCause cause = FocusCause::Activation);
+    Result<void> focus_window(Window w, FocusCause cause);
+    // Focuses a window shown in place of the focused one (a tab selected, the
+    // tab after one that left); one that takes no keys leaves the focus to
+    // the fallback.
+    Result<void> focus_in_place(Window w);
+    // The focused window is its group's shown tab, on a shown desktop.
+    bool focus_shown() const;
     // The model's side of a focus change, which settle_focus sends on.
     Result<void> note_focused(Window w, GroupId id);
     FocusRole focus_role_of(Window w) const;
@@ -381,11 +392,14 @@ struct Wm {
     bool may_take_focus(std::optional<Window> w, FocusCause cause) const;
     // Whether a fallback may give a window the focus, a desktop window being
     // a `last_resort`.
-    bool fallback_target(std::optional<Window> w, bool last_resort) const;
+    bool is_fallback_target(std::optional<Window> w, bool last_resort) const;
     // A FocusIn on a client: a focus another client moved is followed.
     Result<void> handle_focus_in(const x::FocusInEvent& ev);
-    // The sequence of the manager's last SetInputFocus or WM_TAKE_FOCUS.
-    uint32_t last_focus_request() const;
+    // SetInputFocus, remembered as the manager's last focus request.
+    Result<void> send_input_focus(Window w);
+    // The server has sent an event after handling request `sequence`: a
+    // focus request it has handled no longer makes a FocusIn look older.
+    void seen_sequence(uint32_t sequence);
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
     Result<void> focus_none();
@@ -402,11 +416,10 @@ struct Wm {
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);
-    // The window of the top-most group shown on set s in a QueryTree of the
-    // root that a fallback may focus: a desktop window's when `last_resort`,
-    // else any other's.
-    std::optional<Window> top_group_on_set(const x::Reply<x::TreeReply>& tree, size_t s, bool skip_keep_above,
-                                           bool last_resort = false) const;
+    // The window a fallback focuses among the groups `among` takes, the root's
+    // children bottom to top in `stacking` (none when it could not be read).
+    using GroupFilter = std::function<bool(GroupId, const Group&)>;
+    std::optional<Window> fallback_pick(const std::vector<Window>* stacking, const GroupFilter& among) const;
     // The window a fallback focuses on set s, if any.
     std::optional<Window> fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const;
     Result<void> set_demands_attention(GroupId id, bool on);
@@ -684,9 +697,6 @@ struct Wm {
     // ---- The action executor (input/executor.cpp; rules in model/executor.h).
     // Takes its own copy: the action may rebuild the tables it came from.
     Result<void> execute_action(Action action);
-    // The top-most group on a monitor that a fallback may focus (see top_group_on_set).
-    std::optional<Window> top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
-                                               const Rect& monitor, bool skip_above, bool last_resort) const;
 
     // ---- Synthetic key input (input/synthetic.cpp; the plan in
     // model/synthetic.h).

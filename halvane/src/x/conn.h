@@ -258,6 +258,7 @@ struct FocusInEvent {
     // The last of our requests the server had handled when it sent this; 0
     // when unknown.
     uint32_t sequence = 0;
+    bool synthetic = false;  // sent by a client, not by the server
 };
 
 struct ExposeEvent {

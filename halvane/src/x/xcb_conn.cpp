@@ -272,7 +272,7 @@ Event XcbConn::convert(void* generic) {
         }
         case XCB_FOCUS_IN: {
             auto* e = reinterpret_cast<xcb_focus_in_event_t*>(g);
-            return FocusInEvent{e->event, e->detail, e->mode, g->full_sequence};
+            return FocusInEvent{e->event, e->detail, e->mode, g->full_sequence, (g->response_type & 0x80) != 0};
         }
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(g);

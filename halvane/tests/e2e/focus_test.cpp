@@ -6,6 +6,7 @@
 // whatever happens, the window named active, the one drawn focused and the one
 // the keys go to are the same.
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <set>
 #include <thread>
@@ -81,10 +82,10 @@ protected:
     }
     // The window is named active and holds the keys, which reach it.
     void has_the_keys(const Typist& t, std::string_view letters) {
-        EXPECT_TRUE(wait_until([&] { return active_window() == t.client; }))
+        ASSERT_TRUE(wait_until([&] { return active_window() == t.client; }))
             << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
-        type(letters);
-        EXPECT_TRUE(wait_until([&] { return t.received(letters); }))
+        ASSERT_NO_FATAL_FAILURE(type(letters));
+        ASSERT_TRUE(wait_until([&] { return t.received(letters); }))
             << letters << " went to 0x" << std::hex << keyboard_focus();
     }
     void click_at(int px, int py) {
@@ -303,53 +304,87 @@ TEST_F(FocusTest, AFocusAProgramMovesItselfIsFollowed) {
     ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n")) << "next-window did not step on from the window with the keys";
 }
 
-// Key presses and clicks sent in a rush, each moving the focus: at the end
-// the keys, the name and the focused frame are all on the window the last
-// step chose.
+// Key presses and clicks sent in a rush, each moving the focus, over two
+// terminals and a GTK dialog that answers WM_TAKE_FOCUS: at the end the keys,
+// the name and the focused frame are all on the window the last step chose.
 TEST_F(FocusTest, AfterARushOfKeysAndClicksTheFocusIsWhereTheLastStepPutIt) {
     start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
     const Typist a = typist("rush-a", "40x10+0+0");
     const Typist b = typist("rush-b", "40x10+500+0");
-    ASSERT_TRUE(wait_until([&] { return active_window() == b.client; }));
-    const auto [ax, ay] = inside(a.frame);
-    const auto [bx, by] = inside(b.frame);
+    x->start({"yad", "--title=rush-c", "--text=c", "--no-buttons", "--geometry=300x200+1000+0"});
+    auto [c_client, c_frame] = framed("rush-c");
+    ASSERT_NE(c_frame, 0u);
+    const std::vector<std::pair<xcb_window_t, xcb_window_t>> windows{{a.client, a.frame}, {b.client, b.frame},
+                                                                     {c_client, c_frame}};
+    std::vector<std::pair<int, int>> points;
+    for (const auto& w : windows) points.push_back(inside(w.second));
     auto presses = [] {
         std::vector<std::string> v{"key", "--delay", "0"};
         for (int i = 0; i < 20; ++i) v.push_back("super+Tab");
         return v;
     };
-    auto clicks = [&] {
+    // Clicks on a, b, c, a, ... `n` of them.
+    auto clicks = [&](int n) {
         std::vector<std::string> v;
-        for (int i = 0; i < 10; ++i)
-            for (const std::string& arg : {std::string("mousemove"), std::to_string(i % 2 ? ax : bx),
-                                           std::to_string(i % 2 ? ay : by), std::string("click"), std::string("1")})
+        for (int i = 0; i < n; ++i)
+            for (const std::string& arg : {std::string("mousemove"), std::to_string(points[size_t(i % 3)].first),
+                                           std::to_string(points[size_t(i % 3)].second), std::string("click"),
+                                           std::string("1")})
                 v.push_back(arg);
         return v;
     };
     struct Round {
         const char* name;
-        bool clicks_last;
+        std::vector<std::vector<std::string>> steps;
+        size_t last;  // the window the last step chose
     };
-    for (const Round& r : {Round{"presses, then clicks ending on a", true}, Round{"clicks, then presses", false}}) {
+    // Nine clicks end on c and stack c, b, a from the top; twenty presses
+    // then walk that order six times and two steps more, to a.
+    const Round rounds[] = {{"clicks, then presses", {clicks(9), presses()}, 0},
+                            {"presses, then clicks ending on b", {presses(), clicks(11)}, 1}};
+    for (const Round& r : rounds) {
         SCOPED_TRACE(r.name);
         std::vector<std::string> argv{"xdotool"};
-        for (const auto& part : r.clicks_last ? std::vector{presses(), clicks()} : std::vector{clicks(), presses()})
-            argv.insert(argv.end(), part.begin(), part.end());
+        for (const auto& part : r.steps) argv.insert(argv.end(), part.begin(), part.end());
         ASSERT_EQ(x->run(argv).status, 0);
-        // The last click was on a; an even number of presses comes back to it.
-        const Typist& last = a;
-        const Typist& other = b;
+        const xcb_window_t want = windows[r.last].first;
         EXPECT_TRUE(wait_until([&] {
-            return active_window() == last.client && focus_client() == last.client &&
-                   border_pixel(last.frame) == FOCUSED && border_pixel(other.frame) == UNFOCUSED;
-        })) << "active 0x" << std::hex << active_window() << ", keys to 0x" << focus_client() << ", borders "
-            << border_pixel(last.frame).value_or(0) << " " << border_pixel(other.frame).value_or(0) << "\n"
+            if (active_window() != want || focus_client() != want) return false;
+            for (const auto& [client, frame] : windows)
+                if (border_pixel(frame) != (client == want ? FOCUSED : UNFOCUSED)) return false;
+            return true;
+        })) << "want 0x" << std::hex << want << ": active 0x" << active_window() << ", keys to 0x" << focus_client()
+            << ", borders " << border_pixel(a.frame).value_or(0) << " " << border_pixel(b.frame).value_or(0) << " "
+            << border_pixel(c_frame).value_or(0) << "\n"
             << x->log_text();
-        ASSERT_NO_FATAL_FAILURE(has_the_keys(last, r.clicks_last ? "x" : "y"));
-        // The next round starts from b.
-        x->run({"xdotool", "windowactivate", std::to_string(b.client)});
-        ASSERT_TRUE(wait_until([&] { return active_window() == b.client; }));
     }
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "y"));
+}
+
+// A program that is slow to answer WM_TAKE_FOCUS: its answer comes after the
+// user has clicked elsewhere, and does not take the keys back.
+TEST_F(FocusTest, ALateAnswerToAFocusTheUserLeftDoesNotTakeTheKeysBack) {
+    start_wm();
+    const Typist term = typist("late-term", "60x10+0+0");
+    Child& slow = x->start({"yad", "--title=late-yad", "--text=slow", "--no-buttons", "--geometry=300x200+800+100"});
+    auto [dialog, dialog_frame] = framed("late-yad");
+    ASSERT_NE(dialog_frame, 0u);
+    const auto [tx, ty] = inside(term.frame);
+    const auto [dx, dy] = inside(dialog_frame);
+    click_at(tx, ty);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+
+    slow.signal(SIGSTOP);
+    click_at(dx, dy);
+    ASSERT_TRUE(wait_until([&] { return active_window() == dialog; }));
+    click_at(tx, ty);
+    ASSERT_TRUE(wait_until([&] { return active_window() == term.client; }));
+    slow.signal(SIGCONT);
+    // Nothing to wait for when nothing happens: give the answer time to come.
+    x->run({"xprop", "-id", std::to_string(dialog), "WM_NAME"});
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+    EXPECT_EQ(focus_client(), term.client);
 }
 
 // What a panel reads of the root, as the server received it: a window named

@@ -70,8 +70,8 @@ TEST_F(ExecutorTest, QuitAsksFirstWhenConfirmQuitIsSet) {
 TEST_F(ExecutorTest, LastWindowFlipsBackOrCyclesWhenThePreviousIsGone) {
     const x::Window a = managed({0, 24, 100, 50, 400, 300, 0});
     const x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
-    ASSERT_TRUE(wm->focus_window(a));
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     ASSERT_EQ(wm->prev_focus, a);
     ASSERT_TRUE(run("last-window"));
     EXPECT_EQ(wm->focused, a);
@@ -80,11 +80,23 @@ TEST_F(ExecutorTest, LastWindowFlipsBackOrCyclesWhenThePreviousIsGone) {
     wm->prev_focus = 0xdead;
     ASSERT_TRUE(run("last-window"));
     EXPECT_EQ(wm->focused, b);
+
+    // Nor is one that takes no keys, which had them from its own program only.
+    const x::Window clock = fake->add_window({0, 24, 1100, 50, 200, 200, 0});
+    fake->set_property32(clock, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(wm->manage_window(clock));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_TRUE(wm->handle_event(
+        x::FocusInEvent{clock, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, fake->last_focus_sequence()}));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
+    ASSERT_EQ(wm->prev_focus, clock);
+    ASSERT_TRUE(run("last-window"));
+    EXPECT_EQ(wm->focused, b);
 }
 
 TEST_F(ExecutorTest, ToggleFullscreenTurnsAFullscreenWindowBack) {
     const x::Window w = managed();
-    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
     ASSERT_TRUE(run("fullscreen"));
     EXPECT_TRUE(group_of(w).fullscreen);
     ASSERT_TRUE(run("fullscreen"));
@@ -95,7 +107,7 @@ TEST_F(ExecutorTest, ToggleFullscreenTurnsAFullscreenWindowBack) {
 // eight pixels, with its first row highlighted.
 TEST_F(ExecutorTest, WindowMenuFromAKeyOpensAtTheFrameWithTheFirstRow) {
     const x::Window w = managed({0, 24, 300, 200, 400, 300, 0});
-    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
     const Group& g = group_of(w);
     ASSERT_TRUE(run("window-menu"));
     ASSERT_TRUE(wm->menu);

@@ -36,10 +36,10 @@ TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
     x::Window a = managed();
     x::Window b = second();
     ASSERT_EQ(wm->focused, b);
-    ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     std::string fa = hex(frame_of(a)), fb = hex(frame_of(b));
     EXPECT_TRUE(in_order(fake->requests(), {
@@ -59,7 +59,7 @@ TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
     // Focusing it again resends the focus; the frame keeps its colour and
     // the history stays.
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
         "SetInputFocus " + hex(b),
@@ -283,7 +283,7 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
         const std::optional<x::Window> before = wm->focused;
-        ASSERT_TRUE(wm->focus_window(w));
+        ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
         ASSERT_TRUE(wm->end_batch());
         auto req = fake->requests();
         EXPECT_EQ(count_prefix(req, "SetInputFocus " + hex(w)), c.set_input_focus ? 1u : 0u) << c.name;
@@ -303,7 +303,7 @@ TEST_F(FocusTest, AShadedGroupTakesTheFocusOnItsFrame) {
     wm->clients.at(w).supports_take_focus = true;
     group_of(w).shaded = true;
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(frame_of(w)) + " revert_to=2"), 1u);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(w)), 0u);
@@ -313,7 +313,7 @@ TEST_F(FocusTest, AShadedGroupTakesTheFocusOnItsFrame) {
 TEST_F(FocusTest, FocusingAWindowNobodyManagesChangesNothing) {
     x::Window a = managed();
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(0x999));
+    ASSERT_TRUE(wm->focus_window(0x999, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_EQ(wm->focused, a);
@@ -330,7 +330,7 @@ TEST_F(FocusTest, FocusClearsTheAttentionFlagAndSwitchesTheActiveSet) {
     group_of(a).demands_attention = true;
     wm->focused.reset();
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->active_set, 1u);
     EXPECT_FALSE(group_of(a).demands_attention);
@@ -397,7 +397,7 @@ TEST_F(FocusTest, FallbackPrefersTheTopmostGroupNotKeptAbove) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, b);
     // A focused, shown window keeps the focus.
-    ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
     ASSERT_TRUE(wm->focus_fallback());
@@ -425,7 +425,7 @@ TEST_F(FocusTest, PointerEntryFocusesUnderTheSloppyModels) {
     enter.event = frame_of(a);
     for (auto model : {config::FocusModel::Click, config::FocusModel::Sloppy, config::FocusModel::FollowsMouse}) {
         wm->config.focus = model;
-        ASSERT_TRUE(wm->focus_window(b));
+        ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
         ASSERT_TRUE(wm->end_batch());
         ASSERT_TRUE(wm->handle_event(enter));
         ASSERT_TRUE(wm->end_batch());
@@ -492,7 +492,7 @@ TEST_F(FocusTest, CyclingOnOneMonitor) {
     x::Window b = second();
     x::Window c = managed({0, 24, 2020, 50, 400, 300, 0});
     // The fake stacks in creation order: c, b, a from the top.
-    ASSERT_TRUE(wm->focus_window(a));
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
     for (x::Window want : {b, a}) {
         ASSERT_TRUE(wm->cycle_windows(true, true));
         ASSERT_TRUE(wm->end_batch());
@@ -505,7 +505,7 @@ TEST_F(FocusTest, CyclingOnOneMonitor) {
     ASSERT_TRUE(wm->cycle_windows(false, true));
     EXPECT_EQ(wm->focused, c);
 
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     ASSERT_TRUE(wm->iconify_group(a));
     ASSERT_TRUE(wm->end_batch());
     wm->config.cycle_minimized = false;
@@ -619,7 +619,7 @@ TEST_F(FocusKindsTest, ADesktopWindowTakesTheFocusWhenClickedAndAsALastResort) {
     EXPECT_TRUE(named(desk));
 
     // Closing a window that had the focus hands it to another window first.
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     fake->events.push_back(x::DestroyNotifyEvent{frame_of(b), b});
     ASSERT_TRUE(wm->run_batch());
@@ -630,6 +630,51 @@ TEST_F(FocusKindsTest, ADesktopWindowTakesTheFocusWhenClickedAndAsALastResort) {
     ASSERT_TRUE(wm->run_batch());
     EXPECT_EQ(wm->focused, desk);
     EXPECT_TRUE(named(desk));
+}
+
+// A tab that takes no keys shown in place of the focused one (selected, or
+// next after the focused tab left) leaves the keys to the fallback: never to
+// the hidden tab, nor to a window gone.
+TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneHandsTheFocusOn) {
+    x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
+    x::Window term = second();
+    x::Window clock = no_input({0, 24, 100, 50, 200, 200, 0});
+    ASSERT_TRUE(wm->merge_window_into(clock, term));
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, term);
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 1));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, other) << "selected";
+    EXPECT_TRUE(named(other));
+
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, term);
+    fake->events.push_back(x::DestroyNotifyEvent{frame_of(term), term});
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(wm->focused, other) << "the focused tab gone";
+    EXPECT_EQ(group_of(clock).active_window(), clock);
+}
+
+// A desktop window that has the keys keeps them through a desktop switch
+// only while no other window shown there can take them.
+TEST_F(FocusKindsTest, ADesktopWindowKeepsTheFocusThroughASwitchOnlyOnAnEmptyDesktop) {
+    x::Window a = managed();
+    x::Window desk = typed("_NET_WM_WINDOW_TYPE_DESKTOP", {0, 24, 0, 0, 1920, 1080, 0});
+    ASSERT_TRUE(wm->move_group_to_desktop(desk, STICKY));
+    ASSERT_TRUE(wm->switch_desktop(1));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_TRUE(wm->handle_event(click(desk)));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, desk);
+    ASSERT_TRUE(wm->switch_desktop(2));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, desk) << "nothing else there";
+    ASSERT_TRUE(wm->switch_desktop(0));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, a);
 }
 
 // A focus another client moved is followed: named, drawn focused and
@@ -649,6 +694,7 @@ TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
         x::FocusInEvent ev;
         bool pending = false;  // the manager chose b again in the same batch
         bool follows;
+        bool exposed_since = false;  // an event after the manager's request came first
     };
     const Case cases[] = {
         {"older than the manager's request", {a, NONLINEAR, x::focus_mode::NORMAL, now - 1}, false, false},
@@ -656,17 +702,24 @@ TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
         {"on the pointer's window", {a, POINTER, x::focus_mode::NORMAL, now}, false, false},
         {"while the manager's own choice waits", {a, NONLINEAR, x::focus_mode::NORMAL, now}, true, false},
         {"a window nobody manages", {0x999, NONLINEAR, x::focus_mode::NORMAL, now}, false, false},
+        {"sent by a client", {a, NONLINEAR, x::focus_mode::NORMAL, now, true}, false, false},
         {"into the client", {a, NONLINEAR_VIRTUAL, x::focus_mode::NORMAL, now}, false, true},
         {"onto the client", {a, NONLINEAR, x::focus_mode::NORMAL, now + 5}, false, true},
+        // Sequence numbers wrap: half their range after a request the server
+        // has long handled is not before it.
+        {"long after the manager's request", {a, NONLINEAR, x::focus_mode::NORMAL, now + 0x90000000u}, false, true, true},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(wm->focus_window(b));
+        ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
         ASSERT_TRUE(wm->end_batch());
         fake->clear_log();
         x::FocusInEvent ev = c.ev;
         if (ev.sequence >= now) ev.sequence += fake->last_focus_sequence() - now;
         if (c.pending) {
-            ASSERT_TRUE(wm->focus_window(b));
+            ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
+        }
+        if (c.exposed_since) {
+            ASSERT_TRUE(wm->handle_event(x::ExposeEvent{frame_of(a), 0, 0, 1, 1, 1, fake->last_focus_sequence() + 1}));
         }
         ASSERT_TRUE(wm->handle_event(ev));
         ASSERT_TRUE(wm->end_batch());
@@ -681,6 +734,36 @@ TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
                                    "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(a) + "]"}))
             << c.name;
     }
+}
+
+// A WM_TAKE_FOCUS a key or button press causes carries its time, so the
+// server drops an answer that comes after the user has moved on; one without
+// a press carries none.
+TEST_F(FocusTest, TakeFocusCarriesTheTimeOfThePressThatMovedTheFocus) {
+    x::Window a = managed();
+    protocols(a, {"WM_TAKE_FOCUS"});
+    wm->clients.at(a).supports_take_focus = true;
+    second();
+    ASSERT_TRUE(wm->end_batch());
+    const std::string take = "SendEvent " + hex(a) + " propagate=false mask=0x0 ClientMessage window=" + hex(a) +
+                             " type=WM_PROTOCOLS format=32 [" + std::to_string(fake->atom("WM_TAKE_FOCUS")) + ", ";
+    x::InputEvent press;
+    press.kind = x::InputEvent::Kind::ButtonPress;
+    press.detail = 1;
+    press.time = 4242;
+    press.root = wm->root;
+    press.event = a;
+    fake->clear_log();
+    fake->events.push_back(press);
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), take + "4242,"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(a) + " revert_to=2 time=0"), 1u);
+    ASSERT_TRUE(wm->focus_window(*wm->groups.rbegin()->second.active_window(), FocusCause::Activation));
+    ASSERT_TRUE(wm->end_batch());
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), take + "0,"), 1u) << "no press in this batch";
 }
 
 // Under the window lock a focus moved out of the locked group goes back.

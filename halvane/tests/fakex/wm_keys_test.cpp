@@ -99,7 +99,7 @@ TEST_F(WmKeysTest, ReconfigureReleasesAPendingKeyboard) {
 TEST_F(WmKeysTest, ReconfigureRecoloursEveryFrame) {
     const x::Window a = managed({0, 24, 100, 50, 400, 300, 0});
     const x::Window b = managed({0, 24, 600, 50, 400, 300, 0});
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     std::filesystem::create_directories(dir / "halvane");
     std::ofstream(dir / "halvane" / "config.toml") << "border-color = \"#112233\"\nborder-color-focused = \"#445566\"\n";
     fake->clear_log();

@@ -25,7 +25,7 @@ protected:
         wm->gc = 0x500001;
         a = managed({0, 24, 100, 50, 400, 300, 0});
         b = managed({0, 24, 600, 50, 400, 300, 0});
-        ASSERT_TRUE(wm->focus_window(a));
+        ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
         fake->clear_log();
     }
     Result<void> run(std::string_view text) { return wm->execute_action(*Action::parse(text)); }
@@ -51,7 +51,7 @@ TEST_F(LockTest, LockingHidesTheOthersAndUnlockingBringsThemBack) {
     EXPECT_TRUE(logged(fmt::format("window lock on (group {})", *wm->group_id_of(a))));
 
     // Focus asked for elsewhere stays on the locked window.
-    ASSERT_TRUE(wm->focus_window(b));
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
     EXPECT_EQ(wm->focused, a);
 
     ASSERT_TRUE(run("lock-window"));

@@ -191,7 +191,7 @@ TEST_F(WmPointerTest, AFrameRecolouredMidResizeGetsItsWholeBarAgain) {
     wm->config.titlebar.bg_focused_to = wm->config.titlebar.bg_to;
     x::Window w = managed();
     x::Window other = managed({0, 24, 600, 400, 200, 100, 0});
-    ASSERT_TRUE(wm->focus_window(w));
+    ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
     const Group& g = group_of(w);
     const int bw = wm->config.border_width;
@@ -202,7 +202,7 @@ TEST_F(WmPointerTest, AFrameRecolouredMidResizeGetsItsWholeBarAgain) {
         ASSERT_TRUE(wm->run_batch());
     }
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(other));
+    ASSERT_TRUE(wm->focus_window(other, FocusCause::Activation));
     wm->queue_event(input(x::InputEvent::Kind::Motion, wm->root, int16_t(rx + 90), int16_t(ry)));
     ASSERT_TRUE(wm->run_batch());
     ASSERT_TRUE(halvane::testing::in_order(fake->requests(), {"ClearArea " + hex(g.frame), "PutImage " + hex(g.frame)}));

@@ -156,7 +156,7 @@ TEST_F(WmRulesTest, AllGroupsWithThePreviouslyFocusedWindowAndNeverADialog) {
     x::Window b = of_class("Firefox", {0, 24, 600, 50, 400, 300, 0});
     wm->config.auto_group = AutoGroup::All;
     for (x::Window target : {a, b}) {
-        ASSERT_TRUE(wm->focus_window(target));
+        ASSERT_TRUE(wm->focus_window(target, FocusCause::Activation));
         x::Window c = of_class("Gimp", {0, 24, 300, 300, 400, 300, 0});
         EXPECT_EQ(wm->group_id_of(c), wm->group_id_of(target)) << "the window focused before";
         ASSERT_TRUE(wm->unmanage(c, false));

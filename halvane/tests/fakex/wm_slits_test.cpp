@@ -162,7 +162,7 @@ TEST_F(WmSlitsTest, ABatchOfDockApplicationsWaitsOnTheServerOnce) {
 TEST_F(WmSlitsTest, TheLockShieldsEachShownSlit) {
     make_slits({{config::SlitEdge::Bottom, 64}});
     x::Window term = managed();
-    ASSERT_TRUE(wm->focus_window(term));
+    ASSERT_TRUE(wm->focus_window(term, FocusCause::Activation));
     ASSERT_TRUE(wm->toggle_lock());
     ASSERT_TRUE(wm->lock->shields.empty()) << "no slit is shown yet";
     x::Window a = dockapp("A", 48, 48);
@@ -456,7 +456,7 @@ TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
     // release of the focused dock application, which refocuses.
     ASSERT_TRUE(wm->focus_slit(SlitTarget::prev()));
     EXPECT_EQ(wm->slit_focus.dockapp, b);
-    ASSERT_TRUE(wm->focus_window(term));
+    ASSERT_TRUE(wm->focus_window(term, FocusCause::Activation));
     EXPECT_FALSE(wm->slit_focus.on);
     ASSERT_TRUE(wm->focus_slit(SlitTarget::on(config::SlitEdge::Right)));
     ASSERT_TRUE(wm->handle_event(x::DestroyNotifyEvent{wm->slits[1].window, a}));

@@ -2,6 +2,8 @@
 // and what a FocusIn the manager did not ask for does.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "wm/model/focus.h"
 
 using namespace halvane::wm;

@@ -59,7 +59,7 @@ Result<void> Wm::select_tab(GroupId id, size_t index) {
     // restoring maps the active tab.
     if (show)
         if (auto r = conn->map_window(shown); !r) return r;
-    return focus_window(shown);
+    return focus_in_place(shown);
 }
 
 Result<void> Wm::cycle_tab(bool forward) {
@@ -203,7 +203,7 @@ Result<void> Wm::detach_window(Window w) {
     if (!created) return fail(created.error());
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;
-    if (auto r = focus_window(w); !r) return r;
+    if (auto r = focus_window(w, FocusCause::Activation); !r) return r;
     if (auto r = publish_group_properties(*created); !r) return r;
     // Its new group starts in no state: a shaded or maximized one is left behind.
     if (auto r = write_net_wm_state(*created); !r) return r;

@@ -182,6 +182,7 @@ Result<void> Wm::clear_frame_shape(GroupId id) {
 }
 
 Result<void> Wm::handle_expose(const x::ExposeEvent& ev) {
+    seen_sequence(ev.sequence);
     // Every rectangle of a frame counts: after a send of part of its title
     // bar only that part is known to be fresh. Other windows paint once, at
     // the last rectangle.

@@ -64,18 +64,10 @@ Result<void> focus_monitor(Wm& wm, const MonitorTarget& target) {
         wm.active_set = set;
         if (auto r = wm.publish_current_desktop(); !r) return r;
     }
-    std::optional<std::vector<Window>> stacking;
-    if (auto tree = wm.conn->query_tree(wm.root)) stacking = std::move(tree->children);
+    auto tree = wm.conn->query_tree(wm.root);
     // As a fallback picks: a desktop window only when nothing else there takes the focus.
-    std::optional<Window> found;
-    for (bool last_resort : {false, true}) {
-        if (!found) found = wm.top_group_on_monitor(stacking, *monitor, true, last_resort);
-        if (!found) found = wm.top_group_on_monitor(stacking, *monitor, false, last_resort);
-        if (!found)
-            for (const auto& [id, group] : wm.groups)
-                if (shown_on(wm, group, *monitor) && wm.fallback_target(group.active_window(), last_resort))
-                    if ((found = group.active_window())) break;
-    }
+    std::optional<Window> found = wm.fallback_pick(
+        tree ? &tree->children : nullptr, [&](GroupId, const Group& g) { return shown_on(wm, g, *monitor); });
     if (found) {
         if (auto r = wm.focus_window(*found, FocusCause::Fallback); !r) return r;
         if (auto r = wm.raise_group(*found); !r) return r;
@@ -129,7 +121,8 @@ Result<void> Wm::execute_action(Action action) {
     case K::NextWindowOnMonitor: return cycle_windows(true, true);
     case K::PrevWindowOnMonitor: return cycle_windows(false, true);
     case K::LastWindow:
-        if (prev_focus && clients.contains(*prev_focus)) {
+        // A window that takes no keys (it had them only from its own program) is passed over.
+        if (prev_focus && clients.contains(*prev_focus) && may_take_focus(prev_focus, FocusCause::Activation)) {
             if (!focused || *focused != *prev_focus) return activate_window(*prev_focus);
         }
         return cycle_windows(true, false);
@@ -165,19 +158,6 @@ Result<void> Wm::execute_action(Action action) {
     case K::ToggleLock: return toggle_lock();
     }
     return {};
-}
-
-std::optional<Window> Wm::top_group_on_monitor(const std::optional<std::vector<Window>>& stacking,
-                                               const Rect& monitor, bool skip_above, bool last_resort) const {
-    if (!stacking) return std::nullopt;
-    for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
-        auto id = group_of_frame(*this, *it);
-        if (!id) continue;
-        const Group& g = groups.at(*id);
-        if (!shown_on(*this, g, monitor) || (skip_above && g.above)) continue;
-        if (auto a = g.active_window(); fallback_target(a, last_resort)) return a;
-    }
-    return std::nullopt;
 }
 
 }  // namespace halvane::wm

@@ -98,7 +98,7 @@ Result<void> Wm::toggle_lock() {
     const GroupId id = c->second.group;
     lock = WindowLock{id, {}};
     if (auto r = apply_desktop_visibility(); !r) return r;
-    if (auto r = focus_window(w); !r) return r;
+    if (auto r = focus_window(w, FocusCause::Activation); !r) return r;
     if (auto r = raise_group(w); !r) return r;
     if (auto r = rebuild_lock_shields(); !r) return r;
     if (auto r = show_lock_banner(); !r) return r;
@@ -120,7 +120,7 @@ Result<void> Wm::unlock() {
     keep(apply_desktop_visibility());
     auto g = groups.find(ended.group);
     if (auto active = g != groups.end() ? g->second.active_window() : std::nullopt)
-        keep(focus_window(*active));
+        keep(focus_window(*active, FocusCause::Activation));
     else
         keep(focus_fallback());
     keep(show_banner("Window lock off"));

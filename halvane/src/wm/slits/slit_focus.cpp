@@ -28,7 +28,7 @@ Result<void> Wm::focus_slit(const SlitTarget& target) {
     }
     // The dropped focus reaches the server first, not after the dock's.
     if (auto r = settle_focus(); !r) return r;
-    if (auto r = conn->set_input_focus(x::InputFocus::Parent, dock, x::CURRENT_TIME); !r) return r;
+    if (auto r = send_input_focus(dock); !r) return r;
     if (auto r = conn->flush(); !r) return r;
     slit_focus = SlitFocus{true, saved, at.slit, dock};
     log::debug(TARGET, "slit focus: slit {} dockapp 0x{:x}", at.slit, dock);
@@ -43,8 +43,11 @@ Result<void> Wm::end_slit_focus(bool refocus) {
     log::debug(TARGET, "slit focus ended (refocus={})", refocus);
     if (!refocus) return {};
     std::optional<Window> back;
-    if (was.saved_focus && clients.contains(*was.saved_focus)) back = was.saved_focus;
-    else if (prev_focus && clients.contains(*prev_focus)) back = prev_focus;
+    auto can_return = [&](std::optional<Window> w) {
+        return w && clients.contains(*w) && may_take_focus(w, FocusCause::Activation);
+    };
+    if (can_return(was.saved_focus)) back = was.saved_focus;
+    else if (can_return(prev_focus)) back = prev_focus;
     // Activation, not a bare focus: the window lock, the desktop and the tab
     // of the window coming back all have their say.
     if (back) return activate_window(*back);

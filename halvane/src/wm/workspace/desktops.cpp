@@ -224,13 +224,22 @@ Result<void> Wm::show_and_hide_frames(std::span<const FrameShown> frames, const 
 }
 
 Result<void> Wm::focus_after_switch(size_t set, const x::Reply<x::TreeReply>* tree) {
+    bool keep = false;
     if (focused)
         if (auto id = group_id_of(*focused))
             if (auto it = groups.find(*id); it != groups.end() && !it->second.iconified && group_shown_on_set(*id, set))
-                return {};
+                keep = true;
+    // A desktop window shown on every desktop keeps the keys only while no
+    // other window of the desktop shown now can take them.
+    const bool last_resort = keep && fallback_last_resort(focus_role_of(*focused));
+    if (keep && !last_resort) return {};
     std::optional<x::Reply<x::TreeReply>> own;
     if (!tree) tree = &own.emplace(conn->query_tree(root));
-    if (auto pick = fallback_on_set(*tree, set)) return focus_window(*pick, FocusCause::Fallback);
+    if (auto pick = fallback_on_set(*tree, set)) {
+        if (last_resort && fallback_last_resort(focus_role_of(*pick))) return {};
+        return focus_window(*pick, FocusCause::Fallback);
+    }
+    if (keep) return {};
     return focus_none();
 }
 
