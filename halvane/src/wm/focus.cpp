@@ -89,7 +89,7 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
                 return focus_window(*shown, FocusCause::Activation);
         return {};
     }
-    // 3. Its dialogs come back with it, so a modal one is found below. A
+    // Its dialogs come back with it, so a modal one is found below. A
     // dialog never shows without the windows it belongs to: minimized with
     // them, or mapped anew by a program that withdrew it meanwhile, it
     // brings them back, restored from the top, each with its dialogs. A
@@ -103,7 +103,7 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     // was: a panel, a notification, a window that takes no keys, a desktop
     // window that only showed up.
     if (!may_take_focus(w, cause)) return {};
-    // 2. Whatever receives the focus takes it from a dock application.
+    // Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
     // 4-9. What the server is told waits for the end of the batch.

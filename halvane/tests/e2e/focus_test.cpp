@@ -381,7 +381,6 @@ TEST_F(FocusTest, ALateAnswerToAFocusTheUserLeftDoesNotTakeTheKeysBack) {
     ASSERT_TRUE(wait_until([&] { return active_window() == term.client; }));
     slow.signal(SIGCONT);
     // Nothing to wait for when nothing happens: give the answer time to come.
-    x->run({"xprop", "-id", std::to_string(dialog), "WM_NAME"});
     std::this_thread::sleep_for(1s);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
     EXPECT_EQ(focus_client(), term.client);

@@ -3,7 +3,7 @@
 namespace halvane::wm {
 
 FocusRole focus_role(const FocusTraits& t) {
-    // A window that takes no keys is named by nothing that gives keys, whatever its type.
+    // A window that takes no keys is never a focus target, whatever its type.
     if (!t.accepts_input && !t.take_focus) return FocusRole::NoInput;
     if (t.desktop) return FocusRole::Desktop;
     if (t.dock) return FocusRole::Panel;
