@@ -129,6 +129,13 @@ bool part_of_desktop(const Wm& wm, Window w) {
     return c != wm.clients.end() && (c->second.dock_type || c->second.desktop_type);
 }
 
+bool holds_desktop_window(const Wm& wm, const Group& g) {
+    return std::ranges::any_of(g.windows, [&](Window w) {
+        auto c = wm.clients.find(w);
+        return c != wm.clients.end() && c->second.desktop_type;
+    });
+}
+
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame) {
     auto it = wm.frames.find(frame);
     if (it == wm.frames.end()) return std::nullopt;

@@ -306,8 +306,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     set_transient_for(w, transient_for);
 
     auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
-    size_t set = monitor_set_at(cx, cy);
-    uint32_t desktop = set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
+    const uint32_t desktop = new_window_desktop(roles.desktop, monitor_set_at(cx, cy), set_desktops);
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
     groups[id].shape_size = *shape;
     groups[id].argb = argb.has_value();
@@ -356,8 +355,9 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         if (auto r = update_urgency(*gid); !r) return r;
         // The states held replace those the window came with: one not
         // applied (hidden, attention, one left from an earlier management)
-        // would stay published for good.
-        if (own_states)
+        // would stay published for good. A desktop window is sticky from
+        // its map on, and pagers read that there too.
+        if (own_states || groups.at(*gid).desktop == STICKY)
             if (auto r = write_net_wm_state(*gid); !r) return r;
         if (auto r = send_synthetic_configure(*gid); !r) return r;
         if (auto r = end_show_desktop_by(*gid); !r) return r;

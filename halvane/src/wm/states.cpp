@@ -45,7 +45,9 @@ Result<void> Wm::iconify_group(Window w) {
     if (!refused) return fail(refused.error());
     if (*refused) return {};
     Group* g = group_of_window(w);
-    if (!g || g->iconified) return {};
+    // The desktop is what shows when every window is minimized: a desktop
+    // window is never minimized itself.
+    if (!g || g->iconified || holds_desktop_window(*this, *g)) return {};
     // Its dialogs go with it.
     std::vector<GroupId> ids{clients.at(w).group};
     for (GroupId t : transient_groups(ids[0]))

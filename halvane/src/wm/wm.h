@@ -883,6 +883,9 @@ config::DesktopFacts facts_of(const Wm& wm);
 // Panels and desktop windows (typed DOCK or DESKTOP): part of the desktop
 // shown, and put in place by their own clients (clients.cpp).
 bool part_of_desktop(const Wm& wm, Window w);
+// A group one of whose windows is typed DESKTOP: it is on every desktop and
+// never minimized (clients.cpp).
+bool holds_desktop_window(const Wm& wm, const Group& g);
 // Which group a frame window belongs to (clients.cpp).
 std::optional<GroupId> group_of_frame(const Wm& wm, Window frame);
 // Whether a window's _NET_WM_WINDOW_TYPE lets it take part in automatic

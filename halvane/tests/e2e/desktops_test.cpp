@@ -1,13 +1,13 @@
 // Desktops with real clients: wmctrl switches desktops and moves windows
-// between them, sticky windows stay on every desktop; and, under Xorg with two
-// dummy outputs, a second output's desktops switch on their own, fold into the
-// primary set when the output goes and unfold when it returns, and without a
-// set of its own every window on an output that goes comes onto the one left,
-// its title bar under no panel there, also where the one left takes its
-// place, and when the panel comes only after a second change; a window
-// across the seam of stacked outputs stays where it is put;
-// a window its program puts across the border opens on the output it mostly
-// covers, and one that grows or moves itself is held by the outputs it
+// between them, sticky windows and desktop windows stay on every desktop;
+// and, under Xorg with two dummy outputs, a second output's desktops switch
+// on their own, fold into the primary set when the output goes and unfold
+// when it returns, and without a set of its own every window on an output
+// that goes comes onto the one left, its title bar under no panel there, also
+// where the one left takes its place, and when the panel comes only after a
+// second change; a window across the seam of stacked outputs stays where it
+// is put; a window its program puts across the border opens on the output it
+// mostly covers, and one that grows or moves itself is held by the outputs it
 // covers; panels and desktop windows stay where their clients put them.
 #include <algorithm>
 #include <array>
@@ -222,6 +222,81 @@ TEST_F(DesktopsTest, StickyWindowStaysOnEveryDesktop) {
     EXPECT_TRUE(state_is(frame_a, "IsUnMapped"));
 }
 
+// A desktop window is on every desktop, though it asked for desktop 2
+// before it mapped: under the terminal on desktop 1 and shown on desktop 2,
+// and nothing a pager, a key or a panel asks of it takes it off a desktop or
+// hides it.
+TEST_F(DesktopsTest, ADesktopWindowIsOnEveryDesktopWhateverItAskedFor) {
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+n\" = \"iconify\"\n\"Super+3\" = \"move-to-desktop:3\"\n");
+    start_wm();
+    auto own = x->connect();
+    xcb_connection_t* oc = own.get();
+    const xcb_window_t w = own_window(oc, 0, 0, 1280, 1024, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    set_name(oc, w, "asks-for-desktop-2");
+    const uint32_t second_desktop = 1;
+    xcb_change_property(oc, XCB_PROP_MODE_REPLACE, w, intern_atom(oc, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &second_desktop);
+    xcb_map_window(oc, w);
+    xcb_flush(oc);
+    auto [client, frame] = framed("asks-for-desktop-2");
+    ASSERT_EQ(client, w);
+    auto [t, frame_t] = framed_xterm("over-the-desktop", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame_t, 0u);
+    const xcb_atom_t sticky = intern_atom(conn(), "_NET_WM_STATE_STICKY");
+    auto on_every_desktop = [&] {
+        auto states = property_u32(conn(), w, "_NET_WM_STATE");
+        return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF} &&
+               std::ranges::find(states, sticky) != states.end();
+    };
+    auto under_the_terminal = [&] {
+        auto stack = stacking_from_top(*x);
+        auto at = [&](xcb_window_t f) { return std::ranges::find(stack, f) - stack.begin(); };
+        return at(frame_t) < at(frame);
+    };
+    EXPECT_TRUE(wait_until(on_every_desktop)) << x->log_text();
+    EXPECT_TRUE(viewable(conn(), frame));
+    EXPECT_TRUE(under_the_terminal());
+    // Shown on the desktop once what the switch hides is hidden.
+    auto shown_on = [&](uint32_t d) {
+        wmctrl({"-s", std::to_string(d)});
+        ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {d}));
+        handled_by_wm(oc);
+        EXPECT_TRUE(viewable(conn(), frame)) << "desktop " << d + 1;
+    };
+    for (uint32_t d : {1u, 0u}) ASSERT_NO_FATAL_FAILURE(shown_on(d));
+
+    const struct {
+        const char* what;
+        std::vector<std::string> ask;  // W is the desktop window's id
+    } asks[] = {
+        {"a pager's desktop message", {"wmctrl", "-i", "-r", "W", "-t", "2"}},
+        {"a pager's sticky state taken off", {"wmctrl", "-i", "-r", "W", "-b", "remove,sticky"}},
+        {"a pager's sticky toggle", {"wmctrl", "-i", "-r", "W", "-b", "toggle,sticky"}},
+        {"a panel's minimize", {"xdotool", "windowminimize", "W"}},
+        {"the move-to-desktop key", {"xdotool", "windowactivate", "--sync", "W", "key", "super+3"}},
+        {"the iconify key", {"xdotool", "windowactivate", "--sync", "W", "key", "super+n"}},
+        {"show-desktop", {"wmctrl", "-k", "on"}},
+        {"the terminal sent to desktop 2", {"wmctrl", "-i", "-r", std::to_string(t), "-t", "1"}},
+    };
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.what);
+        std::vector<std::string> ask = a.ask;
+        std::replace(ask.begin(), ask.end(), std::string("W"), std::to_string(w));
+        ASSERT_EQ(x->run(ask).status, 0);
+        handled_by_wm(oc);
+        EXPECT_TRUE(on_every_desktop()) << x->log_text();
+        EXPECT_TRUE(viewable(conn(), frame));
+        for (uint32_t d : {2u, 0u}) ASSERT_NO_FATAL_FAILURE(shown_on(d));
+    }
+    wmctrl({"-k", "off"});
+    wmctrl({"-s", "1"});
+    EXPECT_TRUE(state_is(frame_t, "IsViewable"));
+    EXPECT_TRUE(under_the_terminal());
+    const auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+    EXPECT_EQ(std::ranges::count(listed, w), 1);
+}
+
 // Xorg with the dummy driver: DUMMY0 (primary) and, when turned on, DUMMY1 to
 // its right. Skipped where Xorg cannot start (not root, driver missing).
 class TwoOutputsTest : public DesktopsTest {
@@ -431,6 +506,64 @@ TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
         return area.size() >= 4 && std::vector<uint32_t>(area.begin(), area.begin() + 4) ==
                                        std::vector<uint32_t>{0, 0, 3840, 1080};
     }));
+}
+
+// pcmanfm's desktop, one window on each monitor, and a desktop window of the
+// test's own on DUMMY1 (pcmanfm makes none for an output that comes back):
+// each stays shown on its monitor whatever desktop that monitor's set shows,
+// and through a fold and an unfold of DUMMY1's set.
+TEST_F(TwoOutputsTest, ADesktopOfIconsStaysOnEachMonitorThroughItsSetsSwitchFoldAndUnfold) {
+    start_with_second_output();
+    const std::string unfolded = "[[workspaces.monitor]] DUMMY1: output present; desktops 3-4 now independent";
+    ASSERT_EQ(desktop_of_icons(2).size(), 2u);
+    auto own = x->connect();
+    ASSERT_NE(framed_own(own.get(), "own-desktop", 1920, 0, 1920, 1080, "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_DESKTOP")
+                  .second,
+              0u);
+    // Whether each monitor left of `width` has desktop windows over it, all
+    // of them shown.
+    auto shown_on_each = [&](int width) {
+        std::vector<bool> covered(size_t(width / 1920), false);
+        for (xcb_window_t d : desktop_windows()) {
+            auto frame = parent_of(conn(), d);
+            auto g = frame ? geometry_of(conn(), *frame) : std::nullopt;
+            if (!g) return false;
+            size_t m = size_t((g->x + g->width / 2) / 1920);
+            if (m >= covered.size()) continue;
+            if (!viewable(conn(), *frame)) return false;
+            covered[m] = true;
+        }
+        return std::ranges::all_of(covered, std::identity{});
+    };
+    auto step = [&](std::string_view what, int width) {
+        // What the switch or the change hides is hidden by then.
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until([&] { return shown_on_each(width); }))
+            << what << ": " << x->output({"xwininfo", "-root", "-children"}) << x->log_text();
+    };
+    step("both outputs", 3840);
+    wmctrl({"-s", "3"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {3}));
+    step("DUMMY1's set switched", 3840);
+    wmctrl({"-s", "1"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1}));
+    step("the primary set switched", 3840);
+
+    second_output(false);
+    ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output gone; desktops 3-4 folded into the primary"))
+        << x->log_text();
+    step("DUMMY1 gone", 1920);
+    wmctrl({"-s", "0"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {0}));
+    step("the primary set switched with DUMMY1 gone", 1920);
+
+    second_output(true);
+    ASSERT_TRUE(wait_until([&] { return log_count(unfolded) == 2; })) << x->log_text();
+    step("DUMMY1 back", 3840);
+    wmctrl({"-s", "2"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {2}));
+    step("DUMMY1's set switched back", 3840);
 }
 
 // tint2 keeps a panel along the bottom of each monitor. Turned off and on

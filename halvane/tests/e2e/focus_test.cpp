@@ -1,10 +1,10 @@
 // Focus with real clients: activation through _NET_ACTIVE_WINDOW gives the
 // keyboard focus and the focused frame colour; under the sloppy models the
 // pointer entering a frame focuses it, under click it does not; panels and
-// notifications never take it, a desktop window only when clicked, a window
-// that takes no keys never; a focus a program moves itself is followed; and
-// whatever happens, the window named active, the one drawn focused and the one
-// the keys go to are the same.
+// notifications never take it, a desktop window only when clicked or when
+// nothing else on its desktop can, a window that takes no keys never; a focus
+// a program moves itself is followed; and whatever happens, the window named
+// active, the one drawn focused and the one the keys go to are the same.
 #include <algorithm>
 #include <csignal>
 #include <map>
@@ -244,6 +244,57 @@ TEST_F(FocusTest, ADesktopOfIconsTakesTheKeysWhenClicked) {
     click_at(cx, cy);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "z"));
     EXPECT_FALSE(term.received("q")) << "a letter typed on the desktop reached the terminal";
+}
+
+// The desktop of icons is on every desktop. On one where no other window
+// is, the keys go to it, and a click on it keeps them there; a new terminal
+// there takes them, and the next-window key passes the desktop by; back on
+// the first terminal's desktop it is still there, and a click on the
+// terminal gives the keys back to it.
+TEST_F(FocusTest, ADesktopOfIconsHasTheKeysOnADesktopWithNoOtherWindow) {
+    start_wm();
+    const Typist term = typist("lone-term", "60x10+700+400");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    const std::vector<xcb_window_t> desks = desktop_of_icons();
+    ASSERT_EQ(desks.size(), 1u);
+    const xcb_window_t desk = desks[0];
+    const xcb_window_t desk_frame = parent_of(conn(), desk).value_or(0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+    auto switch_to = [&](uint32_t d) {
+        ASSERT_EQ(x->run({"wmctrl", "-s", std::to_string(d)}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
+        handled_by_wm(conn());
+    };
+    auto desk_has_the_keys = [&](std::string_view when) {
+        EXPECT_TRUE(wait_until([&] { return active_window() == desk && focus_client() == desk; }))
+            << when << ": active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus()
+            << " in 0x" << focus_client() << ", the desktop is 0x" << desk << "\n"
+            << x->log_text();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(switch_to(1));
+    EXPECT_TRUE(viewable(conn(), desk_frame)) << "the desktop went with the switch";
+    EXPECT_EQ(property_u32(conn(), desk, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0xFFFFFFFF});
+    desk_has_the_keys("after the switch");
+    type("q");
+    x->run({"xdotool", "key", "Escape"});
+    click_at(300, 900);
+    handled_by_wm(conn());
+    desk_has_the_keys("after a click on the bare desktop");
+    type("w");
+    x->run({"xdotool", "key", "Escape"});
+    const Typist second = typist("second-term", "60x10+100+100");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(second, "x"));
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(second, "y")) << "next-window stopped on the desktop";
+
+    ASSERT_NO_FATAL_FAILURE(switch_to(0));
+    EXPECT_TRUE(viewable(conn(), desk_frame)) << "the desktop went with the switch back";
+    auto [cx, cy] = inside(term.frame);
+    click_at(cx, cy);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "z"));
+    EXPECT_FALSE(term.received("q") || term.received("w")) << "a letter typed on the desktop reached the terminal";
 }
 
 // A clock takes no keys: its map, a desktop switch and back and a click on it

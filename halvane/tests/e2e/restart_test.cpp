@@ -276,6 +276,43 @@ TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
 // reads, and adopted minimized, its client unmapped (Tk says "iconic"), by a
 // restart in place, by a new instance after a signal, and by one that
 // replaces the running one. Each time its program restores it by mapping it.
+// The desktop of icons is on every desktop after a restart in place and
+// after a new instance takes over, under the terminal and shown on a desktop
+// of its own.
+TEST_F(RestartTest, ADesktopOfIconsStaysOnEveryDesktop) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm();
+    const std::vector<xcb_window_t> desks = desktop_of_icons();
+    ASSERT_EQ(desks.size(), 1u);
+    const xcb_window_t desk = desks[0];
+    const xcb_window_t term = open("over-the-icons", "Term", "50x10+100+100");
+    const xcb_atom_t sticky = intern_atom(conn(), "_NET_WM_STATE_STICKY");
+    auto on_every_desktop = [&] {
+        auto states = property_u32(conn(), desk, "_NET_WM_STATE");
+        return property_u32(conn(), desk, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF} &&
+               std::ranges::find(states, sticky) != states.end();
+    };
+    auto switch_to = [&](uint32_t d) {
+        run_ok({"wmctrl", "-s", std::to_string(d)});
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
+        // What the switch hides is hidden by then.
+        handled_by_wm(conn());
+    };
+    for (size_t restarts = 0; restarts <= 2; ++restarts) {
+        SCOPED_TRACE(restarts == 0 ? "first start" : restarts == 1 ? "restart" : "new instance");
+        if (restarts == 1) run_ok({"xdotool", "key", "super+shift+r"});
+        if (restarts == 2) x->start_wm({"--replace"});
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "adopted ") == restarts; }, startup_timeout))
+            << x->log_text();
+        EXPECT_TRUE(wait_until(on_every_desktop)) << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(switch_to(2));
+        EXPECT_TRUE(seen(desk) && seen(desk)->shown) << "on desktop 3";
+        EXPECT_TRUE(seen(term) && !seen(term)->shown);
+        ASSERT_NO_FATAL_FAILURE(switch_to(0));
+        EXPECT_TRUE(seen(desk) && seen(desk)->shown && seen(term) && seen(term)->shown);
+    }
+}
+
 TEST_F(RestartTest, AMinimizedWindowStaysMinimizedAcrossManagersAndItsProgramRestoresIt) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     Child* wm = &start_wm();

@@ -3,6 +3,10 @@
 // sticky groups; RandR refreshes that fold and unfold a monitor's desktops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "icccm.h"
 #include "support/fake_wm.h"
 #include "support/trace.h"
 
@@ -451,6 +455,80 @@ TEST_F(MonitorSetsTest, ASetFoldingWhileItsOutputStaysMovesNothing) {
     EXPECT_EQ(at(b), Place(2020, 10));
     panel_reserves_top(1920, 0, 36, 1920, 3839);
     EXPECT_EQ(at(b), Place(2020, 10));
+}
+
+// A desktop window on each monitor, adopted from a manager before that put
+// HDMI-1's on desktop 6 and minimized it, and a terminal: whatever is asked
+// of the desktop windows, switched or folded, each stays on every desktop,
+// shown, and listed once.
+TEST_F(MonitorSetsTest, DesktopWindowsStayOnEveryDesktopWhateverAsksOtherwise) {
+    const x::Atoms& a = wm->atoms;
+    auto desktop_window = [&](int16_t x0) {
+        x::Window w = fake->add_window({0, 24, x0, 0, 1920, 1080, 0});
+        fake->windows.at(w).mapped = true;
+        fake->set_property32(w, a.NET_WM_WINDOW_TYPE, x::atom::ATOM, {a.NET_WM_WINDOW_TYPE_DESKTOP});
+        return w;
+    };
+    const x::Window left = desktop_window(0), right = desktop_window(1920);
+    fake->set_property32(right, a.NET_WM_DESKTOP, x::atom::CARDINAL, {5});
+    fake->set_property32(right, a.HALVANE_GROUP, x::atom::CARDINAL, {7, 0, 1});
+    fake->set_property32(right, a.WM_STATE, a.WM_STATE, {icccm::ICONIC_STATE, 0});
+    fake->windows.at(right).mapped = false;
+    auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
+    ASSERT_TRUE(had_active);
+    ASSERT_TRUE(wm->adopt_existing_windows(*had_active));
+    ASSERT_TRUE(wm->end_batch());
+    const x::Window term = managed();
+
+    auto message = [&](x::Window w, x::Atom type, std::array<uint32_t, 5> data) {
+        return wm->handle_event(x::ClientMessageEvent{32, w, type, data});
+    };
+    auto randr = [&](bool hdmi) {
+        plug(hdmi);
+        return wm->handle_randr({});
+    };
+    const std::vector<std::pair<std::string, std::function<Result<void>()>>> asks = {
+        {"adopted", [] { return Result<void>{}; }},
+        {"a pager's desktop message", [&] { return message(right, a.NET_WM_DESKTOP, {5}); }},
+        {"move-to-desktop", [&] { return wm->move_group_to_desktop(left, 1); }},
+        {"toggle-sticky", [&] { return wm->toggle_sticky(right); }},
+        {"sticky taken off", [&] { return message(left, a.NET_WM_STATE, {0, a.NET_WM_STATE_STICKY}); }},
+        {"minimize", [&] { return wm->iconify_group(left); }},
+        {"a client's iconic state", [&] { return message(right, a.WM_CHANGE_STATE, {icccm::ICONIC_STATE}); }},
+        {"show-desktop", [&] { return wm->set_show_desktop(true); }},
+        {"show-desktop ends", [&] { return wm->set_show_desktop(false); }},
+        {"the terminal sent to desktop 2", [&] { return wm->move_group_to_desktop(term, 1); }},
+        {"the primary set switched", [&] { return wm->switch_desktop(1); }},
+        {"HDMI-1's set switched", [&] { return wm->switch_desktop(5); }},
+        {"dragged past the outer edge",
+         [&]() -> Result<void> {
+             auto carried = wm->drag_to_adjacent_desktop(right, 3839, 100, true);
+             if (!carried) return fail(carried.error());
+             EXPECT_FALSE(*carried);
+             return {};
+         }},
+        {"HDMI-1 gone", [&] { return randr(false); }},
+        {"a folded desktop shown", [&] { return wm->switch_desktop(5); }},
+        {"HDMI-1 back", [&] { return randr(true); }},
+        {"HDMI-1's set switched back", [&] { return wm->switch_desktop(4); }},
+    };
+    for (const auto& [what, ask] : asks) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(ask());
+        ASSERT_TRUE(wm->end_batch());
+        for (x::Window w : {left, right}) {
+            const Group& g = group_of(w);
+            EXPECT_EQ(g.desktop, STICKY) << hex(w);
+            EXPECT_FALSE(g.iconified) << hex(w);
+            EXPECT_TRUE(mapped(g.frame)) << hex(w);
+            const auto* published = fake->property(w, a.NET_WM_DESKTOP);
+            ASSERT_TRUE(published && published->value.size() == 4);
+            EXPECT_EQ(published->value, std::vector<uint8_t>(4, 0xFF));
+            EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow " + hex(g.frame)), 0u) << hex(w);
+            EXPECT_EQ(std::ranges::count(wm->published_clients, w), 1) << hex(w);
+        }
+        fake->clear_log();
+    }
 }
 
 }  // namespace

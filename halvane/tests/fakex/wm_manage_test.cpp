@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -632,6 +633,79 @@ TEST_F(FakeWmTest, ABatchReadsTheHintsIconPixmapsOfAllItsWindowsTogether) {
     for (x::Window w : windows) EXPECT_TRUE(wm->clients.at(w).icon.has_value()) << hex(w);
     EXPECT_EQ(count_prefix(fake->requests(), "GetImage"), 6u) << "an icon and its mask for each of three windows";
     EXPECT_EQ(count_prefix(fake->requests(), "GetGeometry " + hex(pixmaps[3])), 0u);
+}
+
+// The desktop a new window gets, with desktop 3 shown: the shown one, also
+// for a window that asks for another in its _NET_WM_DESKTOP; every desktop
+// for a desktop window, whatever it asks for, a window rule says or its
+// hints start it as, and for a window asking to be sticky.
+TEST_F(FakeWmTest, TheDesktopANewWindowGets) {
+    const x::Atoms& a = wm->atoms;
+    ASSERT_TRUE(wm->switch_desktop(2));
+    ASSERT_TRUE(wm->end_batch());
+    const x::Window owner = managed();
+    config::WindowRule to_desktop_2;
+    to_desktop_2.class_ = "Ruled";
+    to_desktop_2.desktop = 1;
+    wm->config.window_rules = {to_desktop_2};
+    using Props = std::vector<std::pair<x::Atom, std::vector<uint32_t>>>;
+    const uint32_t starts_iconic[9] = {2, 0, 3, 0, 0, 0, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        Props props;
+        std::string_view wm_class;  // instance and class
+        uint32_t desktop;
+    } cases[] = {
+        {"normal", {}, {}, 2},
+        {"normal asking for desktop 2", {{a.NET_WM_DESKTOP, {1}}}, {}, 2},
+        {"dialog",
+         {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DIALOG}}, {x::atom::WM_TRANSIENT_FOR, {owner}}},
+         {},
+         2},
+        {"desktop", {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DESKTOP}}}, {}, STICKY},
+        {"desktop asking for desktop 2",
+         {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DESKTOP}}, {a.NET_WM_DESKTOP, {1}}}, {}, STICKY},
+        {"desktop a rule sends to desktop 2", {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DESKTOP}}},
+         std::string_view("ruled\0Ruled\0", 12), STICKY},
+        {"desktop starting iconic",
+         {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DESKTOP}},
+          {x::atom::WM_HINTS, std::vector<uint32_t>(std::begin(starts_iconic), std::end(starts_iconic))}},
+         {}, STICKY},
+        {"dock", {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DOCK}}}, {}, 2},
+        {"dock asking to be sticky",
+         {{a.NET_WM_WINDOW_TYPE, {a.NET_WM_WINDOW_TYPE_DOCK}}, {a.NET_WM_STATE, {a.NET_WM_STATE_STICKY}}}, {}, STICKY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+        for (const auto& [atom, values] : c.props) {
+            const x::Atom type = atom == x::atom::WM_TRANSIENT_FOR ? x::atom::WINDOW
+                                 : atom == x::atom::WM_HINTS       ? x::atom::WM_HINTS
+                                 : atom == a.NET_WM_DESKTOP        ? x::atom::CARDINAL
+                                                                   : x::atom::ATOM;
+            fake->set_property32(w, atom, type, values);
+        }
+        if (!c.wm_class.empty()) fake->set_property8(w, x::atom::WM_CLASS, x::atom::STRING, c.wm_class);
+        fake->clear_log();
+        ASSERT_TRUE(wm->manage_window(w));
+        ASSERT_TRUE(wm->end_batch());
+        const Group& g = group_of(w);
+        EXPECT_EQ(g.desktop, c.desktop);
+        EXPECT_FALSE(g.iconified);
+        EXPECT_TRUE(fake->windows.at(g.frame).mapped);
+        const auto* published = fake->property(w, a.NET_WM_DESKTOP);
+        uint32_t d = 0;
+        ASSERT_TRUE(published && published->value.size() == 4);
+        std::memcpy(&d, published->value.data(), 4);
+        EXPECT_EQ(d, c.desktop);
+        const auto* states = fake->property(w, a.NET_WM_STATE);
+        const bool sticky_listed = states && states->value.size() >= 4 && [&] {
+            uint32_t first = 0;
+            std::memcpy(&first, states->value.data(), 4);
+            return first == a.NET_WM_STATE_STICKY;
+        }();
+        EXPECT_EQ(sticky_listed, c.desktop == STICKY);
+    }
 }
 
 // Automatic grouping looks at the other clients' types as kept in their

@@ -357,6 +357,24 @@ void WmTest::handled_by_wm(xcb_connection_t* cc) {
     EXPECT_TRUE(wait_until([&] { return property_u32(c.get(), marker_, "_NET_FRAME_EXTENTS").size() == 4; }));
 }
 
+std::vector<xcb_window_t> WmTest::desktop_windows() {
+    const xcb_atom_t desktop_type = intern_atom(c.get(), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    std::vector<xcb_window_t> out;
+    for (uint32_t w : property_u32(c.get(), root(), "_NET_CLIENT_LIST"))
+        if (property_u32(c.get(), w, "_NET_WM_WINDOW_TYPE") == std::vector<uint32_t>{desktop_type}) out.push_back(w);
+    return out;
+}
+
+std::vector<xcb_window_t> WmTest::desktop_of_icons(size_t count) {
+    write_file(x->home() / "Desktop" / "notes.txt", "notes\n");
+    x->start({"pcmanfm", "--desktop"});
+    std::vector<xcb_window_t> found;
+    EXPECT_TRUE(wait_until([&] { return (found = desktop_windows()).size() >= count; }, startup_timeout))
+        << found.size() << " desktop windows\n" << x->log_text();
+    handled_by_wm(c.get());
+    return found;
+}
+
 xcb_window_t WmTest::active_window() {
     auto v = property_u32(c.get(), root(), "_NET_ACTIVE_WINDOW");
     return v.empty() ? 0 : v[0];

@@ -121,6 +121,12 @@ protected:
     // Starts a dock application and waits until a slit holds the icon
     // window it names; returns that window.
     std::pair<Child*, xcb_window_t> dockapp(const std::string& program);
+    // The listed windows typed DESKTOP, in _NET_CLIENT_LIST order.
+    std::vector<xcb_window_t> desktop_windows();
+    // Starts pcmanfm's desktop (one file in ~/Desktop) and waits until
+    // `count` desktop windows are listed, one per monitor, and handled;
+    // gives them, or fewer and a failure.
+    std::vector<xcb_window_t> desktop_of_icons(size_t count = 1);
     // The client window _NET_ACTIVE_WINDOW names (0 for none).
     xcb_window_t active_window();
     // Returns once the window manager has handled everything the client on

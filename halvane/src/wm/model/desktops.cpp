@@ -16,6 +16,13 @@ bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desk
     return set < set_desktops.size() && set_desktops[set] == d;
 }
 
+uint32_t new_window_desktop(bool desktop_window, size_t set, std::span<const uint64_t> set_desktops) {
+    if (desktop_window) return STICKY;
+    return set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
+}
+
+uint32_t desktop_after_move(bool holds_desktop_window, uint32_t asked) { return holds_desktop_window ? STICKY : asked; }
+
 uint64_t primary_desktop_count(const config::DesktopLayout& layout) {
     return layout.monitor_sets.empty() ? layout.count : layout.monitor_sets.front().first;
 }

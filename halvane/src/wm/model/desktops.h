@@ -42,6 +42,15 @@ size_t set_of_output(std::string_view output, std::span<const config::MonitorSet
 // A desktop is shown when it is STICKY or the current desktop of its set.
 bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desktops);
 
+// The desktop a new window opens on: the one its monitor set shows. A
+// desktop window (the icons and the wallpaper under every window) is on
+// every desktop, whatever desktop it asked for.
+uint32_t new_window_desktop(bool desktop_window, size_t set, std::span<const uint64_t> set_desktops);
+
+// The desktop a group asked to move to `asked` goes to: one holding a
+// desktop window stays on every desktop.
+uint32_t desktop_after_move(bool holds_desktop_window, uint32_t asked);
+
 // The [workspaces] desktops: those before the first block's.
 uint64_t primary_desktop_count(const config::DesktopLayout& layout);
 // The first primary desktop that is not hidden, 0 when all are.

@@ -124,9 +124,10 @@ std::optional<uint64_t> Wm::next_visible_desktop(std::span<const uint64_t> list,
 namespace {
 // One group's move, past the checks of move_group_to_desktop: true when its
 // frame is now hidden.
-Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t d) {
+Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t asked) {
     auto git = wm.groups.find(id);
     if (git == wm.groups.end()) return false;
+    const uint32_t d = desktop_after_move(holds_desktop_window(wm, git->second), asked);
     std::vector<Window> members = git->second.windows;
     Window frame = git->second.frame;
     bool iconified = git->second.iconified;

@@ -131,7 +131,8 @@ Result<void> Wm::warp_pointer_to_group(GroupId id) {
 
 Result<bool> Wm::drag_to_adjacent_desktop(Window w, int16_t px, int16_t py, bool forward) {
     auto id = group_id_of(w);
-    if (!id || !groups.contains(*id)) return false;
+    // A desktop window is on every desktop already.
+    if (!id || !groups.contains(*id) || holds_desktop_window(*this, groups.at(*id))) return false;
     Group& g = groups.at(*id);
     // The pointer decides, which is on the monitor: the frame dragged to the
     // outer edge may hang off it (its middle too, when held near its left end).
