@@ -67,7 +67,8 @@ config::Decor new_window_decor(Wm& wm, Window w) {
 }
 // The window whose group a new window joins as a tab, as `auto-group` says:
 // only a group shown on the desktop the window opens on, or the window would
-// vanish into a group the user cannot see.
+// vanish into a group the user cannot see; never the desktop's own group,
+// which lies under every window, on every desktop, and is never minimized.
 std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view window_class) {
     using config::AutoGroup;
     if (wm.config.auto_group == AutoGroup::Off || !wm.is_normal_window(w)) return std::nullopt;
@@ -76,7 +77,7 @@ std::optional<Window> auto_group_target(Wm& wm, Window w, std::string_view windo
     const uint32_t desktop = own->desktop;
     auto joinable = [&](Window other) {
         const Group* g = other == w ? nullptr : wm.group_of_window(other);
-        return g && !g->iconified && (g->desktop == desktop || g->desktop == STICKY);
+        return g && !g->iconified && (g->desktop == desktop || g->desktop == STICKY) && !holds_desktop_window(wm, *g);
     };
     if (wm.config.auto_group == AutoGroup::All) {
         // The window focused before it: the one it took the focus from, or

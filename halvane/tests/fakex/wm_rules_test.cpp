@@ -16,8 +16,10 @@ using halvane::testing::in_order;
 class WmRulesTest : public FakeWmTest {
 protected:
     // A new window of this class (instance in lower case), managed.
-    x::Window of_class(std::string_view cls, x::Geometry g = {0, 24, 100, 50, 400, 300, 0}) {
+    x::Window of_class(std::string_view cls, x::Geometry g = {0, 24, 100, 50, 400, 300, 0}, bool desktop = false) {
         x::Window w = fake->add_window(g);
+        if (desktop)
+            fake->set_property32(w, wm->atoms.NET_WM_WINDOW_TYPE, x::atom::ATOM, {wm->atoms.NET_WM_WINDOW_TYPE_DESKTOP});
         std::string instance(cls);
         for (char& ch : instance) ch = char(std::tolower(static_cast<unsigned char>(ch)));
         fake->set_property8(w, x::atom::WM_CLASS, x::atom::STRING, instance + '\0' + std::string(cls) + '\0');
@@ -120,6 +122,7 @@ TEST_F(WmRulesTest, AutoGrouping) {
         std::string first_class, second_class;
         bool skip_rule;
         bool grouped;
+        bool first_is_desktop = false;
     };
     const Case cases[] = {
         {"same class", AutoGroup::SameClass, "XTerm", "XTerm", false, true},
@@ -128,6 +131,8 @@ TEST_F(WmRulesTest, AutoGrouping) {
         {"skip-grouping from a rule", AutoGroup::SameClass, "XTerm", "XTerm", true, false},
         {"all: any normal window", AutoGroup::All, "XTerm", "Firefox", false, true},
         {"off", AutoGroup::Off, "XTerm", "XTerm", false, false},
+        {"never into a desktop of icons of the same class", AutoGroup::SameClass, "Pcmanfm", "Pcmanfm", false, false,
+         true},
     };
     for (const auto& c : cases) {
         wm->config.auto_group = c.mode;
@@ -137,7 +142,7 @@ TEST_F(WmRulesTest, AutoGrouping) {
             r.skip_grouping = true;
             wm->config.window_rules = {r};
         }
-        x::Window a = c.first_class.empty() ? managed() : of_class(c.first_class);
+        x::Window a = c.first_class.empty() ? managed() : of_class(c.first_class, {0, 24, 100, 50, 400, 300, 0}, c.first_is_desktop);
         x::Window b = c.second_class.empty() ? managed({0, 24, 600, 50, 400, 300, 0})
                                              : of_class(c.second_class, {0, 24, 600, 50, 400, 300, 0});
         EXPECT_EQ(wm->group_id_of(a) == wm->group_id_of(b), c.grouped) << c.name;
