@@ -547,8 +547,7 @@ protected:
         if (contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w)) return "it is still listed";
         return {};
     }
-    void ends_withdrawn(xcb_connection_t* cc, xcb_window_t w) {
-        handled_by_wm(cc);
+    void ends_withdrawn(xcb_window_t w) {
         std::string why;
         EXPECT_TRUE(wait_until([&] { return (why = withdrawn_as_left(w)).empty(); })) << why << "\n" << log();
         // And stays so: nothing the manager does later shows it.
@@ -605,7 +604,8 @@ TEST_P(StateThenWithdraw, AWindowWithdrawnInTheFlushOfAStateRequestStaysWithdraw
         else
             xcb_unmap_window(oc, w);
         xcb_flush(oc);
-        ends_withdrawn(oc, w);
+        handled_by_wm(oc);
+        ends_withdrawn(w);
         xcb_map_window(oc, w);
         xcb_flush(oc);
         EXPECT_EQ(framed(k.name).first, w) << "mapped again, it is not framed\n" << log();
@@ -625,10 +625,7 @@ TEST_P(StateThenWithdraw, TkFullscreenThenWithdrawnInOneTurnStaysWithdrawnUntilS
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         tk.tcl("wm attributes . -fullscreen 1; wm withdraw .");
-        std::string why;
-        EXPECT_TRUE(wait_until([&] { return (why = withdrawn_as_left(w)).empty(); })) << why << "\n" << log();
-        std::this_thread::sleep_for(1s);
-        EXPECT_EQ(withdrawn_as_left(w), "") << log();
+        ends_withdrawn(w);
         tk.tcl("wm deiconify .");
         EXPECT_EQ(framed("tk-fullscreen-withdrawn").first, w) << "shown again, it is not framed\n" << log();
         // Tk asks for the fullscreen state again as it maps the window: what
