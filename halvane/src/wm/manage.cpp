@@ -274,7 +274,7 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     // The client first, inside a frame not yet shown: the server then works
     // out what the new frame covers once, not again for the client. The
     // frame is shown once it has its place in the stack.
-    if (auto r = conn->map_window(w); !r) return r;
+    if (auto r = map_member(w); !r) return r;
     if (auto r = icccm::set_wm_state(*conn, atoms, w, icccm::NORMAL_STATE); !r) return r;
     log::debug(TARGET, "framed client 0x{:x} in frame 0x{:x} (delete={} take_focus={} transient_for={})", w, *frame,
                protocols.delete_window, protocols.take_focus, debug::opt(transient_for));

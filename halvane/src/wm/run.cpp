@@ -49,6 +49,7 @@ x::Reply<x::Event> Wm::next_event() {
     if (auto w = withdrawn_window(ev, root)) uncount(queued_withdrawals, *w);
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) uncount(queued_property_changes, std::pair{p->window, p->atom});
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) uncount(queued_destroys, d->window);
+    if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev); u && u->event != root) uncount(queued_unmaps, u->window);
     if (std::holds_alternative<x::MapRequestEvent>(ev)) --queued_map_requests;
     return ev;
 }
@@ -57,6 +58,7 @@ void Wm::queue_event(x::Event ev) {
     if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) ++queued_property_changes[{p->window, p->atom}];
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) ++queued_destroys[d->window];
+    if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev); u && u->event != root) ++queued_unmaps[u->window];
     if (std::holds_alternative<x::MapRequestEvent>(ev)) ++queued_map_requests;
     read_ahead.push_back(std::move(ev));
 }
@@ -83,8 +85,20 @@ bool Wm::withdrawal_queued(Window w) {
         ++since_read;
         queue_event(std::move(**ev));
     }
-    return queued_withdrawals.contains(w);
+    if (queued_withdrawals.contains(w)) return true;
+    // A client that only unmaps its window, without the synthetic unmap:
+    // the unmaps queued beyond those the manager caused are its own.
+    auto unmaps = queued_unmaps.find(w);
+    if (unmaps == queued_unmaps.end()) return false;
+    auto c = clients.find(w);
+    auto left = unmanaged_unmaps.find(w);
+    const uint32_t own = c != clients.end()                 ? c->second.ignore_unmaps
+                         : left != unmanaged_unmaps.end() ? left->second
+                                                          : 0;
+    return unmaps->second > own;
 }
+
+bool Wm::client_let_go(Window w) { return destroy_known(w) || withdrawal_queued(w); }
 
 void Wm::send_batch_reads(size_t count) {
     std::vector<Window> new_windows;
@@ -98,12 +112,15 @@ void Wm::send_batch_reads(size_t count) {
                 new_windows.push_back(m->window);
             }
         } else if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev)) {
-            // Where a withdrawn window sits decides how it is handed back; a
-            // destroyed one is nowhere and needs no asking.
+            // Where a withdrawn window sits, and whether it is mapped,
+            // decide how it is handed back; a destroyed one is nowhere and
+            // needs no asking.
             auto c = clients.find(u->window);
             if (c == clients.end() || destroy_known(u->window)) continue;
-            if (u->event == root ? u->synthetic : ++unmaps[u->window] > c->second.ignore_unmaps)
+            if (u->event == root ? u->synthetic : ++unmaps[u->window] > c->second.ignore_unmaps) {
                 conn->read_ahead_tree(u->window);
+                conn->read_ahead_attributes(u->window);
+            }
         } else if (auto* r = std::get_if<x::ReparentNotifyEvent>(&ev)) {
             if (const Group* g = group_of_window(r->window); g && r->parent != g->frame && !destroy_known(r->window))
                 conn->read_ahead_tree(r->window);

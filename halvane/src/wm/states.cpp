@@ -86,7 +86,7 @@ Result<void> Wm::deiconify_group(GroupId id) {
         if (auto r = publish_iconic(each, false); !r) return r;
         // The client first, inside a frame not yet shown.
         if (client)
-            if (auto r = conn->map_window(*client); !r) return r;
+            if (auto r = map_member(*client); !r) return r;
         if (shown && lock_permits_group(each))
             if (auto r = conn->map_window(frame); !r) return r;
         log::debug(TARGET, "group {} deiconified", each);
@@ -177,7 +177,7 @@ Result<void> Wm::set_show_desktop(bool on) {
             if (group_is_shown(it->second) && lock_permits_group(id)) frames.push_back({it->second.frame, true});
         }
         for (Window m : members)
-            if (auto r = conn->map_window(m); !r) return r;
+            if (auto r = map_member(m); !r) return r;
     }
     std::optional<x::Reply<x::TreeReply>> tree;
     if (!frames.empty()) {
@@ -321,7 +321,7 @@ Result<void> Wm::toggle_shade(Window w) {
     if (was_mapped && !mapped) {
         if (auto r = unmap_member(*was_mapped); !r) return r;
     } else if (mapped && !was_mapped) {
-        if (auto r = conn->map_window(*mapped); !r) return r;
+        if (auto r = map_member(*mapped); !r) return r;
     }
     if (auto r = write_net_wm_state(id); !r) return r;
     bool focused_here = focused && group_id_of(*focused) == id;
@@ -418,7 +418,7 @@ Result<void> Wm::set_fullscreen_mode(Window w, std::optional<config::FullscreenM
     if (is_fullscreen) {
         // Unshaded by it; a minimized group's client stays unmapped.
         if (active && now.member_mapped(*active))
-            if (auto r = conn->map_window(*active); !r) return r;
+            if (auto r = map_member(*active); !r) return r;
         // Raised over the panels and slits while it has the focus, or the
         // focus is on another monitor; else among the ordinary windows.
         if (cover) {

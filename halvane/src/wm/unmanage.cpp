@@ -31,12 +31,21 @@ Result<void> give_border_back(x::Conn& conn, Window w, uint16_t border_width) {
 }
 
 // The two ends of a window that still exists: withdrawn, it goes back to the
-// root at (x, y); taken out of its frame by its client, it stays there.
-Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_t x, int16_t y) {
+// root at (x, y), unmapped; taken out of its frame by its client, it stays
+// there.
+Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_t x, int16_t y, bool mapped) {
     x::Conn& conn = *wm.conn;
+    if (auto r = drop_ewmh_state(wm, w); !r) return r;
+    // Mapped only where the manager mapped it after its client's unmap:
+    // unmapped in the frame, it is Withdrawn before it is told so, and its
+    // next map is a request. The frame reports that unmap, which ends
+    // nothing.
+    if (mapped) {
+        if (auto r = conn.unmap_window(w); !r) return r;
+        ++wm.unmanaged_unmaps[w];
+    }
     // Waited for one by one; an X error (the window was destroyed meanwhile)
     // is ignored, a broken connection is not.
-    if (auto r = drop_ewmh_state(wm, w); !r) return r;
     const x::Atom state = wm.atoms.WM_STATE;
     if (auto r = conn.change_property_checked(x::PropMode::Replace, w, state, state, x::format::CARD32,
                                               withdrawn_state());
@@ -75,10 +84,18 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     // A client may have taken the window out of the frame itself (to embed
     // it, or to tab it in a container of its own): then it stays where the
     // client put it. Where it sits is asked before anything is sent, since the
-    // answer decides what is; the batch sent the question ahead. A window
-    // whose destruction is known or queued is nowhere: nothing to ask.
+    // answer decides what is; the batch sent the question ahead, and whether
+    // it is mapped with it. A window whose destruction is known or queued is
+    // nowhere: nothing to ask.
     std::optional<x::Reply<x::TreeReply>> tree;
-    if (still_exists && !destroy_known(w)) tree = conn->query_tree(w);
+    bool mapped = false;
+    if (still_exists && !destroy_known(w)) {
+        conn->read_ahead_tree(w);
+        conn->read_ahead_attributes(w);
+        tree = conn->query_tree(w);
+        auto attrs = conn->get_window_attributes(w);
+        mapped = attrs && attrs->map_state != x::map_state::UNMAPPED;
+    }
     // A drag of the window ends with it: nothing else would end it while the
     // pointer stays grabbed. A held title-bar button of its frame lets go.
     const bool dragged = drag && drag->window == w;
@@ -133,7 +150,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             // Destroyed meanwhile: nothing left to hand back.
         } else if (frame != 0 && (*tree)->parent != frame) {
             if (auto r = release_taken_window(*this, w, client.border_width); !r) return r;
-        } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, fx, fy); !r) {
+        } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, fx, fy, mapped); !r) {
             return r;
         }
     }
@@ -147,7 +164,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
         // A shaded frame shows no client, nor a minimized one: unshading or
         // restoring maps the active tab.
         if (maps_next && !next_leaves)
-            if (auto r = conn->map_window(*maps_next); !r) return r;
+            if (auto r = map_member(*maps_next); !r) return r;
         if (auto r = refit_fullscreen(client.group); !r) return r;
         if (had_focus) {
             if (auto r = focus_in_place(*next_shown); !r) return r;
@@ -210,13 +227,8 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
         // hidden, the active one of a shaded or minimized group, or one
         // withdrawn before the manager mapped it (had the client's unmap come
         // later, its real UnmapNotify, queued first, would have ended the
-        // management). The manager mapped that one itself: unmapped again, it
-        // goes back as its client left it.
-        const Group* g = group_of_window(w);
-        if (g && g->member_mapped(w)) {
-            if (auto r = conn->unmap_window(w); !r) return r;
-            ++unmanaged_unmaps[w];
-        }
+        // management). The manager mapped that one itself: the hand-back
+        // unmaps it again, as its client left it.
         if (auto r = unmanage(w, true); !r) return r;
     }
     if (owner) return rescan_struts();

@@ -185,6 +185,9 @@ struct Wm {
     // them are a client's withdrawal of each window.
     std::deque<x::Event> read_ahead;
     std::unordered_map<Window, uint32_t> queued_withdrawals;
+    // And how many are an unmap of each window reported on its frame: the
+    // client's own, or one the manager caused and counts.
+    std::unordered_map<Window, uint32_t> queued_unmaps;
     // And how many are a window's DestroyNotify: such a window is nowhere.
     std::unordered_map<Window, uint32_t> queued_destroys;
     size_t queued_map_requests = 0;
@@ -287,9 +290,13 @@ struct Wm {
     void queue_event(x::Event ev);
     // The next event: one read ahead first, else the connection's.
     x::Reply<x::Event> next_event();
-    // Whether a client's withdrawal of `w` (the ICCCM synthetic unmap) is
-    // already queued behind the event being handled.
+    // Whether a client's withdrawal of `w` is already queued behind the event
+    // being handled: the ICCCM synthetic unmap, or more unmaps of it than
+    // the manager caused.
     bool withdrawal_queued(Window w);
+    // Whether its client has withdrawn or destroyed the window already, as
+    // the events seen or queued tell.
+    bool client_let_go(Window w);
     // Whether the window's DestroyNotify was seen or is queued.
     bool destroy_known(Window w) const;
     bool property_change_queued(Window w, x::Atom property) const;
@@ -581,6 +588,9 @@ struct Wm {
     Result<void> detach_window(Window w);
     // Unmaps a mapped member's own window: its UnmapNotify is no withdrawal.
     Result<void> unmap_member(Window w);
+    // Maps a member's own window, the one way the manager shows a client:
+    // never one its client has withdrawn or destroyed already.
+    Result<void> map_member(Window w);
     // The member whose tab holds a point in frame coordinates.
     std::optional<Window> tab_at(Window member, int16_t x, int16_t y) const;
     // The top-most shown group whose frame holds a point of the root.

@@ -525,5 +525,126 @@ TEST_F(ClientRaces, ClientListsArePublishedEmptyBeforeAnyWindow) {
     }
 }
 
+// A program that asks for a state of its window and withdraws it in one
+// flush, as Tk does in one turn of its loop: the window is left withdrawn,
+// unmapped on the root and unlisted, whatever the state asked for, and the
+// program's next map frames it again. In both editions.
+class StateThenWithdraw : public WmTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        WmTest::SetUp();
+        start_wm({}, GetParam());
+    }
+    std::string log() const { return x->log_text(GetParam() ? "sofara" : "halvane"); }
+    // Withdrawn as its program left it: on the root, unmapped, WM_STATE
+    // Withdrawn, not listed. Empty when so, else what is not.
+    std::string withdrawn_as_left(xcb_window_t w) {
+        const auto parent = parent_of(conn(), w);
+        const auto wm_state = property_u32(conn(), w, "WM_STATE");
+        if (parent != root()) return "it is still in a frame";
+        if (!unmapped(conn(), w)) return "it shows on the root without a frame";
+        if (wm_state.empty() || wm_state[0] != 0) return "its WM_STATE is not Withdrawn";
+        if (contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w)) return "it is still listed";
+        return {};
+    }
+    void ends_withdrawn(xcb_window_t w) {
+        std::string why;
+        EXPECT_TRUE(wait_until([&] { return (why = withdrawn_as_left(w)).empty(); })) << why << "\n" << log();
+        // And stays so: nothing the manager does later shows it.
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(withdrawn_as_left(w), "") << log();
+    }
+};
+
+void send_state(xcb_connection_t* cc, xcb_window_t w, uint32_t action, std::string_view first,
+                std::string_view second = {}) {
+    xcb_client_message_event_t msg{};
+    msg.response_type = XCB_CLIENT_MESSAGE;
+    msg.format = 32;
+    msg.window = w;
+    msg.type = intern_atom(cc, "_NET_WM_STATE");
+    msg.data.data32[0] = action;
+    msg.data.data32[1] = intern_atom(cc, first);
+    msg.data.data32[2] = second.empty() ? 0 : intern_atom(cc, second);
+    msg.data.data32[3] = 1;  // from the application itself
+    xcb_send_event(cc, 0, root_of(cc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&msg));
+}
+
+TEST_P(StateThenWithdraw, AWindowWithdrawnInTheFlushOfAStateRequestStaysWithdrawn) {
+    auto own = x->connect();
+    ASSERT_TRUE(own);
+    xcb_connection_t* oc = own.get();
+    constexpr uint32_t ADD = 1, TOGGLE = 2;
+    const struct {
+        const char* name;
+        std::function<void(xcb_window_t)> ask;
+        bool icccm;  // the ICCCM withdrawal, else a plain unmap
+    } cases[] = {
+        {"fullscreen-add", [&](xcb_window_t w) { send_state(oc, w, ADD, "_NET_WM_STATE_FULLSCREEN"); }, true},
+        {"fullscreen-toggle", [&](xcb_window_t w) { send_state(oc, w, TOGGLE, "_NET_WM_STATE_FULLSCREEN"); }, true},
+        {"fullscreen-then-maximize",
+         [&](xcb_window_t w) {
+             send_state(oc, w, ADD, "_NET_WM_STATE_FULLSCREEN");
+             send_state(oc, w, ADD, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+         },
+         true},
+        {"fullscreen-add-plain-unmap", [&](xcb_window_t w) { send_state(oc, w, ADD, "_NET_WM_STATE_FULLSCREEN"); },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t w = stated_window(oc, k.name, 100, 100, 500, 300, {});
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        ASSERT_EQ(framed(k.name).first, w) << log();
+        k.ask(w);
+        if (k.icccm)
+            withdraw(oc, w);
+        else
+            xcb_unmap_window(oc, w);
+        xcb_flush(oc);
+        handled_by_wm(oc);
+        ends_withdrawn(w);
+        xcb_map_window(oc, w);
+        xcb_flush(oc);
+        EXPECT_EQ(framed(k.name).first, w) << "mapped again, it is not framed\n" << log();
+        xcb_destroy_window(oc, w);
+        xcb_flush(oc);
+        EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w); }));
+    }
+}
+
+// Tk makes its window fullscreen and withdraws it in one command, and shows
+// it again after: round after round, withdrawn it stays withdrawn, and shown
+// again it is framed, listed and fullscreen as Tk still asks.
+TEST_P(StateThenWithdraw, TkFullscreenThenWithdrawnInOneTurnStaysWithdrawnUntilShownAgain) {
+    TkWindow tk(*x, "tk-fullscreen-withdrawn", "500x300+100+100");
+    const xcb_window_t w = framed("tk-fullscreen-withdrawn").first;
+    ASSERT_TRUE(w) << log();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        tk.tcl("wm attributes . -fullscreen 1; wm withdraw .");
+        ends_withdrawn(w);
+        tk.tcl("wm deiconify .");
+        EXPECT_EQ(framed("tk-fullscreen-withdrawn").first, w) << "shown again, it is not framed\n" << log();
+        // Tk asks for the fullscreen state again as it maps the window: what
+        // it asked for before is kept.
+        const xcb_atom_t fullscreen = intern_atom(conn(), "_NET_WM_STATE_FULLSCREEN");
+        EXPECT_TRUE(wait_until([&] {
+            const auto frame = parent_of(conn(), w);
+            const auto g = frame ? geometry_of(conn(), *frame) : std::nullopt;
+            return contains(property_u32(conn(), w, "_NET_WM_STATE"), fullscreen) && g && g->width == 1280 &&
+                   g->height == 1024;
+        })) << log();
+        // Out of fullscreen for the next round's request.
+        tk.tcl("wm attributes . -fullscreen 0");
+        EXPECT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_STATE").empty(); })) << log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, StateThenWithdraw, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "sofara" : "halvane"); });
+
 }  // namespace
 }  // namespace halvane::e2e

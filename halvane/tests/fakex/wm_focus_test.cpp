@@ -154,6 +154,11 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
         return w;
     };
     x::Window w = 0;
+    // Its client unmaps it: the server reports the unmap on the frame.
+    auto client_unmaps = [&](x::Window c) {
+        fake->windows.at(c).mapped = false;
+        fake->events.push_back(x::UnmapNotifyEvent{frame_of(c), c, false});
+    };
     // A panel sees the window it takes the focus to named once, with no
     // moment of none named between.
     auto named_once = [&](size_t from) -> ::testing::AssertionResult {
@@ -196,7 +201,7 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              EXPECT_TRUE(named_once(before));
          }},
         {"the focused window withdrawn, another takes over", [&] {
-             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             client_unmaps(w);
              size_t before = fake->requests().size();
              ok(wm->run_batch());
              ASSERT_TRUE(wm->focused);
@@ -224,7 +229,7 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              ok(wm->run_batch());
          }},
         {"mapped again after it withdrew", [&] {
-             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             client_unmaps(w);
              ok(wm->run_batch());
              ASSERT_FALSE(wm->clients.contains(w));
              fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
@@ -232,7 +237,7 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
          }},
         {"mapped as the focused window withdraws", [&] {
              const x::Window withdrawn = w;
-             fake->events.push_back(x::UnmapNotifyEvent{frame_of(w), w, false});
+             client_unmaps(w);
              w = fresh(900);
              ok(wm->run_batch());
              ASSERT_FALSE(wm->clients.contains(withdrawn));

@@ -92,7 +92,7 @@ Result<GroupId> Wm::create_group_frame(Window w, int16_t x, int16_t y, uint16_t 
     // Under the windows kept above, as a new window's frame, before it shows.
     if (auto r = stack_new_frame(*frame); !r) return fail(r.error());
     if (auto r = conn->map_window(*frame); !r) return fail(r.error());
-    if (auto r = conn->map_window(w); !r) return fail(r.error());
+    if (auto r = map_member(w); !r) return fail(r.error());
     return id;
 }
 

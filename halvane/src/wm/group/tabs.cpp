@@ -19,6 +19,9 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm::group";
 
 void count_self_unmap(Wm& wm, Window w) {
+    // One its client let go of is unmapped already: the server reports
+    // nothing, and a count would swallow the client's own unmap.
+    if (wm.client_let_go(w)) return;
     if (auto c = wm.clients.find(w); c != wm.clients.end()) ++c->second.ignore_unmaps;
 }
 
@@ -33,6 +36,17 @@ Result<void> resize_client(x::Conn& conn, Window w, Size s) {
 Result<void> Wm::unmap_member(Window w) {
     count_self_unmap(*this, w);
     return conn->unmap_window(w);
+}
+
+Result<void> Wm::map_member(Window w) {
+    // Whatever the operation under way, a window whose withdrawal or
+    // destruction is queued stays as its client left it: mapped again, it
+    // would be handed back to the root on show.
+    if (client_let_go(w)) {
+        log::debug(TARGET, "window 0x{:x} is not mapped: its client let go of it", w);
+        return {};
+    }
+    return conn->map_window(w);
 }
 
 Result<void> Wm::select_tab(GroupId id, size_t index) {
@@ -58,7 +72,7 @@ Result<void> Wm::select_tab(GroupId id, size_t index) {
     // A shaded frame shows no client, nor a minimized one: unshading or
     // restoring maps the active tab.
     if (show)
-        if (auto r = conn->map_window(shown); !r) return r;
+        if (auto r = map_member(shown); !r) return r;
     return focus_in_place(shown);
 }
 
@@ -122,7 +136,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     }
     // Reparenting a mapped window unmaps it; a hidden tab reports nothing,
     // and counting an unmap for it would swallow its later withdrawal.
-    if (a_mapped) ++ac->second.ignore_unmaps;
+    if (a_mapped) count_self_unmap(*this, a);
     ac->second.group = t;
 
     if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
@@ -137,7 +151,7 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
             s_remains = true;
             if (auto w = sit->second.active_window()) {
                 if (s_maps)
-                    if (auto r = conn->map_window(*s_maps); !r) return r;
+                    if (auto r = map_member(*s_maps); !r) return r;
                 if (auto r = refit_fullscreen(s); !r) return r;
                 if (auto r = redraw_group_frame(*w); !r) return r;
             }
@@ -194,7 +208,7 @@ Result<void> Wm::detach_window(Window w) {
     std::optional<Window> maps = g.take_out(w);
     if (auto shown = g.active_window()) {
         if (maps)
-            if (auto r = conn->map_window(*maps); !r) return r;
+            if (auto r = map_member(*maps); !r) return r;
         if (auto r = refit_fullscreen(*gid); !r) return r;
         if (auto r = redraw_group_frame(*shown); !r) return r;
     }
