@@ -28,9 +28,6 @@ bool visible(const Wm& wm, const Group& g) {
     return !g.iconified && (g.desktop == STICKY || wm.desktop_is_shown(g.desktop));
 }
 
-// The modal dialog on screen that a window's focus goes to: one transient for
-// it, or the dialog's own modal dialog, as deep as the chain goes (a chain
-// that loops back ends where it began).
 // A client that takes the keys only by answering WM_TAKE_FOCUS, which a busy
 // or stopped program may never do; a shaded group takes them on its frame.
 bool takes_focus_by_answering(const Wm& wm, Window w) {
@@ -58,6 +55,9 @@ Result<void> unname(Wm& wm) {
     return wm.redraw_group_frame(*before);
 }
 
+// The modal dialog on screen that a window's focus goes to: one transient for
+// it, or the dialog's own modal dialog, as deep as the chain goes (a chain
+// that loops back ends where it began).
 std::optional<Window> open_modal_dialog(const Wm& wm, Window w) {
     std::optional<Window> found;
     std::set<Window> seen{w};

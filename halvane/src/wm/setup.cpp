@@ -172,9 +172,12 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = c.flush(); !r) return r;
 
     if (auto r = adopt_existing_windows(*had_active); !r) return r;
-    // Nothing adopted took the keys: they go where they reach nobody.
-    if (!focused && !focus_asked)
+    // Nothing adopted took the keys: they go where they reach nobody, now,
+    // not once the first event comes.
+    if (!focused && !focus_asked) {
         if (auto r = focus_none(); !r) return r;
+        if (auto r = settle_focus(); !r) return r;
+    }
     (void)apply_root_background(std::nullopt);
     if (auto r = rescan_struts(); !r) return r;
     run_startup_script();

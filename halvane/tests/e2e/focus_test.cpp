@@ -103,6 +103,11 @@ protected:
         auto [px, py] = inside(frame);
         click_at(px, py);
     }
+    // The pointer comes to rest inside a frame, without a click.
+    void rest_pointer_on(xcb_window_t frame) {
+        auto [px, py] = inside(frame);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).status, 0);
+    }
 
     // A program that takes the keys only by answering WM_TAKE_FOCUS, at the
     // message's time, as Java's windows do (tests/tools/take_focus_client.cpp);
@@ -490,8 +495,7 @@ TEST_F(FocusTest, AFocusAnotherProgramMovesOntoNothingGoesBack) {
     const Typist under = typist("back-under", "60x10+700+400");
     click(named.frame);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(named, "a"));
-    auto [ux, uy] = inside(under.frame);
-    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(ux), std::to_string(uy)}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(rest_pointer_on(under.frame));
     auto own = x->connect();
     auto set_focus = [&](xcb_window_t w) {
         xcb_set_input_focus(own.get(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
@@ -541,6 +545,12 @@ protected:
         })) << x->log_text();
         handled_by_wm(conn());
     }
+    // A terminal on each output, the right one in DUMMY1's set.
+    std::pair<Typist, Typist> terminals_on_both(std::string_view name) {
+        const std::string n(name);
+        Typist left = typist(n + "-left", "60x10+100+100");
+        return {left, typist(n + "-right", "60x10+2020+100")};
+    }
     // The window named active is one of these terminals, is shown, holds
     // the keys, and a letter typed reaches it.
     void the_named_one_has_the_keys(const std::vector<const Typist*>& typists, std::string_view letter) {
@@ -561,8 +571,7 @@ protected:
 // output comes back: the window is shown again and takes nothing.
 TEST_F(TwoOutputFocusTest, TheKeysGoToTheWindowNamedThroughAMonitorChange) {
     ASSERT_NO_FATAL_FAILURE(start_with_second_output());
-    const Typist left = typist("change-left", "60x10+100+100");
-    const Typist right = typist("change-right", "60x10+2020+100");
+    const auto [left, right] = terminals_on_both("change");
     click(right.frame);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "a"));
 
@@ -580,8 +589,7 @@ TEST_F(TwoOutputFocusTest, TheKeysGoToTheWindowNamedThroughAMonitorChange) {
 // active one, and desktop-next switches that monitor, not the other.
 TEST_F(TwoOutputFocusTest, AWindowClickedOnAFoldedDesktopKeepsTheKeysWhenItsOutputReturns) {
     ASSERT_NO_FATAL_FAILURE(start_with_second_output());
-    const Typist left = typist("fold-left", "60x10+100+100");
-    const Typist right = typist("fold-right", "60x10+2020+100");
+    const auto [left, right] = terminals_on_both("fold");
     ASSERT_NO_FATAL_FAILURE(output(false));
     ASSERT_EQ(x->run({"wmctrl", "-s", "2"}).status, 0);
     ASSERT_TRUE(wait_until([&] { return viewable(conn(), right.frame); })) << x->log_text();
@@ -609,12 +617,10 @@ TEST_F(TwoOutputFocusTest, AWindowClickedOnAFoldedDesktopKeepsTheKeysWhenItsOutp
 // the other monitor: nothing is named, and a letter typed reaches no window.
 TEST_F(TwoOutputFocusTest, WithNothingFocusedAKeyReachesNoWindow) {
     ASSERT_NO_FATAL_FAILURE(start_with_second_output());
-    const Typist left = typist("empty-left", "60x10+100+100");
-    const Typist right = typist("empty-right", "60x10+2020+100");
+    const auto [left, right] = terminals_on_both("empty");
     click(right.frame);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "a"));
-    auto [lx, ly] = inside(left.frame);
-    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(lx), std::to_string(ly)}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(rest_pointer_on(left.frame));
     ASSERT_EQ(x->run({"wmctrl", "-s", "3"}).status, 0);
     ASSERT_TRUE(wait_until([&] { return !viewable(conn(), right.frame) && active_window() == 0; })) << x->log_text();
     handled_by_wm(conn());

@@ -53,6 +53,23 @@ protected:
                                                      fake->last_message_sequence() + 1}));
         ASSERT_TRUE(wm->end_batch());
     }
+    // A click's press on a client, at `time`.
+    x::InputEvent press_on(x::Window w, x::Timestamp time = 0) {
+        x::InputEvent press;
+        press.kind = x::InputEvent::Kind::ButtonPress;
+        press.detail = 1;
+        press.time = time;
+        press.root = wm->root;
+        press.event = w;
+        return press;
+    }
+    // The focus given to `w` and sent, and the server's time told at `time`.
+    void focus_settled(x::Window w, x::Timestamp time) {
+        ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
+        ASSERT_TRUE(wm->end_batch());
+        answer_probes(time);
+        fake->clear_log();
+    }
     // The WM_TAKE_FOCUS sent to `w`, up to its time.
     std::string take_focus(x::Window w) {
         return "SendEvent " + hex(w) + " propagate=false mask=0x0 ClientMessage window=" + hex(w) +
@@ -579,14 +596,7 @@ protected:
         EXPECT_TRUE(wm->end_batch());
         return w;
     }
-    x::InputEvent click(x::Window w) {
-        x::InputEvent press;
-        press.kind = x::InputEvent::Kind::ButtonPress;
-        press.detail = 1;
-        press.root = wm->root;
-        press.event = w;
-        return press;
-    }
+    x::InputEvent click(x::Window w) { return press_on(w); }
 };
 
 // A window that takes no keys is never focused, named or drawn focused: its
@@ -785,15 +795,7 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
     x::Window p = take_focus_window(false);
     x::Window both = take_focus_window(true, {0, 24, 900, 400, 400, 300, 0});
     answer_probes(100);
-    auto press = [&](x::Window w, x::Timestamp t) {
-        x::InputEvent ev;
-        ev.kind = x::InputEvent::Kind::ButtonPress;
-        ev.detail = 1;
-        ev.time = t;
-        ev.root = wm->root;
-        ev.event = w;
-        return ev;
-    };
+    auto press = [&](x::Window w, x::Timestamp t) { return press_on(w, t); };
     auto activation = [&](x::Window w, x::Timestamp t) {
         return x::ClientMessageEvent{32, w, fake->atom("_NET_ACTIVE_WINDOW"), {2, t, 0, 0, 0}};
     };
@@ -849,10 +851,7 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cause);
-        ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
-        ASSERT_TRUE(wm->end_batch());
-        answer_probes(5000);
-        fake->clear_log();
+        focus_settled(a, 5000);
         r.act();
         ASSERT_TRUE(wm->end_batch());
         x::Window to = r.to;
@@ -892,14 +891,8 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     x::Window p = take_focus_window(false);
     answer_probes(100);
     ASSERT_EQ(wm->focused, a) << "its map";
-    x::InputEvent press;
-    press.kind = x::InputEvent::Kind::ButtonPress;
-    press.detail = 1;
-    press.time = 200;
-    press.root = wm->root;
-    press.event = p;
     fake->clear_log();
-    ASSERT_TRUE(wm->handle_event(press));
+    ASSERT_TRUE(wm->handle_event(press_on(p, 200)));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, a);
     EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "200,"), 1u);
@@ -916,9 +909,7 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
                                             "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"}));
 
     // Nothing shown has the keys: nothing is named while it answers.
-    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
-    ASSERT_TRUE(wm->end_batch());
-    answer_probes(300);
+    focus_settled(a, 300);
     ASSERT_TRUE(wm->iconify_group(a));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focus_asked, p) << "the fallback asked it";
@@ -986,10 +977,7 @@ TEST_F(FocusTest, AFocusMovedOntoNothingGoesBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
-        ASSERT_TRUE(wm->end_batch());
-        answer_probes(200);
-        fake->clear_log();
+        focus_settled(b, 200);
         const uint32_t seq = fake->last_focus_sequence();
         ASSERT_TRUE(wm->handle_event(x::FocusInEvent{c.onto(), c.detail, c.mode, c.older ? seq - 1 : seq + 1, c.synthetic}));
         ASSERT_TRUE(wm->end_batch());
