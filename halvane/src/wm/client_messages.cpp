@@ -28,7 +28,12 @@ Result<void> request_frame_extents(Wm& wm, Window w, const Data&) {
 }
 
 Result<void> close_request(Wm& wm, Window w, const Data&) { return wm.close_window(w); }
-Result<void> activate(Wm& wm, Window w, const Data&) { return wm.activate_window(w); }
+Result<void> activate(Wm& wm, Window w, const Data& l) {
+    // A pager's or panel's request carries the time of the click that made
+    // it, when it has one: the focus it causes is timed by it.
+    if (l[1] != 0) wm.event_time = l[1];
+    return wm.activate_window(w);
+}
 Result<void> current_desktop(Wm& wm, Window, const Data& l) { return wm.switch_desktop(l[0]); }
 Result<void> wm_desktop(Wm& wm, Window w, const Data& l) { return wm.move_group_to_desktop(w, l[0]); }
 

@@ -53,8 +53,11 @@ Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
                   [&](GroupId id) { return !may_take_focus(groups.at(id).active_window(), FocusCause::Cycling); });
     press.forward = forward;
     press.on_monitor = on_monitor;
-    if (focused && clients.contains(*focused))
-        if (auto it = groups.find(group_id_of(*focused).value_or(0)); it != groups.end()) {
+    // A step to a window that takes the keys only by answering, not yet
+    // answered, is where the next one steps on from.
+    const std::optional<Window> from = focus_asked ? focus_asked : focused;
+    if (from && clients.contains(*from))
+        if (auto it = groups.find(group_id_of(*from).value_or(0)); it != groups.end()) {
             press.focused = it->first;
             press.focused_iconified = it->second.iconified;
         }

@@ -14,16 +14,15 @@ struct Overload : F... {
 }  // namespace
 
 Result<void> Wm::handle_event(const x::Event& ev) {
+    note_event_time(ev);
     return std::visit(
         Overload{
             [&](const x::ErrorEvent& e) { return handle_error(e); },
             [&](const x::InputEvent& e) -> Result<void> {
                 // Once the user is at work, what a monitor change placed is
                 // the user's: a panel that comes later no longer moves it.
-                if (e.kind == x::InputEvent::Kind::ButtonPress || e.kind == x::InputEvent::Kind::KeyPress) {
+                if (e.kind == x::InputEvent::Kind::ButtonPress || e.kind == x::InputEvent::Kind::KeyPress)
                     carried_places.clear();
-                    batch_user_time = e.time;
-                }
                 switch (e.kind) {
                 case x::InputEvent::Kind::ButtonPress: return handle_button_press(e);
                 case x::InputEvent::Kind::ButtonRelease: return menu ? Result<void>{} : handle_button_release(e);

@@ -3,6 +3,8 @@
 // dropping the focus and handing it on when its group went away; the
 // attention flag that focus clears; pointer entry under the sloppy models.
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 #include "ewmh.h"
 #include "icccm.h"
@@ -24,6 +26,33 @@ namespace {
 // A group shows when it is not minimized and its desktop is shown.
 bool visible(const Wm& wm, const Group& g) {
     return !g.iconified && (g.desktop == STICKY || wm.desktop_is_shown(g.desktop));
+}
+
+// A client that takes the keys only by answering WM_TAKE_FOCUS, which a busy
+// or stopped program may never do; a shaded group takes them on its frame.
+bool takes_focus_by_answering(const Wm& wm, Window w) {
+    auto c = wm.clients.find(w);
+    if (c == wm.clients.end() || c->second.accepts_input || !c->second.supports_take_focus) return false;
+    auto g = wm.groups.find(c->second.group);
+    return g != wm.groups.end() && !g->second.shaded;
+}
+
+// A window of the manager's own that can hold the keys: a frame, the park,
+// a popup, a slit or a pager strip.
+bool own_window(const Wm& wm, Window w) {
+    if (w == 0) return false;
+    if (wm.frames.contains(w) || w == wm.focus_park || w == wm.menu_window || w == wm.banner_window ||
+        w == wm.readout_window || wm.slit_of_window(w))
+        return true;
+    return std::ranges::any_of(wm.pager_windows, [&](const PagerWindow& p) { return p.window == w; });
+}
+
+// No window is named while none that is shown holds the keys.
+Result<void> unname(Wm& wm) {
+    std::optional<Window> before = std::exchange(wm.focused, std::nullopt);
+    if (!before) return {};
+    wm.prev_focus = before;
+    return wm.redraw_group_frame(*before);
 }
 
 // The modal dialog on screen that a window's focus goes to: one transient for
@@ -110,6 +139,14 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
     focus_pending = true;
+    focus_cause_time = event_time;
+    // One that takes the keys only by answering is named when its answer
+    // comes: until then the window that holds them stays named.
+    if (w != focused && takes_focus_by_answering(*this, w)) {
+        focus_asked = w;
+        return focus_shown() ? Result<void>{} : unname(*this);
+    }
+    focus_asked.reset();
     return note_focused(w, cit->second.group);
 }
 
@@ -167,6 +204,7 @@ Result<void> Wm::focus_none() {
         if (auto r = end_slit_focus(false); !r) return r;
     std::optional<Window> before = focused;
     focused.reset();
+    focus_asked.reset();
     focus_pending = true;
     if (before)
         if (auto r = redraw_group_frame(*before); !r) return r;
@@ -206,24 +244,85 @@ Result<void> Wm::settle_focus() {
     if (focus_pending) {
         focus_pending = false;
         active_pending = true;
-        if (!g) {
-            if (auto r = send_input_focus(root); !r) return r;
+        take_focus_due.reset();
+        if (focus_asked && !clients.contains(*focus_asked)) focus_asked.reset();
+        if (focus_asked) {
+            // The window named keeps the keys until the answer; with none,
+            // they wait where they reach nobody.
+            if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
+        } else if (!g) {
+            if (auto r = send_input_focus(focus_park); !r) return r;
         } else if (g->shaded) {
             // A shaded group has no client to type into: its frame takes the keys.
             if (auto r = send_input_focus(g->frame); !r) return r;
         } else {
             if (c->accepts_input)
                 if (auto r = send_input_focus(*focused); !r) return r;
-            if (c->supports_take_focus) {
-                // With the time of the press that moved the focus, the server
-                // drops an answer that comes after the user has moved on.
-                if (auto r = icccm::take_focus(*conn, atoms, *focused, batch_user_time.value_or(x::CURRENT_TIME)); !r)
-                    return r;
-                focus_request = conn->last_message_sequence();
-            }
+            if (c->supports_take_focus)
+                if (auto r = ask_take_focus(*focused, false); !r) return r;
+        }
+    }
+    // A WM_TAKE_FOCUS that waited for the server's time goes once a probe
+    // sent after the last focus change has told it.
+    if (take_focus_due && time_probes_seen >= time_probes_sent) {
+        Window w = *std::exchange(take_focus_due, std::nullopt);
+        if (clients.contains(w) && (focus_asked ? w == *focus_asked : w == focused)) {
+            if (auto r = icccm::take_focus(*conn, atoms, w, latest_time); !r) return r;
+            focus_request = conn->last_message_sequence();
         }
     }
     return name_active_window();
+}
+
+Result<void> Wm::ask_take_focus(Window w, bool park) {
+    // With a real time, the server refuses an answer that comes after the
+    // user has moved on.
+    auto time = take_focus_time(TakeFocusClock{
+        .cause_time = focus_cause_time,
+        .latest = latest_time,
+        .change_untimed = time_probes_seen < time_probes_sent,
+    });
+    if (!time) {
+        if (park) {
+            if (auto r = send_input_focus(focus_park); !r) return r;
+        } else if (time_probes_seen >= time_probes_sent) {
+            if (auto r = probe_server_time(); !r) return r;
+        }
+        take_focus_due = w;
+        return {};
+    }
+    // Parked at the message's own time, so its answer is not older than that.
+    if (park)
+        if (auto r = send_input_focus(focus_park, *time); !r) return r;
+    if (auto r = icccm::take_focus(*conn, atoms, w, *time); !r) return r;
+    focus_request = conn->last_message_sequence();
+    return {};
+}
+
+Result<void> Wm::probe_server_time() {
+    if (focus_park == 0) return {};
+    if (auto r = conn->change_property(x::PropMode::Append, focus_park, x::atom::WM_NAME, x::atom::STRING,
+                                       x::format::CARD8, {});
+        !r)
+        return r;
+    ++time_probes_sent;
+    return {};
+}
+
+void Wm::note_event_time(const x::Event& ev) {
+    std::optional<x::Timestamp> t;
+    event_time.reset();
+    if (auto* i = std::get_if<x::InputEvent>(&ev)) {
+        t = event_time = i->time;
+    } else if (auto* e = std::get_if<x::CrossingEvent>(&ev)) {
+        t = event_time = e->time;
+    } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
+        t = p->time;
+        if (focus_park != 0 && p->window == focus_park && time_probes_seen < time_probes_sent) ++time_probes_seen;
+    } else if (auto* c = std::get_if<x::SelectionClearEvent>(&ev)) {
+        t = c->time;
+    }
+    if (t && *t != 0 && (latest_time == 0 || later_time(*t, latest_time))) latest_time = *t;
 }
 
 Result<void> Wm::name_active_window() {
@@ -291,6 +390,17 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
     return focus_none();
 }
 
+Result<void> Wm::focus_after_monitor_change() {
+    const auto id = focused ? group_id_of(*focused) : std::nullopt;
+    const MonitorChangeFocus next =
+        wm::focus_after_monitor_change(focused.has_value(), focus_shown(), id ? set_of_group(*id) : 0);
+    // The desktop keys, the pager's highlight and where new windows open
+    // follow the keys.
+    if (next.active_set) active_set = *next.active_set;
+    if (next.fall_back) return focus_fallback();
+    return {};
+}
+
 Result<void> Wm::set_demands_attention(GroupId id, bool on) {
     if (auto it = groups.find(id); it != groups.end()) {
         if (it->second.demands_attention == on) return {};
@@ -325,10 +435,11 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
     return focus_window(*c, FocusCause::Pointer);
 }
 
-Result<void> Wm::send_input_focus(Window w) {
-    if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, x::CURRENT_TIME); !r) return r;
+Result<void> Wm::send_input_focus(Window w, std::optional<x::Timestamp> time) {
+    if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, time.value_or(x::CURRENT_TIME)); !r) return r;
     focus_request = conn->last_focus_sequence();
-    return {};
+    focus_holder = w;
+    return time ? Result<void>{} : probe_server_time();
 }
 
 void Wm::seen_sequence(uint32_t sequence) {
@@ -340,7 +451,7 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     const bool older = focus_request && ev.sequence != 0 && int32_t(ev.sequence - *focus_request) < 0;
     seen_sequence(ev.sequence);
     auto c = clients.find(ev.window);
-    if (c == clients.end()) return {};
+    if (c == clients.end()) return handle_focus_landing(ev, older);
     using namespace x::focus_detail;
     FocusInFacts facts;
     // A FocusIn any client can send says nothing of where the keys go.
@@ -365,9 +476,44 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
     // The server has the focus there already: it is only named and drawn,
-    // and not raised.
+    // and not raised. Its time is not known: a probe tells one after it.
     active_pending = true;
+    focus_asked.reset();
+    focus_holder = ev.window;
+    if (auto r = probe_server_time(); !r) return r;
     return note_focused(ev.window, g->first);
+}
+
+Result<void> Wm::handle_focus_landing(const x::FocusInEvent& ev, bool older) {
+    using namespace x::focus_detail;
+    const bool on_root = ev.window == root;
+    if (!on_root && !own_window(*this, ev.window)) return {};
+    // PointerRoot or None, or the root itself, or the window itself; not a
+    // window inside it, which reports its own FocusIn.
+    const bool nowhere = on_root && (ev.detail == POINTER_ROOT || ev.detail == NONE);
+    FocusInFacts facts;
+    facts.real_change =
+        !ev.synthetic && (ev.mode == x::focus_mode::NORMAL || ev.mode == x::focus_mode::WHILE_GRABBED);
+    facts.onto_nothing = nowhere || ev.detail == INFERIOR || ev.detail == NONLINEAR || (!on_root && ev.detail == ANCESTOR);
+    if (!facts.onto_nothing) return {};
+    facts.superseded = focus_pending || older;
+    facts.where_meant = !nowhere && focus_holder == ev.window;
+    if (judge_focus_in(facts) != FocusInVerdict::Reassert) return {};
+    log::debug("halvane::wm", "focus moved onto 0x{:x} (detail {}) by another client; taken back", ev.window,
+               ev.detail);
+    // When the move happened no event tells: a probe tells a time after it.
+    if (auto r = probe_server_time(); !r) return r;
+    if (slit_focus.on) return send_input_focus(slit_focus.dockapp);
+    // The window named has the keys back, not one still asked; with none
+    // named, the one asked is asked again.
+    if (focused) focus_asked.reset();
+    focus_cause_time.reset();
+    // One that takes them only by answering waits for the next time with
+    // the keys where they reach nobody.
+    if (focused && takes_focus_by_answering(*this, *focused))
+        if (auto r = send_input_focus(focus_park); !r) return r;
+    focus_pending = true;
+    return {};
 }
 
 }  // namespace halvane::wm

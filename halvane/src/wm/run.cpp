@@ -220,7 +220,6 @@ Result<void> Wm::end_batch() {
     };
     keep(read_changed_titles());
     keep(settle_focus());
-    batch_user_time.reset();
     keep(settle_layers());
     keep(paint_marked_frames());
     // A window the lists have just taken in is named active after them.

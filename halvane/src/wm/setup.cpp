@@ -15,8 +15,10 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
-constexpr uint32_t ROOT_EVENT_MASK =
-    x::mask::BUTTON_PRESS | x::mask::STRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_REDIRECT;
+// FocusChange: a focus another client moves onto the root, PointerRoot or
+// None goes back.
+constexpr uint32_t ROOT_EVENT_MASK = x::mask::BUTTON_PRESS | x::mask::STRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_NOTIFY |
+                                     x::mask::SUBSTRUCTURE_REDIRECT | x::mask::FOCUS_CHANGE;
 }  // namespace
 
 Wm::Wm(std::unique_ptr<x::Conn> connection, render::Renderer r)
@@ -69,9 +71,24 @@ Result<Window> create_own_window(Wm& wm, uint32_t background, uint32_t event_mas
     a.visual = wm.root_visual;
     a.attributes.background_pixel = background;
     a.attributes.override_redirect = true;
-    a.attributes.event_mask = event_mask;
+    // A focus another client moves onto it goes back.
+    a.attributes.event_mask = event_mask | x::mask::FOCUS_CHANGE;
     if (auto r = wm.conn->create_window(a); !r) return fail(r.error());
     return *id;
+}
+
+Result<void> Wm::create_focus_park() {
+    // Mapped off the screen: a window that is not shown cannot take the keys.
+    auto park = conn->create_offscreen_window(root, x::WindowClass::InputOnly, x::NONE,
+                                              x::mask::PROPERTY_CHANGE | x::mask::FOCUS_CHANGE);
+    if (!park) return fail(park.error());
+    focus_park = *park;
+    // Under everything: it covers nothing, and lands over no client's window.
+    x::WindowChanges under;
+    under.sibling = stack_floor;
+    under.stack_mode = x::stack_mode::BELOW;
+    if (auto r = conn->configure_window(focus_park, under); !r) return r;
+    return conn->map_window(focus_park);
 }
 
 Result<void> Wm::setup(bool replace) {
@@ -85,6 +102,7 @@ Result<void> Wm::setup(bool replace) {
     // Windows are framed from here on: a signal to end hands them back.
     stop_signals = std::make_unique<StopSignals>();
     if (auto r = create_stack_marks(); !r) return r;
+    if (auto r = create_focus_park(); !r) return r;
 
     log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
                extensions.xkb, atoms.NET_SUPPORTED);
@@ -154,6 +172,12 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = c.flush(); !r) return r;
 
     if (auto r = adopt_existing_windows(*had_active); !r) return r;
+    // Nothing adopted took the keys: they go where they reach nobody, now,
+    // not once the first event comes.
+    if (!focused && !focus_asked) {
+        if (auto r = focus_none(); !r) return r;
+        if (auto r = settle_focus(); !r) return r;
+    }
     (void)apply_root_background(std::nullopt);
     if (auto r = rescan_struts(); !r) return r;
     run_startup_script();

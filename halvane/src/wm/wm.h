@@ -160,9 +160,35 @@ struct Wm {
     // the server sends an event after it: a FocusIn it sent before is older
     // than the manager's last word on the focus.
     std::optional<uint32_t> focus_request;
-    // The time of the key or button press the batch is handling, for the
-    // WM_TAKE_FOCUS a focus change it causes sends.
-    std::optional<x::Timestamp> batch_user_time;
+    // A window that takes the keys only through WM_TAKE_FOCUS, asked and not
+    // yet answered: it is named once its FocusIn comes, and the window with
+    // the keys stays named until then.
+    std::optional<Window> focus_asked;
+    // Where the keys are meant to be: the window of the manager's last
+    // SetInputFocus, or the client another one gave them to. A focus moved
+    // onto the root, a frame or the manager's own window elsewhere goes back.
+    std::optional<Window> focus_holder;
+    // The manager's own window that takes the keys while no client has them
+    // and does nothing with them: never the root, where they would go to
+    // whatever lies under the pointer. Its property changes tell the
+    // server's time.
+    Window focus_park = 0;
+    // The time the event being handled carries (a press, a key, a crossing,
+    // an activation request's timestamp), and the one the manager's last
+    // focus choice was caused with, for the WM_TAKE_FOCUS it sends.
+    std::optional<x::Timestamp> event_time;
+    std::optional<x::Timestamp> focus_cause_time;
+    // The latest server time seen in an event.
+    x::Timestamp latest_time = 0;
+    // Each focus change whose time no event told (the manager's own
+    // SetInputFocus, another client's move) is followed by a zero-length
+    // append to the park window's property; its PropertyNotify brings a
+    // server time after the change. A WM_TAKE_FOCUS without a cause's time
+    // waits for it (`take_focus_due`), or the client's answer, timed before
+    // the change, would be refused.
+    uint64_t time_probes_sent = 0;
+    uint64_t time_probes_seen = 0;
+    std::optional<Window> take_focus_due;
     // The group whose frame the server shows in the focused colour.
     std::optional<GroupId> coloured_group;
     size_t cycle_pos = 0;
@@ -260,6 +286,9 @@ struct Wm {
     // Takes the screen over: manager selection, redirection, EWMH, own windows,
     // adoption, startup script, pending banner.
     Result<void> setup(bool replace);
+    // The window the keys wait on while no client has them (focus_park),
+    // under the stack's floor.
+    Result<void> create_focus_park();
 
     // ---- Manager selection (selection.cpp); the hand-over on losing it too.
     Result<x::Timestamp> server_timestamp(Window w);
@@ -402,8 +431,26 @@ struct Wm {
     bool is_fallback_target(std::optional<Window> w, bool last_resort) const;
     // A FocusIn on a client: a focus another client moved is followed.
     Result<void> handle_focus_in(const x::FocusInEvent& ev);
-    // SetInputFocus, remembered as the manager's last focus request.
-    Result<void> send_input_focus(Window w);
+    // SetInputFocus, remembered as the manager's last focus request and as
+    // where the keys are meant to be; `time` none for CurrentTime, whose
+    // server time a probe then tells.
+    Result<void> send_input_focus(Window w, std::optional<x::Timestamp> time = std::nullopt);
+    // WM_TAKE_FOCUS to a window at the time the focus rules give, with the
+    // keys parked on the manager's own window first when `park`; while that
+    // time is not known yet, it waits for the next probe's answer.
+    Result<void> ask_take_focus(Window w, bool park);
+    // A zero-length append to the park window's property: its PropertyNotify
+    // tells the server's time after every request sent before it.
+    Result<void> probe_server_time();
+    // Notes the server time an event carries, and a probe's answer.
+    void note_event_time(const x::Event& ev);
+    // A FocusIn on the root or a window of the manager's own: keys moved onto
+    // nothing by another client go back to where they are meant to be.
+    // `older`: sent before the server handled the manager's last focus request.
+    Result<void> handle_focus_landing(const x::FocusInEvent& ev, bool older);
+    // The focus after a monitor change: kept by a window still shown, whose
+    // set becomes the active one, handed on from one the change hid.
+    Result<void> focus_after_monitor_change();
     // The server has sent an event after handling request `sequence`: a
     // focus request it has handled no longer makes a FocusIn look older.
     void seen_sequence(uint32_t sequence);

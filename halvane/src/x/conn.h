@@ -428,8 +428,9 @@ public:
     // Windows.
     virtual Result<void> create_window(const CreateWindowArgs& args) = 0;
     virtual Result<void> destroy_window(Window w) = 0;
-    // A 1x1 override-redirect window at (-1, -1), never mapped: for the
-    // manager's selection and check windows. Returns the new id.
+    // A 1x1 override-redirect window at (-1, -1), off the screen: for the
+    // manager's selection and check windows, and where it parks the keys.
+    // Returns the new id.
     Result<Window> create_offscreen_window(Window parent, WindowClass window_class, Visual visual,
                                            std::optional<uint32_t> event_mask);
     virtual Result<void> map_window(Window w) = 0;

@@ -7,6 +7,8 @@
 // active, the one drawn focused and the one the keys go to are the same.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -96,6 +98,45 @@ protected:
         auto g = geometry_of(conn(), frame);
         EXPECT_TRUE(g);
         return g ? std::pair{g->x + g->width / 2, g->y + g->height / 2} : std::pair{0, 0};
+    }
+    void click(xcb_window_t frame) {
+        auto [px, py] = inside(frame);
+        click_at(px, py);
+    }
+    // The pointer comes to rest inside a frame, without a click.
+    void rest_pointer_on(xcb_window_t frame) {
+        auto [px, py] = inside(frame);
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).status, 0);
+    }
+
+    // A program that takes the keys only by answering WM_TAKE_FOCUS, at the
+    // message's time, as Java's windows do (tests/tools/take_focus_client.cpp);
+    // each key it receives is a line of its file. With `busy_until` it reads
+    // nothing from its map until that file exists.
+    struct Answerer {
+        Child* program = nullptr;
+        xcb_window_t client = 0, frame = 0;
+        fs::path file;
+        size_t keys() const { return count_of(read_file(file), "key "); }
+    };
+    Answerer answerer(std::string_view name, int x0, int y0, const fs::path& busy_until = {}) {
+        Answerer a;
+        a.file = x->root() / (std::string(name) + ".keys");
+        std::vector<std::string> argv{TAKE_FOCUS_CLIENT_BIN, std::string(name), a.file.string(), std::to_string(x0),
+                                      std::to_string(y0)};
+        if (!busy_until.empty()) argv.insert(argv.end(), {"--busy-until", busy_until.string()});
+        a.program = &x->start(argv);
+        std::tie(a.client, a.frame) = framed(name);
+        return a;
+    }
+    // The answerer is named active, holds the keys, and they reach it.
+    void has_the_keys(const Answerer& a, std::string_view letter) {
+        ASSERT_TRUE(wait_until([&] { return active_window() == a.client && focus_client() == a.client; }))
+            << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+            << x->log_text();
+        const size_t before = a.keys();
+        ASSERT_NO_FATAL_FAILURE(type(letter));
+        ASSERT_TRUE(wait_until([&] { return a.keys() > before; }));
     }
 };
 
@@ -435,6 +476,211 @@ TEST_F(FocusTest, ALateAnswerToAFocusTheUserLeftDoesNotTakeTheKeysBack) {
     std::this_thread::sleep_for(1s);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
     EXPECT_EQ(focus_client(), term.client);
+}
+
+// A program that takes the keys only by answering WM_TAKE_FOCUS and answers
+// late, stopped or busy starting up: its answer comes after the user has
+// clicked another window, and the server refuses it, as it carries the time
+// of the message, which was a real server time.
+TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
+    start_wm();
+    const Typist term = typist("answer-term", "60x10+0+0");
+    Answerer stopped = answerer("answer-stopped", 700, 100);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(stopped, "a")) << "it answers at its map";
+    click(term.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+
+    // Asked by a pager while it is stopped; the user clicks the terminal.
+    stopped.program->signal(SIGSTOP);
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(stopped.client)}).status, 0);
+    handled_by_wm(conn());
+    click(term.frame);
+    ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
+    stopped.program->signal(SIGCONT);
+    // Nothing to wait for when nothing happens: give the answer time to come.
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "c")) << "after an activation";
+    EXPECT_EQ(stopped.keys(), 1u);
+
+    // Busy from its map on; the user clicks the terminal meanwhile.
+    const fs::path ready = x->root() / "busy-ready";
+    Answerer busy = answerer("answer-busy", 700, 500, ready);
+    click(term.frame);
+    ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
+    write_file(ready, "");
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "d")) << "after its map";
+    EXPECT_EQ(busy.keys(), 0u);
+}
+
+// Such a program, stopped and clicked, has no keys until it answers: the
+// window that holds them stays named until then; continued, it answers, and
+// it is named and has the keys.
+TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringIsNamedWhenItHasThem) {
+    start_wm();
+    const Typist term = typist("named-term", "60x10+0+0");
+    Answerer slow = answerer("named-slow", 700, 100);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(slow, "a"));
+    click(term.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+
+    slow.program->signal(SIGSTOP);
+    click(slow.frame);
+    handled_by_wm(conn());
+    // Nothing to wait for when nothing happens: give a wrong name time to show.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(active_window(), term.client) << "named before it has the keys";
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "c"));
+
+    slow.program->signal(SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(slow, "d"));
+    EXPECT_FALSE(term.received("d"));
+}
+
+// Another program moves the focus onto the root, PointerRoot or None, or
+// onto a frame: the keys go back to the window named active, and never to
+// the terminal the pointer rests on.
+TEST_F(FocusTest, AFocusAnotherProgramMovesOntoNothingGoesBack) {
+    start_wm();
+    const Typist named = typist("back-named", "60x10+0+0");
+    const Typist under = typist("back-under", "60x10+700+400");
+    click(named.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(named, "a"));
+    ASSERT_NO_FATAL_FAILURE(rest_pointer_on(under.frame));
+    auto own = x->connect();
+    auto set_focus = [&](xcb_window_t w) {
+        xcb_set_input_focus(own.get(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+        // Carried out once the server answers a later request.
+        std::free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> move;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {"xdotool windowfocus onto the root",
+         [&] { ASSERT_EQ(x->run({"xdotool", "windowfocus", std::to_string(root())}).status, 0); }, "b"},
+        {"a program's XSetInputFocus(None)", [&] { set_focus(XCB_NONE); }, "c"},
+        {"a program's XSetInputFocus(PointerRoot)", [&] { set_focus(XCB_INPUT_FOCUS_POINTER_ROOT); }, "d"},
+        {"xdotool windowfocus onto a frame",
+         [&] { ASSERT_EQ(x->run({"xdotool", "windowfocus", std::to_string(under.frame)}).status, 0); }, "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(c.move());
+        EXPECT_TRUE(wait_until([&] { return focus_client() == named.client; }))
+            << "the keys go to 0x" << std::hex << keyboard_focus() << "\n"
+            << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(named, c.letter));
+        EXPECT_FALSE(under.received(c.letter)) << "it went to the window under the pointer";
+    }
+}
+
+// Xorg with the dummy driver: DUMMY0 and DUMMY1 to its right, DUMMY1 with
+// a desktop set of its own (desktops 3 and 4).
+class TwoOutputFocusTest : public FocusTest {
+protected:
+    ServerKind server_kind() const override { return ServerKind::XorgDummy; }
+    void start_with_second_output() {
+        start_wm("[workspaces]\ncount = 2\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = 2\n");
+        add_second_output(*x);
+        ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 3-4 now independent"))
+            << x->log_text();
+    }
+    void output(bool on) {
+        const size_t before = count_of(x->log_text(), on ? "now independent" : "folded into the primary");
+        second_output(*x, on);
+        ASSERT_TRUE(wait_until([&] {
+            return count_of(x->log_text(), on ? "now independent" : "folded into the primary") > before;
+        })) << x->log_text();
+        handled_by_wm(conn());
+    }
+    // A terminal on each output, the right one in DUMMY1's set.
+    std::pair<Typist, Typist> terminals_on_both(std::string_view name) {
+        const std::string n(name);
+        Typist left = typist(n + "-left", "60x10+100+100");
+        return {left, typist(n + "-right", "60x10+2020+100")};
+    }
+    // The window named active is one of these terminals, is shown, holds
+    // the keys, and a letter typed reaches it.
+    void the_named_one_has_the_keys(const std::vector<const Typist*>& typists, std::string_view letter) {
+        const Typist* named = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            const xcb_window_t active = active_window();
+            for (const Typist* t : typists)
+                if (t->client == active) named = t;
+            return named && viewable(conn(), named->frame) && focus_client() == named->client;
+        })) << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+            << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(*named, letter));
+    }
+};
+
+// The focused window's output goes off: its set folds and the window is
+// hidden; the focus goes on to a window left on the other monitor. The
+// output comes back: the window is shown again and takes nothing.
+TEST_F(TwoOutputFocusTest, TheKeysGoToTheWindowNamedThroughAMonitorChange) {
+    ASSERT_NO_FATAL_FAILURE(start_with_second_output());
+    const auto [left, right] = terminals_on_both("change");
+    click(right.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "a"));
+
+    ASSERT_NO_FATAL_FAILURE(output(false));
+    ASSERT_NO_FATAL_FAILURE(the_named_one_has_the_keys({&left, &right}, "b")) << "DUMMY1 off";
+    EXPECT_EQ(active_window(), left.client);
+    ASSERT_NO_FATAL_FAILURE(output(true));
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), right.frame); }));
+    ASSERT_NO_FATAL_FAILURE(the_named_one_has_the_keys({&left, &right}, "c")) << "DUMMY1 on";
+    EXPECT_EQ(active_window(), left.client);
+}
+
+// The user reaches a folded set's window through a pager and clicks it; its
+// output comes back with it: the window keeps the keys, its set is the
+// active one, and desktop-next switches that monitor, not the other.
+TEST_F(TwoOutputFocusTest, AWindowClickedOnAFoldedDesktopKeepsTheKeysWhenItsOutputReturns) {
+    ASSERT_NO_FATAL_FAILURE(start_with_second_output());
+    const auto [left, right] = terminals_on_both("fold");
+    ASSERT_NO_FATAL_FAILURE(output(false));
+    ASSERT_EQ(x->run({"wmctrl", "-s", "2"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), right.frame); })) << x->log_text();
+    click(right.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "a"));
+
+    ASSERT_NO_FATAL_FAILURE(output(true));
+    ASSERT_TRUE(wait_until([&] { return geometry_of(conn(), right.frame).value_or(xcb_get_geometry_reply_t{}).x >= 1920; }));
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "b")) << "DUMMY1 back";
+    ASSERT_TRUE(wait_until([&] {
+        auto cur = property_u32(conn(), root(), "_NET_CURRENT_DESKTOP");
+        return !cur.empty() && cur[0] == 2;
+    })) << "the active set is the one holding the window with the keys";
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+Right"}).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        auto cur = property_u32(conn(), root(), "_NET_CURRENT_DESKTOP");
+        return !cur.empty() && cur[0] == 3;
+    })) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_TRUE(viewable(conn(), left.frame)) << "desktop-next switched DUMMY0";
+    EXPECT_FALSE(viewable(conn(), right.frame));
+}
+
+// A set switched to an empty desktop while the pointer rests on a window of
+// the other monitor: nothing is named, and a letter typed reaches no window.
+TEST_F(TwoOutputFocusTest, WithNothingFocusedAKeyReachesNoWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_with_second_output());
+    const auto [left, right] = terminals_on_both("empty");
+    click(right.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(right, "a"));
+    ASSERT_NO_FATAL_FAILURE(rest_pointer_on(left.frame));
+    ASSERT_EQ(x->run({"wmctrl", "-s", "3"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !viewable(conn(), right.frame) && active_window() == 0; })) << x->log_text();
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(type("q"));
+    // Nothing to wait for when nothing happens: give the letter time to land.
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(left.received("q")) << "the window under the pointer, not named, took it";
+    EXPECT_FALSE(right.received("q"));
+    EXPECT_EQ(focus_client(), 0u);
 }
 
 // What a panel reads of the root, as the server received it: a window named

@@ -90,12 +90,12 @@ TEST_F(DesktopsTest, SwitchingShowsTheDesktopAndFocusesItsTopGroup) {
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_TRUE(log_lines.empty());
 
-    // A desktop without groups drops the focus to the root.
+    // A desktop without groups parks the keys on the manager's own window.
     fake->clear_log();
     ASSERT_TRUE(wm->switch_desktop(3));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_TRUE(in_order(fake->requests(), {
-        "SetInputFocus 0x100",
+        "SetInputFocus " + hex(wm->focus_park),
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
     }));
     EXPECT_FALSE(wm->focused);
@@ -365,6 +365,69 @@ TEST_F(MonitorSetsTest, UnpluggingFoldsTheDesktopsAndPluggingUnfoldsThem) {
     EXPECT_EQ(group_of(b).x, 2020);
     EXPECT_TRUE(mapped(frame_of(b)));
     EXPECT_TRUE(mapped(frame_of(a)));
+}
+
+// The active set is the set of the monitor that holds the focused window
+// after every cause. A monitor change that hides the focused window hands
+// the focus on by the fallback, on the monitor the user is working on; one
+// that shows a window again moves no focus by itself.
+TEST_F(MonitorSetsTest, TheActiveSetFollowsTheFocusThroughEveryCause) {
+    x::Window a = managed();
+    x::Window b = on_hdmi();
+    auto click = [&](x::Window w) {
+        x::InputEvent press;
+        press.kind = x::InputEvent::Kind::ButtonPress;
+        press.detail = 1;
+        press.root = wm->root;
+        press.event = w;
+        ASSERT_TRUE(wm->handle_event(press));
+    };
+    auto randr = [&](bool hdmi) {
+        plug(hdmi);
+        ASSERT_TRUE(wm->handle_randr({}));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        x::Window focused;
+        size_t set;
+        uint32_t current;  // _NET_CURRENT_DESKTOP
+    };
+    const Step steps[] = {
+        {"a click on a", [&] { click(a); }, a, 0, 0},
+        {"an activation of b",
+         [&] { ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, b, fake->atom("_NET_ACTIVE_WINDOW"), {2}})); }, b,
+         1, 4},
+        {"a FocusIn another client caused on a",
+         [&] {
+             ASSERT_TRUE(wm->handle_event(x::FocusInEvent{a, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL,
+                                                          fake->last_focus_sequence() + 1}));
+         },
+         a, 0, 0},
+        {"b clicked again", [&] { click(b); }, b, 1, 4},
+        {"HDMI-1 off: b's desktop folds away, the focus goes on to a", [&] { randr(false); }, a, 0, 0},
+        {"HDMI-1 on: b is shown again and takes nothing", [&] { randr(true); }, a, 0, 0},
+        {"HDMI-1 off again", [&] { randr(false); }, a, 0, 0},
+        {"a pager's switch to b's folded desktop", [&] { ASSERT_TRUE(wm->switch_desktop(4)); }, b, 0, 4},
+        {"a click on b there", [&] { click(b); }, b, 0, 4},
+        {"HDMI-1 on: b goes with its desktop, keeping the keys and making its set active", [&] { randr(true); }, b, 1,
+         4},
+        {"desktop-next then switches HDMI-1", [&] { ASSERT_TRUE(wm->cycle_desktop(true)); }, 0, 1, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, step.focused ? std::optional(step.focused) : std::nullopt);
+        EXPECT_EQ(wm->active_set, step.set);
+        EXPECT_EQ(wm->published_current_desktop(), step.current);
+        EXPECT_EQ(fake->property(wm->root, fake->atom("_NET_CURRENT_DESKTOP"))->value,
+                  (std::vector<uint8_t>{uint8_t(step.current), 0, 0, 0}));
+        EXPECT_TRUE(mapped(frame_of(wm->focused.value_or(a))));
+    }
+    EXPECT_TRUE(mapped(frame_of(a))) << "desktop-next switched HDMI-1, not eDP-1";
+    EXPECT_FALSE(mapped(frame_of(b)));
+    EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5}));
 }
 
 TEST_F(MonitorSetsTest, TheTrailingFoldedDesktopsLeaveTheCountWhileEmpty) {

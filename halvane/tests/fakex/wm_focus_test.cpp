@@ -30,6 +30,55 @@ protected:
         for (const auto& n : names) atoms.push_back(fake->atom(n));
         fake->set_property32(w, fake->atom("WM_PROTOCOLS"), x::atom::ATOM, atoms);
     }
+    // A new window, managed, with WM_HINTS input `input` and WM_TAKE_FOCUS.
+    x::Window take_focus_window(bool input, x::Geometry g = {0, 24, 500, 400, 400, 300, 0}) {
+        x::Window w = fake->add_window(g);
+        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, input ? 1u : 0u, 0, 0, 0, 0, 0, 0, 0});
+        protocols(w, {"WM_TAKE_FOCUS"});
+        EXPECT_TRUE(wm->manage_window(w));
+        EXPECT_TRUE(wm->end_batch());
+        return w;
+    }
+    // The server's answer to every probe of its time sent so far: their
+    // PropertyNotify events at `time`, in one batch.
+    void answer_probes(x::Timestamp time) {
+        while (wm->time_probes_seen < wm->time_probes_sent)
+            ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{wm->focus_park, x::atom::WM_NAME, time, 0}));
+        ASSERT_TRUE(wm->end_batch());
+    }
+    // The FocusIn the server sends when a client set the focus on `w` after
+    // every request the manager sent so far.
+    void client_focused(x::Window w) {
+        ASSERT_TRUE(wm->handle_event(x::FocusInEvent{w, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL,
+                                                     fake->last_message_sequence() + 1}));
+        ASSERT_TRUE(wm->end_batch());
+    }
+    // A click's press on a client, at `time`.
+    x::InputEvent press_on(x::Window w, x::Timestamp time = 0) {
+        x::InputEvent press;
+        press.kind = x::InputEvent::Kind::ButtonPress;
+        press.detail = 1;
+        press.time = time;
+        press.root = wm->root;
+        press.event = w;
+        return press;
+    }
+    // The focus given to `w` and sent, and the server's time told at `time`.
+    void focus_settled(x::Window w, x::Timestamp time) {
+        ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
+        ASSERT_TRUE(wm->end_batch());
+        answer_probes(time);
+        fake->clear_log();
+    }
+    // The WM_TAKE_FOCUS sent to `w`, up to its time.
+    std::string take_focus(x::Window w) {
+        return "SendEvent " + hex(w) + " propagate=false mask=0x0 ClientMessage window=" + hex(w) +
+               " type=WM_PROTOCOLS format=32 [" + std::to_string(fake->atom("WM_TAKE_FOCUS")) + ", ";
+    }
+    bool named(x::Window w) {
+        return count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) +
+                                                  "]") > 0;
+    }
 };
 
 TEST_F(FocusTest, FocusMovesInOrderAndKeepsTheHistory) {
@@ -279,6 +328,7 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         {"both: SetInputFocus first", true, true, true, true},
         {"neither: not focused", false, false, false, false},
     };
+    x::Timestamp clock = 1000;
     for (const auto& c : cases) {
         x::Window w = fake->add_window({0, 24, 100, 50, 400, 300, 0});
         // WM_HINTS with the input flag (1) and the input field.
@@ -286,19 +336,28 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         if (c.take_focus) protocols(w, {"WM_TAKE_FOCUS"});
         ASSERT_TRUE(wm->manage_window(w));
         ASSERT_TRUE(wm->end_batch());
+        answer_probes(++clock);
         fake->clear_log();
         const std::optional<x::Window> before = wm->focused;
         ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
         ASSERT_TRUE(wm->end_batch());
+        // A message without a cause's time waits for the time of the focus
+        // change just sent.
+        answer_probes(++clock);
         auto req = fake->requests();
         EXPECT_EQ(count_prefix(req, "SetInputFocus " + hex(w)), c.set_input_focus ? 1u : 0u) << c.name;
-        std::string take = "SendEvent " + hex(w) + " propagate=false mask=0x0 ClientMessage window=" + hex(w) +
-                           " type=WM_PROTOCOLS format=32 [" + std::to_string(fake->atom("WM_TAKE_FOCUS")) + ", 0,";
+        const std::string take = take_focus(w);
         EXPECT_EQ(count_prefix(req, take), c.message ? 1u : 0u) << c.name;
+        EXPECT_EQ(count_prefix(req, take + "0,"), 0u) << c.name << ": never CurrentTime";
         if (c.set_input_focus && c.message) {
             EXPECT_TRUE(in_order(req, {"SetInputFocus", take})) << c.name;
         }
-        EXPECT_EQ(wm->focused, c.set_input_focus || c.message ? std::optional(w) : before) << c.name;
+        // One that takes the keys only by answering is named when it has them.
+        EXPECT_EQ(wm->focused, c.set_input_focus ? std::optional(w) : before) << c.name;
+        if (c.message && !c.set_input_focus) {
+            client_focused(w);
+            EXPECT_EQ(wm->focused, w) << c.name;
+        }
     }
 }
 
@@ -374,7 +433,7 @@ TEST_F(FocusTest, ActivationSelectsTheTabFocusesAndRaises) {
     EXPECT_TRUE(fake->requests().empty());
 }
 
-TEST_F(FocusTest, DroppingTheFocusGivesItToTheRoot) {
+TEST_F(FocusTest, DroppingTheFocusParksTheKeysOnTheManagersOwnWindow) {
     x::Window a = managed();
     fake->clear_log();
     ASSERT_TRUE(wm->focus_none());
@@ -384,7 +443,7 @@ TEST_F(FocusTest, DroppingTheFocusGivesItToTheRoot) {
     EXPECT_TRUE(in_order(fake->requests(), {
         "ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
         "ClearArea " + hex(frame_of(a)),
-        "SetInputFocus 0x100 revert_to=2 time=0",
+        "SetInputFocus " + hex(wm->focus_park) + " revert_to=2 time=0",
         "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]",
         "PutImage " + hex(frame_of(a)),
     }));
@@ -413,13 +472,14 @@ TEST_F(FocusTest, FallbackPrefersTheTopmostGroupNotKeptAbove) {
     ASSERT_TRUE(wm->focus_fallback());
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, c);
-    // Nothing shown: the focus goes to the root.
+    // Nothing shown: the keys wait on the manager's own window.
     group_of(c).iconified = true;
     fake->clear_log();
     ASSERT_TRUE(wm->focus_fallback());
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, std::nullopt);
-    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus 0x100"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(wm->focus_park)), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus 0x100"), 0u);
 }
 
 TEST_F(FocusTest, PointerEntryFocusesUnderTheSloppyModels) {
@@ -541,18 +601,7 @@ protected:
         EXPECT_TRUE(wm->end_batch());
         return w;
     }
-    x::InputEvent click(x::Window w) {
-        x::InputEvent press;
-        press.kind = x::InputEvent::Kind::ButtonPress;
-        press.detail = 1;
-        press.root = wm->root;
-        press.event = w;
-        return press;
-    }
-    bool named(x::Window w) {
-        return count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(w) +
-                                                  "]") > 0;
-    }
+    x::InputEvent click(x::Window w) { return press_on(w); }
 };
 
 // A window that takes no keys is never focused, named or drawn focused: its
@@ -741,34 +790,245 @@ TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
     }
 }
 
-// A WM_TAKE_FOCUS a key or button press causes carries its time, so the
-// server drops an answer that comes after the user has moved on; one without
-// a press carries none.
-TEST_F(FocusTest, TakeFocusCarriesTheTimeOfThePressThatMovedTheFocus) {
+// Every WM_TAKE_FOCUS carries a real server time, so the server drops an
+// answer that comes after the user has moved on: the time of the event that
+// caused the change (a press, a crossing, an activation request's own
+// timestamp), else the latest the manager has seen; after a focus change no
+// event has timed yet, the time a probe of the server brings.
+TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
     x::Window a = managed();
-    protocols(a, {"WM_TAKE_FOCUS"});
-    wm->clients.at(a).supports_take_focus = true;
-    second();
-    ASSERT_TRUE(wm->end_batch());
-    const std::string take = "SendEvent " + hex(a) + " propagate=false mask=0x0 ClientMessage window=" + hex(a) +
-                             " type=WM_PROTOCOLS format=32 [" + std::to_string(fake->atom("WM_TAKE_FOCUS")) + ", ";
-    x::InputEvent press;
-    press.kind = x::InputEvent::Kind::ButtonPress;
-    press.detail = 1;
-    press.time = 4242;
-    press.root = wm->root;
-    press.event = a;
+    x::Window p = take_focus_window(false);
+    x::Window both = take_focus_window(true, {0, 24, 900, 400, 400, 300, 0});
+    answer_probes(100);
+    auto press = [&](x::Window w, x::Timestamp t) { return press_on(w, t); };
+    auto activation = [&](x::Window w, x::Timestamp t) {
+        return x::ClientMessageEvent{32, w, fake->atom("_NET_ACTIVE_WINDOW"), {2, t, 0, 0, 0}};
+    };
+    struct Row {
+        const char* cause;
+        x::Window to;
+        std::function<void()> act;
+        x::Timestamp want;
+    };
+    const Row rows[] = {
+        {"a click", p, [&] { ASSERT_TRUE(wm->handle_event(press(p, 4242))); }, 4242},
+        {"a panel's activation with the click's time", p, [&] { ASSERT_TRUE(wm->handle_event(activation(p, 777))); },
+         777},
+        {"an activation without a time", p, [&] { ASSERT_TRUE(wm->handle_event(activation(p, 0))); }, 5000},
+        {"its map", 0,
+         [&] {
+             x::Window w = fake->add_window({0, 24, 300, 300, 400, 300, 0});
+             fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+             protocols(w, {"WM_TAKE_FOCUS"});
+             fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
+             ASSERT_TRUE(wm->run_batch());
+         },
+         5000},
+        {"the focused window gone: the fallback", 0,
+         [&] {
+             x::Window gone = managed({0, 24, 700, 600, 200, 200, 0});
+             answer_probes(5000);
+             fake->clear_log();
+             fake->events.push_back(x::DestroyNotifyEvent{frame_of(gone), gone});
+             ASSERT_TRUE(wm->run_batch());
+         },
+         5000},
+        {"the pointer's entry", p,
+         [&] {
+             wm->config.focus = config::FocusModel::Sloppy;
+             x::CrossingEvent enter;
+             enter.event = frame_of(p);
+             enter.time = 6100;
+             ASSERT_TRUE(wm->handle_event(enter));
+             wm->config.focus = config::FocusModel::Click;
+         },
+         6100},
+        {"a click on one that takes the keys both ways", both, [&] { ASSERT_TRUE(wm->handle_event(press(both, 8000))); },
+         8000},
+        {"an activation of one that takes the keys both ways", both,
+         [&] {
+             ASSERT_TRUE(wm->handle_event(activation(both, 0)));
+             ASSERT_TRUE(wm->end_batch());
+             EXPECT_EQ(count_prefix(fake->requests(), take_focus(both)), 0u) << "before the server's time is known";
+             answer_probes(9000);
+         },
+         9000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.cause);
+        focus_settled(a, 5000);
+        r.act();
+        ASSERT_TRUE(wm->end_batch());
+        x::Window to = r.to;
+        if (!to) {
+            // The window a map or a fallback chose: the one asked.
+            ASSERT_TRUE(wm->focus_asked);
+            to = *wm->focus_asked;
+        }
+        const auto req = fake->requests();
+        EXPECT_EQ(count_prefix(req, take_focus(to) + std::to_string(r.want) + ","), 1u) << ::testing::PrintToString(req);
+        EXPECT_EQ(count_prefix(req, take_focus(to) + "0,"), 0u);
+    }
+}
+
+// A take-focus message with no time of its own waits for the server's time
+// where nothing has been seen yet, or where a focus change has not been timed.
+TEST_F(FocusTest, TakeFocusWithoutATimeWaitsForTheServers) {
+    x::Window a = managed();
+    ASSERT_EQ(wm->latest_time, 0u);
+    x::Window p = take_focus_window(false);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), 0u);
+    EXPECT_EQ(wm->take_focus_due, p);
     fake->clear_log();
-    fake->events.push_back(press);
-    ASSERT_TRUE(wm->run_batch());
-    EXPECT_EQ(count_prefix(fake->requests(), take + "4242,"), 1u);
-    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(a) + " revert_to=2 time=0"), 1u);
-    ASSERT_TRUE(wm->focus_window(*wm->groups.rbegin()->second.active_window(), FocusCause::Activation));
+    answer_probes(3000);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "3000,"), 1u);
+    // Asked, never answered; the window with the keys stays named.
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_EQ(wm->focus_asked, p);
+}
+// A window that takes the keys only by answering WM_TAKE_FOCUS is named and
+// drawn focused when its FocusIn comes: until then the window that holds the
+// keys stays named. With none shown to hold them, none is named and they
+// wait on the manager's own window, parked at the message's own time so the
+// answer is not refused. Cycling steps on from the window asked.
+TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
+    x::Window a = managed();
+    x::Window p = take_focus_window(false);
+    answer_probes(100);
+    ASSERT_EQ(wm->focused, a) << "its map";
+    fake->clear_log();
+    ASSERT_TRUE(wm->handle_event(press_on(p, 200)));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "200,"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u) << "the keys stay where they are";
+    EXPECT_FALSE(named(p));
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"),
+              0u);
+    fake->clear_log();
+    client_focused(p);
+    EXPECT_EQ(wm->focused, p);
+    EXPECT_EQ(wm->prev_focus, a);
+    EXPECT_TRUE(named(p));
+    EXPECT_TRUE(in_order(fake->requests(), {"ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
+                                            "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"}));
+
+    // Nothing shown has the keys: nothing is named while it answers.
+    focus_settled(a, 300);
+    ASSERT_TRUE(wm->iconify_group(a));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focus_asked, p) << "the fallback asked it";
+    EXPECT_EQ(wm->focused, std::nullopt);
+    EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus " + hex(wm->focus_park) + " revert_to=2 time=300",
+                                            take_focus(p) + "300,",
+                                            "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]"}));
+
+    // A step of cycling to it, unanswered: the next step goes on from it.
+    ASSERT_TRUE(wm->activate_window(a));
+    ASSERT_TRUE(wm->end_batch());
+    x::Window b = managed({0, 24, 900, 50, 400, 300, 0});
+    answer_probes(400);
+    ASSERT_EQ(wm->focused, b);
+    // From the top: b, a, p.
+    ASSERT_TRUE(wm->raise_group(a));
+    ASSERT_TRUE(wm->raise_group(b));
+    ASSERT_TRUE(wm->cycle_windows(true, false));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, a);
+    ASSERT_TRUE(wm->cycle_windows(true, false));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focus_asked, p);
+    EXPECT_EQ(wm->focused, a);
+    ASSERT_TRUE(wm->cycle_windows(true, false));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, b) << "stepped on from p, not from a again";
+}
+
+// A focus another client moves onto the root, PointerRoot or None, onto a
+// frame or onto the manager's own window goes back to the window named
+// active, or to the manager's own window with none named; one the manager
+// put there itself, a window inside the one reporting, a grab, a FocusIn a
+// client sent or one older than the manager's last request moves nothing.
+TEST_F(FocusTest, AFocusMovedOntoNothingGoesBack) {
+    using namespace x::focus_detail;
+    x::Window a = managed();
+    x::Window b = second();
+    x::Window p = take_focus_window(false);
+    answer_probes(100);
+    struct Case {
+        const char* name;
+        std::function<x::Window()> onto;
+        uint8_t detail;
+        bool back;
+        uint8_t mode = x::focus_mode::NORMAL;
+        bool synthetic = false;
+        bool older = false;
+    };
+    const x::Window root = wm->root;
+    const Case cases[] = {
+        {"the root", [&] { return root; }, INFERIOR, true},
+        {"the root, from None", [&] { return root; }, NONLINEAR, true},
+        {"PointerRoot", [&] { return root; }, POINTER_ROOT, true},
+        {"None", [&] { return root; }, NONE, true},
+        {"a frame", [&] { return frame_of(a); }, NONLINEAR, true},
+        {"the focused window's own frame", [&] { return frame_of(b); }, INFERIOR, true},
+        {"the manager's own window", [&] { return wm->focus_park; }, NONLINEAR, true},
+        {"a client inside the root", [&] { return root; }, NONLINEAR_VIRTUAL, false},
+        {"a client inside a frame", [&] { return frame_of(a); }, VIRTUAL, false},
+        {"a keyboard grab ending", [&] { return root; }, INFERIOR, false, x::focus_mode::UNGRAB},
+        {"sent by a client", [&] { return root; }, NONE, false, x::focus_mode::NORMAL, true},
+        {"older than the manager's request", [&] { return root; }, NONE, false, x::focus_mode::NORMAL, false, true},
+        {"a window nobody owns", [&] { return x::Window(0x999); }, NONLINEAR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus_settled(b, 200);
+        const uint32_t seq = fake->last_focus_sequence();
+        ASSERT_TRUE(wm->handle_event(x::FocusInEvent{c.onto(), c.detail, c.mode, c.older ? seq - 1 : seq + 1, c.synthetic}));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, b);
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(b)), c.back ? 1u : 0u);
+    }
+
+    // With none named, the keys go back to the manager's own window; there
+    // they are where the manager put them.
+    ASSERT_TRUE(wm->focus_none());
+    ASSERT_TRUE(wm->end_batch());
+    for (auto [onto, detail, back] : {std::tuple{wm->focus_park, NONLINEAR, false}, std::tuple{root, NONE, true}}) {
+        fake->clear_log();
+        ASSERT_TRUE(wm->handle_event(
+            x::FocusInEvent{onto, detail, x::focus_mode::NORMAL, fake->last_focus_sequence() + 1}));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(wm->focus_park)), back ? 1u : 0u) << detail;
+    }
+
+    // A shaded group has the keys on its frame, where the manager put them.
+    ASSERT_TRUE(wm->focus_window(b, FocusCause::Activation));
+    group_of(b).shaded = true;
     ASSERT_TRUE(wm->end_batch());
     fake->clear_log();
-    ASSERT_TRUE(wm->focus_window(a, FocusCause::Activation));
+    ASSERT_TRUE(wm->handle_event(
+        x::FocusInEvent{frame_of(b), INFERIOR, x::focus_mode::NORMAL, fake->last_focus_sequence() + 1}));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(count_prefix(fake->requests(), take + "0,"), 1u) << "no press in this batch";
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+    group_of(b).shaded = false;
+
+    // One that takes the keys only by answering: they wait on the manager's
+    // own window, and it is asked again at a time after the move.
+    ASSERT_TRUE(wm->focus_window(p, FocusCause::Activation));
+    ASSERT_TRUE(wm->end_batch());
+    client_focused(p);
+    ASSERT_EQ(wm->focused, p);
+    answer_probes(300);
+    fake->clear_log();
+    ASSERT_TRUE(
+        wm->handle_event(x::FocusInEvent{root, POINTER_ROOT, x::focus_mode::NORMAL, fake->last_message_sequence() + 1}));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(wm->focus_park)), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), 0u) << "not before the server's time is known";
+    answer_probes(400);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "400,"), 1u);
+    EXPECT_EQ(wm->focused, p);
 }
 
 // Under the window lock a focus moved out of the locked group goes back.

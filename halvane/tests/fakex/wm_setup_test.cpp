@@ -77,7 +77,7 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
             sel + ", 4194305, 0, 0]",
         "Flush",
         // only now the root changes
-        "ChangeWindowAttributes 0x100 event_mask=0x1a0004",
+        "ChangeWindowAttributes 0x100 event_mask=0x3a0004",
         // The floor, ceiling and top of the manager's own stack: the floor
         // goes under whatever is on screen already, a screen locker included.
         "CreateWindow 0x400002 parent=0x100 -1,-1 1x1 border=0 class=2",
@@ -86,6 +86,11 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "ConfigureWindow 0x400003 sibling=0x400002 stack_mode=0",
         "CreateWindow 0x400004 parent=0x100 -1,-1 1x1 border=0 class=2",
         "ConfigureWindow 0x400004 sibling=0x400003 stack_mode=0",
+        // Where the keys wait while no client has them, under the floor.
+        "CreateWindow 0x400005 parent=0x100 -1,-1 1x1 border=0 class=2 depth=0 visual=0x0 override_redirect=true "
+        "event_mask=0x600000",
+        "ConfigureWindow 0x400005 sibling=0x400002 stack_mode=1",
+        "MapWindow 0x400005",
         // announced and sent before the root is painted
         "ChangeProperty Replace 0x100 _NET_SUPPORTING_WM_CHECK",
         "ChangeProperty Replace 0x100 _NET_SUPPORTED",
@@ -102,35 +107,36 @@ TEST_F(WmSetupTest, TakesTheScreenInOrder) {
         "RRGetMonitors",
         // The first monitor list makes the primary set's pager strip, put
         // above the ceiling before it is first shown.
-        "CreateWindow 0x400007 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
-        "override_redirect=true event_mask=0x8004",
-        "ChangeProperty Replace 0x400007 _NET_WM_WINDOW_TYPE ATOM 32 [_NET_WM_WINDOW_TYPE_DOCK]",
-        "ConfigureWindow 0x400007 sibling=0x400003 stack_mode=1",
-        "ConfigureWindow 0x400007 x=0 y=1058 width=136 height=22",
-        "PutImage 0x400007 gc=0x400006 136x22 at 0,0 depth=24",
-        "MapWindow 0x400007",
+        "CreateWindow 0x400008 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x208004",
+        "ChangeProperty Replace 0x400008 _NET_WM_WINDOW_TYPE ATOM 32 [_NET_WM_WINDOW_TYPE_DOCK]",
+        "ConfigureWindow 0x400008 sibling=0x400003 stack_mode=1",
+        "ConfigureWindow 0x400008 x=0 y=1058 width=136 height=22",
+        "PutImage 0x400008 gc=0x400007 136x22 at 0,0 depth=24",
+        "MapWindow 0x400008",
         "RRSelectInput 0x100 mask=0x7",
         // the four automatic slits, then the menu window, under the top
-        "CreateWindow 0x400008 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
-        "override_redirect=true event_mask=0x88004",
-        "CreateWindow 0x40000b ",
-        "CreateWindow 0x40000c parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
-        "override_redirect=true event_mask=0x8000",
-        "ConfigureWindow 0x40000c sibling=0x400004 stack_mode=1",
+        "CreateWindow 0x400009 parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x288004",
+        "CreateWindow 0x40000c ",
+        "CreateWindow 0x40000d parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
+        "override_redirect=true event_mask=0x208000",
+        "ConfigureWindow 0x40000d sibling=0x400004 stack_mode=1",
         // the banner and the size readout over the ceiling, under the menu
-        "ConfigureWindow 0x40000d sibling=0x400003 stack_mode=0",
         "ConfigureWindow 0x40000e sibling=0x400003 stack_mode=0",
+        "ConfigureWindow 0x40000f sibling=0x400003 stack_mode=0",
         "Flush",
     }));
     // Nothing of it is raised with no sibling named, over other clients'.
-    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow 0x400007 stack_mode"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ConfigureWindow 0x400008 stack_mode"), 0u);
     EXPECT_TRUE(logged("halvane::wm::selection: acquired WM_S0 manager selection (owner 0x400001)"));
     EXPECT_EQ(wm->selection_window, 0x400001u);
     EXPECT_EQ(wm->stack_floor, 0x400002u);
     EXPECT_EQ(wm->stack_ceiling, 0x400003u);
     EXPECT_EQ(wm->stack_top, 0x400004u);
-    EXPECT_EQ(wm->check_window, 0x400005u);
-    EXPECT_EQ(wm->menu_window, 0x40000cu);
+    EXPECT_EQ(wm->focus_park, 0x400005u);
+    EXPECT_EQ(wm->check_window, 0x400006u);
+    EXPECT_EQ(wm->menu_window, 0x40000du);
 }
 
 TEST_F(WmSetupTest, RefusalsLeaveTheRootAlone) {
@@ -178,7 +184,7 @@ TEST_F(WmSetupTest, ReplaceWaitsForThePreviousOwnerToGo) {
         fmt::format("ChangeWindowAttributes 0x{:x} event_mask=0x20000", old),
         fmt::format("GetGeometry 0x{:x}", old),
         "SendEvent 0x100",
-        "ChangeWindowAttributes 0x100 event_mask=0x1a0004",
+        "ChangeWindowAttributes 0x100 event_mask=0x3a0004",
     }));
     EXPECT_TRUE(logged(fmt::format("halvane::wm::selection: replacing window manager 0x{:x}; waiting for it to exit", old)));
     for (const auto& l : logs) EXPECT_EQ(l.find("did not exit"), std::string::npos) << l;

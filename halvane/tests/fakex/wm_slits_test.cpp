@@ -69,7 +69,7 @@ TEST_F(WmSlitsTest, SlitWindowsAreDockWindowsThatStayHidden) {
     std::string s = hex(wm->slits[0].window);
     EXPECT_TRUE(in_order(fake->requests(), {
         "CreateWindow " + s + " parent=0x100 0,0 1x1 border=0 class=1 depth=0 visual=0x21 background_pixel=0x1a1a1a "
-        "override_redirect=true event_mask=0x88004",
+        "override_redirect=true event_mask=0x288004",
         "ChangeProperty Replace " + s + " _NET_WM_WINDOW_TYPE ATOM 32 [_NET_WM_WINDOW_TYPE_DOCK]",
         // presses over a dock application reach the manager through this grab
         "GrabButton " + s + " button=3 modifiers=0x8000 owner_events=false mask=0x4 pointer=Sync keyboard=Async",
@@ -428,7 +428,7 @@ TEST_F(WmSlitsTest, SlitFocusLendsTheKeyboardAndGivesItBack) {
     EXPECT_EQ(wm->slit_focus.dockapp, a);
     EXPECT_EQ(wm->slit_focus.saved_focus, term);
     EXPECT_FALSE(wm->focused);
-    EXPECT_TRUE(in_order(fake->requests(), {"GrabKey 0x100 key=9 modifiers=0x0", "SetInputFocus 0x100",
+    EXPECT_TRUE(in_order(fake->requests(), {"GrabKey 0x100 key=9 modifiers=0x0", "SetInputFocus " + hex(wm->focus_park),
                                             "SetInputFocus " + hex(a) + " revert_to=2", "Flush"}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=9 "), 4u);
     EXPECT_EQ(count_prefix(fake->requests(), "GrabKey 0x100 key=23 "), 8u) << "Tab, also with Shift";

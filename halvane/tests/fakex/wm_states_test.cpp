@@ -136,7 +136,7 @@ TEST_F(WmStatesTest, ShowDesktopRestoresExactlyTheGroupsItHid) {
         "ChangeProperty Replace " + hex(a) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace " + hex(c) + " WM_STATE WM_STATE 32 [3, 0]",
         "ChangeProperty Replace 0x100 _NET_SHOWING_DESKTOP CARDINAL 32 [1]",
-        "SetInputFocus 0x100",
+        "SetInputFocus " + hex(wm->focus_park),
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "QueryTree"), 1u);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 1u);

@@ -28,6 +28,8 @@ void FakeWmTest::SetUp() {
     // What set-up makes first: frames are stacked between these.
     auto marks = wm->create_stack_marks();
     ASSERT_TRUE(marks) << marks.error().message;
+    auto park = wm->create_focus_park();
+    ASSERT_TRUE(park) << park.error().message;
     fake->clear_log();
 }
 

@@ -69,8 +69,58 @@ TEST(FocusRules, AFocusInIsFollowedOnlyWhenNothingNewerSaysOtherwise) {
         {"the manager's own request arriving", {.already_focused = true}, FocusInVerdict::Ignore},
         {"outside the locked group", {.permitted = false}, FocusInVerdict::Reassert},
         {"outside the locked group but older", {.superseded = true, .permitted = false}, FocusInVerdict::Ignore},
+        // The keys moved onto the root, PointerRoot, None, a frame or the
+        // manager's own window.
+        {"onto nothing by another client", {.onto_nothing = true}, FocusInVerdict::Reassert},
+        {"onto nothing where the manager put them", {.onto_nothing = true, .where_meant = true}, FocusInVerdict::Ignore},
+        {"onto nothing, older", {.onto_nothing = true, .superseded = true}, FocusInVerdict::Ignore},
+        {"onto nothing by a grab", {.real_change = false, .onto_nothing = true}, FocusInVerdict::Ignore},
     };
     for (const Case& c : cases) EXPECT_EQ(judge_focus_in(c.facts), c.want) << c.name;
+}
+
+TEST(FocusRules, TheTimeATakeFocusMessageCarries) {
+    struct Case {
+        const char* name;
+        TakeFocusClock clock;
+        std::optional<uint32_t> want;  // none: it waits for the server's time
+    };
+    const Case cases[] = {
+        {"a press", {.cause_time = 500, .latest = 900}, 500},
+        {"a press, with a focus change untimed since", {.cause_time = 500, .latest = 900, .change_untimed = true}, 500},
+        {"an activation without a time", {.cause_time = 0, .latest = 900}, 900},
+        {"a map", {.latest = 900}, 900},
+        {"a map after an untimed focus change", {.latest = 900, .change_untimed = true}, std::nullopt},
+        {"nothing seen yet", {}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(take_focus_time(c.clock), c.want) << c.name;
+}
+
+TEST(FocusRules, ServerTimesWrapAround) {
+    EXPECT_TRUE(later_time(2, 1));
+    EXPECT_FALSE(later_time(1, 2));
+    EXPECT_FALSE(later_time(7, 7));
+    EXPECT_TRUE(later_time(5, 0xFFFFFFF0u)) << "just after the wrap";
+    EXPECT_FALSE(later_time(0xFFFFFFF0u, 5));
+}
+
+TEST(FocusRules, TheFocusAfterAMonitorChange) {
+    struct Case {
+        const char* name;
+        bool focused, shown;
+        size_t set;
+        MonitorChangeFocus want;
+    };
+    const Case cases[] = {
+        {"nothing focused: a window shown again takes nothing", false, false, 0, {}},
+        {"the focused window still shown: its set is active", true, true, 1, {.active_set = 1}},
+        {"the focused window folded away: the fallback", true, false, 1, {.fall_back = true}},
+    };
+    for (const Case& c : cases) {
+        const MonitorChangeFocus got = focus_after_monitor_change(c.focused, c.shown, c.set);
+        EXPECT_EQ(got.fall_back, c.want.fall_back) << c.name;
+        EXPECT_EQ(got.active_set, c.want.active_set) << c.name;
+    }
 }
 
 }  // namespace

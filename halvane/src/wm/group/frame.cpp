@@ -10,9 +10,10 @@
 namespace halvane::wm {
 
 namespace {
+// FocusChange: a focus another client moves onto the frame itself goes back.
 constexpr uint32_t FRAME_EVENT_MASK = x::mask::BUTTON_PRESS | x::mask::BUTTON_RELEASE | x::mask::ENTER_WINDOW |
                                        x::mask::BUTTON_MOTION | x::mask::EXPOSURE | x::mask::SUBSTRUCTURE_NOTIFY |
-                                       x::mask::SUBSTRUCTURE_REDIRECT;
+                                       x::mask::SUBSTRUCTURE_REDIRECT | x::mask::FOCUS_CHANGE;
 }  // namespace
 
 std::optional<Window> Wm::active_window_of_group(GroupId id) const {

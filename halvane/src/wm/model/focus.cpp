@@ -32,8 +32,24 @@ bool may_focus(FocusRole role, FocusCause cause) {
 }
 
 FocusInVerdict judge_focus_in(const FocusInFacts& f) {
-    if (!f.real_change || !f.into_client || f.superseded || f.already_focused) return FocusInVerdict::Ignore;
+    if (!f.real_change || f.superseded) return FocusInVerdict::Ignore;
+    // Keys on nothing reach nobody, or whatever lies under the pointer: they
+    // go back, unless the manager put them there.
+    if (f.onto_nothing) return f.where_meant ? FocusInVerdict::Ignore : FocusInVerdict::Reassert;
+    if (!f.into_client || f.already_focused) return FocusInVerdict::Ignore;
     return f.permitted ? FocusInVerdict::Follow : FocusInVerdict::Reassert;
+}
+
+std::optional<uint32_t> take_focus_time(const TakeFocusClock& c) {
+    if (c.cause_time && *c.cause_time != 0) return c.cause_time;
+    if (c.latest == 0 || c.change_untimed) return std::nullopt;
+    return c.latest;
+}
+
+MonitorChangeFocus focus_after_monitor_change(bool focused, bool shown, size_t focus_set) {
+    if (!focused) return {};
+    if (!shown) return {.fall_back = true};
+    return {.active_set = focus_set};
 }
 
 }  // namespace halvane::wm

@@ -1,7 +1,10 @@
 #pragma once
 // Pure rules, no X: which windows may take the keyboard focus, for what
-// reason, and what a FocusIn the manager did not ask for means.
+// reason, what a FocusIn the manager did not ask for means, the time a
+// WM_TAKE_FOCUS carries, and where the focus goes after a monitor change.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace halvane::wm {
 
@@ -43,12 +46,19 @@ bool may_focus(FocusRole role, FocusCause cause);
 // of the monitor set can take it.
 inline bool fallback_last_resort(FocusRole role) { return role == FocusRole::Desktop; }
 
-// A FocusIn reported on a managed client, as the manager sees it.
+// A FocusIn reported on a managed client, or on the root or a window of the
+// manager's own, as the manager sees it.
 struct FocusInFacts {
     // Mode Normal or WhileGrabbed: a grab starting or ending moves nothing.
     bool real_change = true;
     // The detail says the client or a window inside it holds the focus.
     bool into_client = true;
+    // The keys went to no client: to the root, PointerRoot or None, to a
+    // frame or to a window of the manager's own.
+    bool onto_nothing = false;
+    // ... which is where the manager put them itself (its own window with
+    // nothing focused, a shaded frame).
+    bool where_meant = false;
     // The server made the change before it handled the manager's last focus
     // request, or the manager has decided on a focus it has not sent yet:
     // either way the manager's request has the last word.
@@ -60,9 +70,41 @@ struct FocusInFacts {
 enum class FocusInVerdict : uint8_t {
     Ignore,    // nothing changed that the manager does not know
     Follow,    // the client has the focus now: the manager's picture follows
-    Reassert,  // the lock holds the focus elsewhere: it goes back there
+    Reassert,  // the keys belong elsewhere (the lock's window, the focused one): they go back
 };
 
 FocusInVerdict judge_focus_in(const FocusInFacts& f);
+
+// X server times wrap around: `a` is later than `b` when it lies less than
+// half the range after it.
+inline bool later_time(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
+
+// What the manager knows of the server's clock when it asks a client to take
+// the focus with WM_TAKE_FOCUS.
+struct TakeFocusClock {
+    // The time the event that caused the change carried: a press, a key, an
+    // activation request's timestamp (0 there for none).
+    std::optional<uint32_t> cause_time;
+    uint32_t latest = 0;  // the latest server time seen in an event; 0 for none yet
+    // The focus changed since (the manager's own request, or another
+    // client's) at a time no event has told yet.
+    bool change_untimed = false;
+};
+
+// The time a WM_TAKE_FOCUS carries, never CurrentTime: the cause's, else the
+// latest seen. None while that would be older than a focus change the
+// server made since: the answer would be refused, so the message waits
+// until the server's time is known.
+std::optional<uint32_t> take_focus_time(const TakeFocusClock& c);
+
+// After a monitor change: a focused window still shown keeps the focus, and
+// its monitor's set becomes the active one; one the change hid hands the
+// focus on by the fallback; with nothing focused nothing moves, even where a
+// window is shown again.
+struct MonitorChangeFocus {
+    bool fall_back = false;
+    std::optional<size_t> active_set;
+};
+MonitorChangeFocus focus_after_monitor_change(bool focused, bool shown, size_t focus_set);
 
 }  // namespace halvane::wm

@@ -231,6 +231,7 @@ Result<void> Wm::refresh_monitor_sets(const std::vector<monitor::Monitor>& previ
                       output, c.lo + 1, c.hi);
     }
     if (auto r = apply_desktop_visibility(); !r) return r;
+    if (auto r = focus_after_monitor_change(); !r) return r;
     if (config.pager)
         if (auto r = create_pager_windows(); !r) return r;
     if (auto r = redraw_pager(); !r) return r;

@@ -34,7 +34,8 @@ Result<void> Wm::create_pager_windows() {
         args.visual = root_visual;
         args.attributes.background_pixel = PAGER_BACKGROUND;
         args.attributes.override_redirect = true;
-        args.attributes.event_mask = x::mask::EXPOSURE | x::mask::BUTTON_PRESS;
+        // FocusChange: a focus another client moves onto it goes back.
+        args.attributes.event_mask = x::mask::EXPOSURE | x::mask::BUTTON_PRESS | x::mask::FOCUS_CHANGE;
         if (auto r = conn->create_window(args); !r) return r;
         const uint32_t dock = atoms.NET_WM_WINDOW_TYPE_DOCK;
         if (auto r = conn->change_property32(x::PropMode::Replace, *id, atoms.NET_WM_WINDOW_TYPE, x::atom::ATOM,
