@@ -380,8 +380,10 @@ struct Wm {
     // `cause`: why, which decides which windows may take it (model/focus.h).
     Result<void> focus_window(Window w, FocusCause cause);
     // Focuses a window shown in place of the focused one (a tab selected, the
-    // tab after one that left); one that takes no keys leaves the focus to
-    // the fallback.
+    // tab after one that left, a tab torn off); one that takes no keys is
+    // focused with its frame holding the keys when its group had the focus
+    // (or the window that had it is gone), else leaves the focus to the
+    // fallback.
     Result<void> focus_in_place(Window w);
     // The focused window is its group's shown tab, on a shown desktop.
     bool focus_shown() const;
@@ -581,6 +583,10 @@ struct Wm {
     Result<void> detach_window(Window w);
     // Unmaps a mapped member's own window: its UnmapNotify is no withdrawal.
     Result<void> unmap_member(Window w);
+    // A group a tab left (torn off, merged elsewhere) shows its next tab
+    // (`maps`: the one to map, if any) after the server has the focus the
+    // operation chose.
+    Result<void> show_after_focus(GroupId id, std::optional<Window> maps);
     // The member whose tab holds a point in frame coordinates.
     std::optional<Window> tab_at(Window member, int16_t x, int16_t y) const;
     // The top-most shown group whose frame holds a point of the root.

@@ -633,29 +633,52 @@ TEST_F(FocusKindsTest, ADesktopWindowTakesTheFocusWhenClickedAndAsALastResort) {
 }
 
 // A tab that takes no keys shown in place of the focused one (selected, or
-// next after the focused tab left) leaves the keys to the fallback: never to
-// the hidden tab, nor to a window gone.
-TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneHandsTheFocusOn) {
+// next after the focused tab left) keeps its group the focused one: it is
+// named and drawn focused, and its frame holds the keys, never the hidden tab
+// nor a window gone. Shown in a group that had not the focus, it leaves the
+// focus where it was.
+TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneKeepsItsGroupFocused) {
     x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
     x::Window term = second();
     x::Window clock = no_input({0, 24, 100, 50, 200, 200, 0});
     ASSERT_TRUE(wm->merge_window_into(clock, term));
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
+    const GroupId id = *wm->group_id_of(term);
+    ASSERT_TRUE(wm->select_tab(id, 0));
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, term);
+    auto holds_the_keys = [&](const char* name) {
+        EXPECT_EQ(wm->focused, clock) << name;
+        EXPECT_TRUE(named(clock)) << name;
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(frame_of(clock))), 1u) << name;
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(clock)), 0u) << name;
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(term)), 0u) << name;
+    };
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(id, 1));
+    ASSERT_TRUE(wm->end_batch());
+    holds_the_keys("selected");
+
+    ASSERT_TRUE(wm->select_tab(id, 0));
     ASSERT_TRUE(wm->end_batch());
     ASSERT_EQ(wm->focused, term);
     fake->clear_log();
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 1));
-    ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->focused, other) << "selected";
-    EXPECT_TRUE(named(other));
-
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
-    ASSERT_TRUE(wm->end_batch());
-    ASSERT_EQ(wm->focused, term);
     fake->events.push_back(x::DestroyNotifyEvent{frame_of(term), term});
     ASSERT_TRUE(wm->run_batch());
-    EXPECT_EQ(wm->focused, other) << "the focused tab gone";
     EXPECT_EQ(group_of(clock).active_window(), clock);
+    holds_the_keys("the focused tab gone");
+
+    // Another group's clock tab, shown while `other` has the focus.
+    x::Window term2 = managed({0, 24, 500, 500, 400, 300, 0});
+    x::Window clock2 = no_input({0, 24, 100, 500, 200, 200, 0});
+    ASSERT_TRUE(wm->merge_window_into(clock2, term2));
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term2), 0));
+    ASSERT_TRUE(wm->focus_window(other, FocusCause::Activation));
+    ASSERT_TRUE(wm->end_batch());
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term2), 1));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, other) << "a group that had not the focus";
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
 }
 
 // A desktop window that has the keys keeps them through a desktop switch

@@ -24,6 +24,7 @@ enum class FocusCause : uint8_t {
     Fallback,    // what had the focus went away, or the desktop changed
     Cycling,     // next-window and its kin
     Foreign,     // a program, or another client, moved the focus there itself
+    InPlace,     // shown in place of the focused tab, in the group that holds the keys
 };
 
 struct FocusTraits {
@@ -38,6 +39,11 @@ struct FocusTraits {
 FocusRole focus_role(const FocusTraits& t);
 
 bool may_focus(FocusRole role, FocusCause cause);
+
+// Where the keys go when a window of a shown group has the focus: its frame
+// holds them when the group is shaded (no client shows) or when the window
+// takes no keys, so that the group's own keys still act on it.
+inline bool keys_to_frame(FocusRole role, bool shaded) { return shaded || role == FocusRole::NoInput; }
 
 // A fallback hands the focus to a desktop window only when no other window
 // of the monitor set can take it.
