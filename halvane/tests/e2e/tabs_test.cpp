@@ -31,17 +31,20 @@ protected:
         })) << title << " did not join the group\n" << x->log_text();
         return *id;
     }
-    // Presses the detach key (Super+d) and waits until `tab` shows in a frame
-    // of its own, not `from`: gives that frame, 0 when it never does.
-    xcb_window_t detach(xcb_window_t tab, xcb_window_t from) {
-        EXPECT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
+    // Presses the detach key (Super+d, or the keys given) and waits until
+    // `tab` shows in a frame of its own, not `from`: gives that frame, 0 when
+    // it never does.
+    xcb_window_t detach(xcb_window_t tab, xcb_window_t from, const std::vector<std::string>& keys = {"super+d"}) {
+        std::vector<std::string> argv{"xdotool", "key"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        EXPECT_EQ(x->run(argv).status, 0);
         xcb_window_t own = 0;
         EXPECT_TRUE(wait_until([&] {
             auto p = parent_of(conn(), tab);
             if (!p || *p == from || *p == root() || !viewable(conn(), tab)) return false;
             own = *p;
             return true;
-        })) << x->log_text();
+        })) << x->log_text() << x->log_text("sofara");
         return own;
     }
     // _HALVANE_GROUP once it names this tab index.
@@ -177,17 +180,8 @@ TEST_F(TabsTest, ATornOffTabLandsWhollyOnTheScreen) {
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << g->width << "x" << g->height << "+" << g->x << "+" << g->y;
     };
-    auto tear_off = [&](xcb_window_t tab, xcb_window_t from) {
-        EXPECT_EQ(x->run({"xdotool", "key", "super+x", "d"}).status, 0);
-        xcb_window_t own = 0;
-        EXPECT_TRUE(wait_until([&] {
-            auto p = parent_of(conn(), tab);
-            if (!p || *p == from || *p == root() || !viewable(conn(), tab)) return false;
-            own = *p;
-            return true;
-        })) << x->log_text("sofara");
-        return own;
-    };
+    // Torn off with the chord: Super+x, then d.
+    auto tear_off = [&](xcb_window_t tab, xcb_window_t from) { return detach(tab, from, {"super+x", "d"}); };
     auto [first, frame] = framed_xterm("torn-0");
     ASSERT_NE(frame, 0u);
     // Each new window joins the one torn off last, the focused one.

@@ -157,6 +157,8 @@ struct EditionCase {
     const char* name;
     const Profile* profile;
 };
+void PrintTo(const GroupKeyCase& c, std::ostream* os) { *os << c.action; }
+void PrintTo(const EditionCase& c, std::ostream* os) { *os << c.name; }
 class NoInputTabKeysTest : public ExecutorTest,
                            public ::testing::WithParamInterface<std::tuple<EditionCase, GroupKeyCase>> {
 protected:
@@ -171,13 +173,6 @@ protected:
             return std::ranges::any_of(pairs, [&](const auto& p) { return p.second == action; });
         };
         return has(wm->config.keys) || has(wm->config.chords);
-    }
-    x::Window no_input(x::Geometry g) {
-        x::Window w = fake->add_window(g);
-        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
-        EXPECT_TRUE(wm->manage_window(w));
-        EXPECT_TRUE(wm->end_batch());
-        return w;
     }
     // Tabbed by the edition's own grouping (sofara's), else merged as a drag would.
     void joins(x::Window w, x::Window into) {

@@ -24,7 +24,9 @@ enum class FocusCause : uint8_t {
     Fallback,    // what had the focus went away, or the desktop changed
     Cycling,     // next-window and its kin
     Foreign,     // a program, or another client, moved the focus there itself
-    InPlace,     // shown in place of the focused tab, in the group that holds the keys
+    // Where the focus was: shown in place of the focused tab, in the group
+    // that holds the keys, or given back the focus it had.
+    InPlace,
 };
 
 struct FocusTraits {
