@@ -705,6 +705,35 @@ TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneKeepsItsGro
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
 }
 
+// A restart: the clock was the shown tab named active, its frame holding the
+// keys. Adopted, it has them back in place, though a window adopted after it
+// took the focus as it was managed.
+TEST_F(FocusKindsTest, ATabThatTakesNoKeysNamedActiveHasTheFocusBackAfterARestart) {
+    const x::Atoms& a = wm->atoms;
+    x::Window term = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    x::Window clock = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    fake->set_property32(clock, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (auto [w, tab] : {std::pair{term, 0u}, std::pair{clock, 1u}}) {
+        fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
+        fake->set_property32(w, a.HALVANE_GROUP, x::atom::CARDINAL, {7, tab, tab});
+    }
+    x::Window later = fake->add_window({0, 24, 900, 100, 400, 300, 0});
+    fake->set_property32(later, a.WM_STATE, a.WM_STATE, {1, 0});
+    fake->set_property32(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::WINDOW, {clock});
+    auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
+    ASSERT_TRUE(had_active);
+    fake->clear_log();
+    ASSERT_TRUE(wm->adopt_existing_windows(*had_active));
+    ASSERT_EQ(wm->group_id_of(term), wm->group_id_of(clock));
+    EXPECT_EQ(group_of(clock).active_window(), clock);
+    EXPECT_EQ(wm->focused, clock);
+    std::string last_focus;
+    for (const std::string& line : fake->requests())
+        if (line.starts_with("SetInputFocus ")) last_focus = line;
+    EXPECT_TRUE(last_focus.starts_with("SetInputFocus " + hex(frame_of(clock)) + " ")) << last_focus;
+    EXPECT_EQ(wm->named_active, clock);
+}
+
 // A desktop window that has the keys keeps them through a desktop switch
 // only while no other window shown there can take them.
 TEST_F(FocusKindsTest, ADesktopWindowKeepsTheFocusThroughASwitchOnlyOnAnEmptyDesktop) {
