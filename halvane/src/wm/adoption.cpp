@@ -119,7 +119,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
     if (managed != had_focus.end())
         if (const Group* g = group_of_window(*managed);
             g->active_window() == *managed && !g->iconified && group_is_shown(*g))
-            if (auto r = focus_window(*managed, FocusCause::Activation); !r) return r;
+            if (auto r = focus_window(*managed, FocusCause::InPlace); !r) return r;
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
     if (auto r = end_batch(); !r) return r;

@@ -152,8 +152,14 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
 
 Result<void> Wm::focus_in_place(Window w) {
     if (may_take_focus(w, FocusCause::Activation)) return focus_window(w, FocusCause::Activation);
-    // The window that had the keys is hidden or gone: they go where a
-    // fallback puts them, never to a window that takes none.
+    // One that takes no keys, shown where the focused tab was (or the tab
+    // that had the focus left), keeps its group the one the keys act on:
+    // next-tab steps on from it, close closes it. Its frame holds the keys.
+    const auto id = group_id_of(w);
+    const bool group_had_focus = id && focused && (!clients.contains(*focused) || group_id_of(*focused) == id);
+    if (group_had_focus) return focus_window(w, FocusCause::InPlace);
+    // Elsewhere the focus stays where it was; keys left on a hidden tab go
+    // where a fallback puts them.
     return focus_fallback();
 }
 
@@ -252,8 +258,9 @@ Result<void> Wm::settle_focus() {
             if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
         } else if (!g) {
             if (auto r = send_input_focus(focus_park); !r) return r;
-        } else if (g->shaded) {
-            // A shaded group has no client to type into: its frame takes the keys.
+        } else if (keys_to_frame(focus_role_of(*focused), g->shaded)) {
+            // A shaded group has no client to type into, and a window that
+            // takes no keys has no use for them: its frame takes them.
             if (auto r = send_input_focus(g->frame); !r) return r;
         } else {
             if (c->accepts_input)

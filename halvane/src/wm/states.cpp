@@ -196,7 +196,7 @@ Result<void> Wm::set_show_desktop(bool on) {
     std::optional<Window> had = on ? std::nullopt : std::exchange(show_desktop_focus, std::nullopt);
     const Group* back = had ? group_of_window(*had) : nullptr;
     if (back && !back->iconified && group_is_shown(*back)) {
-        if (auto r = focus_window(*had, FocusCause::Activation); !r) return r;
+        if (auto r = focus_window(*had, FocusCause::InPlace); !r) return r;
     } else if (auto r = focus_fallback(tree ? &*tree : nullptr); !r) {
         return r;
     }
@@ -326,7 +326,7 @@ Result<void> Wm::toggle_shade(Window w) {
     if (auto r = write_net_wm_state(id); !r) return r;
     bool focused_here = focused && group_id_of(*focused) == id;
     if (!shading && active && focused_here) {
-        if (auto r = focus_window(*active, FocusCause::Activation); !r) return r;
+        if (auto r = focus_window(*active, FocusCause::InPlace); !r) return r;
     } else {
         if (auto r = redraw_group_frame(w); !r) return r;
     }

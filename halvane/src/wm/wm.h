@@ -275,7 +275,6 @@ struct Wm {
     std::unordered_map<Window, uint32_t> unmanaged_unmaps;
 
     // ======== The core (wm/) ========
-
     // ---- State and start-up (setup.cpp); the spawner and startup script are
     // spawn.cpp, the cursor set cursors.cpp.
     // Connects to the display named by DISPLAY and builds the state; nothing on
@@ -416,8 +415,10 @@ struct Wm {
     // `cause`: why, which decides which windows may take it (model/focus.h).
     Result<void> focus_window(Window w, FocusCause cause);
     // Focuses a window shown in place of the focused one (a tab selected, the
-    // tab after one that left); one that takes no keys leaves the focus to
-    // the fallback.
+    // tab after one that left, a tab torn off); one that takes no keys is
+    // focused with its frame holding the keys when its group had the focus
+    // (or the window that had it is gone), else leaves the focus to the
+    // fallback.
     Result<void> focus_in_place(Window w);
     // The focused window is its group's shown tab, on a shown desktop.
     bool focus_shown() const;
@@ -638,6 +639,10 @@ struct Wm {
     // Maps a member's own window, the one way the manager shows a client:
     // never one its client has withdrawn or destroyed already.
     Result<void> map_member(Window w);
+    // A group a tab left (torn off, merged elsewhere) shows its next tab
+    // (`maps`: the one to map, if any) after the server has the focus the
+    // operation chose.
+    Result<void> show_after_focus(GroupId id, std::optional<Window> maps);
     // The member whose tab holds a point in frame coordinates.
     std::optional<Window> tab_at(Window member, int16_t x, int16_t y) const;
     // The top-most shown group whose frame holds a point of the root.

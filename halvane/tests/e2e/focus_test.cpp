@@ -808,6 +808,139 @@ TEST_F(FocusTest, ANewWindowsTaskIsDrawnActiveInAPanel) {
     })) << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
 }
 
+// sofara on its own defaults, every window a tab of one frame: a clock, which
+// takes no keys, shown in place of the terminal that had them keeps the group
+// answering its keys, and types into no hidden tab.
+TEST_F(FocusTest, ATabThatTakesNoKeysKeepsItsGroupAnsweringTheGroupKeys) {
+    start_wm({}, true);
+    const Typist a = typist("tv-a", "60x10+100+100");
+    const Typist b = typist("tv-b", "60x10+100+100");
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), b.client) == parent_of(conn(), a.client); }))
+        << "not tabs of one frame\n" << x->log_text("sofara");
+    const xcb_window_t frame = *parent_of(conn(), a.client);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "a"));
+
+    x->start({"xclock"});
+    auto [clock, clock_frame] = framed("xclock");
+    ASSERT_EQ(clock_frame, frame) << "the clock did not join the group";
+    // Shown, the clock is named and the frame holds the keys, as for a shaded group.
+    EXPECT_TRUE(wait_until([&] { return active_window() == clock && keyboard_focus() == frame; }))
+        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+        << x->log_text("sofara");
+    type("q");
+    handled_by_wm(conn());
+    // Nothing to wait for when nothing happens: give a stray letter time to land.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(a.received("q") || b.received("q")) << "a letter reached a hidden tab";
+
+    // Tabs [a, b, clock]: next-tab steps on from the clock to a, then b.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n")) << "next-tab did not step on from the clock";
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "m"));
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), clock) && active_window() == clock; }))
+        << x->log_text("sofara");
+    // Close closes the clock; the tab shown then gets the keys.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+c"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !exists(conn(), clock); })) << "close did not close the clock\n"
+                                                                     << x->log_text("sofara");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "z"));
+    EXPECT_FALSE(a.received("z"));
+}
+
+// The tab in front of a Tk program's window is torn off the group: the
+// program's window shows, and a dialog the program held back for it maps.
+// The dialog, else the torn-off tab, holds the keys and the name, also once
+// the pointer has crossed the program's window onto the torn-off frame. (Tk
+// takes the keys for itself when the pointer enters its window while the
+// frame around it holds them, and hands them to PointerRoot when the pointer
+// leaves.)
+struct TearOffCase {
+    const char* name;
+    // The tab torn off is fullscreen, and the pointer rests in its middle;
+    // else it rests near the group's left edge, where the torn-off frame
+    // does not come.
+    bool fullscreen;
+    bool dialog;  // the program holds a dialog back until its window shows
+};
+void PrintTo(const TearOffCase& c, std::ostream* os) { *os << c.name; }
+class TearOffTest : public FocusTest, public ::testing::WithParamInterface<TearOffCase> {};
+
+TEST_P(TearOffTest, TheKeysEndOnTheWindowNamedActive) {
+    const TearOffCase k = GetParam();
+    start_wm({}, true);
+    const fs::path typed = x->root() / "dialog.typed", ready = x->root() / "dialog.ready";
+    TkWindow tk(*x, "tv-program", "400x300+100+100");
+    auto [program, frame] = framed("tv-program");
+    ASSERT_NE(frame, 0u);
+    if (k.dialog) {
+        // The dialog waits, withdrawn, for the program's window to be shown.
+        tk.tcl("toplevel .d; wm withdraw .d; wm title .d tv-dialog; wm transient .d .; "
+               "wm geometry .d 200x100+250+150; "
+               "bind .d <Key> {set f [open " + typed.string() + " a]; puts -nonewline $f %A; close $f}; "
+               "bind . <Map> {if {[wm state .d] eq {withdrawn}} {wm deiconify .d}}; "
+               "close [open " + ready.string() + " w]");
+        ASSERT_TRUE(wait_until([&] { return fs::exists(ready); }));
+    }
+    const Typist video = typist("tv-video", "60x10+100+100");
+    ASSERT_EQ(parent_of(conn(), video.client), frame) << "the video did not join the group";
+    ASSERT_TRUE(wait_until([&] { return unmapped(conn(), program); }));
+    if (k.fullscreen) {
+        ASSERT_EQ(x->run({"xdotool", "key", "super+f"}).status, 0);
+        const xcb_atom_t fullscreen = intern_atom(conn(), "_NET_WM_STATE_FULLSCREEN");
+        ASSERT_TRUE(wait_until([&] {
+            auto states = property_u32(conn(), video.client, "_NET_WM_STATE");
+            return std::ranges::find(states, fullscreen) != states.end();
+        })) << x->log_text("sofara");
+    }
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(video, "v"));
+    auto g = geometry_of(conn(), frame);
+    ASSERT_TRUE(g);
+    const int px = k.fullscreen ? g->x + g->width / 2 : g->x + 12, py = g->y + g->height / 2;
+    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).status, 0);
+
+    // Torn off with the chord: Super+x, then d.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+x", "d"}).status, 0);
+    xcb_window_t torn = 0;
+    ASSERT_TRUE(wait_until([&] {
+        auto p = parent_of(conn(), video.client);
+        torn = p && *p != frame && *p != root() && viewable(conn(), video.client) ? *p : 0;
+        return torn != 0 && viewable(conn(), program);
+    })) << x->log_text("sofara");
+    xcb_window_t want = video.client;
+    if (k.dialog) want = framed("tv-dialog").first;
+    ASSERT_NE(want, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == want && focus_client() == want; }))
+        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << " in 0x"
+        << focus_client() << ", want 0x" << want << "\n"
+        << x->log_text("sofara");
+
+    // The pointer crosses the program's window onto the torn-off frame.
+    auto [tx, ty] = inside(torn);
+    ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "mousemove", std::to_string(tx),
+                      std::to_string(ty)})
+                  .status,
+              0);
+    // Nothing to wait for when nothing happens: give a program time to move the keys.
+    EXPECT_TRUE(settles([&] { return keyboard_focus(); }, 500ms));
+    type("k");
+    if (k.dialog) {
+        EXPECT_TRUE(wait_until([&] { return read_file(typed).find('k') != std::string::npos; }))
+            << "k went to 0x" << std::hex << keyboard_focus();
+        EXPECT_FALSE(video.received("k"));
+    } else {
+        EXPECT_TRUE(wait_until([&] { return video.received("k"); })) << "k went to 0x" << std::hex << keyboard_focus();
+    }
+    EXPECT_EQ(focus_client(), want);
+    EXPECT_EQ(active_window(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TearOffTest,
+                         ::testing::Values(TearOffCase{"AFullscreenTabRevealingADialog", true, true},
+                                           TearOffCase{"ATabRevealingATkWindow", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Models, PointerEntryTest,
                          ::testing::Values(EntryCase{"Sloppy", "sloppy", true},
                                            EntryCase{"FollowsMouse", "follows-mouse", true},

@@ -31,17 +31,20 @@ protected:
         })) << title << " did not join the group\n" << x->log_text();
         return *id;
     }
-    // Presses the detach key (Super+d) and waits until `tab` shows in a frame
-    // of its own, not `from`: gives that frame, 0 when it never does.
-    xcb_window_t detach(xcb_window_t tab, xcb_window_t from) {
-        EXPECT_EQ(x->run({"xdotool", "key", "super+d"}).status, 0);
+    // Presses the detach key (Super+d, or the keys given) and waits until
+    // `tab` shows in a frame of its own, not `from`: gives that frame, 0 when
+    // it never does.
+    xcb_window_t detach(xcb_window_t tab, xcb_window_t from, const std::vector<std::string>& keys = {"super+d"}) {
+        std::vector<std::string> argv{"xdotool", "key"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        EXPECT_EQ(x->run(argv).status, 0);
         xcb_window_t own = 0;
         EXPECT_TRUE(wait_until([&] {
             auto p = parent_of(conn(), tab);
             if (!p || *p == from || *p == root() || !viewable(conn(), tab)) return false;
             own = *p;
             return true;
-        })) << x->log_text();
+        })) << x->log_text() << x->log_text("sofara");
         return own;
     }
     // _HALVANE_GROUP once it names this tab index.
@@ -163,6 +166,54 @@ TEST_F(TabsTest, ADetachedTabOpensUnderAWindowKeptAbove) {
     auto at = [&](xcb_window_t f) { return std::find(order.begin(), order.end(), f); };
     ASSERT_NE(at(own), order.end());
     EXPECT_LT(at(kept_frame), at(own)) << "the detached tab's frame opened above the window kept above";
+}
+
+// sofara on its own defaults: a tab torn off with the chord (Super+x, then d)
+// lands wholly on the screen, each new one 30 pixels on from the one before
+// while that fits; a fullscreen one gets a frame no larger than the screen.
+TEST_F(TabsTest, ATornOffTabLandsWhollyOnTheScreen) {
+    start_wm({}, true);
+    auto on_screen = [&](xcb_window_t frame) -> ::testing::AssertionResult {
+        auto g = geometry_of(conn(), frame);
+        if (!g) return ::testing::AssertionFailure() << "no frame";
+        if (g->x >= 0 && g->y >= 0 && g->x + g->width <= 1280 && g->y + g->height <= 1024)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << g->width << "x" << g->height << "+" << g->x << "+" << g->y;
+    };
+    // Torn off with the chord: Super+x, then d.
+    auto tear_off = [&](xcb_window_t tab, xcb_window_t from) { return detach(tab, from, {"super+x", "d"}); };
+    auto [first, frame] = framed_xterm("torn-0");
+    ASSERT_NE(frame, 0u);
+    // Each new window joins the one torn off last, the focused one.
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        xcb_window_t tab = tab_of(first, fmt::format("torn-{}", i));
+        ASSERT_NE(tab, 0u);
+        const auto before = geometry_of(conn(), frame);
+        xcb_window_t own = tear_off(tab, frame);
+        ASSERT_NE(own, 0u);
+        EXPECT_TRUE(on_screen(own));
+        const auto after = geometry_of(conn(), own);
+        ASSERT_TRUE(before && after);
+        if (before->x + 30 + after->width <= 1280 && before->y + 30 + after->height <= 1024)
+            EXPECT_TRUE(after->x == before->x + 30 && after->y == before->y + 30)
+                << "while it fits, 30 pixels on: " << after->x << "," << after->y << " from " << before->x << ","
+                << before->y;
+        first = tab;
+        frame = own;
+    }
+
+    // The video, fullscreen in a tab of its own group, torn off.
+    xcb_window_t video = tab_of(first, "torn-video");
+    ASSERT_NE(video, 0u);
+    ASSERT_EQ(x->run({"xdotool", "key", "super+f"}).status, 0);
+    const xcb_atom_t fullscreen = intern_atom(conn(), "_NET_WM_STATE_FULLSCREEN");
+    ASSERT_TRUE(wait_until([&] { return contains(property_u32(conn(), video, "_NET_WM_STATE"), fullscreen); }))
+        << x->log_text("sofara");
+    xcb_window_t own = tear_off(video, frame);
+    ASSERT_NE(own, 0u);
+    handled_by_wm(conn());
+    EXPECT_TRUE(on_screen(own));
 }
 
 TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {

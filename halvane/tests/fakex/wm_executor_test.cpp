@@ -1,8 +1,14 @@
 // The action executor against the recording fake: what runs without a focused
 // window, quitting with and without the confirmation, last-window, menus opened
-// from the keyboard, and a menu that opens while a chord holds the keyboard.
+// from the keyboard, a menu that opens while a chord holds the keyboard, and
+// the group keys on a group whose shown tab takes no keys, in both editions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include "config/files.h"
+#include "profile.h"
 #include "support/fake_wm.h"
 #include "support/trace.h"
 #include "wm/wm.h"
@@ -135,6 +141,110 @@ TEST_F(ExecutorTest, MenuOpeningEndsAPendingChord) {
     EXPECT_TRUE(in_order(fake->requests(), {"UngrabKeyboard", "GrabPointer", "GrabKeyboard"}));
     EXPECT_EQ(count_prefix(fake->requests(), "UngrabKeyboard"), 1u);
 }
+
+// Each edition on its own starter files; a group [a, b, clock] whose clock,
+// which takes no keys, was shown in place of b while b had the focus: sofara
+// tabs every new window into the focused group, halvane by a merge (a drag, or
+// grouping by class). The group keys act on the clock as on any tab.
+struct GroupKeyCase {
+    const char* action;
+    // The window focused after it: 'a', 'b', or 'c' for the clock, then
+    // whether that one's own frame holds the keys.
+    char focused;
+    bool frame_holds_keys;
+};
+struct EditionCase {
+    const char* name;
+    const Profile* profile;
+};
+void PrintTo(const GroupKeyCase& c, std::ostream* os) { *os << c.action; }
+void PrintTo(const EditionCase& c, std::ostream* os) { *os << c.name; }
+class NoInputTabKeysTest : public ExecutorTest,
+                           public ::testing::WithParamInterface<std::tuple<EditionCase, GroupKeyCase>> {
+protected:
+    void SetUp() override {
+        ExecutorTest::SetUp();
+        const std::filesystem::path edition = dir / "edition";
+        config::seed_starter_set(edition, *std::get<0>(GetParam()).profile);
+        wm->config = config::Config::load(edition, std::nullopt);
+    }
+    bool bound(std::string_view action) const {
+        auto has = [&](const config::BindingPairs& pairs) {
+            return std::ranges::any_of(pairs, [&](const auto& p) { return p.second == action; });
+        };
+        return has(wm->config.keys) || has(wm->config.chords);
+    }
+    // Tabbed by the edition's own grouping (sofara's), else merged as a drag would.
+    void joins(x::Window w, x::Window into) {
+        const bool by_itself = wm->config.auto_group == config::AutoGroup::All;
+        EXPECT_EQ(wm->group_id_of(w) == wm->group_id_of(into), by_itself);
+        if (!by_itself) ASSERT_TRUE(wm->merge_window_into(w, into));
+        ASSERT_TRUE(wm->end_batch());
+    }
+};
+
+TEST_P(NoInputTabKeysTest, TheGroupKeysActOnAShownTabThatTakesNoKeys) {
+    const auto& [edition, k] = GetParam();
+    ASSERT_TRUE(bound(k.action)) << edition.name << " binds no key to " << k.action;
+    const x::Window a = managed({0, 24, 300, 200, 400, 300, 0});
+    const x::Window b = managed({0, 24, 320, 220, 400, 300, 0});
+    ASSERT_NO_FATAL_FAILURE(joins(b, a));
+    ASSERT_EQ(wm->focused, b);
+    const x::Window clock = no_input({0, 24, 340, 240, 200, 200, 0});
+    ASSERT_NO_FATAL_FAILURE(joins(clock, b));
+    const GroupId id = *wm->group_id_of(a);
+    ASSERT_EQ(group_of(a).windows, (std::vector<x::Window>{a, b, clock}));
+    ASSERT_EQ(group_of(a).active_window(), clock);
+    ASSERT_EQ(wm->focused, clock) << "the clock shown in place of b";
+    ASSERT_EQ(wm->coloured_group, id);
+
+    fake->clear_log();
+    ASSERT_TRUE(run(k.action));
+    ASSERT_TRUE(wm->end_batch());
+    if (std::string_view(k.action) == "close") {
+        // It takes no WM_DELETE_WINDOW: its connection is closed, and it goes.
+        EXPECT_EQ(count_prefix(fake->requests(), "KillClient " + hex(clock)), 1u);
+        fake->clear_log();
+        fake->events.push_back(x::DestroyNotifyEvent{frame_of(clock), clock});
+        ASSERT_TRUE(wm->run_batch());
+    }
+    const x::Window want = k.focused == 'a' ? a : k.focused == 'b' ? b : clock;
+    EXPECT_EQ(wm->focused, want);
+    if (std::string_view(k.action) == "fullscreen" || std::string_view(k.action) == "window-menu") {
+        // On the clock's group; the keys stay where they are.
+        if (std::string_view(k.action) == "fullscreen") EXPECT_TRUE(group_of(clock).fullscreen);
+        if (std::string_view(k.action) == "window-menu") {
+            ASSERT_TRUE(wm->menu);
+            EXPECT_EQ(wm->menu->x, group_of(clock).x + 8);
+        }
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+        return;
+    }
+    EXPECT_EQ(wm->coloured_group, wm->group_id_of(want));
+    const x::Window keys_to = k.frame_holds_keys ? frame_of(want) : want;
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(keys_to)), 1u) << "the keys go to " << hex(keys_to);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 1u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(want) +
+                                                 "]"),
+              1u);
+    EXPECT_EQ(group_of(want).active_window(), want) << "the window with the focus shows";
+    if (std::string_view(k.action) == "detach") {
+        EXPECT_NE(wm->group_id_of(clock), std::optional<GroupId>(id));
+        EXPECT_EQ(group_of(b).active_window(), b) << "the group left behind shows its next tab";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, NoInputTabKeysTest,
+    ::testing::Combine(::testing::Values(EditionCase{"halvane", &GENERAL_PROFILE}, EditionCase{"sofara", &TELEVISION_PROFILE}),
+                       ::testing::Values(GroupKeyCase{"next-tab", 'a', false}, GroupKeyCase{"prev-tab", 'b', false},
+                                         GroupKeyCase{"close", 'b', false}, GroupKeyCase{"detach", 'c', true},
+                                         GroupKeyCase{"fullscreen", 'c', true}, GroupKeyCase{"window-menu", 'c', true})),
+    [](const auto& info) {
+        std::string action = std::get<1>(info.param).action;
+        std::replace(action.begin(), action.end(), '-', '_');
+        return std::string(std::get<0>(info.param).name) + "_" + action;
+    });
 
 }  // namespace
 }  // namespace halvane::wm

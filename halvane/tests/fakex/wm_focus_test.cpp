@@ -583,20 +583,13 @@ TEST_F(FocusTest, CyclingOnOneMonitor) {
     EXPECT_FALSE(group_of(a).iconified);
 }
 
-// A window of the given kind: a _NET_WM_WINDOW_TYPE, or WM_HINTS with the
-// input field false and no WM_TAKE_FOCUS.
+// A window of the given kind: a _NET_WM_WINDOW_TYPE, or one that takes no
+// keys (no_input).
 class FocusKindsTest : public FocusTest {
 protected:
     x::Window typed(const char* type, x::Geometry g) {
         x::Window w = fake->add_window(g);
         fake->set_property32(w, wm->atoms.NET_WM_WINDOW_TYPE, x::atom::ATOM, {fake->atom(type)});
-        EXPECT_TRUE(wm->manage_window(w));
-        EXPECT_TRUE(wm->end_batch());
-        return w;
-    }
-    x::Window no_input(x::Geometry g) {
-        x::Window w = fake->add_window(g);
-        fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
         EXPECT_TRUE(wm->manage_window(w));
         EXPECT_TRUE(wm->end_batch());
         return w;
@@ -686,30 +679,113 @@ TEST_F(FocusKindsTest, ADesktopWindowTakesTheFocusWhenClickedAndAsALastResort) {
     EXPECT_TRUE(named(desk));
 }
 
-// A tab that takes no keys shown in place of the focused one (selected, or
-// next after the focused tab left) leaves the keys to the fallback: never to
-// the hidden tab, nor to a window gone.
-TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneHandsTheFocusOn) {
+// A tab that takes no keys shown in place of the focused one keeps its group
+// the focused one, on every path that shows it there or gives the group the
+// focus back: it is named and drawn focused, and its frame holds the keys,
+// never the hidden tab nor a window gone. Shown in a group that had not the
+// focus, it leaves the focus where it was.
+TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneKeepsItsGroupFocused) {
     x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
-    x::Window term = second();
-    x::Window clock = no_input({0, 24, 100, 50, 200, 200, 0});
-    ASSERT_TRUE(wm->merge_window_into(clock, term));
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
-    ASSERT_TRUE(wm->end_batch());
-    ASSERT_EQ(wm->focused, term);
-    fake->clear_log();
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 1));
-    ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->focused, other) << "selected";
-    EXPECT_TRUE(named(other));
+    struct Path {
+        const char* name;
+        // From [term, clock] with the clock just joined in place of term.
+        std::function<void(x::Window term, x::Window clock, GroupId id)> act;
+    };
+    auto ok = [](Result<void> r) { ASSERT_TRUE(r) << r.error().message; };
+    const Path paths[] = {
+        {"joined", [](x::Window, x::Window, GroupId) {}},
+        {"selected", [&](x::Window, x::Window, GroupId id) {
+             ok(wm->select_tab(id, 0));
+             ok(wm->end_batch());
+             ok(wm->select_tab(id, 1));
+         }},
+        {"activated in its group", [&](x::Window, x::Window clock, GroupId id) {
+             ok(wm->select_tab(id, 0));
+             ok(wm->end_batch());
+             ok(wm->activate_window(clock));
+         }},
+        {"the focused tab gone", [&](x::Window term, x::Window, GroupId id) {
+             ok(wm->select_tab(id, 0));
+             ok(wm->end_batch());
+             fake->events.push_back(x::DestroyNotifyEvent{frame_of(term), term});
+             ok(wm->run_batch());
+         }},
+        {"shaded and unshaded", [&](x::Window, x::Window clock, GroupId) {
+             ok(wm->toggle_shade(clock));
+             ok(wm->end_batch());
+             ok(wm->toggle_shade(clock));
+         }},
+        {"show-desktop on and off", [&](x::Window, x::Window, GroupId) {
+             ok(wm->set_show_desktop(true));
+             ok(wm->end_batch());
+             ok(wm->set_show_desktop(false));
+         }},
+    };
+    int16_t at = 0;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        at = int16_t(at + 40);
+        x::Window term = managed({0, 24, at, 50, 400, 300, 0});
+        x::Window clock = no_input({0, 24, at, 400, 200, 200, 0});
+        ASSERT_TRUE(wm->merge_window_into(clock, term));
+        const GroupId id = *wm->group_id_of(term);
+        fake->clear_log();
+        path.act(term, clock, id);
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(group_of(clock).active_window(), clock);
+        EXPECT_EQ(wm->focused, clock);
+        EXPECT_EQ(wm->coloured_group, wm->group_id_of(clock));
+        std::string last_focus;
+        for (const std::string& line : fake->requests())
+            if (line.starts_with("SetInputFocus ")) last_focus = line;
+        EXPECT_TRUE(last_focus.starts_with("SetInputFocus " + hex(frame_of(clock)) + " ")) << last_focus;
+        EXPECT_EQ(wm->named_active, clock);
+        // The next path's windows are new: the clock's group is left behind.
+        ASSERT_TRUE(wm->focus_window(other, FocusCause::Activation));
+        ASSERT_TRUE(wm->end_batch());
+    }
 
-    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term), 0));
+    // Another group's clock tab, shown while `other` has the focus.
+    x::Window term2 = managed({0, 24, 500, 500, 400, 300, 0});
+    x::Window clock2 = no_input({0, 24, 100, 500, 200, 200, 0});
+    ASSERT_TRUE(wm->merge_window_into(clock2, term2));
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term2), 0));
+    ASSERT_TRUE(wm->focus_window(other, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
-    ASSERT_EQ(wm->focused, term);
-    fake->events.push_back(x::DestroyNotifyEvent{frame_of(term), term});
-    ASSERT_TRUE(wm->run_batch());
-    EXPECT_EQ(wm->focused, other) << "the focused tab gone";
+    fake->clear_log();
+    ASSERT_TRUE(wm->select_tab(*wm->group_id_of(term2), 1));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, other) << "a group that had not the focus";
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+}
+
+// A restart: the clock was the shown tab named active, its frame holding the
+// keys. Adopted, it has them back in place, though a window adopted after it
+// took the focus as it was managed.
+TEST_F(FocusKindsTest, ATabThatTakesNoKeysNamedActiveHasTheFocusBackAfterARestart) {
+    const x::Atoms& a = wm->atoms;
+    x::Window term = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    x::Window clock = fake->add_window({0, 24, 100, 100, 400, 300, 0});
+    fake->set_property32(clock, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (auto [w, tab] : {std::pair{term, 0u}, std::pair{clock, 1u}}) {
+        fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
+        fake->set_property32(w, a.HALVANE_GROUP, x::atom::CARDINAL, {7, tab, tab});
+    }
+    x::Window later = fake->add_window({0, 24, 900, 100, 400, 300, 0});
+    fake->set_property32(later, a.WM_STATE, a.WM_STATE, {1, 0});
+    fake->set_property32(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::WINDOW, {clock});
+    auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
+    ASSERT_TRUE(had_active);
+    fake->clear_log();
+    ASSERT_TRUE(wm->adopt_existing_windows(*had_active));
+    ASSERT_EQ(wm->group_id_of(term), wm->group_id_of(clock));
     EXPECT_EQ(group_of(clock).active_window(), clock);
+    EXPECT_EQ(wm->focused, clock);
+    std::string last_focus;
+    for (const std::string& line : fake->requests())
+        if (line.starts_with("SetInputFocus ")) last_focus = line;
+    EXPECT_TRUE(last_focus.starts_with("SetInputFocus " + hex(frame_of(clock)) + " ")) << last_focus;
+    EXPECT_EQ(wm->named_active, clock);
 }
 
 // A desktop window that has the keys keeps them through a desktop switch

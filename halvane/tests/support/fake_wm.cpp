@@ -49,6 +49,16 @@ x::Window FakeWmTest::managed(x::Geometry g) {
     return w;
 }
 
+x::Window FakeWmTest::no_input(x::Geometry g) {
+    x::Window w = fake->add_window(g);
+    fake->set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+    auto r = wm->manage_window(w);
+    EXPECT_TRUE(r) << r.error().message;
+    auto e = wm->end_batch();
+    EXPECT_TRUE(e) << e.error().message;
+    return w;
+}
+
 bool FakeWmTest::logged(std::string_view text) const {
     for (const auto& l : log_lines)
         if (l.find(text) != std::string::npos) return true;

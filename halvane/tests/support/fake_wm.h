@@ -22,6 +22,9 @@ protected:
     void TearDown() override;
     // A new top-level window of the fake, managed.
     x::Window managed(x::Geometry g = {0, 24, 100, 50, 400, 300, 0});
+    // The same for a window that takes no keys: WM_HINTS with the input field
+    // false, and no WM_TAKE_FOCUS.
+    x::Window no_input(x::Geometry g);
     x::Window frame_of(x::Window w) { return wm->group_of_window(w)->frame; }
     Group& group_of(x::Window w) { return *wm->group_of_window(w); }
     // The restack that puts a frame on top of the manager's frames, and the

@@ -31,28 +31,37 @@ TEST(FocusRules, RoleOfAWindow) {
 
 TEST(FocusRules, WhoMayTakeTheFocusForWhat) {
     using C = FocusCause;
-    const C causes[] = {C::Map, C::Click, C::Pointer, C::Activation, C::Fallback, C::Cycling, C::Foreign};
-    const char* cause_names[] = {"map", "click", "pointer entry", "activation", "fallback", "cycling", "foreign FocusIn"};
+    const C causes[] = {C::Map, C::Click, C::Pointer, C::Activation, C::Fallback, C::Cycling, C::Foreign, C::InPlace};
+    const char* cause_names[] = {"map",     "click",   "pointer entry",   "activation",
+                                 "fallback", "cycling", "foreign FocusIn", "shown in place of the focused tab"};
     struct Row {
         FocusRole role;
         const char* name;
         // In the order of `causes`.
-        std::array<bool, 7> may;
+        std::array<bool, 8> may;
     };
     const Row rows[] = {
-        {FocusRole::Normal, "normal", {true, true, true, true, true, true, true}},
-        {FocusRole::Dialog, "dialog", {true, true, true, true, true, true, true}},
+        {FocusRole::Normal, "normal", {true, true, true, true, true, true, true, true}},
+        {FocusRole::Dialog, "dialog", {true, true, true, true, true, true, true, true}},
         // Clicked or asked for, not when it shows up or the pointer passes,
         // and no stop of cycling.
-        {FocusRole::Desktop, "desktop", {false, true, false, true, true, false, true}},
-        {FocusRole::Panel, "panel", {false, false, false, false, false, false, true}},
-        {FocusRole::Notification, "notification", {false, false, false, false, false, false, true}},
-        {FocusRole::NoInput, "no input", {false, false, false, false, false, false, true}},
+        {FocusRole::Desktop, "desktop", {false, true, false, true, true, false, true, true}},
+        {FocusRole::Panel, "panel", {false, false, false, false, false, false, true, false}},
+        {FocusRole::Notification, "notification", {false, false, false, false, false, false, true, false}},
+        // Only where the tab that had the keys was: its group keeps them.
+        {FocusRole::NoInput, "no input", {false, false, false, false, false, false, true, true}},
     };
     for (const Row& r : rows)
         for (size_t i = 0; i < std::size(causes); ++i)
             EXPECT_EQ(may_focus(r.role, causes[i]), r.may[i]) << r.name << ", " << cause_names[i];
     for (const Row& r : rows) EXPECT_EQ(fallback_last_resort(r.role), r.role == FocusRole::Desktop) << r.name;
+}
+
+TEST(FocusRules, TheFrameHoldsTheKeysOfAShadedGroupAndOfAWindowThatTakesNone) {
+    for (FocusRole role : {FocusRole::Normal, FocusRole::Dialog, FocusRole::Desktop, FocusRole::NoInput}) {
+        EXPECT_TRUE(keys_to_frame(role, true)) << int(role) << " shaded";
+        EXPECT_EQ(keys_to_frame(role, false), role == FocusRole::NoInput) << int(role);
+    }
 }
 
 TEST(FocusRules, AFocusInIsFollowedOnlyWhenNothingNewerSaysOtherwise) {

@@ -88,6 +88,30 @@ TEST(Tabs, DetachedFrameOpensThirtyPixelsOnWithoutWrapping) {
     EXPECT_EQ(group::detached_coord(-32768), -32738);
 }
 
+TEST(Tabs, ATornOffTabLandsWhollyOnItsMonitorsWorkArea) {
+    // Built-in insets with border and title bar: 2, 2, 22, 8.
+    const Insets in{2, 2, 22, 8};
+    const Rect wa{0, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        int16_t gx, gy;
+        Size client;
+        Rect area;
+        group::TornOff want;
+    };
+    const Case cases[] = {
+        {"30 pixels on while that fits", 100, 100, {400, 300}, wa, {130, 130, {400, 300}}},
+        {"right at the edge", 1486, 720, {400, 300}, wa, {1516, 750, {400, 300}}},
+        {"past the right and bottom edges: back onto it", 1500, 760, {400, 300}, wa, {1516, 750, {400, 300}}},
+        {"a fullscreen tab: cut to the work area", 0, 0, {1920, 1080}, wa, {0, 0, {1916, 1050}}},
+        {"a work area less a bottom slit", 0, 0, {1920, 1080}, Rect{0, 0, 1920, 840}, {0, 0, {1916, 810}}},
+        {"a second monitor", 1920, 0, {1920, 1080}, Rect{1920, 0, 1920, 1080}, {1920, 0, {1916, 1050}}},
+        {"off to the left and top", -500, -200, {400, 300}, wa, {0, 0, {400, 300}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(group::torn_off_place(c.gx, c.gy, c.client, in, c.area), c.want) << c.name;
+}
+
 TEST(Tabs, HitTestIsHalfOpenAndStopsAtTheFirstHit) {
     const HitRect tabs[] = {{2, 2, 100, 20}, {102, 2, 100, 20}, {102, 2, 50, 20}};
     EXPECT_EQ(group::hit_index(tabs, 2, 2), 0u);

@@ -49,6 +49,23 @@ Result<void> Wm::map_member(Window w) {
     return conn->map_window(w);
 }
 
+Result<void> Wm::show_after_focus(GroupId id, std::optional<Window> maps) {
+    // Told before the tab shows: a frame that kept the keys while its shown
+    // tab left would hand them to a client the pointer enters as it shows
+    // (Tk takes them so, and gives them to PointerRoot when the pointer
+    // leaves).
+    if (maps)
+        if (auto r = settle_focus(); !r) return r;
+    auto it = groups.find(id);
+    if (it == groups.end()) return {};
+    auto shown = it->second.active_window();
+    if (!shown) return {};
+    if (maps)
+        if (auto r = map_member(*maps); !r) return r;
+    if (auto r = refit_fullscreen(id); !r) return r;
+    return redraw_group_frame(*shown);
+}
+
 Result<void> Wm::select_tab(GroupId id, size_t index) {
     auto it = groups.find(id);
     if (it == groups.end() || index >= it->second.windows.size() || index == it->second.active) return {};
@@ -149,12 +166,6 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     if (sit != groups.end()) {
         if (!sit->second.windows.empty()) {
             s_remains = true;
-            if (auto w = sit->second.active_window()) {
-                if (s_maps)
-                    if (auto r = map_member(*s_maps); !r) return r;
-                if (auto r = refit_fullscreen(s); !r) return r;
-                if (auto r = redraw_group_frame(*w); !r) return r;
-            }
         } else {
             erase_group(*this, s);
             if (auto r = conn->destroy_window(*s_frame); !r) return r;
@@ -165,6 +176,9 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     size_t tab = tit->second.windows.size();
     tit->second.windows.push_back(a);
     if (auto r = select_tab(t, tab); !r) return r;
+    // The group it left shows its next tab once the keys are where they go.
+    if (s_remains)
+        if (auto r = show_after_focus(s, s_maps); !r) return r;
     if (auto r = publish_group_properties(t); !r) return r;
     // The window now shares the group's desktop and states.
     if (auto it = groups.find(t); it != groups.end())
@@ -201,23 +215,20 @@ Result<void> Wm::detach_window(Window w) {
     // A shaded group's frame is one title bar tall: the tab leaves at the
     // height the group unshades to.
     Size c = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(config, g.decor));
-    int16_t gx = g.x, gy = g.y;
+    // Its own frame lies on the monitor the group is on, as a new window's.
+    const group::TornOff place =
+        group::torn_off_place(g.x, g.y, c, frame_insets(config, config::Decor{true, true}), fitting_rect(g.frame_rect()));
     uint32_t desktop = g.desktop;
     bool w_mapped = g.member_mapped(w);
 
     std::optional<Window> maps = g.take_out(w);
-    if (auto shown = g.active_window()) {
-        if (maps)
-            if (auto r = map_member(*maps); !r) return r;
-        if (auto r = refit_fullscreen(*gid); !r) return r;
-        if (auto r = redraw_group_frame(*shown); !r) return r;
-    }
     if (w_mapped) count_self_unmap(*this, w);
-    auto created = create_group_frame(w, group::detached_coord(gx), group::detached_coord(gy), c.w, c.h, desktop);
+    auto created = create_group_frame(w, place.x, place.y, place.client.w, place.client.h, desktop);
     if (!created) return fail(created.error());
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     if (auto r = redraw_group_frame(w); !r) return r;
-    if (auto r = focus_window(w, FocusCause::Activation); !r) return r;
+    if (auto r = focus_in_place(w); !r) return r;
+    if (auto r = show_after_focus(*gid, maps); !r) return r;
     if (auto r = publish_group_properties(*created); !r) return r;
     // Its new group starts in no state: a shaded or maximized one is left behind.
     if (auto r = write_net_wm_state(*created); !r) return r;

@@ -21,12 +21,15 @@ bool may_focus(FocusRole role, FocusCause cause) {
     // never takes them by showing up or by the pointer passing over it, nor
     // is it a stop of cycling.
     case FocusRole::Desktop:
-        return cause == FocusCause::Click || cause == FocusCause::Activation || cause == FocusCause::Fallback;
+        return cause == FocusCause::Click || cause == FocusCause::Activation || cause == FocusCause::Fallback ||
+               cause == FocusCause::InPlace;
     // A panel taking the focus would see its own window active, and a click
     // on the active window's task would raise it instead of minimizing it.
     case FocusRole::Panel:
-    case FocusRole::Notification:
-    case FocusRole::NoInput: return false;
+    case FocusRole::Notification: return false;
+    // It takes no keys of its own; shown in place of the tab that had them,
+    // it keeps its group the one the keys act on (its frame holds them).
+    case FocusRole::NoInput: return cause == FocusCause::InPlace;
     }
     return false;
 }

@@ -27,6 +27,9 @@ enum class FocusCause : uint8_t {
     Fallback,    // what had the focus went away, or the desktop changed
     Cycling,     // next-window and its kin
     Foreign,     // a program, or another client, moved the focus there itself
+    // Where the focus was: shown in place of the focused tab, in the group
+    // that holds the keys, or given back the focus it had.
+    InPlace,
 };
 
 struct FocusTraits {
@@ -41,6 +44,11 @@ struct FocusTraits {
 FocusRole focus_role(const FocusTraits& t);
 
 bool may_focus(FocusRole role, FocusCause cause);
+
+// Where the keys go when a window of a shown group has the focus: its frame
+// holds them when the group is shaded (no client shows) or when the window
+// takes no keys, so that the group's own keys still act on it.
+inline bool keys_to_frame(FocusRole role, bool shaded) { return shaded || role == FocusRole::NoInput; }
 
 // A fallback hands the focus to a desktop window only when no other window
 // of the monitor set can take it.

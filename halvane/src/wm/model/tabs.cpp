@@ -41,6 +41,13 @@ size_t step_position(size_t index, bool right) {
 
 int16_t detached_coord(int16_t old) { return int16_t(std::min<int16_t>(old, 32737) + 30); }
 
+TornOff torn_off_place(int16_t gx, int16_t gy, Size client, const Insets& in, const Rect& work_area) {
+    const Size fitted = fit_new_client(client.w, client.h, work_area, in);
+    const Size frame = frame_for_client(fitted.w, fitted.h, in);
+    auto [x, y] = onto_work_area({detached_coord(gx), detached_coord(gy)}, frame, work_area);
+    return {x, y, fitted};
+}
+
 std::optional<size_t> hit_index(std::span<const HitRect> rects, int32_t x, int32_t y) {
     for (size_t i = 0; i < rects.size(); ++i)
         if (rects[i].contains(x, y)) return i;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/rect.h"
+#include "wm/model/geometry.h"
 
 namespace halvane::wm::group {
 
@@ -28,6 +29,18 @@ size_t step_position(size_t index, bool right);
 // A detached tab's frame opens 30 pixels right of and below the old one,
 // never past 32767.
 int16_t detached_coord(int16_t old);
+
+// Where a tab torn off a group at (gx, gy) opens, with the client size it
+// had there, in a frame of insets `in`: 30 pixels on while that lies wholly on
+// the work area of the group's monitor, else moved back onto it as a new
+// window is; a client too large for that work area (a fullscreen tab) is cut
+// to fit it.
+struct TornOff {
+    int16_t x = 0, y = 0;
+    Size client;
+    friend bool operator==(const TornOff&, const TornOff&) = default;
+};
+TornOff torn_off_place(int16_t gx, int16_t gy, Size client, const Insets& in, const Rect& work_area);
 
 // The index of the first rectangle holding the point; the walk stops there.
 std::optional<size_t> hit_index(std::span<const HitRect> rects, int32_t x, int32_t y);
