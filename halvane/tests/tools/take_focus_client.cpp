@@ -24,7 +24,7 @@ namespace {
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
     auto cookie = xcb_intern_atom(c, 0, uint16_t(name.size()), name.data());
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
-    xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }

@@ -50,9 +50,13 @@ std::optional<uint32_t> take_focus_time(const TakeFocusClock& c) {
 }
 
 MonitorChangeFocus focus_after_monitor_change(bool focused, bool shown, size_t focus_set) {
-    if (!focused) return {};
-    if (!shown) return {.fall_back = true};
-    return {.active_set = focus_set};
+    MonitorChangeFocus next;
+    if (!focused) return next;
+    if (!shown)
+        next.fall_back = true;
+    else
+        next.active_set = focus_set;
+    return next;
 }
 
 }  // namespace halvane::wm
