@@ -550,8 +550,9 @@ protected:
     void ends_withdrawn(xcb_window_t w) {
         std::string why;
         EXPECT_TRUE(wait_until([&] { return (why = withdrawn_as_left(w)).empty(); })) << why << "\n" << log();
-        // And stays so: nothing the manager does later shows it.
-        std::this_thread::sleep_for(1s);
+        // And stays so: nothing the manager does after, in that batch or
+        // the next, shows it.
+        handled_by_wm(conn());
         EXPECT_EQ(withdrawn_as_left(w), "") << log();
     }
 };

@@ -131,6 +131,53 @@ TEST_F(WmWithdrawalTest, NoOperationMapsAWindowWhoseWithdrawalIsQueued) {
         }
 }
 
+// The manager's own unmap of a window is still queued when an operation in
+// the same batch shows it again: that unmap is no withdrawal, so the window is
+// mapped and stays managed, and its report, handled after, ends nothing.
+TEST_F(WmWithdrawalTest, AnUnmapOfTheManagersOwnStillQueuedIsNoWithdrawal) {
+    x::Window w = 0, other = 0;
+    auto ok = [](Result<void> r) { ASSERT_TRUE(r) << r.error().message; };
+    struct Case {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        {"shaded, then unshaded", [&] { ok(wm->toggle_shade(w)); }, [&] { ok(wm->toggle_shade(w)); }},
+        {"minimized, then activated", [&] { ok(wm->iconify_group(w)); }, [&] { ok(wm->activate_window(w)); }},
+        {"its tab left, then selected again",
+         [&] {
+             ok(wm->merge_window_into(w, other));
+             ok(wm->end_batch());
+             // The merge's own unmap reports have been read.
+             for (auto& [c, cl] : wm->clients) cl.ignore_unmaps = 0;
+             ok(wm->select_tab(*wm->group_id_of(w), group_of(w).windows[0] == w ? 1 : 0));
+         },
+         [&] { ok(wm->select_tab(*wm->group_id_of(w), group_of(w).windows[0] == w ? 0 : 1)); }},
+    };
+    int16_t x0 = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        w = managed({0, 24, x0, 50, 400, 300, 0});
+        other = managed({0, 24, int16_t(x0 + 20), 80, 400, 300, 0});
+        x0 = int16_t(x0 + 40);
+        ok(wm->end_batch());
+        ASSERT_TRUE(fake->windows.at(w).mapped);
+        k.hide();
+        ASSERT_FALSE(fake->windows.at(w).mapped);
+        ASSERT_EQ(wm->clients.at(w).ignore_unmaps, 1u);
+        // The server's report of that unmap has not been read yet.
+        const x::Window parent = fake->windows.at(w).parent;
+        fake->events.push_back(x::UnmapNotifyEvent{parent, w, false});
+        fake->clear_log();
+        k.show();
+        ok(wm->run_batch());
+        EXPECT_EQ(count_prefix(fake->requests(), "MapWindow " + hex(w)), 1u) << "not shown again";
+        ASSERT_TRUE(wm->clients.contains(w)) << "its own unmap ended its management";
+        EXPECT_TRUE(fake->windows.at(w).mapped);
+        EXPECT_EQ(wm->clients.at(w).ignore_unmaps, 0u);
+    }
+}
+
 // The manager mapped the window in an earlier batch, after its client had
 // unmapped it: the client's unmap comes now. The window goes back unmapped;
 // the frame's report of that unmap ends nothing, not even the management
