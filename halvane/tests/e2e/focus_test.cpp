@@ -977,6 +977,14 @@ TEST_P(TearOffTest, TheKeysEndOnTheWindowNamedActive) {
     const int px = k.fullscreen ? g->x + g->width / 2 : g->x + 12, py = g->y + g->height / 2;
     ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).status, 0);
 
+    // What the server tells of the keys going to PointerRoot (or None), where
+    // they reach whatever lies under the pointer: the root's FocusIn.
+    XcbPtr watch = x->connect();
+    ASSERT_TRUE(watch);
+    const uint32_t focus_change = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch.get(), root(), XCB_CW_EVENT_MASK, &focus_change);
+    free(xcb_get_input_focus_reply(watch.get(), xcb_get_input_focus(watch.get()), nullptr));
+
     // Torn off with the chord: Super+x, then d.
     ASSERT_EQ(x->run({"xdotool", "key", "super+x", "d"}).status, 0);
     xcb_window_t torn = 0;
@@ -1011,6 +1019,16 @@ TEST_P(TearOffTest, TheKeysEndOnTheWindowNamedActive) {
     }
     EXPECT_EQ(focus_client(), want);
     EXPECT_EQ(active_window(), want);
+    // Not for a moment: a key typed then would have reached the program.
+    size_t to_pointer_root = 0;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(watch.get())) {
+        if ((ev->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const uint8_t detail = reinterpret_cast<xcb_focus_in_event_t*>(ev)->detail;
+            if (detail == XCB_NOTIFY_DETAIL_POINTER_ROOT || detail == XCB_NOTIFY_DETAIL_NONE) ++to_pointer_root;
+        }
+        free(ev);
+    }
+    EXPECT_EQ(to_pointer_root, 0u) << "the keys went to PointerRoot or None\n" << x->log_text("sofara");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TearOffTest,
