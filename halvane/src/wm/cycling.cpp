@@ -48,7 +48,8 @@ void Wm::groups_on_monitor(std::vector<GroupId>& ids, const Rect& target) const 
 Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
     CyclePress press;
     press.candidates = groups_in_stacking_order(config.cycle_minimized);
-    // Panels, desktop windows and windows that take no keys: cycling passes them by.
+    // Panels, desktop windows and windows alone in their group that take no
+    // keys: cycling passes them by.
     std::erase_if(press.candidates,
                   [&](GroupId id) { return !may_take_focus(groups.at(id).active_window(), FocusCause::Cycling); });
     press.forward = forward;

@@ -91,6 +91,7 @@ FocusRole Wm::focus_role_of(Window w) const {
     auto it = clients.find(w);
     if (it == clients.end()) return FocusRole::Normal;
     const Client& c = it->second;
+    auto g = groups.find(c.group);
     return focus_role(FocusTraits{
         .accepts_input = c.accepts_input,
         .take_focus = c.supports_take_focus,
@@ -98,6 +99,7 @@ FocusRole Wm::focus_role_of(Window w) const {
         .dock = c.dock_type,
         .notification = c.notification_type,
         .transient = c.transient_for.has_value(),
+        .other_tabs = g != groups.end() && g->second.windows.size() > 1,
     });
 }
 
@@ -129,8 +131,8 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     // A window with a modal dialog open hands the focus on to the dialog.
     if (auto dialog = open_modal_dialog(*this, w)) w = *dialog;
     // A window that may not take the focus for this cause leaves it where it
-    // was: a panel, a notification, a window that takes no keys, a desktop
-    // window that only showed up.
+    // was: a panel, a notification, a window that takes no keys alone in its
+    // group, a desktop window that only showed up.
     if (!may_take_focus(w, cause)) return {};
     // Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
@@ -151,13 +153,12 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
 }
 
 Result<void> Wm::focus_in_place(Window w) {
-    if (may_take_focus(w, FocusCause::Activation)) return focus_window(w, FocusCause::Activation);
-    // One that takes no keys, shown where the focused tab was (or the tab
-    // that had the focus left), keeps its group the one the keys act on:
+    // Shown where the focused tab was (or the tab that had the focus left),
+    // also one that takes no keys keeps its group the one the keys act on:
     // next-tab steps on from it, close closes it. Its frame holds the keys.
     const auto id = group_id_of(w);
     const bool group_had_focus = id && focused && (!clients.contains(*focused) || group_id_of(*focused) == id);
-    if (group_had_focus) return focus_window(w, FocusCause::InPlace);
+    if (auto cause = shown_tab_cause(focus_role_of(w), group_had_focus)) return focus_window(w, *cause);
     // Elsewhere the focus stays where it was; keys left on a hidden tab go
     // where a fallback puts them.
     return focus_fallback();

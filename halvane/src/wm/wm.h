@@ -633,6 +633,9 @@ struct Wm {
     Result<void> move_tab_to(GroupId id, Window w, size_t position);
     Result<void> merge_window_into(Window a, Window b);
     Result<void> merge_group_into(Window source, Window target);
+    // Moves members of group `s`, in their order, to the end of `b`'s group,
+    // where only the last of them is shown and focused in place.
+    Result<void> move_tabs_into(GroupId s, const std::vector<Window>& moving, Window b);
     Result<void> detach_window(Window w);
     // Unmaps a mapped member's own window: its UnmapNotify is no withdrawal.
     Result<void> unmap_member(Window w);

@@ -849,6 +849,83 @@ TEST_F(FocusTest, ATabThatTakesNoKeysKeepsItsGroupAnsweringTheGroupKeys) {
     EXPECT_FALSE(a.received("z"));
 }
 
+// sofara on its own defaults: a group whose shown tab is a clock, with a
+// typing tab hidden, takes the keys back when the window that had them
+// closes, on its frame, so the group keys act on it again and a letter
+// reaches no hidden tab.
+TEST_F(FocusTest, AGroupShowingATabThatTakesNoKeysHasTheKeysBackWhenTheFocusedWindowCloses) {
+    start_wm({}, true);
+    const Typist a = typist("tv-a", "60x10+100+100");
+    const Typist b = typist("tv-b", "60x10+100+100");
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), b.client) == parent_of(conn(), a.client); }))
+        << "not tabs of one frame\n" << x->log_text("sofara");
+    const xcb_window_t frame = *parent_of(conn(), a.client);
+    x->start({"xclock"});
+    auto [clock, clock_frame] = framed("xclock");
+    ASSERT_EQ(clock_frame, frame) << "the clock did not join the group";
+    // Tabs [a, b, clock]: b shown, then torn off; the group left shows the clock.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "b"));
+    ASSERT_EQ(x->run({"xdotool", "key", "super+x", "d"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), b.client) != frame && viewable(conn(), clock); }))
+        << x->log_text("sofara");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "t"));
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+c"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !exists(conn(), b.client); })) << x->log_text("sofara");
+    EXPECT_TRUE(wait_until([&] { return active_window() == clock && keyboard_focus() == frame; }))
+        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+        << x->log_text("sofara");
+    type("q");
+    handled_by_wm(conn());
+    // Nothing to wait for when nothing happens: give a stray letter time to land.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(a.received("q")) << "a letter reached a hidden tab";
+    // The group keys act on it: next-tab shows a, which gets the keys.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n"));
+}
+
+// sofara on its own defaults: a group whose shown tab is a clock, minimized,
+// comes back with the keys on its frame when it is asked for, by the
+// remote's Back key (last-window) and by name (a panel's task, wmctrl -a).
+TEST_F(FocusTest, AGroupShowingATabThatTakesNoKeysTakesTheKeysWhenRestored) {
+    start_wm({}, true);
+    const Typist a = typist("tv-a", "60x10+100+100");
+    const xcb_window_t frame = a.frame;
+    x->start({"xclock"});
+    auto [clock, clock_frame] = framed("xclock");
+    ASSERT_EQ(clock_frame, frame) << "the clock did not join the group";
+    const Typist b = typist("tv-b", "60x10+100+100");
+    ASSERT_EQ(parent_of(conn(), b.client), frame) << "tv-b did not join the group";
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(b, "b"));
+    // Tabs [a, clock, b]: b closed, the clock is shown in its place.
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+c"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return !exists(conn(), b.client); })) << x->log_text("sofara");
+    ASSERT_TRUE(wait_until([&] { return active_window() == clock && keyboard_focus() == frame; }))
+        << x->log_text("sofara");
+
+    const std::vector<std::vector<std::string>> restores{{"xdotool", "key", "XF86Back"},
+                                                         {"wmctrl", "-a", "xclock"}};
+    for (const auto& restore : restores) {
+        SCOPED_TRACE(restore[2]);
+        ASSERT_EQ(x->run({"xdotool", "key", "super+n"}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame) && active_window() == 0; }))
+            << x->log_text("sofara");
+        ASSERT_EQ(x->run(restore).status, 0);
+        EXPECT_TRUE(wait_until([&] {
+            return viewable(conn(), clock) && active_window() == clock && keyboard_focus() == frame;
+        })) << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+            << x->log_text("sofara");
+        type("q");
+        handled_by_wm(conn());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(a.received("q")) << "a letter reached a hidden tab";
+    }
+    ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n"));
+}
+
 // The tab in front of a Tk program's window is torn off the group: the
 // program's window shows, and a dialog the program held back for it maps.
 // The dialog, else the torn-off tab, holds the keys and the name, also once
@@ -900,6 +977,14 @@ TEST_P(TearOffTest, TheKeysEndOnTheWindowNamedActive) {
     const int px = k.fullscreen ? g->x + g->width / 2 : g->x + 12, py = g->y + g->height / 2;
     ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).status, 0);
 
+    // What the server tells of the keys going to PointerRoot (or None), where
+    // they reach whatever lies under the pointer: the root's FocusIn.
+    XcbPtr watch = x->connect();
+    ASSERT_TRUE(watch);
+    const uint32_t focus_change = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch.get(), root(), XCB_CW_EVENT_MASK, &focus_change);
+    free(xcb_get_input_focus_reply(watch.get(), xcb_get_input_focus(watch.get()), nullptr));
+
     // Torn off with the chord: Super+x, then d.
     ASSERT_EQ(x->run({"xdotool", "key", "super+x", "d"}).status, 0);
     xcb_window_t torn = 0;
@@ -934,6 +1019,16 @@ TEST_P(TearOffTest, TheKeysEndOnTheWindowNamedActive) {
     }
     EXPECT_EQ(focus_client(), want);
     EXPECT_EQ(active_window(), want);
+    // Not for a moment: a key typed then would have reached the program.
+    size_t to_pointer_root = 0;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(watch.get())) {
+        if ((ev->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const uint8_t detail = reinterpret_cast<xcb_focus_in_event_t*>(ev)->detail;
+            if (detail == XCB_NOTIFY_DETAIL_POINTER_ROOT || detail == XCB_NOTIFY_DETAIL_NONE) ++to_pointer_root;
+        }
+        free(ev);
+    }
+    EXPECT_EQ(to_pointer_root, 0u) << "the keys went to PointerRoot or None\n" << x->log_text("sofara");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TearOffTest,

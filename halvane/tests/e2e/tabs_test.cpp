@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <xcb/xcb.h>
 
+#include "support/record.h"
 #include "support/wm_fixture.h"
 
 namespace halvane::e2e {
@@ -214,6 +215,69 @@ TEST_F(TabsTest, ATornOffTabLandsWhollyOnTheScreen) {
     ASSERT_NE(own, 0u);
     handled_by_wm(conn());
     EXPECT_TRUE(on_screen(own));
+}
+
+// A whole group merged into another from sofara's window menu (Super+x, m,
+// "Merge group with…"): its tabs join in their order, the last one shown and
+// named active once; none of the others is mapped on the way, though the
+// group showed another of them.
+TEST_F(TabsTest, AGroupMergedIntoAnotherShowsOnlyItsLastTabAndIsNamedOnce) {
+    start_wm({}, true);
+    auto [target, target_frame] = framed_xterm("merge-target");
+    ASSERT_NE(target_frame, 0u);
+    // Each new window joins the focused group: a is torn off, b and c join it.
+    const xcb_window_t a = tab_of(target, "merge-a");
+    ASSERT_NE(a, 0u);
+    const xcb_window_t source = detach(a, target_frame, {"super+x", "d"});
+    ASSERT_NE(source, 0u);
+    const xcb_window_t b = tab_of(a, "merge-b"), c = tab_of(a, "merge-c");
+    ASSERT_TRUE(b && c);
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+Tab"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return viewable(conn(), b) && active_window() == b; })) << x->log_text("sofara");
+
+    // A menu of the manager's, shown: of `rows` rows when given.
+    std::set<xcb_window_t> before;
+    for (const Popup& p : shown_popups(conn())) before.insert(p.window);
+    auto menu_shown = [&](std::optional<int> rows) {
+        return wait_until([&] {
+            return std::ranges::any_of(shown_popups(conn()), [&](const Popup& p) {
+                return !before.contains(p.window) && (!rows || p.height == *rows * 77);
+            });
+        });
+    };
+    ASSERT_EQ(x->run({"xdotool", "key", "super+x", "m"}).status, 0);
+    ASSERT_TRUE(menu_shown(std::nullopt)) << x->log_text("sofara");
+    // The window menu's eleventh row opens the one group to merge with.
+    std::vector<std::string> down{"xdotool", "key"};
+    for (int i = 0; i < 10; ++i) down.push_back("Down");
+    down.push_back("Return");
+    ASSERT_EQ(x->run(down).status, 0);
+    ASSERT_TRUE(menu_shown(1)) << x->log_text("sofara");
+
+    RequestRecorder maps(x->display(), XCB_MAP_WINDOW), properties(x->display(), XCB_CHANGE_PROPERTY);
+    for (RequestRecorder* rec : {&maps, &properties}) {
+        auto started = rec->start();
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    ASSERT_EQ(x->run({"xdotool", "key", "Return"}).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        return !exists(conn(), source) && parent_of(conn(), a) == target_frame &&
+               parent_of(conn(), b) == target_frame && parent_of(conn(), c) == target_frame && viewable(conn(), c) &&
+               active_window() == c;
+    })) << x->log_text("sofara");
+    handled_by_wm(conn());
+    for (const RawRequest& req : maps.stop()) {
+        ASSERT_GE(req.size(), 8u);
+        const uint32_t w = uint32_t(req[4]) | uint32_t(req[5]) << 8 | uint32_t(req[6]) << 16 | uint32_t(req[7]) << 24;
+        EXPECT_TRUE(w != a && w != b) << "0x" << std::hex << w << " was mapped on the way";
+    }
+    const xcb_atom_t active = intern_atom(conn(), "_NET_ACTIVE_WINDOW");
+    std::vector<uint32_t> named;
+    for (const RawRequest& req : properties.stop())
+        if (auto p = as_change_property(req); p && p->window == root() && p->property == active)
+            named.push_back(p->values.empty() ? 0 : p->values[0]);
+    EXPECT_EQ(named, std::vector<uint32_t>{c});
+    EXPECT_EQ(saved_tab(c, 3), (std::vector<uint32_t>{saved_tab(target, 0).at(0), 3}));
 }
 
 TEST_F(TabsTest, ARestartKeepsTheTabsInOrder) {

@@ -759,6 +759,99 @@ TEST_F(FocusKindsTest, ATabThatTakesNoKeysShownInPlaceOfTheFocusedOneKeepsItsGro
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
 }
 
+// A group whose shown tab takes no keys, with other tabs, takes the focus as
+// a whole on every path that gives a group the focus: the clock is named and
+// drawn focused and its frame holds the keys, so the group keys act on it and
+// no hidden tab gets a letter. (Alone in its group the clock is passed by:
+// AWindowThatTakesNoKeysIsNeverFocused.)
+TEST_F(FocusKindsTest, AGroupShowingATabThatTakesNoKeysTakesTheFocusAsAWhole) {
+    struct Cause {
+        const char* name;
+        // From `other` focused, over [term, clock] showing the clock, which
+        // had the focus before `other` mapped.
+        std::function<void(x::Window other, x::Window clock)> act;
+    };
+    auto ok = [](Result<void> r) { ASSERT_TRUE(r) << r.error().message; };
+    auto last_window = [&] { ok(wm->execute_action(*Action::parse("last-window"))); };
+    const Cause causes[] = {
+        {"the focused window closed: the fallback", [&](x::Window other, x::Window) {
+             fake->events.push_back(x::DestroyNotifyEvent{frame_of(other), other});
+             ok(wm->run_batch());
+         }},
+        {"the focused window minimized: the fallback", [&](x::Window other, x::Window) { ok(wm->iconify_group(other)); }},
+        {"the focused window sent to another desktop: the fallback",
+         [&](x::Window other, x::Window) { ok(wm->move_group_to_desktop(other, 1)); }},
+        {"a desktop switch there and back, the group on top", [&](x::Window, x::Window clock) {
+             ok(wm->raise_group(clock));
+             ok(wm->switch_desktop(1));
+             ok(wm->end_batch());
+             ok(wm->switch_desktop(0));
+         }},
+        {"an activation", [&](x::Window, x::Window clock) { ok(wm->activate_window(clock)); }},
+        {"last-window", [&](x::Window, x::Window) { last_window(); }},
+        {"cycling", [&](x::Window, x::Window) { ok(wm->cycle_windows(true, false)); }},
+        {"a click", [&](x::Window, x::Window clock) { ok(wm->handle_event(click(clock))); }},
+        {"the pointer entering it, sloppy", [&](x::Window, x::Window clock) {
+             wm->config.focus = config::FocusModel::Sloppy;
+             x::CrossingEvent enter;
+             enter.event = frame_of(clock);
+             ok(wm->handle_event(enter));
+         }},
+        {"restored from minimized by last-window", [&](x::Window other, x::Window clock) {
+             ok(wm->activate_window(clock));
+             ok(wm->end_batch());
+             ok(wm->iconify_group(clock));
+             ok(wm->end_batch());
+             ASSERT_EQ(wm->focused, other);
+             last_window();
+         }},
+        {"restored from minimized by its program's map", [&](x::Window, x::Window clock) {
+             ok(wm->iconify_group(clock));
+             fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, clock});
+             ok(wm->run_batch());
+         }},
+        {"show-desktop off, the window that had the focus gone", [&](x::Window other, x::Window) {
+             ok(wm->set_show_desktop(true));
+             ok(wm->end_batch());
+             fake->events.push_back(x::DestroyNotifyEvent{frame_of(other), other});
+             ok(wm->run_batch());
+             ok(wm->set_show_desktop(false));
+         }},
+    };
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        wm->config.focus = config::FocusModel::Click;
+        const x::Window term = managed({0, 24, 100, 50, 400, 300, 0});
+        const x::Window clock = no_input({0, 24, 140, 90, 200, 200, 0});
+        ASSERT_TRUE(wm->merge_window_into(clock, term));
+        ASSERT_TRUE(wm->end_batch());
+        ASSERT_EQ(wm->focused, clock);
+        const x::Window other = managed({0, 24, 900, 50, 400, 300, 0});
+        ASSERT_EQ(wm->focused, other);
+        ASSERT_EQ(wm->prev_focus, clock);
+        fake->clear_log();
+        ASSERT_NO_FATAL_FAILURE(cause.act(other, clock));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(wm->focused, clock);
+        EXPECT_EQ(group_of(clock).active_window(), clock);
+        EXPECT_FALSE(group_of(clock).iconified);
+        EXPECT_EQ(wm->coloured_group, wm->group_id_of(clock));
+        std::string last_focus;
+        for (const std::string& line : fake->requests())
+            if (line.starts_with("SetInputFocus ")) last_focus = line;
+        EXPECT_TRUE(last_focus.starts_with("SetInputFocus " + hex(frame_of(clock)) + " ")) << last_focus;
+        EXPECT_EQ(wm->named_active, clock);
+        // Each cause starts from windows of its own.
+        for (x::Window w : {term, clock, other})
+            if (wm->clients.contains(w)) fake->events.push_back(x::DestroyNotifyEvent{frame_of(w), w});
+        ASSERT_TRUE(wm->run_batch());
+        ASSERT_TRUE(wm->set_show_desktop(false));
+        ASSERT_TRUE(wm->switch_desktop(0));
+        ASSERT_TRUE(wm->end_batch());
+        ASSERT_TRUE(wm->groups.empty());
+    }
+}
+
 // A restart: the clock was the shown tab named active, its frame holding the
 // keys. Adopted, it has them back in place, though a window adopted after it
 // took the focus as it was managed.

@@ -248,6 +248,43 @@ TEST_F(WmTabsTest, MergingAWholeGroupAppendsItsTabsInOrder) {
     EXPECT_TRUE(logged(fmt::format("merged {} into group {} (tab 3)", hex(c), dg)));
 }
 
+// A whole group merged into another, whichever of its tabs it showed: its
+// tabs join in their order, the last one shown and focused, and no other is
+// mapped on the way, in the group being emptied or in the target; the focus
+// is sent and the active window named once.
+TEST_F(WmTabsTest, MergingAWholeGroupMapsOnlyTheTabShownAfterAndFocusesOnce) {
+    for (size_t was_shown : {2u, 1u, 0u}) {
+        SCOPED_TRACE(was_shown);
+        three_tabs();
+        const x::Window d = managed({0, 24, 900, 50, 400, 300, 0});
+        const GroupId abc = *wm->group_id_of(a), dg = *wm->group_id_of(d);
+        const x::Window tabs[] = {a, b, c};
+        ASSERT_TRUE(wm->select_tab(abc, was_shown));
+        ASSERT_TRUE(wm->focus_window(tabs[was_shown], FocusCause::Activation));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_TRUE(counts_exactly([&] { return wm->merge_group_into(b, d); }));
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_TRUE(only_active_tabs_mapped());
+        EXPECT_FALSE(wm->groups.contains(abc));
+        const Group& g = wm->groups.at(dg);
+        EXPECT_EQ(g.windows, (std::vector<x::Window>{d, a, b, c}));
+        EXPECT_EQ(g.active, 3u);
+        EXPECT_EQ(wm->focused, c);
+        auto sent = [&](const std::string& line) { return std::ranges::count(fake->requests(), line); };
+        EXPECT_EQ(sent("MapWindow " + hex(a)), 0);
+        EXPECT_EQ(sent("MapWindow " + hex(b)), 0);
+        EXPECT_EQ(sent("MapWindow " + hex(c)), 1);
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 1u);
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(c) + " "), 1u);
+        EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW "), 1u);
+        EXPECT_EQ(count_prefix(fake->requests(), "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [" + hex(c) +
+                                                     "]"),
+                  1u);
+        // Saved in their places, for a restart.
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(saved_tab(tabs[i]), (std::vector<uint32_t>{dg, i + 1}));
+    }
+}
+
 TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
     three_tabs();
     ASSERT_TRUE(wm->toggle_shade(c));

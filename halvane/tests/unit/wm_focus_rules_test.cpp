@@ -25,6 +25,10 @@ TEST(FocusRules, RoleOfAWindow) {
         {"input hint false, no WM_TAKE_FOCUS", {.accepts_input = false}, FocusRole::NoInput},
         {"input hint false with WM_TAKE_FOCUS", {.accepts_input = false, .take_focus = true}, FocusRole::Normal},
         {"a desktop window that takes no keys", {.accepts_input = false, .desktop = true}, FocusRole::NoInput},
+        {"a tab among others that takes no keys", {.accepts_input = false, .other_tabs = true}, FocusRole::NoInputTab},
+        {"a tab among others that answers WM_TAKE_FOCUS", {.accepts_input = false, .take_focus = true, .other_tabs = true},
+         FocusRole::Normal},
+        {"a plain tab among others", {.other_tabs = true}, FocusRole::Normal},
     };
     for (const Case& c : cases) EXPECT_EQ(focus_role(c.traits), c.want) << c.name;
 }
@@ -50,6 +54,8 @@ TEST(FocusRules, WhoMayTakeTheFocusForWhat) {
         {FocusRole::Notification, "notification", {false, false, false, false, false, false, true, false}},
         // Only where the tab that had the keys was: its group keeps them.
         {FocusRole::NoInput, "no input", {false, false, false, false, false, false, true, true}},
+        // Its group takes the keys as a whole, but not by its showing up.
+        {FocusRole::NoInputTab, "no input, a tab among others", {false, true, true, true, true, true, true, true}},
     };
     for (const Row& r : rows)
         for (size_t i = 0; i < std::size(causes); ++i)
@@ -58,10 +64,33 @@ TEST(FocusRules, WhoMayTakeTheFocusForWhat) {
 }
 
 TEST(FocusRules, TheFrameHoldsTheKeysOfAShadedGroupAndOfAWindowThatTakesNone) {
-    for (FocusRole role : {FocusRole::Normal, FocusRole::Dialog, FocusRole::Desktop, FocusRole::NoInput}) {
+    for (FocusRole role :
+         {FocusRole::Normal, FocusRole::Dialog, FocusRole::Desktop, FocusRole::NoInput, FocusRole::NoInputTab}) {
         EXPECT_TRUE(keys_to_frame(role, true)) << int(role) << " shaded";
-        EXPECT_EQ(keys_to_frame(role, false), role == FocusRole::NoInput) << int(role);
+        EXPECT_EQ(keys_to_frame(role, false), role == FocusRole::NoInput || role == FocusRole::NoInputTab) << int(role);
     }
+}
+
+// A tab shown in its group: in place of the focused tab it keeps the group
+// focused; in another group one that takes keys takes them, one that takes
+// none leaves them where they were.
+TEST(FocusRules, TheCauseATabShownInItsGroupIsFocusedFor) {
+    struct Case {
+        FocusRole role;
+        bool group_had_focus;
+        std::optional<FocusCause> want;
+    };
+    const Case cases[] = {
+        {FocusRole::Normal, true, FocusCause::InPlace},
+        {FocusRole::Normal, false, FocusCause::Activation},
+        {FocusRole::Dialog, false, FocusCause::Activation},
+        {FocusRole::NoInputTab, true, FocusCause::InPlace},
+        {FocusRole::NoInputTab, false, std::nullopt},
+        {FocusRole::NoInput, true, FocusCause::InPlace},
+        {FocusRole::NoInput, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown_tab_cause(c.role, c.group_had_focus), c.want) << int(c.role) << " " << c.group_had_focus;
 }
 
 TEST(FocusRules, AFocusInIsFollowedOnlyWhenNothingNewerSaysOtherwise) {

@@ -128,13 +128,32 @@ Result<void> Wm::move_tab_to(GroupId id, Window w, size_t position) {
 
 Result<void> Wm::merge_window_into(Window a, Window b) {
     auto ac = clients.find(a);
-    auto bc = clients.find(b);
-    if (ac == clients.end() || bc == clients.end()) return {};
-    client_list_stale = true;
-    GroupId s = ac->second.group, t = bc->second.group;
-    if (s == t) return {};
+    if (ac == clients.end()) return {};
+    return move_tabs_into(ac->second.group, {a}, b);
+}
+
+Result<void> Wm::merge_group_into(Window source, Window target) {
+    auto s = group_id_of(source);
+    auto t = group_id_of(target);
+    if (!s || !t || *s == *t) return {};
+    std::vector<Window> members;
+    if (auto it = groups.find(*s); it != groups.end()) members = it->second.windows;
+    if (auto r = move_tabs_into(*s, members, target); !r) return r;
+    log::debug(TARGET, "merged group {} into group {}", *s, *t);
+    return {};
+}
+
+Result<void> Wm::move_tabs_into(GroupId s, const std::vector<Window>& moving, Window b) {
+    auto t_id = group_id_of(b);
+    if (!t_id || *t_id == s) return {};
+    const GroupId t = *t_id;
+    std::vector<Window> moved;
+    for (Window a : moving)
+        if (auto ac = clients.find(a); ac != clients.end() && ac->second.group == s) moved.push_back(a);
+    if (moved.empty()) return {};
     auto tit = groups.find(t);
     if (tit == groups.end()) return {};
+    client_list_stale = true;
     Insets in = frame_insets(config, tit->second.decor);
     Size c = client_area(tit->second.width, tit->second.height, in);
     Window t_frame = tit->second.frame;
@@ -142,25 +161,30 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     bool t_hides = tit->second.shaded || tit->second.iconified;
 
     auto sit = groups.find(s);
-    std::optional<Window> s_frame;
-    bool a_mapped = false;
-    std::optional<Window> s_maps;
+    std::optional<Window> s_frame, s_shown, s_maps;
     if (sit != groups.end()) {
         Group& sg = sit->second;
         s_frame = sg.frame;
-        a_mapped = sg.member_mapped(a);
-        s_maps = sg.take_out(a);
+        if (auto w = sg.active_window(); w && sg.member_mapped(*w)) s_shown = w;
+        // The tab that takes the shown one's place, itself taken out when
+        // moving on as well.
+        for (Window a : moved)
+            if (auto next = sg.take_out(a)) s_maps = next;
     }
-    // Reparenting a mapped window unmaps it; a hidden tab reports nothing,
-    // and counting an unmap for it would swallow its later withdrawal.
-    if (a_mapped) count_self_unmap(*this, a);
-    ac->second.group = t;
-
-    if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
-    if (auto r = resize_client(*conn, a, c); !r) return r;
-    // Reparenting maps a mapped window again, which such a target hides.
-    if (a_mapped && t_hides)
-        if (auto r = unmap_member(a); !r) return r;
+    for (Window a : moved) {
+        clients.at(a).group = t;
+        // Only the last one moved shows in the target; one shown before that
+        // is not is unmapped first, so none shows on the way. Reparenting a
+        // mapped window unmaps it; a hidden tab reports nothing, and counting
+        // an unmap for it would swallow its later withdrawal.
+        if (a == s_shown && (t_hides || a != moved.back())) {
+            if (auto r = unmap_member(a); !r) return r;
+        } else if (a == s_shown) {
+            count_self_unmap(*this, a);
+        }
+        if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
+        if (auto r = resize_client(*conn, a, c); !r) return r;
+    }
 
     bool s_remains = false;
     if (sit != groups.end()) {
@@ -173,33 +197,23 @@ Result<void> Wm::merge_window_into(Window a, Window b) {
     }
     tit = groups.find(t);
     if (tit == groups.end()) return {};
-    size_t tab = tit->second.windows.size();
-    tit->second.windows.push_back(a);
-    if (auto r = select_tab(t, tab); !r) return r;
-    // The group it left shows its next tab once the keys are where they go.
+    const size_t first = tit->second.windows.size();
+    tit->second.windows.insert(tit->second.windows.end(), moved.begin(), moved.end());
+    if (auto r = select_tab(t, first + moved.size() - 1); !r) return r;
+    // The group they left shows its next tab once the keys are where they go.
     if (s_remains)
         if (auto r = show_after_focus(s, s_maps); !r) return r;
     if (auto r = publish_group_properties(t); !r) return r;
-    // The window now shares the group's desktop and states.
+    // The windows now share the group's desktop and states.
     if (auto it = groups.find(t); it != groups.end())
-        if (auto r = ewmh::set_wm_desktop(*conn, atoms, a, it->second.desktop); !r) return r;
+        for (Window a : moved)
+            if (auto r = ewmh::set_wm_desktop(*conn, atoms, a, it->second.desktop); !r) return r;
     if (auto r = write_net_wm_state(t); !r) return r;
     if (s_remains && groups.contains(s))
         if (auto r = publish_group_properties(s); !r) return r;
     if (auto r = send_synthetic_configure(t); !r) return r;
-    log::debug(TARGET, "merged 0x{:x} into group {} (tab {})", a, t, tab);
-    return {};
-}
-
-Result<void> Wm::merge_group_into(Window source, Window target) {
-    auto s = group_id_of(source);
-    auto t = group_id_of(target);
-    if (!s || !t || *s == *t) return {};
-    std::vector<Window> members;
-    if (auto it = groups.find(*s); it != groups.end()) members = it->second.windows;
-    for (Window m : members)
-        if (auto r = merge_window_into(m, target); !r) return r;
-    log::debug(TARGET, "merged group {} into group {}", *s, *t);
+    for (size_t i = 0; i < moved.size(); ++i)
+        log::debug(TARGET, "merged 0x{:x} into group {} (tab {})", moved[i], t, first + i);
     return {};
 }
 

@@ -121,7 +121,8 @@ Result<void> Wm::execute_action(Action action) {
     case K::NextWindowOnMonitor: return cycle_windows(true, true);
     case K::PrevWindowOnMonitor: return cycle_windows(false, true);
     case K::LastWindow:
-        // A window that takes no keys (it had them only from its own program) is passed over.
+        // A window that takes no keys alone in its group (it had them only
+        // from its own program) is passed over.
         if (prev_focus && clients.contains(*prev_focus) && may_take_focus(prev_focus, FocusCause::Activation)) {
             if (!focused || *focused != *prev_focus) return activate_window(*prev_focus);
         }

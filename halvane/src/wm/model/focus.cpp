@@ -3,8 +3,9 @@
 namespace halvane::wm {
 
 FocusRole focus_role(const FocusTraits& t) {
-    // A window that takes no keys is never a focus target, whatever its type.
-    if (!t.accepts_input && !t.take_focus) return FocusRole::NoInput;
+    // A window that takes no keys is a focus target only as a tab among
+    // others, whatever its type.
+    if (!t.accepts_input && !t.take_focus) return t.other_tabs ? FocusRole::NoInputTab : FocusRole::NoInput;
     if (t.desktop) return FocusRole::Desktop;
     if (t.dock) return FocusRole::Panel;
     if (t.notification) return FocusRole::Notification;
@@ -30,8 +31,16 @@ bool may_focus(FocusRole role, FocusCause cause) {
     // It takes no keys of its own; shown in place of the tab that had them,
     // it keeps its group the one the keys act on (its frame holds them).
     case FocusRole::NoInput: return cause == FocusCause::InPlace;
+    // Its group takes the keys as any other would, but by its showing up.
+    case FocusRole::NoInputTab: return cause != FocusCause::Map;
     }
     return false;
+}
+
+std::optional<FocusCause> shown_tab_cause(FocusRole role, bool group_had_focus) {
+    if (group_had_focus) return FocusCause::InPlace;
+    if (takes_no_keys(role)) return std::nullopt;
+    return FocusCause::Activation;
 }
 
 FocusInVerdict judge_focus_in(const FocusInFacts& f) {

@@ -16,6 +16,10 @@ enum class FocusRole : uint8_t {
     Panel,         // typed DOCK
     Notification,  // typed NOTIFICATION
     NoInput,       // neither the input hint nor WM_TAKE_FOCUS: it takes no keys
+    // One that takes no keys, in a group with other tabs: the group is what
+    // the user works in (its other tabs a next-tab away), and takes the keys
+    // as a whole, on its frame.
+    NoInputTab,
 };
 
 // Why the manager would give a window the focus.
@@ -39,16 +43,25 @@ struct FocusTraits {
     bool dock = false;
     bool notification = false;
     bool transient = false;  // WM_TRANSIENT_FOR set
+    bool other_tabs = false;  // its group has other members
 };
 
 FocusRole focus_role(const FocusTraits& t);
 
 bool may_focus(FocusRole role, FocusCause cause);
 
+inline bool takes_no_keys(FocusRole role) { return role == FocusRole::NoInput || role == FocusRole::NoInputTab; }
+
+// A tab shown in its group (selected, joined, or next after the shown one
+// left): in place of the focused tab its group keeps the keys; elsewhere one
+// that takes keys takes them as if asked for, and one that takes none leaves
+// them where they were (none).
+std::optional<FocusCause> shown_tab_cause(FocusRole role, bool group_had_focus);
+
 // Where the keys go when a window of a shown group has the focus: its frame
 // holds them when the group is shaded (no client shows) or when the window
 // takes no keys, so that the group's own keys still act on it.
-inline bool keys_to_frame(FocusRole role, bool shaded) { return shaded || role == FocusRole::NoInput; }
+inline bool keys_to_frame(FocusRole role, bool shaded) { return shaded || takes_no_keys(role); }
 
 // A fallback hands the focus to a desktop window only when no other window
 // of the monitor set can take it.
