@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/record.h"
@@ -111,13 +112,22 @@ protected:
 
     // A program that takes the keys only by answering WM_TAKE_FOCUS, at the
     // message's time, as Java's windows do (tests/tools/take_focus_client.cpp);
-    // each key it receives is a line of its file. With `busy_until` it reads
-    // nothing from its map until that file exists.
+    // each key it receives is a line of its file, and so is each answer the
+    // server has handled. With `busy_until` it reads nothing from its map
+    // until that file exists.
     struct Answerer {
         Child* program = nullptr;
         xcb_window_t client = 0, frame = 0;
         fs::path file;
         size_t keys() const { return count_of(read_file(file), "key "); }
+        // The time each answer carried, in order.
+        std::vector<uint32_t> answers() const {
+            std::vector<uint32_t> times;
+            std::istringstream lines(read_file(file));
+            for (std::string line; std::getline(lines, line);)
+                if (line.starts_with("answered ")) times.push_back(uint32_t(std::stoul(line.substr(9))));
+            return times;
+        }
     };
     Answerer answerer(std::string_view name, int x0, int y0, const fs::path& busy_until = {}) {
         Answerer a;
@@ -491,14 +501,16 @@ TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
 
     // Asked by a pager while it is stopped; the user clicks the terminal.
+    const size_t answered = stopped.answers().size();
     stopped.program->signal(SIGSTOP);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(stopped.client)}).status, 0);
     handled_by_wm(conn());
     click(term.frame);
     ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
     stopped.program->signal(SIGCONT);
-    // Nothing to wait for when nothing happens: give the answer time to come.
-    std::this_thread::sleep_for(1s);
+    // It answers, at the time the message carried: a real one.
+    ASSERT_TRUE(wait_until([&] { return stopped.answers().size() > answered; })) << read_file(stopped.file);
+    EXPECT_NE(stopped.answers().back(), 0u);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "c")) << "after an activation";
     EXPECT_EQ(stopped.keys(), 1u);
 
@@ -508,7 +520,8 @@ TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
     click(term.frame);
     ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
     write_file(ready, "");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_until([&] { return !busy.answers().empty(); })) << read_file(busy.file);
+    EXPECT_NE(busy.answers().back(), 0u);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "d")) << "after its map";
     EXPECT_EQ(busy.keys(), 0u);
 }
