@@ -550,6 +550,66 @@ TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringIsNamedWhenItHasThem) {
     EXPECT_FALSE(term.received("d"));
 }
 
+// Such a program, running, clicked after a terminal: the press comes to its
+// frame twice (the click-to-focus grab's, then the same replayed, as the
+// program selects none), and four times with a double click. It ends named,
+// drawn focused and with the keys, every time.
+TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringClickedOnceOrTwiceEndsWithThem) {
+    start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
+    const Typist term = typist("clicked-term", "60x10+0+0");
+    Answerer program = answerer("clicked-program", 700, 300);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(program, "a"));
+    const auto [px, py] = inside(program.frame);
+    std::string letter = "b";
+    for (int round = 0; round < 3; ++round)
+        for (const char* clicks : {"1", "2"}) {
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + ", clicks " + clicks);
+            click(term.frame);
+            ASSERT_NO_FATAL_FAILURE(has_the_keys(term, letter));
+            ++letter[0];
+            ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
+                              clicks, "--delay", "60", "1"})
+                          .status,
+                      0);
+            ASSERT_TRUE(wait_until([&] {
+                return active_window() == program.client && focus_client() == program.client &&
+                       border_pixel(program.frame) == FOCUSED && border_pixel(term.frame) == UNFOCUSED;
+            })) << "active 0x" << std::hex << active_window() << ", keys to 0x" << focus_client() << ", borders "
+                << border_pixel(term.frame).value_or(0) << " " << border_pixel(program.frame).value_or(0) << "\n"
+                << x->log_text();
+            ASSERT_NO_FATAL_FAILURE(has_the_keys(program, letter));
+            ++letter[0];
+        }
+}
+
+// Under sloppy focus the pointer passes over a terminal onto such a program
+// in one move: the terminal takes the keys on the way, and the program's
+// answer, which comes after, takes them from it: the server does not refuse
+// it as older than the terminal's focus.
+TEST_F(FocusTest, UnderSloppyFocusAProgramThatAnswersTakesTheKeysWhenThePointerComesPastATerminal) {
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "1200", "1000"}).status, 0);
+    start_wm("focus = \"sloppy\"\n");
+    const Typist start = typist("pass-start", "60x10+0+0");
+    const Typist over = typist("pass-over", "60x10+0+400");
+    Answerer program = answerer("pass-program", 700, 300);
+    const auto [ox, oy] = inside(over.frame);
+    const auto [px, py] = inside(program.frame);
+    std::string letter = "a";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(rest_pointer_on(start.frame));
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(start, letter));
+        ++letter[0];
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(ox), std::to_string(oy), "mousemove",
+                          std::to_string(px), std::to_string(py)})
+                      .status,
+                  0);
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(program, letter));
+        EXPECT_FALSE(over.received(letter));
+        ++letter[0];
+    }
+}
+
 // Another program moves the focus onto the root, PointerRoot or None, or
 // onto a frame: the keys go back to the window named active, and never to
 // the terminal the pointer rests on.
