@@ -270,12 +270,11 @@ Result<void> Wm::settle_focus() {
         if (focus_asked) {
             // The window named keeps the keys until the answer, also one the
             // batch named without telling the server; with none, they wait
-            // where they reach nobody. Asked already for this choice, with
-            // the keys kept where they wait since, its answer is awaited.
+            // where they reach nobody. Asked again for each choice: a program
+            // may have dropped an earlier message, or had its answer refused.
             if (named_keys && focus_holder != named_keys)
                 if (auto r = send_input_focus(*named_keys); !r) return r;
-            if (ask_standing != focus_asked || (!g && focus_holder != focus_park))
-                if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
+            if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
         } else if (!g) {
             if (auto r = send_input_focus(focus_park); !r) return r;
         } else {
@@ -327,9 +326,11 @@ Result<void> Wm::ask_take_focus(Window w, bool park) {
 }
 
 Result<void> Wm::send_take_focus(Window w, x::Timestamp time) {
+    const std::pair<Window, x::Timestamp> ask{w, time};
+    if (standing_ask == ask && focus_cause_time == time) return {};
     if (auto r = icccm::take_focus(*conn, atoms, w, time); !r) return r;
     focus_request = conn->last_message_sequence();
-    ask_standing = w;
+    standing_ask = ask;
     return {};
 }
 
@@ -472,7 +473,7 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
 Result<void> Wm::send_input_focus(Window w, std::optional<x::Timestamp> time) {
     if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, time.value_or(x::CURRENT_TIME)); !r) return r;
     focus_request = keys_request = conn->last_focus_sequence();
-    ask_standing.reset();
+    standing_ask.reset();
     focus_holder = w;
     return time ? Result<void>{} : probe_server_time();
 }
@@ -532,7 +533,7 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
         take_focus_due.reset();
     }
     focus_asked.reset();
-    ask_standing.reset();
+    standing_ask.reset();
     focus_holder = ev.window;
     if (auto r = probe_server_time(); !r) return r;
     return note_focused(ev.window, g->first);
@@ -561,7 +562,7 @@ Result<void> Wm::handle_focus_landing(const x::FocusInEvent& ev, bool older) {
     // The window named has the keys back, not one still asked; with none
     // named, the one asked is asked again.
     if (focused) focus_asked.reset();
-    ask_standing.reset();
+    standing_ask.reset();
     focus_cause_time.reset();
     // One that takes them only by answering waits for the next time with
     // the keys where they reach nobody.

@@ -33,6 +33,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "action.h"
@@ -167,10 +168,11 @@ struct Wm {
     // yet answered: it is named once its FocusIn comes, and the window with
     // the keys stays named until then.
     std::optional<Window> focus_asked;
-    // The window the manager's last WM_TAKE_FOCUS went to, while nothing has
-    // moved the keys since: its answer to that message still stands, and a
-    // second would only bring an answer that moves nothing.
-    std::optional<Window> ask_standing;
+    // The manager's last WM_TAKE_FOCUS, window and time, while nothing has
+    // moved the keys since: asked again for the same cause (the press
+    // replayed to the frame), it would only bring the same answer. A new
+    // cause asks again, as a program may have dropped the message.
+    std::optional<std::pair<Window, x::Timestamp>> standing_ask;
     // Where the keys are meant to be: the window of the manager's last
     // SetInputFocus, or the client another one gave them to. A focus moved
     // onto the root, a frame or the manager's own window elsewhere goes back.

@@ -337,9 +337,6 @@ TEST_F(FocusTest, InputHintAndTakeFocusDecideTheFocusRequests) {
         ASSERT_TRUE(wm->manage_window(w));
         ASSERT_TRUE(wm->end_batch());
         answer_probes(++clock);
-        // Asked at its map, unanswered: that message stands until the keys
-        // move, and the activation would ask nothing more.
-        if (wm->focus_asked == w && wm->focused) focus_settled(*wm->focused, ++clock);
         fake->clear_log();
         const std::optional<x::Window> before = wm->focused;
         ASSERT_TRUE(wm->focus_window(w, FocusCause::Activation));
@@ -983,8 +980,8 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     x::Window p = take_focus_window(false);
     answer_probes(100);
     ASSERT_EQ(wm->focused, a) << "its map";
-    // Left unanswered, its map's message stands until the keys move.
-    focus_settled(a, 150);
+    // Its map's message left unanswered: a click asks again.
+    fake->clear_log();
     ASSERT_TRUE(wm->handle_event(press_on(p, 200)));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, a);
@@ -1032,11 +1029,12 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     EXPECT_EQ(wm->focused, b) << "stepped on from p, not from a again";
 }
 
-// Such a window asked again for the same choice before its answer came (a
-// press that reaches the frame again as the client selects none, a double
-// click, a click after an activation) is not asked a second time: the
+// Such a window chosen again before its answer came (a press that reaches
+// the frame again as the client selects none, a double click, a click after
+// an activation) is asked again, once for each press or activation: the
 // answer to the first message, whenever it comes, names it and draws it
-// focused; the answer to a second would move nothing, and report nothing.
+// focused, though the manager sent a later one; the answer to a later one
+// moves nothing, and reports nothing.
 TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
     x::Window a = managed();
     x::Window p = take_focus_window(false);
@@ -1056,6 +1054,11 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
         ASSERT_NE(asked, 0u) << "never asked";
         handle(x::FocusInEvent{p, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, asked});
     };
+    // The answer to the manager's last message, the earlier ones lost or
+    // refused.
+    auto answer_last = [&] {
+        handle(x::FocusInEvent{p, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, fake->last_message_sequence()});
+    };
     // The press the click-to-focus grab takes on the client, and the same
     // press replayed, reaching the frame inside the client's area.
     auto press = [&](x::Timestamp t) { handle(press_on(p, t)); };
@@ -1070,13 +1073,14 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
     };
     struct Row {
         const char* how;
+        size_t asks;
         std::function<void()> steps;
     };
     const Row rows[] = {
-        {"clicked once", [&] { press(6000); end_batch(); answer(); end_batch(); }},
-        {"a press, then its replay, in one batch",
+        {"clicked once", 1, [&] { press(6000); end_batch(); answer(); end_batch(); }},
+        {"a press, then its replay, in one batch", 1,
          [&] { press(6000); replayed(6000); end_batch(); answer(); end_batch(); }},
-        {"clicked twice",
+        {"clicked twice", 2,
          [&] {
              press(6000);
              replayed(6000);
@@ -1087,10 +1091,13 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
              answer();
              end_batch();
          }},
-        {"the answer in the batch of the second press",
+        {"the answer in the batch of the second press", 2,
          [&] { press(6000); end_batch(); press(6200); answer(); end_batch(); }},
-        {"activated, then clicked", [&] { activation(); end_batch(); press(6000); end_batch(); answer(); end_batch(); }},
-        {"the answer in the batch of a second activation",
+        {"activated, then clicked", 2,
+         [&] { activation(); end_batch(); press(6000); end_batch(); answer(); end_batch(); }},
+        {"activated, that message lost, then clicked", 2,
+         [&] { activation(); end_batch(); press(6000); end_batch(); answer_last(); end_batch(); }},
+        {"the answer in the batch of a second activation", 1,
          [&] { activation(); end_batch(); activation(); answer(); end_batch(); }},
     };
     for (const Row& r : rows) {
@@ -1103,7 +1110,7 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
         EXPECT_TRUE(named(p));
         EXPECT_TRUE(in_order(fake->requests(), {"ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
                                                 "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"}));
-        EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), 1u) << "asked once";
+        EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), r.asks) << "asked once for each cause";
         EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u) << "the keys moved by the answer alone";
     }
 
