@@ -112,7 +112,7 @@ bool Wm::is_fallback_target(std::optional<Window> w, bool last_resort) const {
 }
 
 Result<void> Wm::focus_window(Window w, FocusCause cause) {
-    // 1. Under the lock only the locked group (and its dialogs) takes focus.
+    // Under the lock only the locked group (and its dialogs) takes focus.
     if (lock && !lock_permits_client(w)) {
         auto it = groups.find(lock->group);
         if (it != groups.end())
@@ -137,14 +137,19 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     // Whatever receives the focus takes it from a dock application.
     if (slit_focus.on)
         if (auto r = end_slit_focus(false); !r) return r;
-    // 4-9. What the server is told waits for the end of the batch.
+    // What the server is told waits for settle_focus, at the end of the
+    // batch or before a step that needs the focus in place: a batch that
+    // focuses many windows tells it of the last only.
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
     focus_pending = true;
     focus_cause_time = event_time;
+    focus_cause_before_timing = time_probes_seen < time_probes_sent;
     // One that takes the keys only by answering is named when its answer
-    // comes: until then the window that holds them stays named.
-    if (w != focused && takes_focus_by_answering(*this, w)) {
+    // comes: until then the window that holds them stays named. One the
+    // server has them on still, as a batch moved the name away and back
+    // without telling it, holds them already.
+    if (w != focused && w != focus_holder && takes_focus_by_answering(*this, w)) {
         focus_asked = w;
         return focus_shown() ? Result<void>{} : unname(*this);
     }
@@ -165,16 +170,16 @@ Result<void> Wm::focus_in_place(Window w) {
 }
 
 Result<void> Wm::note_focused(Window w, GroupId id) {
-    // 8.
     std::optional<Window> before = focused;
     if (before && *before != w) prev_focus = before;
     focused = w;
-    // 10.
+    // The desktop keys, the pager's highlight and where new windows open
+    // follow the keys.
     if (size_t s = set_of_group(id); s != active_set) {
         active_set = s;
         if (auto r = publish_current_desktop(); !r) return r;
     }
-    // 11, 12.
+    // Focus answers the window's call for attention.
     if (auto r = set_demands_attention(id, false); !r) return r;
     if (before && *before != w)
         if (auto r = redraw_group_frame(*before); !r) return r;
@@ -253,20 +258,30 @@ Result<void> Wm::settle_focus() {
         active_pending = true;
         take_focus_due.reset();
         if (focus_asked && !clients.contains(*focus_asked)) focus_asked.reset();
+        // Where the window named has the keys set: a shaded group has no
+        // client to type into, and a window that takes no keys has no use
+        // for them: its frame takes them. None for one that takes them only
+        // by answering.
+        const bool to_frame = g && keys_to_frame(focus_role_of(*focused), g->shaded);
+        std::optional<Window> named_keys;
+        if (to_frame)
+            named_keys = g->frame;
+        else if (g && c->accepts_input)
+            named_keys = focused;
         if (focus_asked) {
-            // The window named keeps the keys until the answer; with none,
-            // they wait where they reach nobody.
+            // The window named keeps the keys until the answer, also one the
+            // batch named without telling the server; with none, they wait
+            // where they reach nobody. Asked again for each choice: a program
+            // may have dropped an earlier message, or had its answer refused.
+            if (named_keys && focus_holder != named_keys)
+                if (auto r = send_input_focus(*named_keys); !r) return r;
             if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
         } else if (!g) {
             if (auto r = send_input_focus(focus_park); !r) return r;
-        } else if (keys_to_frame(focus_role_of(*focused), g->shaded)) {
-            // A shaded group has no client to type into, and a window that
-            // takes no keys has no use for them: its frame takes them.
-            if (auto r = send_input_focus(g->frame); !r) return r;
         } else {
-            if (c->accepts_input)
-                if (auto r = send_input_focus(*focused); !r) return r;
-            if (c->supports_take_focus)
+            if (named_keys)
+                if (auto r = send_input_focus(*named_keys); !r) return r;
+            if (!to_frame && c->supports_take_focus)
                 if (auto r = ask_take_focus(*focused, false); !r) return r;
         }
     }
@@ -275,8 +290,13 @@ Result<void> Wm::settle_focus() {
     if (take_focus_due && time_probes_seen >= time_probes_sent) {
         Window w = *std::exchange(take_focus_due, std::nullopt);
         if (clients.contains(w) && (focus_asked ? w == *focus_asked : w == focused)) {
-            if (auto r = icccm::take_focus(*conn, atoms, w, latest_time); !r) return r;
-            focus_request = conn->last_message_sequence();
+            auto time = take_focus_time(TakeFocusClock{
+                .cause_time = focus_cause_time,
+                .latest = latest_time,
+                .cause_before_timing = true,
+            });
+            if (time)
+                if (auto r = send_take_focus(w, *time); !r) return r;
         }
     }
     return name_active_window();
@@ -289,6 +309,7 @@ Result<void> Wm::ask_take_focus(Window w, bool park) {
         .cause_time = focus_cause_time,
         .latest = latest_time,
         .change_untimed = time_probes_seen < time_probes_sent,
+        .cause_before_timing = focus_cause_before_timing,
     });
     if (!time) {
         if (park) {
@@ -302,8 +323,15 @@ Result<void> Wm::ask_take_focus(Window w, bool park) {
     // Parked at the message's own time, so its answer is not older than that.
     if (park)
         if (auto r = send_input_focus(focus_park, *time); !r) return r;
-    if (auto r = icccm::take_focus(*conn, atoms, w, *time); !r) return r;
+    return send_take_focus(w, *time);
+}
+
+Result<void> Wm::send_take_focus(Window w, x::Timestamp time) {
+    const std::pair<Window, x::Timestamp> ask{w, time};
+    if (standing_ask == ask && focus_cause_time == time) return {};
+    if (auto r = icccm::take_focus(*conn, atoms, w, time); !r) return r;
     focus_request = conn->last_message_sequence();
+    standing_ask = ask;
     return {};
 }
 
@@ -445,18 +473,32 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
 
 Result<void> Wm::send_input_focus(Window w, std::optional<x::Timestamp> time) {
     if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, time.value_or(x::CURRENT_TIME)); !r) return r;
-    focus_request = conn->last_focus_sequence();
+    focus_request = keys_request = conn->last_focus_sequence();
+    standing_ask.reset();
     focus_holder = w;
     return time ? Result<void>{} : probe_server_time();
 }
 
+namespace {
+// `sequence` is the server's, of an event: not older than `request`.
+bool not_before(uint32_t sequence, const std::optional<uint32_t>& request) {
+    return !request || sequence == 0 || int32_t(sequence - *request) >= 0;
+}
+}  // namespace
+
 void Wm::seen_sequence(uint32_t sequence) {
-    if (focus_request && sequence != 0 && int32_t(sequence - *focus_request) >= 0) focus_request.reset();
+    if (sequence == 0) return;
+    if (not_before(sequence, focus_request)) focus_request.reset();
+    if (not_before(sequence, keys_request)) keys_request.reset();
 }
 
 Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
-    // Older than the manager's last focus request, or not.
-    const bool older = focus_request && ev.sequence != 0 && int32_t(ev.sequence - *focus_request) < 0;
+    // The window asked reports its answer: the choice the manager waits for
+    // is this window, however often it was asked for it, so only a
+    // SetInputFocus of the manager's sent after the answer moved the keys
+    // on. Any other is older than the manager's last focus request, or not.
+    const bool answer = focus_asked == ev.window;
+    const bool older = !not_before(ev.sequence, answer ? keys_request : focus_request);
     seen_sequence(ev.sequence);
     auto c = clients.find(ev.window);
     if (c == clients.end()) return handle_focus_landing(ev, older);
@@ -470,7 +512,7 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     // Sent before the server handled the manager's last focus request, which
     // comes after it, or while a focus the manager chose waits for the end of
     // the batch: the manager's word is the last.
-    facts.superseded = focus_pending || older;
+    facts.superseded = (focus_pending && !answer) || older;
     facts.already_focused = focused == ev.window;
     facts.permitted = !lock || lock_permits_client(ev.window);
     switch (judge_focus_in(facts)) {
@@ -485,8 +527,14 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
         if (auto r = end_slit_focus(false); !r) return r;
     // The server has the focus there already: it is only named and drawn,
     // and not raised. Its time is not known: a probe tells one after it.
+    // An answer fulfils the choice waiting for the end of the batch.
     active_pending = true;
+    if (answer) {
+        focus_pending = false;
+        take_focus_due.reset();
+    }
     focus_asked.reset();
+    standing_ask.reset();
     focus_holder = ev.window;
     if (auto r = probe_server_time(); !r) return r;
     return note_focused(ev.window, g->first);
@@ -515,6 +563,7 @@ Result<void> Wm::handle_focus_landing(const x::FocusInEvent& ev, bool older) {
     // The window named has the keys back, not one still asked; with none
     // named, the one asked is asked again.
     if (focused) focus_asked.reset();
+    standing_ask.reset();
     focus_cause_time.reset();
     // One that takes them only by answering waits for the next time with
     // the keys where they reach nobody.

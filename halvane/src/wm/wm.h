@@ -33,6 +33,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "action.h"
@@ -160,10 +161,18 @@ struct Wm {
     // the server sends an event after it: a FocusIn it sent before is older
     // than the manager's last word on the focus.
     std::optional<uint32_t> focus_request;
+    // The same for the manager's last SetInputFocus alone: the answer of the
+    // window asked is where the keys are unless the manager moved them after.
+    std::optional<uint32_t> keys_request;
     // A window that takes the keys only through WM_TAKE_FOCUS, asked and not
     // yet answered: it is named once its FocusIn comes, and the window with
     // the keys stays named until then.
     std::optional<Window> focus_asked;
+    // The manager's last WM_TAKE_FOCUS, window and time, while nothing has
+    // moved the keys since: asked again for the same cause (the press
+    // replayed to the frame), it would only bring the same answer. A new
+    // cause asks again, as a program may have dropped the message.
+    std::optional<std::pair<Window, x::Timestamp>> standing_ask;
     // Where the keys are meant to be: the window of the manager's last
     // SetInputFocus, or the client another one gave them to. A focus moved
     // onto the root, a frame or the manager's own window elsewhere goes back.
@@ -178,6 +187,8 @@ struct Wm {
     // focus choice was caused with, for the WM_TAKE_FOCUS it sends.
     std::optional<x::Timestamp> event_time;
     std::optional<x::Timestamp> focus_cause_time;
+    // That cause came while a focus change was untimed (`TakeFocusClock`).
+    bool focus_cause_before_timing = false;
     // The latest server time seen in an event.
     x::Timestamp latest_time = 0;
     // Each focus change whose time no event told (the manager's own
@@ -440,6 +451,7 @@ struct Wm {
     // keys parked on the manager's own window first when `park`; while that
     // time is not known yet, it waits for the next probe's answer.
     Result<void> ask_take_focus(Window w, bool park);
+    Result<void> send_take_focus(Window w, x::Timestamp time);
     // A zero-length append to the park window's property: its PropertyNotify
     // tells the server's time after every request sent before it.
     Result<void> probe_server_time();

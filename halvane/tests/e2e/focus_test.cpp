@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/record.h"
@@ -111,13 +112,22 @@ protected:
 
     // A program that takes the keys only by answering WM_TAKE_FOCUS, at the
     // message's time, as Java's windows do (tests/tools/take_focus_client.cpp);
-    // each key it receives is a line of its file. With `busy_until` it reads
-    // nothing from its map until that file exists.
+    // each key it receives is a line of its file, and so is each answer the
+    // server has handled. With `busy_until` it reads nothing from its map
+    // until that file exists.
     struct Answerer {
         Child* program = nullptr;
         xcb_window_t client = 0, frame = 0;
         fs::path file;
         size_t keys() const { return count_of(read_file(file), "key "); }
+        // The time each answer carried, in order.
+        std::vector<uint32_t> answers() const {
+            std::vector<uint32_t> times;
+            std::istringstream lines(read_file(file));
+            for (std::string line; std::getline(lines, line);)
+                if (line.starts_with("answered ")) times.push_back(uint32_t(std::stoul(line.substr(9))));
+            return times;
+        }
     };
     Answerer answerer(std::string_view name, int x0, int y0, const fs::path& busy_until = {}) {
         Answerer a;
@@ -491,14 +501,16 @@ TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
 
     // Asked by a pager while it is stopped; the user clicks the terminal.
+    const size_t answered = stopped.answers().size();
     stopped.program->signal(SIGSTOP);
     ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(stopped.client)}).status, 0);
     handled_by_wm(conn());
     click(term.frame);
     ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
     stopped.program->signal(SIGCONT);
-    // Nothing to wait for when nothing happens: give the answer time to come.
-    std::this_thread::sleep_for(1s);
+    // It answers, at the time the message carried: a real one.
+    ASSERT_TRUE(wait_until([&] { return stopped.answers().size() > answered; })) << read_file(stopped.file);
+    EXPECT_NE(stopped.answers().back(), 0u);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "c")) << "after an activation";
     EXPECT_EQ(stopped.keys(), 1u);
 
@@ -508,7 +520,8 @@ TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
     click(term.frame);
     ASSERT_TRUE(wait_until([&] { return active_window() == term.client && focus_client() == term.client; }));
     write_file(ready, "");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_until([&] { return !busy.answers().empty(); })) << read_file(busy.file);
+    EXPECT_NE(busy.answers().back(), 0u);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "d")) << "after its map";
     EXPECT_EQ(busy.keys(), 0u);
 }
@@ -535,6 +548,66 @@ TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringIsNamedWhenItHasThem) {
     slow.program->signal(SIGCONT);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(slow, "d"));
     EXPECT_FALSE(term.received("d"));
+}
+
+// Such a program, running, clicked after a terminal: the press comes to its
+// frame twice (the click-to-focus grab's, then the same replayed, as the
+// program selects none), and four times with a double click. It ends named,
+// drawn focused and with the keys, every time.
+TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringClickedOnceOrTwiceEndsWithThem) {
+    start_wm("border-width = 4\nborder-color = \"#203040\"\nborder-color-focused = \"#c0ffee\"\n");
+    const Typist term = typist("clicked-term", "60x10+0+0");
+    Answerer program = answerer("clicked-program", 700, 300);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(program, "a"));
+    const auto [px, py] = inside(program.frame);
+    std::string letter = "b";
+    for (int round = 0; round < 3; ++round)
+        for (const char* clicks : {"1", "2"}) {
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + ", clicks " + clicks);
+            click(term.frame);
+            ASSERT_NO_FATAL_FAILURE(has_the_keys(term, letter));
+            ++letter[0];
+            ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
+                              clicks, "--delay", "60", "1"})
+                          .status,
+                      0);
+            ASSERT_TRUE(wait_until([&] {
+                return active_window() == program.client && focus_client() == program.client &&
+                       border_pixel(program.frame) == FOCUSED && border_pixel(term.frame) == UNFOCUSED;
+            })) << "active 0x" << std::hex << active_window() << ", keys to 0x" << focus_client() << ", borders "
+                << border_pixel(term.frame).value_or(0) << " " << border_pixel(program.frame).value_or(0) << "\n"
+                << x->log_text();
+            ASSERT_NO_FATAL_FAILURE(has_the_keys(program, letter));
+            ++letter[0];
+        }
+}
+
+// Under sloppy focus the pointer passes over a terminal onto such a program
+// in one move: the terminal takes the keys on the way, and the program's
+// answer, which comes after, takes them from it: the server does not refuse
+// it as older than the terminal's focus.
+TEST_F(FocusTest, UnderSloppyFocusAProgramThatAnswersTakesTheKeysWhenThePointerComesPastATerminal) {
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "1200", "1000"}).status, 0);
+    start_wm("focus = \"sloppy\"\n");
+    const Typist start = typist("pass-start", "60x10+0+0");
+    const Typist over = typist("pass-over", "60x10+0+400");
+    Answerer program = answerer("pass-program", 700, 300);
+    const auto [ox, oy] = inside(over.frame);
+    const auto [px, py] = inside(program.frame);
+    std::string letter = "a";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(rest_pointer_on(start.frame));
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(start, letter));
+        ++letter[0];
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(ox), std::to_string(oy), "mousemove",
+                          std::to_string(px), std::to_string(py)})
+                      .status,
+                  0);
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(program, letter));
+        EXPECT_FALSE(over.received(letter));
+        ++letter[0];
+    }
 }
 
 // Another program moves the focus onto the root, PointerRoot or None, or

@@ -1012,8 +1012,16 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
              wm->config.focus = config::FocusModel::Click;
          },
          6100},
-        {"a click on one that takes the keys both ways", both, [&] { ASSERT_TRUE(wm->handle_event(press(both, 8000))); },
-         8000},
+        // The keys are set on it at once, at a time no event has told: the
+        // message waits for it, not to be older.
+        {"a click on one that takes the keys both ways", both,
+         [&] {
+             ASSERT_TRUE(wm->handle_event(press(both, 8000)));
+             ASSERT_TRUE(wm->end_batch());
+             EXPECT_EQ(count_prefix(fake->requests(), take_focus(both)), 0u) << "before the server's time is known";
+             answer_probes(8500);
+         },
+         8500},
         {"an activation of one that takes the keys both ways", both,
          [&] {
              ASSERT_TRUE(wm->handle_event(activation(both, 0)));
@@ -1065,6 +1073,7 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     x::Window p = take_focus_window(false);
     answer_probes(100);
     ASSERT_EQ(wm->focused, a) << "its map";
+    // Its map's message left unanswered: a click asks again.
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(press_on(p, 200)));
     ASSERT_TRUE(wm->end_batch());
@@ -1111,6 +1120,147 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     ASSERT_TRUE(wm->cycle_windows(true, false));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, b) << "stepped on from p, not from a again";
+}
+
+// Such a window chosen again before its answer came (a press that reaches
+// the frame again as the client selects none, a double click, a click after
+// an activation) is asked again, once for each press or activation: the
+// answer to the first message, whenever it comes, names it and draws it
+// focused, though the manager sent a later one; the answer to a later one
+// moves nothing, and reports nothing.
+TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
+    x::Window a = managed();
+    x::Window p = take_focus_window(false);
+    answer_probes(100);
+    // The sequence of the first WM_TAKE_FOCUS to p: its answer is the
+    // server's next event.
+    uint32_t asked = 0;
+    auto handle = [&](const x::Event& ev) {
+        ASSERT_TRUE(wm->handle_event(ev));
+        if (asked == 0 && count_prefix(fake->requests(), take_focus(p)) > 0) asked = fake->last_message_sequence();
+    };
+    auto end_batch = [&] {
+        ASSERT_TRUE(wm->end_batch());
+        if (asked == 0 && count_prefix(fake->requests(), take_focus(p)) > 0) asked = fake->last_message_sequence();
+    };
+    auto answer = [&] {
+        ASSERT_NE(asked, 0u) << "never asked";
+        handle(x::FocusInEvent{p, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, asked});
+    };
+    // The answer to the manager's last message, the earlier ones lost or
+    // refused.
+    auto answer_last = [&] {
+        handle(x::FocusInEvent{p, x::focus_detail::NONLINEAR, x::focus_mode::NORMAL, fake->last_message_sequence()});
+    };
+    // The press the click-to-focus grab takes on the client, and the same
+    // press replayed, reaching the frame inside the client's area.
+    auto press = [&](x::Timestamp t) { handle(press_on(p, t)); };
+    auto replayed = [&](x::Timestamp t) {
+        x::InputEvent e = press_on(frame_of(p), t);
+        e.child = p;
+        e.event_x = e.event_y = 150;
+        handle(e);
+    };
+    auto activation = [&] {
+        handle(x::ClientMessageEvent{32, p, fake->atom("_NET_ACTIVE_WINDOW"), {2, 0, 0, 0, 0}});
+    };
+    struct Row {
+        const char* how;
+        size_t asks;
+        std::function<void()> steps;
+    };
+    const Row rows[] = {
+        {"clicked once", 1, [&] { press(6000); end_batch(); answer(); end_batch(); }},
+        {"a press, then its replay, in one batch", 1,
+         [&] { press(6000); replayed(6000); end_batch(); answer(); end_batch(); }},
+        {"clicked twice", 2,
+         [&] {
+             press(6000);
+             replayed(6000);
+             end_batch();
+             press(6200);
+             replayed(6200);
+             end_batch();
+             answer();
+             end_batch();
+         }},
+        {"the answer in the batch of the second press", 2,
+         [&] { press(6000); end_batch(); press(6200); answer(); end_batch(); }},
+        {"activated, then clicked", 2,
+         [&] { activation(); end_batch(); press(6000); end_batch(); answer(); end_batch(); }},
+        {"activated, that message lost, then clicked", 2,
+         [&] { activation(); end_batch(); press(6000); end_batch(); answer_last(); end_batch(); }},
+        {"the answer in the batch of a second activation", 1,
+         [&] { activation(); end_batch(); activation(); answer(); end_batch(); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        focus_settled(a, 5000);
+        asked = 0;
+        ASSERT_NO_FATAL_FAILURE(r.steps());
+        EXPECT_EQ(wm->focused, p);
+        EXPECT_EQ(wm->focus_asked, std::nullopt);
+        EXPECT_TRUE(named(p));
+        EXPECT_TRUE(in_order(fake->requests(), {"ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
+                                                "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"}));
+        EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), r.asks) << "asked once for each cause";
+        EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u) << "the keys moved by the answer alone";
+    }
+
+    // An answer the server made before the manager moved the keys to another
+    // window the user chose since names nothing: the keys are there.
+    focus_settled(a, 5000);
+    asked = 0;
+    press(6000);
+    end_batch();
+    handle(press_on(a, 6100));
+    end_batch();
+    answer();
+    end_batch();
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_FALSE(named(p));
+
+    // Named away and back in one batch, before the server was told: the keys
+    // never left it, and it stays named.
+    focus_settled(a, 5000);
+    press(6000);
+    end_batch();
+    asked = fake->last_message_sequence();
+    answer();
+    end_batch();
+    ASSERT_EQ(wm->focused, p);
+    fake->clear_log();
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Cycling));
+    ASSERT_TRUE(wm->focus_window(p, FocusCause::Cycling));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, p);
+    EXPECT_EQ(wm->focus_asked, std::nullopt);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
+
+    // Asked, unanswered, and the window named goes: with none named, the
+    // keys wait where they reach nobody, and it is asked anew at the time
+    // they went there.
+    focus_settled(a, 7000);
+    press(7100);
+    end_batch();
+    fake->clear_log();
+    ASSERT_TRUE(wm->iconify_group(a));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focus_asked, p);
+    EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus " + hex(wm->focus_park), take_focus(p)}));
+
+    // A batch names another window, then asks this one: the window named
+    // has the keys while it answers, not the one that had them before.
+    ASSERT_TRUE(wm->deiconify_group(*wm->group_id_of(a)));
+    x::Window b = second();
+    focus_settled(b, 8000);
+    ASSERT_TRUE(wm->focus_window(a, FocusCause::Cycling));
+    ASSERT_TRUE(wm->focus_window(p, FocusCause::Cycling));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->focused, a);
+    EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus " + hex(a)), 1u);
+    answer_probes(8100);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "8100,"), 1u) << "timed after the keys went to a";
 }
 
 // A focus another client moves onto the root, PointerRoot or None, onto a
@@ -1181,6 +1331,8 @@ TEST_F(FocusTest, AFocusMovedOntoNothingGoesBack) {
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
     group_of(b).shaded = false;
+    // Unshaded, it has the keys back on its client.
+    focus_settled(b, 250);
 
     // One that takes the keys only by answering: they wait on the manager's
     // own window, and it is asked again at a time after the move.

@@ -1,7 +1,9 @@
 // A window that takes the keys only by answering WM_TAKE_FOCUS, as Java and
 // other toolkits do: WM_HINTS input False, WM_PROTOCOLS listing
 // WM_TAKE_FOCUS, and as the answer a SetInputFocus at the message's own time.
-// Every key press it receives is written to a file as it comes, one line each.
+// Every key press it receives is written to a file as it comes, one line each
+// ("key CODE"), and so is every answer once the server has handled it
+// ("answered TIME", the message's time).
 //
 //   take-focus-client NAME KEYS-FILE [X Y] [--busy-until FILE]
 //
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
                 // At the message's time: the server refuses it when the
                 // focus has moved on since.
                 xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, m->data.data32[1]);
-                xcb_flush(c);
+                // Noted once the server has handled it.
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                note(keys, "answered " + std::to_string(m->data.data32[1]) + "\n");
             } else if (m->type == protocols && m->data.data32[0] == delete_window) {
                 std::free(ev);
                 break;

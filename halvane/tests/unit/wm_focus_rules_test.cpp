@@ -125,11 +125,27 @@ TEST(FocusRules, TheTimeATakeFocusMessageCarries) {
     };
     const Case cases[] = {
         {"a press", {.cause_time = 500, .latest = 900}, 500},
-        {"a press, with a focus change untimed since", {.cause_time = 500, .latest = 900, .change_untimed = true}, 500},
+        // The server may have made the change after the press: an answer at
+        // the press's time would be refused.
+        {"a press, with a focus change untimed since",
+         {.cause_time = 500, .latest = 900, .change_untimed = true},
+         std::nullopt},
+        {"a press that came while a change was untimed, timed since",
+         {.cause_time = 500, .latest = 900, .cause_before_timing = true},
+         900},
+        {"a press that came while a change was untimed, later than its time",
+         {.cause_time = 950, .latest = 900, .cause_before_timing = true},
+         950},
         {"an activation without a time", {.cause_time = 0, .latest = 900}, 900},
-        {"a map", {.latest = 900}, 900},
-        {"a map after an untimed focus change", {.latest = 900, .change_untimed = true}, std::nullopt},
+        {"an activation without a time, after an untimed change, timed since",
+         {.cause_time = 0, .latest = 900, .cause_before_timing = true},
+         900},
+        {"a map", {.cause_time = {}, .latest = 900}, 900},
+        {"a map after an untimed focus change", {.cause_time = {}, .latest = 900, .change_untimed = true}, std::nullopt},
         {"nothing seen yet", {}, std::nullopt},
+        {"times that wrap: a press just after the wrap",
+         {.cause_time = 5, .latest = 0xFFFFFFF0u, .cause_before_timing = true},
+         5},
     };
     for (const Case& c : cases) EXPECT_EQ(take_focus_time(c.clock), c.want) << c.name;
 }

@@ -53,8 +53,12 @@ FocusInVerdict judge_focus_in(const FocusInFacts& f) {
 }
 
 std::optional<uint32_t> take_focus_time(const TakeFocusClock& c) {
-    if (c.cause_time && *c.cause_time != 0) return c.cause_time;
-    if (c.latest == 0 || c.change_untimed) return std::nullopt;
+    if (c.change_untimed) return std::nullopt;
+    const bool caused = c.cause_time && *c.cause_time != 0;
+    // A cause older than a change timed after it: the change's time.
+    if (caused && !(c.cause_before_timing && c.latest != 0 && later_time(c.latest, *c.cause_time)))
+        return c.cause_time;
+    if (c.latest == 0) return std::nullopt;
     return c.latest;
 }
 

@@ -110,12 +110,17 @@ struct TakeFocusClock {
     // The focus changed since (the manager's own request, or another
     // client's) at a time no event has told yet.
     bool change_untimed = false;
+    // Such a change was untimed when the cause came: the server may have
+    // made it after the cause, and the latest time, told since, is not
+    // older than it.
+    bool cause_before_timing = false;
 };
 
 // The time a WM_TAKE_FOCUS carries, never CurrentTime: the cause's, else the
-// latest seen. None while that would be older than a focus change the
-// server made since: the answer would be refused, so the message waits
-// until the server's time is known.
+// latest seen. None while a focus change the server made is untimed, even
+// with a cause's time: the change may be later than the cause, and the
+// answer would be refused; the message waits until the server's time is
+// known, and then carries the later of the cause's and that one.
 std::optional<uint32_t> take_focus_time(const TakeFocusClock& c);
 
 // After a monitor change: a focused window still shown keeps the focus, and
