@@ -397,6 +397,15 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
     return focus_none();
 }
 
+Result<void> Wm::focus_fallback_from_park() {
+    // A window asked, or the slit focus, holds them already.
+    if (focused || focus_asked || slit_focus.on) return {};
+    // The order the manager keeps of its frames is the server's (every
+    // restack of one is its own): no round trip.
+    const x::Reply<x::TreeReply> order = x::TreeReply{.children = stacking.bottom_to_top()};
+    return focus_fallback(&order);
+}
+
 Result<void> Wm::focus_after_monitor_change() {
     const auto id = focused ? group_id_of(*focused) : std::nullopt;
     const MonitorChangeFocus next =

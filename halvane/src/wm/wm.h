@@ -471,6 +471,10 @@ struct Wm {
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);
+    // With nothing focused, the keys parked where they reach nobody: the
+    // fallback hands them to a window that takes them only so (a desktop
+    // window that just showed up), by the manager's own stacking order.
+    Result<void> focus_fallback_from_park();
     // The window a fallback focuses among the groups `among` takes, the root's
     // children bottom to top in `stacking` (none when it could not be read).
     using GroupFilter = std::function<bool(GroupId, const Group&)>;
