@@ -87,6 +87,13 @@ size_t Wm::set_of_group(GroupId id) const {
     return monitor_set_at(cx, cy);
 }
 
+bool Wm::group_on_set(GroupId id, size_t s) const {
+    if (set_of_group(id) == s) return true;
+    auto it = groups.find(id);
+    return it != groups.end() && holds_desktop_window(*this, it->second) &&
+           rect_on_set(it->second.frame_rect(), s, config.desktops.monitor_sets, monitor_areas(*this), set_present);
+}
+
 FocusRole Wm::focus_role_of(Window w) const {
     auto it = clients.find(w);
     if (it == clients.end()) return FocusRole::Normal;
@@ -168,9 +175,9 @@ Result<void> Wm::note_focused(Window w, GroupId id) {
     std::optional<Window> before = focused;
     if (before && *before != w) prev_focus = before;
     focused = w;
-    // 10.
-    if (size_t s = set_of_group(id); s != active_set) {
-        active_set = s;
+    // 10. A desktop window that lies on the active set leaves it active.
+    if (!group_on_set(id, active_set)) {
+        active_set = set_of_group(id);
         if (auto r = publish_current_desktop(); !r) return r;
     }
     // 11, 12.
@@ -370,7 +377,7 @@ std::optional<Window> Wm::fallback_pick(const std::vector<Window>* stacking, con
 
 std::optional<Window> Wm::fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const {
     return fallback_pick(tree ? &tree->children : nullptr,
-                         [&](GroupId id, const Group& g) { return visible(*this, g) && set_of_group(id) == s; });
+                         [&](GroupId id, const Group& g) { return visible(*this, g) && group_on_set(id, s); });
 }
 
 bool Wm::focus_shown() const {

@@ -457,6 +457,10 @@ struct Wm {
     void seen_sequence(uint32_t sequence);
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
+    // Whether the group is on set `s`: that of its desktop, else of the
+    // monitor its centre lies on; a desktop window is on the set of every
+    // monitor it lies on.
+    bool group_on_set(GroupId id, size_t s) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
     // focus (with WM_TAKE_FOCUS), and _NET_ACTIVE_WINDOW when the lists hold
