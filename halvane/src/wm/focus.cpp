@@ -87,6 +87,13 @@ size_t Wm::set_of_group(GroupId id) const {
     return monitor_set_at(cx, cy);
 }
 
+bool Wm::group_on_set(GroupId id, size_t s) const {
+    if (set_of_group(id) == s) return true;
+    auto it = groups.find(id);
+    return it != groups.end() && holds_desktop_window(*this, it->second) &&
+           rect_on_set(it->second.frame_rect(), s, config.desktops.monitor_sets, monitor_areas(*this), set_present);
+}
+
 FocusRole Wm::focus_role_of(Window w) const {
     auto it = clients.find(w);
     if (it == clients.end()) return FocusRole::Normal;
@@ -174,9 +181,9 @@ Result<void> Wm::note_focused(Window w, GroupId id) {
     if (before && *before != w) prev_focus = before;
     focused = w;
     // The desktop keys, the pager's highlight and where new windows open
-    // follow the keys.
-    if (size_t s = set_of_group(id); s != active_set) {
-        active_set = s;
+    // follow the keys; a desktop window lying on the active set leaves it.
+    if (!group_on_set(id, active_set)) {
+        active_set = set_of_group(id);
         if (auto r = publish_current_desktop(); !r) return r;
     }
     // Focus answers the window's call for attention.
@@ -399,7 +406,7 @@ std::optional<Window> Wm::fallback_pick(const std::vector<Window>* stacking, con
 
 std::optional<Window> Wm::fallback_on_set(const x::Reply<x::TreeReply>& tree, size_t s) const {
     return fallback_pick(tree ? &tree->children : nullptr,
-                         [&](GroupId id, const Group& g) { return visible(*this, g) && set_of_group(id) == s; });
+                         [&](GroupId id, const Group& g) { return visible(*this, g) && group_on_set(id, s); });
 }
 
 bool Wm::focus_shown() const {
@@ -424,6 +431,15 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
     }
     if (pick) return focus_window(*pick, FocusCause::Fallback);
     return focus_none();
+}
+
+Result<void> Wm::focus_fallback_from_park() {
+    // A window asked, or the slit focus, holds them already.
+    if (focused || focus_asked || slit_focus.on) return {};
+    // The order the manager keeps of its frames is the server's (every
+    // restack of one is its own): no round trip.
+    const x::Reply<x::TreeReply> order = x::TreeReply{.children = stacking.bottom_to_top()};
+    return focus_fallback(&order);
 }
 
 Result<void> Wm::focus_after_monitor_change() {

@@ -326,6 +326,10 @@ Result<void> Wm::manage_window(Window w, bool restored) {
 
     if (lock_permits_client(w)) {
         if (auto r = focus_window(w, FocusCause::Map); !r) return r;
+        // A desktop window takes no keys by showing up, but where nothing has
+        // them it is the fallback's last resort.
+        if (roles.desktop)
+            if (auto r = focus_fallback_from_park(); !r) return r;
     } else {
         log::debug(TARGET, "window lock: holding new window 0x{:x} hidden", w);
         if (auto r = conn->unmap_window(*frame); !r) return r;

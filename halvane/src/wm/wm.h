@@ -469,6 +469,10 @@ struct Wm {
     void seen_sequence(uint32_t sequence);
     Result<void> activate_window(Window w);
     size_t set_of_group(GroupId id) const;
+    // Whether the group is on set `s`: that of its desktop, else of the
+    // monitor its centre lies on; a desktop window is on the set of every
+    // monitor it lies on.
+    bool group_on_set(GroupId id, size_t s) const;
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
     // focus (with WM_TAKE_FOCUS), and _NET_ACTIVE_WINDOW when the lists hold
@@ -483,6 +487,10 @@ struct Wm {
     // `stacking`: the root's QueryTree when the caller has one since the
     // stacking last changed (maps and unmaps do not change it).
     Result<void> focus_fallback(const x::Reply<x::TreeReply>* stacking = nullptr);
+    // With nothing focused, the keys parked where they reach nobody: the
+    // fallback hands them to a window that takes them only so (a desktop
+    // window that just showed up), by the manager's own stacking order.
+    Result<void> focus_fallback_from_park();
     // The window a fallback focuses among the groups `among` takes, the root's
     // children bottom to top in `stacking` (none when it could not be read).
     using GroupFilter = std::function<bool(GroupId, const Group&)>;

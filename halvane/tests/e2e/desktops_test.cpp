@@ -566,6 +566,64 @@ TEST_F(TwoOutputsTest, ADesktopOfIconsStaysOnEachMonitorThroughItsSetsSwitchFold
     step("DUMMY1's set switched back", 3840);
 }
 
+// A desktop window of the test's own over both monitors, each with desktops
+// of its own: whichever monitor's set goes to an empty desktop, the keys and
+// the name go to the desktop window, the fallback's last resort there, and
+// that set stays the current one. It stays shown through a fold and an
+// unfold of DUMMY1's set.
+TEST_F(TwoOutputsTest, ADesktopWindowOverBothMonitorsHasTheKeysOnEitherSetsEmptyDesktop) {
+    start_with_second_output();
+    auto own = x->connect();
+    auto [desk, desk_frame] =
+        framed_own(own.get(), "wide-desktop", 0, 0, 3840, 1080, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_NE(desk_frame, 0u);
+    auto [a, frame_a] = framed_xterm("left-term", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("right-term", {"-geometry", "40x10+2020+100"});
+    ASSERT_NE(frame_b, 0u);
+    auto named_active = [&](xcb_window_t w) { return wait_until([&] { return active_window() == w; }); };
+    auto desk_has_the_keys = [&](std::string_view when) {
+        xcb_window_t at = 0;
+        EXPECT_TRUE(wait_until([&] {
+            auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+            at = r ? r->focus : 0;
+            free(r);
+            return active_window() == desk && at == desk;
+        })) << when << ": active is 0x" << std::hex << active_window() << ", the keys go to 0x" << at
+            << ", the desktop is 0x" << desk << "\n"
+            << x->log_text();
+    };
+    ASSERT_TRUE(named_active(b)) << x->log_text();
+
+    wmctrl({"-s", "3"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {3}));
+    ASSERT_TRUE(state_is(frame_b, "IsUnMapped"));
+    desk_has_the_keys("DUMMY1's set on an empty desktop");
+    handled_by_wm(conn());
+    EXPECT_EQ(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{3});
+    wmctrl({"-a", "left-term"});
+    ASSERT_TRUE(named_active(a)) << x->log_text();
+    wmctrl({"-s", "1"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1}));
+    ASSERT_TRUE(state_is(frame_a, "IsUnMapped"));
+    desk_has_the_keys("the primary set on an empty desktop");
+    handled_by_wm(conn());
+    EXPECT_EQ(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{1})
+        << "the keys on the desktop window keep the primary set the one switched";
+    EXPECT_EQ(map_state(desk_frame), "IsViewable");
+
+    second_output(false);
+    ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output gone; desktops 3-4 folded into the primary"))
+        << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_EQ(map_state(desk_frame), "IsViewable") << "DUMMY1 gone";
+    second_output(true);
+    ASSERT_TRUE(wait_until([&] {
+        return log_count("DUMMY1: output present; desktops 3-4 now independent") == 2;
+    })) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_EQ(map_state(desk_frame), "IsViewable") << "DUMMY1 back";
+}
+
 // tint2 keeps a panel along the bottom of each monitor. Turned off and on
 // again, the second output gets its window back before tint2 has put its
 // panel back there: the maximized window makes room once the panel comes.

@@ -83,6 +83,19 @@ protected:
     void type(std::string_view letters) {
         ASSERT_EQ(x->run({"xdotool", "type", "--delay", "30", std::string(letters)}).status, 0);
     }
+    // A desktop window is named active and holds the keys.
+    void desktop_has_the_keys(xcb_window_t desk, std::string_view when) {
+        EXPECT_TRUE(wait_until([&] { return active_window() == desk && focus_client() == desk; }))
+            << when << ": active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus()
+            << " in 0x" << focus_client() << ", the desktop is 0x" << desk << "\n"
+            << x->log_text();
+    }
+    // wmctrl switches to desktop d, and what the switch hides is hidden.
+    void switch_to(uint32_t d) {
+        ASSERT_EQ(x->run({"wmctrl", "-s", std::to_string(d)}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
+        handled_by_wm(conn());
+    }
     // The window is named active and holds the keys, which reach it.
     void has_the_keys(const Typist& t, std::string_view letters) {
         ASSERT_TRUE(wait_until([&] { return active_window() == t.client; }))
@@ -311,17 +324,7 @@ TEST_F(FocusTest, ADesktopOfIconsHasTheKeysOnADesktopWithNoOtherWindow) {
     const xcb_window_t desk = desks[0];
     const xcb_window_t desk_frame = parent_of(conn(), desk).value_or(0);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
-    auto switch_to = [&](uint32_t d) {
-        ASSERT_EQ(x->run({"wmctrl", "-s", std::to_string(d)}).status, 0);
-        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
-        handled_by_wm(conn());
-    };
-    auto desk_has_the_keys = [&](std::string_view when) {
-        EXPECT_TRUE(wait_until([&] { return active_window() == desk && focus_client() == desk; }))
-            << when << ": active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus()
-            << " in 0x" << focus_client() << ", the desktop is 0x" << desk << "\n"
-            << x->log_text();
-    };
+    auto desk_has_the_keys = [&](std::string_view when) { desktop_has_the_keys(desk, when); };
 
     ASSERT_NO_FATAL_FAILURE(switch_to(1));
     EXPECT_TRUE(viewable(conn(), desk_frame)) << "the desktop went with the switch";
@@ -346,6 +349,32 @@ TEST_F(FocusTest, ADesktopOfIconsHasTheKeysOnADesktopWithNoOtherWindow) {
     click_at(cx, cy);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "z"));
     EXPECT_FALSE(term.received("q") || term.received("w")) << "a letter typed on the desktop reached the terminal";
+}
+
+// A desktop of icons that shows up while nothing has the keys takes them,
+// as the fallback's last resort: on an empty screen, and on an empty desktop
+// when pcmanfm puts its desktop off and on again. A letter typed there
+// reaches no terminal.
+TEST_F(FocusTest, ADesktopOfIconsThatShowsUpWhileNothingHasTheKeysTakesThem) {
+    start_wm();
+    std::vector<xcb_window_t> desks = desktop_of_icons();
+    ASSERT_EQ(desks.size(), 1u);
+    desktop_has_the_keys(desks[0], "on an empty screen");
+    const Typist term = typist("on-the-first-desktop", "60x10+700+400");
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    ASSERT_NO_FATAL_FAILURE(switch_to(1));
+    desktop_has_the_keys(desks[0], "on an empty desktop");
+    ASSERT_EQ(x->run({"pcmanfm", "--desktop-off"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return desktop_windows().empty(); })) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return active_window() == 0; })) << "nothing left to take the keys";
+    // The first instance may have ended with its desktop: this one stays.
+    x->start({"pcmanfm", "--desktop"});
+    ASSERT_TRUE(wait_until([&] { return (desks = desktop_windows()).size() == 1; }, startup_timeout)) << x->log_text();
+    desktop_has_the_keys(desks[0], "on again on an empty desktop");
+    type("q");
+    ASSERT_NO_FATAL_FAILURE(switch_to(0));
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "z"));
+    EXPECT_FALSE(term.received("q")) << "a letter typed on the desktop reached the terminal";
 }
 
 // A clock takes no keys: its map, a desktop switch and back and a click on it

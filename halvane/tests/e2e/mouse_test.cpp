@@ -2,8 +2,9 @@
 // click passed on, title-bar drags with snapping, grip resizes with the size
 // readout, resizes held to hints set after mapping, a shaded window's resize,
 // the double click that shades, the close button acting on release,
-// tab drags that tear off, modifier drags inside a window, and a client's own
-// _NET_WM_MOVERESIZE. Built-in style: border 2, title bar 20, grips 8.
+// tab drags that tear off, modifier drags inside a window (never merging a
+// window with the desktop of icons), and a client's own _NET_WM_MOVERESIZE.
+// Built-in style: border 2, title bar 20, grips 8.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -215,6 +216,50 @@ TEST_F(MouseTest, DroppingOntoAnotherGroupMergesIt) {
     drag({fc2.x + 100, fc2.y + 60}, {{fc2.x + 80, fc2.y + 40}, {fa2.x + 100, fa2.y + 80}}, {"keydown", "super"},
          {"keyup", "super"}, "2");
     EXPECT_TRUE(wait_until([&] { return parent_of(conn(), c) == frame_a; })) << x->log_text();
+}
+
+// The desktop of icons merges with no window: a terminal dragged with Super
+// and button 2 onto the bare desktop, and the bare desktop dragged so onto
+// the terminal, each leave the terminal in its own frame and the icons in
+// theirs, on every desktop and shown through a switch.
+TEST_F(MouseTest, NoDragMergesATerminalWithTheDesktopOfIconsEitherWay) {
+    start_wm();
+    const std::vector<xcb_window_t> desks = desktop_of_icons();
+    ASSERT_EQ(desks.size(), 1u);
+    const xcb_window_t desk = desks[0];
+    const xcb_window_t desk_frame = parent_of(conn(), desk).value_or(0);
+    auto [t, frame_t] = framed_xterm("beside-the-icons", {"-geometry", "40x10+100+100"});
+    ASSERT_NE(frame_t, 0u);
+    const Box ft = box(frame_t);
+    const std::pair<int, int> bare{900, 700}, on_term{ft.x + 100, ft.y + 60};
+    auto switch_to = [&](uint32_t d) {
+        ASSERT_EQ(x->run({"wmctrl", "-s", n(int(d))}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
+        // What the switch hides is hidden by then.
+        handled_by_wm(conn());
+    };
+    const struct {
+        const char* what;
+        std::pair<int, int> from, to;
+    } drags[] = {
+        {"the terminal dropped on the bare desktop", on_term, bare},
+        {"the bare desktop dropped on the terminal", bare, on_term},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        drag(d.from, {{d.from.first + 20, d.from.second + 20}, d.to}, {"keydown", "super"}, {"keyup", "super"}, "2");
+        handled_by_wm(conn());
+        EXPECT_EQ(parent_of(conn(), t), frame_t) << x->log_text();
+        EXPECT_EQ(parent_of(conn(), desk), desk_frame);
+        EXPECT_EQ(property_u32(conn(), t, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0});
+        EXPECT_EQ(property_u32(conn(), desk, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0xFFFFFFFF});
+        EXPECT_TRUE(has_state(desk, "_NET_WM_STATE_STICKY"));
+        ASSERT_NO_FATAL_FAILURE(switch_to(1));
+        EXPECT_TRUE(viewable(conn(), desk) && viewable(conn(), desk_frame)) << "the icons went with the switch";
+        EXPECT_FALSE(viewable(conn(), t)) << "the terminal came along to desktop 2";
+        ASSERT_NO_FATAL_FAILURE(switch_to(0));
+        EXPECT_TRUE(viewable(conn(), desk) && viewable(conn(), t));
+    }
 }
 
 TEST_F(MouseTest, TheBottomRightGripResizesInWholeCellsWithTheReadout) {

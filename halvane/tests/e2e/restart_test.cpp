@@ -271,11 +271,6 @@ TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
     }
 }
 
-// A minimized window stays minimized as the screen changes hands: handed
-// back on the root marked Iconic and hidden, which is what the next manager
-// reads, and adopted minimized, its client unmapped (Tk says "iconic"), by a
-// restart in place, by a new instance after a signal, and by one that
-// replaces the running one. Each time its program restores it by mapping it.
 // The desktop of icons is on every desktop after a restart in place and
 // after a new instance takes over, under the terminal and shown on a desktop
 // of its own.
@@ -291,6 +286,11 @@ TEST_F(RestartTest, ADesktopOfIconsStaysOnEveryDesktop) {
         auto states = property_u32(conn(), desk, "_NET_WM_STATE");
         return property_u32(conn(), desk, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF} &&
                std::ranges::find(states, sticky) != states.end();
+    };
+    auto under_the_terminal = [&] {
+        auto stack = stacking_from_top(*x);
+        auto at = [&](std::optional<xcb_window_t> f) { return std::ranges::find(stack, f.value_or(0)) - stack.begin(); };
+        return at(parent_of(conn(), term)) < at(parent_of(conn(), desk));
     };
     auto switch_to = [&](uint32_t d) {
         run_ok({"wmctrl", "-s", std::to_string(d)});
@@ -310,9 +310,57 @@ TEST_F(RestartTest, ADesktopOfIconsStaysOnEveryDesktop) {
         EXPECT_TRUE(seen(term) && !seen(term)->shown);
         ASSERT_NO_FATAL_FAILURE(switch_to(0));
         EXPECT_TRUE(seen(desk) && seen(desk)->shown && seen(term) && seen(term)->shown);
+        EXPECT_TRUE(under_the_terminal()) << x->output({"xwininfo", "-root", "-children"});
     }
 }
 
+// With only the desktop of icons on screen, it has the keys and the name
+// from its map on, after a restart in place, and when a new instance starts
+// where no window is named active nor holds the keys.
+TEST_F(RestartTest, TheDesktopOfIconsAloneHasTheKeysAfterARestart) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    const std::vector<xcb_window_t> desks = desktop_of_icons();
+    ASSERT_EQ(desks.size(), 1u);
+    const xcb_window_t desk = desks[0];
+    // pcmanfm's window holds the keys itself or in a window inside it.
+    auto desk_has_the_keys = [&] {
+        return wait_until([&] {
+            auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+            std::optional<xcb_window_t> at = r ? r->focus : 0;
+            free(r);
+            while (at && *at > XCB_INPUT_FOCUS_POINTER_ROOT && *at != root() && *at != desk) at = parent_of(conn(), *at);
+            return active_window() == desk && at == desk;
+        });
+    };
+    // Framed by the manager now running, in a frame of its own making.
+    auto framed_anew = [&](xcb_window_t old_frame) {
+        ASSERT_TRUE(wait_until([&] {
+            auto frame = parent_of(conn(), desk);
+            return frame && *frame != root() && *frame != old_frame && viewable(conn(), desk);
+        }, startup_timeout)) << x->log_text();
+        handled_by_wm(conn());
+    };
+    EXPECT_TRUE(desk_has_the_keys()) << "at its map\n" << x->log_text();
+    run_ok({"xdotool", "key", "super+shift+r"});
+    ASSERT_NO_FATAL_FAILURE(framed_anew(parent_of(conn(), desk).value_or(0)));
+    EXPECT_TRUE(desk_has_the_keys()) << "after a restart in place\n" << x->log_text();
+
+    wm->signal(SIGTERM);
+    ASSERT_EQ(wm->wait(startup_timeout), 0) << x->log_text();
+    xcb_delete_property(conn(), root(), intern_atom(conn(), "_NET_ACTIVE_WINDOW"));
+    xcb_set_input_focus(conn(), XCB_INPUT_FOCUS_PARENT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+    wm = &x->start_wm();
+    ASSERT_NO_FATAL_FAILURE(framed_anew(root()));
+    EXPECT_TRUE(desk_has_the_keys()) << "a new instance\n" << x->log_text();
+}
+
+// A minimized window stays minimized as the screen changes hands: handed
+// back on the root marked Iconic and hidden, which is what the next manager
+// reads, and adopted minimized, its client unmapped (Tk says "iconic"), by a
+// restart in place, by a new instance after a signal, and by one that
+// replaces the running one. Each time its program restores it by mapping it.
 TEST_F(RestartTest, AMinimizedWindowStaysMinimizedAcrossManagersAndItsProgramRestoresIt) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     Child* wm = &start_wm();

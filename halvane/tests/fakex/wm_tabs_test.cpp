@@ -361,6 +361,111 @@ TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
     }
 }
 
+// The desktop's own group merges with no other, whichever way and whatever
+// asks: a group drag dropped on the bare desktop or started there, a move
+// from there dropped with the modifier held on a title bar, the menus' merge
+// rows, a whole group's merge; none of them is offered either.
+TEST_F(WmTabsTest, TheDesktopsOwnGroupMergesWithNone) {
+    // A desktop window over the screen, [a, b] and c over it.
+    x::Window desk = 0;
+    auto scene = [&] {
+        desk = fake->add_window({0, 24, 0, 0, 1920, 1080, 0});
+        fake->set_property32(desk, wm->atoms.NET_WM_WINDOW_TYPE, x::atom::ATOM,
+                             {wm->atoms.NET_WM_WINDOW_TYPE_DESKTOP});
+        ASSERT_TRUE(wm->manage_window(desk));
+        ASSERT_TRUE(wm->end_batch());
+        a = managed();
+        b = managed({0, 24, 300, 50, 400, 300, 0});
+        ASSERT_TRUE(wm->merge_window_into(b, a));
+        c = managed({0, 24, 1200, 50, 400, 300, 0});
+    };
+    // A point of the bare desktop, and of the frame of [a, b] (100,50 404x330)
+    // and of its title bar.
+    const int16_t bare_x = 1000, bare_y = 900, a_x = 200, a_y = 150, bar_y = 60;
+    auto pointer = [&](x::InputEvent::Kind kind, x::Window over, int16_t rx, int16_t ry, uint8_t button) {
+        x::InputEvent ev;
+        ev.kind = kind;
+        ev.detail = button;
+        ev.root = ev.event = wm->root;
+        ev.child = over;
+        ev.root_x = ev.event_x = rx;
+        ev.root_y = ev.event_y = ry;
+        ev.state = x::modmask::MOD4;
+        return kind == x::InputEvent::Kind::ButtonPress ? wm->handle_button_press(ev) : wm->handle_button_release(ev);
+    };
+    // Pressed with Super over one point, let go over another.
+    auto drag = [&](uint8_t button, x::Window from, int16_t fx, int16_t fy, x::Window to, int16_t tx, int16_t ty) {
+        if (auto r = pointer(x::InputEvent::Kind::ButtonPress, from, fx, fy, button); !r) return r;
+        return pointer(x::InputEvent::Kind::ButtonRelease, to, tx, ty, button);
+    };
+    auto desktop_of = [&](x::Window w) {
+        const auto* p = fake->property(w, fake->atom("_NET_WM_DESKTOP"));
+        uint32_t d = 0;
+        if (p && p->value.size() == 4) std::memcpy(&d, p->value.data(), 4);
+        return d;
+    };
+    struct Cause {
+        const char* name;
+        std::function<Result<void>()> ask;
+    };
+    const Cause causes[] = {
+        {"a group drag of a window dropped on the bare desktop",
+         [&] { return drag(2, frame_of(a), a_x, a_y, frame_of(desk), bare_x, bare_y); }},
+        {"a group drag from the bare desktop dropped on a window",
+         [&] { return drag(2, frame_of(desk), bare_x, bare_y, frame_of(a), a_x, a_y); }},
+        {"a move from the bare desktop dropped on a title bar with Super held",
+         [&] { return drag(1, frame_of(desk), bare_x, bare_y, frame_of(a), a_x, bar_y); }},
+        {"a window's merge row naming the desktop", [&] { return wm->merge_window_into(a, desk); }},
+        {"the desktop's merge row naming a window", [&] { return wm->merge_window_into(desk, a); }},
+        {"a group's merge into the desktop's", [&] { return wm->merge_group_into(a, desk); }},
+        {"the desktop's group merged into another", [&] { return wm->merge_group_into(desk, a); }},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        TearDown();  // a fresh state per case
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(scene());
+        auto r = cause.ask();
+        ASSERT_TRUE(r) << r.error().message;
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_FALSE(wm->drag);
+        EXPECT_EQ(group_of(desk).windows, std::vector<x::Window>{desk});
+        EXPECT_EQ(group_of(desk).desktop, STICKY);
+        EXPECT_EQ(fake->windows.at(desk).parent, frame_of(desk));
+        EXPECT_EQ(desktop_of(desk), STICKY);
+        EXPECT_EQ(group_of(a).windows, (std::vector<x::Window>{a, b}));
+        EXPECT_EQ(desktop_of(a), 0u);
+    }
+
+    // The menus offer no merge the rule refuses: a window's lists the other
+    // window's group only, the desktop's none at all.
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(scene());
+    wm->menu_window = fake->add_window({0, 24, 0, 0, 10, 10, 0});
+    wm->gc = 0x500001;
+    for (WindowOp op : {WindowOp::MergeWindow, WindowOp::MergeGroup}) {
+        ASSERT_TRUE(wm->open_group_menu(a, op, 0, 0));
+        ASSERT_TRUE(wm->menu);
+        ASSERT_EQ(wm->menu->rows.size(), 1u);
+        EXPECT_EQ(wm->menu->rows[0].action.target, c);
+        ASSERT_TRUE(wm->close_menu());
+    }
+    auto labels = [&](Result<void> opened) {
+        std::vector<std::string> out;
+        EXPECT_TRUE(opened);
+        if (wm->menu)
+            for (const auto& row : wm->menu->rows) out.push_back(row.label);
+        EXPECT_TRUE(wm->close_menu());
+        return out;
+    };
+    for (const auto& rows : {labels(wm->open_window_menu(desk, 0, 0)), labels(wm->open_tab_menu(desk, 0, 0))})
+        EXPECT_TRUE(std::ranges::none_of(rows, [](const std::string& l) { return l.find("with…") != l.npos; }))
+            << ::testing::PrintToString(rows);
+    ASSERT_TRUE(wm->open_group_menu(desk, WindowOp::MergeWindow, 0, 0));
+    EXPECT_FALSE(wm->menu) << "rows offered to the desktop";
+}
+
 TEST_F(WmTabsTest, HitTests) {
     three_tabs();
     Group& g = group_of(a);

@@ -358,6 +358,31 @@ TEST(MonitorRules, AFrameOnMirroredMonitorsGoesWithItsSetsOutput) {
     EXPECT_EQ(carried_monitor_of(frame, unflagged, {unflagged.begin() + 1, unflagged.end()}), std::nullopt);
 }
 
+TEST(MonitorRules, ARectangleIsOnTheSetOfEveryMonitorItOverlaps) {
+    const DesktopLayout l = two_blocks();
+    // DP-2's block is not present: its monitor shows the primary set.
+    const std::vector<bool> present{true, true, false};
+    const std::vector<MonitorArea> m{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0),
+                                     mon("DP-2", 3840, 0)};
+    struct Case {
+        Rect r;
+        size_t set;
+        bool on;
+        const char* what;
+    } cases[] = {
+        {{0, 0, 3840, 1080}, 0, true, "over two monitors: the first's set"},
+        {{0, 0, 3840, 1080}, 1, true, "over two monitors: the second's set"},
+        {{0, 0, 1920, 1080}, 1, false, "ends where HDMI-1 begins"},
+        {{2000, 0, 100, 100}, 0, false, "on HDMI-1 alone"},
+        {{2000, 0, 100, 100}, 1, true, "on HDMI-1 alone"},
+        {{4000, 0, 100, 100}, 0, true, "on the monitor of a block not present"},
+        {{4000, 0, 100, 100}, 2, false, "on the monitor of a block not present"},
+        {{-500, -500, 100, 100}, 0, false, "on no monitor"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rect_on_set(c.r, c.set, l.monitor_sets, m, present), c.on) << c.what << ", set " << c.set;
+}
+
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {
     std::vector<MonitorArea> m{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0, 1920, 1080)};
     const Rect a = m[0].rect, b = m[1].rect;

@@ -25,6 +25,14 @@ void count_self_unmap(Wm& wm, Window w) {
     if (auto c = wm.clients.find(w); c != wm.clients.end()) ++c->second.ignore_unmaps;
 }
 
+// The desktop's own group merges with none, either way: a window joining it
+// would lie under every other on every desktop, never to be minimized, and
+// the desktop window leaving it would leave every other desktop bare.
+bool stays_alone(const Wm& wm, GroupId id) {
+    auto it = wm.groups.find(id);
+    return it != wm.groups.end() && holds_desktop_window(wm, it->second);
+}
+
 Result<void> resize_client(x::Conn& conn, Window w, Size s) {
     x::WindowChanges ch;
     ch.width = s.w;
@@ -136,6 +144,8 @@ Result<void> Wm::merge_group_into(Window source, Window target) {
     auto s = group_id_of(source);
     auto t = group_id_of(target);
     if (!s || !t || *s == *t) return {};
+    // The desktop's own group merges with no other, either way.
+    if (stays_alone(*this, *s) || stays_alone(*this, *t)) return {};
     std::vector<Window> members;
     if (auto it = groups.find(*s); it != groups.end()) members = it->second.windows;
     if (auto r = move_tabs_into(*s, members, target); !r) return r;
@@ -147,6 +157,7 @@ Result<void> Wm::move_tabs_into(GroupId s, const std::vector<Window>& moving, Wi
     auto t_id = group_id_of(b);
     if (!t_id || *t_id == s) return {};
     const GroupId t = *t_id;
+    if (stays_alone(*this, s) || stays_alone(*this, t)) return {};
     std::vector<Window> moved;
     for (Window a : moving)
         if (auto ac = clients.find(a); ac != clients.end() && ac->second.group == s) moved.push_back(a);
@@ -266,7 +277,8 @@ std::optional<Window> Wm::tab_at(Window member, int16_t x, int16_t y) const {
 std::optional<GroupId> Wm::group_at(int16_t x, int16_t y) {
     for (GroupId id : groups_in_stacking_order(false)) {
         const Group& g = groups.at(id);
-        if (g.frame_rect().contains(x, y)) return id;
+        // The bare desktop is no drop target: nothing merges with its group.
+        if (g.frame_rect().contains(x, y)) return stays_alone(*this, id) ? std::nullopt : std::optional(id);
     }
     return std::nullopt;
 }

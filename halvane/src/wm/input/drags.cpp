@@ -407,8 +407,9 @@ Result<void> Wm::hide_frame(Window frame) {
 std::optional<GroupId> Wm::titlebar_group_at(int16_t x, int16_t y, GroupId skip) {
     const FrameStyle style = frame_style(config);
     for (GroupId id : groups_in_stacking_order(false)) {
-        if (id == skip) continue;
         const Group& g = groups.at(id);
+        // Nothing merges with the desktop's own group, were it given a title bar.
+        if (id == skip || holds_desktop_window(*this, g)) continue;
         if (input::in_titlebar(frame_facts(g), style, int32_t(x) - g.x, int32_t(y) - g.y)) return id;
     }
     return std::nullopt;

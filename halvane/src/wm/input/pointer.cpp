@@ -143,7 +143,9 @@ Result<void> Wm::execute_mouse_action(const config::MouseAction& action, std::op
     case MK::Move: return start(Drag::Kind::Move, {});
     case MK::Resize: return start(Drag::Kind::Resize, ResizeEdges{false, true, false, true});
     case MK::Group: {
-        if (!w) return {};
+        // The desktop's own group merges with none: no drag that could only be refused.
+        const Group* g = w ? group_of_window(*w) : nullptr;
+        if (!g || holds_desktop_window(*this, *g)) return {};
         Drag d;
         d.kind = Drag::Kind::Group;
         d.window = *w;

@@ -65,12 +65,19 @@ bool Wm::group_offer_filter(GroupId id) const {
     return it != groups.end() && menu::offer_filter(it->second.desktop, desktop_view(*this));
 }
 
-bool Wm::has_other_groups(std::optional<GroupId> exclude) const {
-    const auto view = desktop_view(*this);
-    for (const auto& [id, g] : groups)
-        if (id != exclude && menu::offer_filter(g.desktop, view)) return true;
-    return false;
+namespace {
+// The groups the group `own` may merge with: none for the desktop's own, and
+// never that one, which merges with none.
+std::vector<menu::GroupFacts> merge_offer(const Wm& wm, std::optional<GroupId> own) {
+    auto it = own ? wm.groups.find(*own) : wm.groups.end();
+    if (it != wm.groups.end() && holds_desktop_window(wm, it->second)) return {};
+    auto out = offered_groups(wm, own);
+    std::erase_if(out, [&](const menu::GroupFacts& f) { return holds_desktop_window(wm, wm.groups.at(f.id)); });
+    return out;
 }
+}  // namespace
+
+bool Wm::has_other_groups(std::optional<GroupId> exclude) const { return !merge_offer(*this, exclude).empty(); }
 
 std::vector<GroupId> Wm::group_offer_list(std::optional<GroupId> exclude) const {
     std::vector<GroupId> ids;
@@ -95,7 +102,7 @@ Result<void> Wm::open_tab_menu(Window w, int16_t x, int16_t y) {
 }
 
 Result<void> Wm::open_group_menu(Window w, WindowOp op, int16_t x, int16_t y) {
-    auto out = menu::group_rows(offered_groups(*this, group_id_of(w)), op, w, config.desktops);
+    auto out = menu::group_rows(merge_offer(*this, group_id_of(w)), op, w, config.desktops);
     return open_menu(std::move(out.rows), std::move(out.styles), x, y);
 }
 

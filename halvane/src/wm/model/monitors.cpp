@@ -203,6 +203,13 @@ Rect monitor_of_set(size_t set, std::span<const config::MonitorSet> blocks, std:
     return rect_of(monitors, monitor_index_of_set(set, blocks, monitors));
 }
 
+bool rect_on_set(const Rect& r, size_t set, std::span<const config::MonitorSet> blocks,
+                 std::span<const MonitorArea> monitors, const std::vector<bool>& set_present) {
+    return std::ranges::any_of(monitors, [&](const MonitorArea& m) {
+        return overlap_area(m.rect, r) > 0 && set_of_output(m.name, blocks, set_present) == set;
+    });
+}
+
 SetsPlan plan_monitor_sets(SetState& state, const config::DesktopLayout& layout, std::span<const MonitorArea> now,
                            std::span<const MonitorArea> before) {
     const auto& blocks = layout.monitor_sets;

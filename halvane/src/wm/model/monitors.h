@@ -100,6 +100,11 @@ std::optional<MonitorCarry> carried_monitor_of(const Rect& frame, std::span<cons
 std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> blocks,
                                std::span<const MonitorArea> monitors);
 
+// Whether a rectangle lies, wholly or in part, on a monitor that shows desktop
+// set `set` (the set its output's block makes present, else the primary set).
+bool rect_on_set(const Rect& r, size_t set, std::span<const config::MonitorSet> blocks,
+                 std::span<const MonitorArea> monitors, const std::vector<bool>& set_present);
+
 // Where a frame dragged past the outer edge of monitor `m` enters the next
 // desktop (at the left edge going forward, else at the right edge).
 int16_t adjacent_desktop_entry_x(const Rect& m, uint16_t frame_width, bool forward);
