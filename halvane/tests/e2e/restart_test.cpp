@@ -314,36 +314,41 @@ TEST_F(RestartTest, ADesktopOfIconsStaysOnEveryDesktop) {
     }
 }
 
-// With only the desktop of icons on screen, it has the keys and the name
-// from its map on, after a restart in place, and when a new instance starts
-// where no window is named active nor holds the keys.
-TEST_F(RestartTest, TheDesktopOfIconsAloneHasTheKeysAfterARestart) {
+// With only a desktop window on screen, it has the keys and the name from
+// its map on, after a restart in place, and when a new instance starts where
+// no window is named active nor holds the keys. (A window of the test's own:
+// pcmanfm may quit on a restart that comes while it has the keys.)
+TEST_F(RestartTest, TheDesktopWindowAloneHasTheKeysAfterARestart) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     Child* wm = &start_wm();
-    const std::vector<xcb_window_t> desks = desktop_of_icons();
-    ASSERT_EQ(desks.size(), 1u);
-    const xcb_window_t desk = desks[0];
-    // pcmanfm's window holds the keys itself or in a window inside it.
+    XcbPtr own = x->connect();
+    const xcb_window_t desk =
+        framed_own(own.get(), "the-desktop", 0, 0, 1920, 1080, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP")
+            .first;
+    ASSERT_NE(desk, 0u);
     auto desk_has_the_keys = [&] {
         return wait_until([&] {
             auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
-            std::optional<xcb_window_t> at = r ? r->focus : 0;
+            const xcb_window_t at = r ? r->focus : 0;
             free(r);
-            while (at && *at > XCB_INPUT_FOCUS_POINTER_ROOT && *at != root() && *at != desk) at = parent_of(conn(), *at);
             return active_window() == desk && at == desk;
         });
     };
-    // Framed by the manager now running, in a frame of its own making.
-    auto framed_anew = [&](xcb_window_t old_frame) {
+    // The manager started anew (frame ids can repeat: a new instance may
+    // get the old one's resource base) has framed it.
+    auto framed_anew = [&](size_t loops) {
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
         ASSERT_TRUE(wait_until([&] {
             auto frame = parent_of(conn(), desk);
-            return frame && *frame != root() && *frame != old_frame && viewable(conn(), desk);
+            return frame && *frame != root() && viewable(conn(), desk);
         }, startup_timeout)) << x->log_text();
         handled_by_wm(conn());
     };
+    auto loops = [&] { return count_of(x->log_text(), "entering event loop"); };
     EXPECT_TRUE(desk_has_the_keys()) << "at its map\n" << x->log_text();
+    size_t before = loops();
     run_ok({"xdotool", "key", "super+shift+r"});
-    ASSERT_NO_FATAL_FAILURE(framed_anew(parent_of(conn(), desk).value_or(0)));
+    ASSERT_NO_FATAL_FAILURE(framed_anew(before));
     EXPECT_TRUE(desk_has_the_keys()) << "after a restart in place\n" << x->log_text();
 
     wm->signal(SIGTERM);
@@ -351,8 +356,9 @@ TEST_F(RestartTest, TheDesktopOfIconsAloneHasTheKeysAfterARestart) {
     xcb_delete_property(conn(), root(), intern_atom(conn(), "_NET_ACTIVE_WINDOW"));
     xcb_set_input_focus(conn(), XCB_INPUT_FOCUS_PARENT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+    before = loops();
     wm = &x->start_wm();
-    ASSERT_NO_FATAL_FAILURE(framed_anew(root()));
+    ASSERT_NO_FATAL_FAILURE(framed_anew(before));
     EXPECT_TRUE(desk_has_the_keys()) << "a new instance\n" << x->log_text();
 }
 
