@@ -96,6 +96,19 @@ protected:
         ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{d}; }));
         handled_by_wm(conn());
     }
+    // The group showing `shown`, a tab that takes no keys, is named active
+    // and its frame holds the keys, as for a shaded group: a letter typed
+    // reaches none of the hidden tabs.
+    void frame_has_the_keys(xcb_window_t shown, xcb_window_t frame, std::initializer_list<const Typist*> hidden) {
+        EXPECT_TRUE(wait_until([&] { return active_window() == shown && keyboard_focus() == frame; }))
+            << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
+            << x->log_text("sofara");
+        type("q");
+        handled_by_wm(conn());
+        // Nothing to wait for when nothing happens: give a stray letter time to land.
+        std::this_thread::sleep_for(300ms);
+        for (const Typist* t : hidden) EXPECT_FALSE(t->received("q")) << "a letter reached a hidden tab";
+    }
     // The window is named active and holds the keys, which reach it.
     void has_the_keys(const Typist& t, std::string_view letters) {
         ASSERT_TRUE(wait_until([&] { return active_window() == t.client; }))
@@ -925,15 +938,8 @@ TEST_F(FocusTest, ATabThatTakesNoKeysKeepsItsGroupAnsweringTheGroupKeys) {
     x->start({"xclock"});
     auto [clock, clock_frame] = framed("xclock");
     ASSERT_EQ(clock_frame, frame) << "the clock did not join the group";
-    // Shown, the clock is named and the frame holds the keys, as for a shaded group.
-    EXPECT_TRUE(wait_until([&] { return active_window() == clock && keyboard_focus() == frame; }))
-        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
-        << x->log_text("sofara");
-    type("q");
-    handled_by_wm(conn());
-    // Nothing to wait for when nothing happens: give a stray letter time to land.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(a.received("q") || b.received("q")) << "a letter reached a hidden tab";
+    // Shown, the clock is named and the frame holds the keys.
+    frame_has_the_keys(clock, frame, {&a, &b});
 
     // Tabs [a, b, clock]: next-tab steps on from the clock to a, then b.
     ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
@@ -975,14 +981,7 @@ TEST_F(FocusTest, AGroupShowingATabThatTakesNoKeysHasTheKeysBackWhenTheFocusedWi
 
     ASSERT_EQ(x->run({"xdotool", "key", "super+shift+c"}).status, 0);
     ASSERT_TRUE(wait_until([&] { return !exists(conn(), b.client); })) << x->log_text("sofara");
-    EXPECT_TRUE(wait_until([&] { return active_window() == clock && keyboard_focus() == frame; }))
-        << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
-        << x->log_text("sofara");
-    type("q");
-    handled_by_wm(conn());
-    // Nothing to wait for when nothing happens: give a stray letter time to land.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(a.received("q")) << "a letter reached a hidden tab";
+    frame_has_the_keys(clock, frame, {&a});
     // The group keys act on it: next-tab shows a, which gets the keys.
     ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n"));
@@ -1015,14 +1014,8 @@ TEST_F(FocusTest, AGroupShowingATabThatTakesNoKeysTakesTheKeysWhenRestored) {
         ASSERT_TRUE(wait_until([&] { return !viewable(conn(), frame) && active_window() == 0; }))
             << x->log_text("sofara");
         ASSERT_EQ(x->run(restore).status, 0);
-        EXPECT_TRUE(wait_until([&] {
-            return viewable(conn(), clock) && active_window() == clock && keyboard_focus() == frame;
-        })) << "active is 0x" << std::hex << active_window() << ", the keys go to 0x" << keyboard_focus() << "\n"
-            << x->log_text("sofara");
-        type("q");
-        handled_by_wm(conn());
-        std::this_thread::sleep_for(300ms);
-        EXPECT_FALSE(a.received("q")) << "a letter reached a hidden tab";
+        EXPECT_TRUE(wait_until([&] { return viewable(conn(), clock); })) << x->log_text("sofara");
+        frame_has_the_keys(clock, frame, {&a});
     }
     ASSERT_EQ(x->run({"xdotool", "key", "super+Tab"}).status, 0);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "n"));
