@@ -68,6 +68,8 @@ std::optional<uint32_t> take_focus_time(const FocusState& s) {
     if (s.untimed()) return std::nullopt;
     if (s.cause_time && *s.cause_time != 0) {
         const uint32_t cause = *s.cause_time;
+        // A focus change untimed when the cause came, or made since, may be
+        // later than the cause: an answer at the cause's time would be refused.
         const bool change_near = s.cause_probes_seen < s.cause_probes_sent || s.probes_sent > s.cause_probes_sent;
         if (change_near && s.latest != 0 && later_time(s.latest, cause)) return s.latest;
         return cause;

@@ -1,7 +1,8 @@
 #pragma once
 // Pure rules, no X: which windows may take the keyboard focus, for what
-// reason, what a FocusIn the manager did not ask for means, the time a
-// WM_TAKE_FOCUS carries, and where the focus goes after a monitor change.
+// reason, what a FocusIn the manager did not ask for means, the focus's own
+// state and the time a WM_TAKE_FOCUS carries, and where the focus goes after
+// a monitor change.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
