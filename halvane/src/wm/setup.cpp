@@ -185,7 +185,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = adopt_existing_windows(*had_active); !r) return r;
     // Nothing adopted took the keys: they go where they reach nobody, now,
     // not once the first event comes.
-    if (!focused && !focus_asked) {
+    if (!focused && !focus.asked) {
         if (auto r = focus_none(); !r) return r;
         if (auto r = settle_focus(); !r) return r;
     }
