@@ -107,8 +107,10 @@ Result<void> Wm::adopt_set_desktop(GroupId id) {
     auto it = groups.find(id);
     if (it == groups.end()) return {};
     const Group& g = it->second;
-    // A sticky group is on every desktop already, its set the one it lies on.
-    if (auto w = g.active_window(); w && g.desktop != STICKY) {
+    // A sticky group is on every desktop already, its set the one it lies on;
+    // without monitor blocks every monitor shows the one set.
+    auto w = g.active_window();
+    if (w && g.desktop != STICKY && !config.desktops.monitor_sets.empty()) {
         const size_t home = set_of_desktop(g.desktop);
         const size_t lies_on =
             set_rect_lies_on(g.frame_rect(), home, config.desktops.monitor_sets, monitor_areas(*this), set_present);
