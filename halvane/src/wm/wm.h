@@ -85,6 +85,8 @@ struct Wm {
     // erase_group), so events on a frame find it without a walk.
     std::unordered_map<Window, GroupId> frames;
     config::Config config;
+    // Each configuration file's last good record, for a reload that meets a typo.
+    config::LastGood config_last_good;
     std::vector<monitor::Monitor> monitors;
     std::vector<Slit> slits;
     std::map<Window, size_t> dockapp_slits;
