@@ -155,8 +155,7 @@ Result<void> Wm::handle_moveresize_window(Window w, const std::array<uint32_t, 5
     if (c == clients.end() || !id || !groups.contains(*id)) return {};
     // A pager's request is held as the window's own would be.
     MoveResizeRequest req{l[0], l[1], l[2], l[3], l[4], win_gravity(c->second.size_hints), c->second.border_width};
-    if (auto r = configure_as_asked(w, configure_request_of(req)); !r) return r;
-    return adopt_set_desktop(*id);
+    return configure_as_asked(w, configure_request_of(req));
 }
 
 }  // namespace halvane::wm

@@ -94,6 +94,14 @@ bool Wm::group_on_set(GroupId id, size_t s) const {
            rect_on_set(it->second.frame_rect(), s, config.desktops.monitor_sets, monitor_areas(*this), set_present);
 }
 
+Result<void> Wm::active_set_follows(GroupId id) {
+    if (!focused || group_id_of(*focused) != id) return {};
+    // A desktop window lying on the active set leaves it.
+    if (group_on_set(id, active_set)) return {};
+    active_set = set_of_group(id);
+    return publish_current_desktop();
+}
+
 FocusRole Wm::focus_role_of(Window w) const {
     auto it = clients.find(w);
     if (it == clients.end()) return FocusRole::Normal;
@@ -179,12 +187,7 @@ Result<void> Wm::note_focused(Window w, GroupId id) {
     std::optional<Window> before = focused;
     if (before && *before != w) prev_focus = before;
     focused = w;
-    // The desktop keys, the pager's highlight and where new windows open
-    // follow the keys; a desktop window lying on the active set leaves it.
-    if (!group_on_set(id, active_set)) {
-        active_set = set_of_group(id);
-        if (auto r = publish_current_desktop(); !r) return r;
-    }
+    if (auto r = active_set_follows(id); !r) return r;
     // Focus answers the window's call for attention.
     if (auto r = set_demands_attention(id, false); !r) return r;
     if (before && *before != w)

@@ -413,7 +413,8 @@ Result<void> Wm::configure_as_asked(Window w, ConfigureRequest req) {
     ConfigureOutcome out = hold_configure_request(req, before, frame_insets(config, g.decor), size_constraint(w), areas,
                                                   work_areas(*this, areas));
     if (auto r = configure_group(*this, *id, out); !r) return r;
-    return send_synthetic_configure(*id);
+    if (auto r = send_synthetic_configure(*id); !r) return r;
+    return adopt_set_desktop(*id);
 }
 
 Result<void> Wm::handle_configure_request(const x::ConfigureRequestEvent& ev) {

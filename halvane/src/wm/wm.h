@@ -438,6 +438,10 @@ struct Wm {
     // monitor its centre lies on; a desktop window is on the set of every
     // monitor it lies on.
     bool group_on_set(GroupId id, size_t s) const;
+    // The desktop keys, the pager's highlight and where new windows open
+    // follow the focused window: when group `id` holds it and lies off the
+    // active set, its set becomes the active one.
+    Result<void> active_set_follows(GroupId id);
     Result<void> focus_none();
     // Sends what the batch's focus changes leave: the frame colours, the input
     // focus (with WM_TAKE_FOCUS), and _NET_ACTIVE_WINDOW when the lists hold
@@ -700,6 +704,9 @@ struct Wm {
     // The frames monitor changes carried that are still where they were
     // put, held on the work area as it is now (a panel came back).
     Result<void> hold_carried_on_work_area();
+    // Every move that may carry a group onto another monitor ends here: on a
+    // monitor of another set it joins the desktop that set shows, and the
+    // active set follows it when it holds the focus.
     Result<void> adopt_set_desktop(GroupId id);
     Result<void> warp_pointer_to_group(GroupId id);
     // A window dragged to the outer edge at (px, py) goes to the next or

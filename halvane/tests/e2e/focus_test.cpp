@@ -836,6 +836,91 @@ TEST_F(TwoOutputFocusTest, WithNothingFocusedAKeyReachesNoWindow) {
     EXPECT_EQ(focus_client(), 0u);
 }
 
+// The focused terminal A leaves DUMMY0 for DUMMY1 by each way a window
+// moves between monitors. Whatever moved it, it joins the desktop DUMMY1
+// shows, keeps the keys, and its set becomes the active one: desktop-next
+// then switches DUMMY1, and A2, left on DUMMY0, stays shown.
+using Args = std::vector<std::string>;
+struct CrossingCase {
+    const char* name;
+    // What moves A (client window, frame) onto DUMMY1.
+    std::function<Args(xcb_window_t, const xcb_get_geometry_reply_t&)> move;
+};
+void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
+class CrossingTest : public TwoOutputFocusTest, public ::testing::WithParamInterface<CrossingCase> {};
+
+std::string num(int v) { return std::to_string(v); }
+// An xdotool press at (px, py), moved in steps by (dx, dy), released there;
+// `held` is kept down throughout.
+Args drag_by(int px, int py, int dx, int dy, const std::string& held = {}) {
+    Args a{"xdotool", "mousemove", num(px), num(py)};
+    if (!held.empty()) a.insert(a.end(), {"keydown", held});
+    a.insert(a.end(), {"mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        a.insert(a.end(), {"sleep", "0.05", "mousemove", num(px + dx * step / 4), num(py + dy * step / 4)});
+    a.insert(a.end(), {"sleep", "0.05", "mouseup", "1"});
+    if (!held.empty()) a.insert(a.end(), {"keyup", held});
+    return a;
+}
+
+TEST_P(CrossingTest, AWindowMovedOntoAnotherSetsMonitorJoinsItsDesktopAndItsSetFollowsTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(start_with_second_output());
+    const Typist a = typist("crossing", "60x10+100+100");
+    const Typist a2 = typist("crossing-stays", "60x10+100+500");
+    const Typist b = typist("crossing-right", "60x10+2020+100");
+    click(a.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "a"));
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{0u}; }));
+    handled_by_wm(conn());
+
+    const auto frame = geometry_of(conn(), a.frame);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(x->run(GetParam().move(a.client, *frame)).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        auto g = geometry_of(conn(), a.frame);
+        return g && g->x >= 1920;
+    })) << "A stays on DUMMY0\n" << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), a.client, "_NET_WM_DESKTOP") == std::vector{2u}; }))
+        << "A keeps the desktop of DUMMY0's set\n" << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{2u}; }))
+        << "the active set is not the one holding the window with the keys\n" << x->log_text();
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(a, "b"));
+
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+Right"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector{3u}; }))
+        << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_TRUE(viewable(conn(), a2.frame)) << "desktop-next switched DUMMY0";
+    EXPECT_FALSE(viewable(conn(), a.frame));
+    EXPECT_FALSE(viewable(conn(), b.frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, CrossingTest,
+    ::testing::Values(
+        CrossingCase{"WmctrlMoveResize",
+                     [](xcb_window_t w, const xcb_get_geometry_reply_t& f) {
+                         return Args{"wmctrl", "-i", "-r", num(int(w)), "-e",
+                                     "0," + num(f.x + 2000) + "," + num(f.y + 300) + ",-1,-1"};
+                     }},
+        CrossingCase{"SuperDrag",
+                     [](xcb_window_t, const xcb_get_geometry_reply_t& f) {
+                         return drag_by(f.x + f.width / 2, f.y + f.height / 2, 2000, 300, "super");
+                     }},
+        CrossingCase{"TitleBarDrag",
+                     [](xcb_window_t, const xcb_get_geometry_reply_t& f) {
+                         return drag_by(f.x + 60, f.y + 8, 2000, 300);
+                     }},
+        CrossingCase{"WmctrlToTheShownDesktop",
+                     [](xcb_window_t w, const xcb_get_geometry_reply_t&) {
+                         return Args{"wmctrl", "-i", "-r", num(int(w)), "-t", "2"};
+                     }},
+        CrossingCase{"XdotoolWindowmove",
+                     [](xcb_window_t w, const xcb_get_geometry_reply_t& f) {
+                         return Args{"xdotool", "windowmove", num(int(w)), num(f.x + 2000), num(f.y + 300)};
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What a panel reads of the root, as the server received it: a window named
 // in _NET_ACTIVE_WINDOW is held by both client lists as last written before
 // it, and lists written while it is named still hold it. A panel looks the

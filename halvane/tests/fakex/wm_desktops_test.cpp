@@ -430,6 +430,165 @@ TEST_F(MonitorSetsTest, TheActiveSetFollowsTheFocusThroughEveryCause) {
     EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5}));
 }
 
+// The focused window a, on eDP-1 with a2, leaves it for HDMI-1 by each way a
+// group moves between monitors: it joins the desktop HDMI-1's set shows (a
+// sticky one stays sticky), keeps the focus, and that set becomes the active
+// one. desktop-next then switches HDMI-1, leaving a2 shown on eDP-1.
+enum class Cause {
+    SuperDrag,
+    TitleBarDrag,
+    ResizeDrag,
+    MoveResizeMessage,
+    ConfigureRequest,
+    FrameConfigureRequest,
+    DesktopMessage,
+    MoveToMonitor,
+    MoveBy,
+    MonitorChange,
+    StickySuperDrag,
+};
+struct CrossingCase {
+    const char* name;
+    Cause cause;
+};
+void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
+
+class CrossingTest : public MonitorSetsTest, public ::testing::WithParamInterface<CrossingCase> {
+protected:
+    static constexpr uint16_t BUTTON1 = 0x100;
+    x::InputEvent pointer(x::InputEvent::Kind kind, x::Window event, int px, int py, uint16_t state) {
+        x::InputEvent ev;
+        ev.kind = kind;
+        ev.detail = 1;
+        ev.root = wm->root;
+        ev.event = event;
+        ev.root_x = int16_t(px);
+        ev.root_y = int16_t(py);
+        ev.state = state;
+        ev.time = 1000;
+        return ev;
+    }
+    // A press at (px, py) on `event` (the root with `child`), moved in steps
+    // by (dx, dy) and released there, each step a batch of its own.
+    void drag(x::Window event, x::Window child, int px, int py, int dx, int dy, uint16_t state) {
+        x::InputEvent press = pointer(x::InputEvent::Kind::ButtonPress, event, px, py, state);
+        press.child = child;
+        if (const Group* g = event == wm->root ? nullptr : wm->group_of_window(wm->managed_client_of(event).value())) {
+            press.event_x = int16_t(px - g->x);
+            press.event_y = int16_t(py - g->y);
+        }
+        wm->queue_event(press);
+        ASSERT_TRUE(wm->run_batch());
+        ASSERT_TRUE(wm->drag);
+        for (int step = 1; step <= 4; ++step) {
+            wm->queue_event(pointer(x::InputEvent::Kind::Motion, wm->root, px + dx * step / 4, py + dy * step / 4,
+                                    uint16_t(state | BUTTON1)));
+            ASSERT_TRUE(wm->run_batch());
+        }
+        wm->queue_event(pointer(x::InputEvent::Kind::ButtonRelease, wm->root, px + dx, py + dy,
+                                uint16_t(state | BUTTON1)));
+        ASSERT_TRUE(wm->run_batch());
+    }
+    void message(x::Window w, std::string_view type, std::array<uint32_t, 5> data) {
+        ASSERT_TRUE(wm->handle_event(x::ClientMessageEvent{32, w, fake->atom(type), data}));
+    }
+    void configure_request(x::Window w, int16_t x, int16_t y) {
+        x::ConfigureRequestEvent ev;
+        ev.parent = wm->root;
+        ev.window = w;
+        ev.x = x;
+        ev.y = y;
+        ev.value_mask = x::config_window::X | x::config_window::Y;
+        ASSERT_TRUE(wm->handle_event(ev));
+    }
+    void cross(Cause cause, x::Window a) {
+        const Group& g = group_of(a);
+        switch (cause) {
+        case Cause::SuperDrag:
+        case Cause::StickySuperDrag:
+            return drag(wm->root, g.frame, g.x + 100, g.y + 100, 2000, 200, x::modmask::MOD4);
+        case Cause::TitleBarDrag: return drag(g.frame, 0, g.x + 50, g.y + 10, 2000, 200, 0);
+        case Cause::ResizeDrag: {
+            // Its right edge dragged far over HDMI-1.
+            const int rx = g.x + g.width - 2, ry = g.y + g.height - 2;
+            ASSERT_TRUE(wm->begin_drag(a, int16_t(rx), int16_t(ry), ResizeEdges{false, true, false, true}));
+            wm->queue_event(pointer(x::InputEvent::Kind::Motion, wm->root, rx + 1500, ry, BUTTON1));
+            wm->queue_event(pointer(x::InputEvent::Kind::ButtonRelease, wm->root, rx + 1500, ry, BUTTON1));
+            ASSERT_TRUE(wm->run_batch());
+            return;
+        }
+        case Cause::MoveResizeMessage: return message(a, "_NET_MOVERESIZE_WINDOW", {0x300, 2100, 250, 0, 0});
+        case Cause::ConfigureRequest: return configure_request(a, 2100, 250);
+        case Cause::FrameConfigureRequest: return configure_request(g.frame, 2100, 250);
+        case Cause::DesktopMessage: return message(a, "_NET_WM_DESKTOP", {4});
+        case Cause::MoveToMonitor: ASSERT_TRUE(wm->move_to_monitor(a, MonitorTarget::next())); return;
+        case Cause::MoveBy: ASSERT_TRUE(wm->move_group_by(a, 1920, 0)); return;
+        case Cause::MonitorChange:
+            plug(true);
+            ASSERT_TRUE(wm->handle_randr({}));
+            return;
+        }
+    }
+};
+
+TEST_P(CrossingTest, TheGroupJoinsTheShownDesktopAndTheActiveSetFollowsIt) {
+    const Cause cause = GetParam().cause;
+    const x::Window a2 = managed({0, 24, 100, 600, 400, 300, 0});
+    const x::Window b = on_hdmi();
+    x::Window a = managed();
+    if (cause == Cause::ResizeDrag) {
+        group_of(a).x = 1400;
+        ASSERT_TRUE(wm->place_frame(*wm->group_id_of(a)));
+    }
+    if (cause == Cause::StickySuperDrag) ASSERT_TRUE(wm->toggle_sticky(a));
+    if (cause == Cause::MonitorChange) {
+        // a on HDMI-1's first desktop while HDMI-1 is off: the primary set
+        // shows it.
+        plug(false);
+        ASSERT_TRUE(wm->handle_randr({}));
+        ASSERT_TRUE(wm->move_group_to_desktop(a, 4));
+        ASSERT_TRUE(wm->switch_desktop(4));
+    }
+    ASSERT_TRUE(wm->end_batch());
+    ASSERT_EQ(wm->focused, std::optional(a));
+    ASSERT_EQ(wm->active_set, 0u);
+
+    cross(cause, a);
+    ASSERT_TRUE(wm->end_batch());
+    const uint32_t desktop = cause == Cause::StickySuperDrag ? STICKY : 4u;
+    EXPECT_EQ(group_of(a).desktop, desktop);
+    EXPECT_EQ(fake->property(a, fake->atom("_NET_WM_DESKTOP"))->value,
+              (std::vector<uint8_t>{uint8_t(desktop), uint8_t(desktop >> 8), uint8_t(desktop >> 16),
+                                    uint8_t(desktop >> 24)}));
+    EXPECT_GE(group_of(a).x + group_of(a).width / 2, 1920) << "a stays on eDP-1";
+    EXPECT_EQ(wm->focused, std::optional(a));
+    EXPECT_TRUE(mapped(frame_of(a)));
+    EXPECT_EQ(wm->active_set, 1u);
+    EXPECT_EQ(fake->property(wm->root, fake->atom("_NET_CURRENT_DESKTOP"))->value,
+              (std::vector<uint8_t>{4, 0, 0, 0}));
+
+    ASSERT_TRUE(wm->cycle_desktop(true));
+    ASSERT_TRUE(wm->end_batch());
+    EXPECT_EQ(wm->set_desktops, (std::vector<uint64_t>{0, 5})) << "desktop-next switched eDP-1";
+    EXPECT_TRUE(mapped(frame_of(a2)));
+    EXPECT_FALSE(mapped(frame_of(b)));
+    EXPECT_EQ(mapped(frame_of(a)), cause == Cause::StickySuperDrag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, CrossingTest,
+                         ::testing::Values(CrossingCase{"SuperDrag", Cause::SuperDrag},
+                                           CrossingCase{"TitleBarDrag", Cause::TitleBarDrag},
+                                           CrossingCase{"ResizeDrag", Cause::ResizeDrag},
+                                           CrossingCase{"MoveResizeMessage", Cause::MoveResizeMessage},
+                                           CrossingCase{"ConfigureRequest", Cause::ConfigureRequest},
+                                           CrossingCase{"FrameConfigureRequest", Cause::FrameConfigureRequest},
+                                           CrossingCase{"DesktopMessage", Cause::DesktopMessage},
+                                           CrossingCase{"MoveToMonitor", Cause::MoveToMonitor},
+                                           CrossingCase{"MoveBy", Cause::MoveBy},
+                                           CrossingCase{"MonitorChange", Cause::MonitorChange},
+                                           CrossingCase{"StickySuperDrag", Cause::StickySuperDrag}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MonitorSetsTest, TheTrailingFoldedDesktopsLeaveTheCountWhileEmpty) {
     plug(false);
     ASSERT_TRUE(wm->refresh_monitors());

@@ -383,6 +383,34 @@ TEST(MonitorRules, ARectangleIsOnTheSetOfEveryMonitorItOverlaps) {
         EXPECT_EQ(rect_on_set(c.r, c.set, l.monitor_sets, m, present), c.on) << c.what << ", set " << c.set;
 }
 
+TEST(MonitorRules, AFrameHasComeOntoTheSetOfTheMonitorItMostlyCovers) {
+    const DesktopLayout l = two_blocks();
+    const std::vector<bool> present{true, true, false};
+    const std::vector<MonitorArea> side_by_side{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0),
+                                                mon("DP-2", 3840, 0)};
+    // HDMI-1 mirrors eDP-1.
+    const std::vector<MonitorArea> mirrored{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 0, 0)};
+    struct Case {
+        const std::vector<MonitorArea>& monitors;
+        Rect r;
+        size_t home;
+        size_t set;
+        const char* what;
+    } cases[] = {
+        {side_by_side, {1800, 100, 400, 300}, 0, 1, "mostly on HDMI-1, its centre there too"},
+        {side_by_side, {1700, 100, 400, 300}, 1, 0, "mostly on eDP-1"},
+        {side_by_side, {1720, 100, 400, 300}, 0, 0, "half on each: the set it is on"},
+        {side_by_side, {1720, 100, 400, 300}, 1, 1, "half on each: the set it is on"},
+        {side_by_side, {4000, 100, 400, 300}, 1, 0, "on the monitor of a block not present"},
+        {side_by_side, {-900, -900, 400, 300}, 1, 0, "on no monitor: the primary's"},
+        {mirrored, {100, 100, 400, 300}, 1, 1, "on a mirror of the primary, shown on both"},
+        {mirrored, {100, 100, 400, 300}, 0, 0, "on the primary, shown on its mirror too"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(set_rect_lies_on(c.r, c.home, l.monitor_sets, c.monitors, present), c.set) << c.what;
+    EXPECT_EQ(set_rect_lies_on({0, 0, 10, 10}, 1, l.monitor_sets, {}, present), 0u) << "no monitors";
+}
+
 TEST(MonitorRules, OnlyOuterEdgesCarryADraggedWindow) {
     std::vector<MonitorArea> m{mon("eDP-1", 0, 0, 1920, 1080, true), mon("HDMI-1", 1920, 0, 1920, 1080)};
     const Rect a = m[0].rect, b = m[1].rect;

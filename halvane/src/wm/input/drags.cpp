@@ -192,11 +192,12 @@ Result<void> held_button_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
 }
 
 // What a drag leaves behind however it ends, short of what its release point
-// adds: the frame repainted (a held button no longer pressed), a moved group
-// on the desktop of the monitor set it now lies on.
+// adds: the frame repainted (a held button no longer pressed), a moved or
+// resized group on the desktop of the monitor set it now lies on.
 Result<void> settle(Wm& wm, const Drag& d) {
     switch (d.kind) {
-    case Drag::Kind::Move: {
+    case Drag::Kind::Move:
+    case Drag::Kind::Resize: {
         auto gid = wm.group_id_of(d.window);
         if (!gid) return {};
         if (auto r = wm.redraw_group_frame(d.window); !r) return r;
@@ -205,7 +206,6 @@ Result<void> settle(Wm& wm, const Drag& d) {
     case Drag::Kind::TitlebarButton:
         if (Group* g = wm.group_of_window(d.window)) g->pressed.reset();
         return wm.redraw_group_frame(d.window);
-    case Drag::Kind::Resize:
     case Drag::Kind::Tab: return wm.redraw_group_frame(d.window);
     case Drag::Kind::Group: return {};
     }

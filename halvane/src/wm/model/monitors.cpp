@@ -210,6 +210,13 @@ bool rect_on_set(const Rect& r, size_t set, std::span<const config::MonitorSet> 
     });
 }
 
+size_t set_rect_lies_on(const Rect& r, size_t home, std::span<const config::MonitorSet> blocks,
+                        std::span<const MonitorArea> monitors, const std::vector<bool>& set_present) {
+    auto i = monitor_index_of_rect(monitors, r, output_of_set(home, blocks, monitors));
+    if (!i) i = fallback_monitor(monitors);
+    return i ? set_of_output(monitors[*i].name, blocks, set_present) : 0;
+}
+
 SetsPlan plan_monitor_sets(SetState& state, const config::DesktopLayout& layout, std::span<const MonitorArea> now,
                            std::span<const MonitorArea> before) {
     const auto& blocks = layout.monitor_sets;

@@ -105,6 +105,13 @@ std::string_view output_of_set(size_t set, std::span<const config::MonitorSet> b
 bool rect_on_set(const Rect& r, size_t set, std::span<const config::MonitorSet> blocks,
                  std::span<const MonitorArea> monitors, const std::vector<bool>& set_present);
 
+// The desktop set a frame has come onto: that of the monitor it overlaps
+// most, else of the first holding its centre, else of the fallback. Of
+// monitors it overlaps alike (one mirroring another) the one set `home` is
+// shown on wins: a frame shown there has not left it.
+size_t set_rect_lies_on(const Rect& r, size_t home, std::span<const config::MonitorSet> blocks,
+                        std::span<const MonitorArea> monitors, const std::vector<bool>& set_present);
+
 // Where a frame dragged past the outer edge of monitor `m` enters the next
 // desktop (at the left edge going forward, else at the right edge).
 int16_t adjacent_desktop_entry_x(const Rect& m, uint16_t frame_width, bool forward);

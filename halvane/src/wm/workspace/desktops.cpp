@@ -162,6 +162,9 @@ Result<void> place_groups_on_desktops(Wm& wm, std::span<const std::pair<GroupId,
     }
     if (hidden)
         if (auto r = wm.focus_fallback(); !r) return r;
+    // A focused group shown on another set's desktop takes the active set along.
+    for (auto [id, d] : moves)
+        if (auto r = wm.active_set_follows(id); !r) return r;
     if (auto r = wm.write_client_list(); !r) return r;
     if (auto r = wm.publish_desktop_count(); !r) return r;
     return wm.redraw_pager();

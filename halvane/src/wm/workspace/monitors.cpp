@@ -50,11 +50,6 @@ Result<void> Wm::move_to_monitor(Window w, const MonitorTarget& target) {
     if (auto r = move_group_to_monitor(*id, from, *to); !r) return r;
     if (auto r = adopt_set_desktop(*id); !r) return r;
     if (auto r = raise_group(w); !r) return r;
-    auto [tx, ty] = rect_centre(*to);
-    if (size_t s = monitor_set_at(tx, ty); s != active_set) {
-        active_set = s;
-        if (auto r = publish_current_desktop(); !r) return r;
-    }
     return warp_pointer_to_group(*id);
 }
 
@@ -110,15 +105,22 @@ Result<void> Wm::hold_carried_on_work_area() {
 
 Result<void> Wm::adopt_set_desktop(GroupId id) {
     auto it = groups.find(id);
-    if (it == groups.end() || it->second.desktop == STICKY) return {};
+    if (it == groups.end()) return {};
     const Group& g = it->second;
-    auto [cx, cy] = rect_centre(g.frame_rect());
-    size_t lies_on = monitor_set_at(cx, cy);
+    // A sticky group is on every desktop already, its set the one it lies on;
+    // without monitor blocks every monitor shows the one set.
     auto w = g.active_window();
-    if (!w || lies_on == set_of_desktop(g.desktop)) return {};
-    uint64_t d = lies_on < set_desktops.size() ? set_desktops[lies_on] : 0;
-    log::debug(TARGET, "group {} moved onto set {}: adopting desktop {}", id, lies_on, d);
-    return move_group_to_desktop(*w, uint32_t(d));
+    if (w && g.desktop != STICKY && !config.desktops.monitor_sets.empty()) {
+        const size_t home = set_of_desktop(g.desktop);
+        const size_t lies_on =
+            set_rect_lies_on(g.frame_rect(), home, config.desktops.monitor_sets, monitor_areas(*this), set_present);
+        if (lies_on != home) {
+            uint64_t d = lies_on < set_desktops.size() ? set_desktops[lies_on] : 0;
+            log::debug(TARGET, "group {} moved onto set {}: adopting desktop {}", id, lies_on, d);
+            if (auto r = move_group_to_desktop(*w, uint32_t(d)); !r) return r;
+        }
+    }
+    return active_set_follows(id);
 }
 
 Result<void> Wm::warp_pointer_to_group(GroupId id) {
