@@ -323,7 +323,15 @@ std::string decode_text_property(TextEncoding encoding, std::string_view bytes) 
     case TextEncoding::Latin1: {
         std::string out;
         out.reserve(bytes.size());
-        for (char c : bytes) utf8::append(out, char32_t(uint8_t(c)));
+        for (char c : bytes) {
+            const auto b = uint8_t(c);
+            if (b < 0x80) {
+                out += c;
+            } else {
+                out += char(0xc0 | (b >> 6));
+                out += char(0x80 | (b & 0x3f));
+            }
+        }
         return out;
     }
     case TextEncoding::CompoundText: return CompoundText(bytes).decode();
