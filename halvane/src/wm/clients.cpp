@@ -7,14 +7,27 @@
 #include "icccm.h"
 #include "render/icon.h"
 #include "text.h"
+#include "wm/model/text_property.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
 
+namespace {
+TextEncoding text_encoding(const x::Atoms& atoms, x::Atom property, x::Atom type) {
+    // _NET_WM_NAME is UTF-8 in whatever type it comes: xdotool, for one,
+    // writes it as STRING.
+    if (property == atoms.NET_WM_NAME) return TextEncoding::Utf8;
+    if (type == x::atom::STRING) return TextEncoding::Latin1;
+    if (type == atoms.COMPOUND_TEXT) return TextEncoding::CompoundText;
+    return TextEncoding::Utf8;
+}
+}  // namespace
+
 std::optional<std::string> Wm::get_text_property(Window w, x::Atom property) {
     auto r = conn->get_property(w, property, x::atom::ANY, 0, 1024);
     if (!r || r->value.empty()) return std::nullopt;
-    return utf8::sanitize(std::string_view(reinterpret_cast<const char*>(r->value.data()), r->value.size()));
+    return decode_text_property(text_encoding(atoms, property, r->type),
+                                std::string_view(reinterpret_cast<const char*>(r->value.data()), r->value.size()));
 }
 
 std::optional<std::vector<uint32_t>> Wm::get_property_u32_list(Window w, x::Atom property, uint32_t max) {

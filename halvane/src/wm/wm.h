@@ -318,7 +318,9 @@ struct Wm {
     Result<void> handle_moveresize_window(Window w, const std::array<uint32_t, 5>& l);
 
     // ---- The client record and its property readers (clients.cpp); property
-    // changes react through the table there.
+    // changes react through the table there. A text property reads in the
+    // encoding its type names (model/text_property.h); _NET_WM_NAME always
+    // as UTF-8.
     std::optional<std::string> get_text_property(Window w, x::Atom property);
     std::optional<std::vector<uint32_t>> get_property_u32_list(Window w, x::Atom property, uint32_t max);
     std::string window_title(Window w);

@@ -373,6 +373,33 @@ TEST_F(WmManageTest, RetitlesWithinTheIntervalWaitForItsEnd) {
     EXPECT_FALSE(wm->next_title_due());
 }
 
+// A title is read in the encoding its property's type names; _NET_WM_NAME is
+// UTF-8 whatever its type says (xdotool writes it as STRING).
+TEST_F(WmManageTest, TitlesAreReadInTheEncodingOfTheirType) {
+    x::Window w = managed();
+    struct Case {
+        const char* property;
+        const char* type;
+        std::string_view bytes;
+        std::string_view title;
+    };
+    const Case cases[] = {
+        {"WM_NAME", "STRING", "Caf\xe9 \xfc" "ber", "Café über"},
+        {"WM_NAME", "COMPOUND_TEXT", "Caf\xe9 \x1b$(BF|K\\8l", "Café 日本語"},
+        {"WM_NAME", "UTF8_STRING", "Caf\xc3\xa9 \xff", "Café \uFFFD"},
+        {"WM_NAME", "TEXT", "Caf\xc3\xa9", "Café"},
+        {"_NET_WM_NAME", "UTF8_STRING", "Caf\xc3\xa9", "Café"},
+        {"_NET_WM_NAME", "STRING", "Caf\xc3\xa9", "Café"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.type);
+        fake->windows.at(w).properties.erase(fake->atom("_NET_WM_NAME"));
+        fake->windows.at(w).properties.erase(x::atom::WM_NAME);
+        fake->set_property8(w, fake->atom(c.property), fake->atom(c.type), c.bytes);
+        EXPECT_EQ(wm->window_title(w), c.title);
+    }
+}
+
 TEST_F(WmManageTest, PropertyChangesRepaintAndRescan) {
     x::Window w = managed();
     x::Window frame = frame_of(w);
