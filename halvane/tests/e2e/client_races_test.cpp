@@ -616,6 +616,91 @@ TEST_P(StateThenWithdraw, AWindowWithdrawnInTheFlushOfAStateRequestStaysWithdraw
     }
 }
 
+// A program unmaps its shown window with a plain UnmapWindow in the flush of
+// a request to shade or minimize it, its own or another client's sent just
+// before: the server reports that unmap for no request of the manager's, so
+// it is the window's withdrawal, whatever the manager unmaps after. Left
+// withdrawn and unlisted, its next map frames it and shows it, unshaded.
+// Round after round, as the race goes either way.
+TEST_P(StateThenWithdraw, AWindowUnmappedInTheFlushOfAShadeOrMinimizeIsWithdrawn) {
+    auto own = x->connect();
+    auto gate = x->connect();
+    ASSERT_TRUE(own && gate);
+    xcb_connection_t* oc = own.get();
+    xcb_connection_t* gc = gate.get();
+    // Interned first: a round trip would wait behind the grab.
+    const xcb_atom_t net_wm_state = intern_atom(conn(), "_NET_WM_STATE");
+    const xcb_atom_t shaded = intern_atom(conn(), "_NET_WM_STATE_SHADED");
+    const xcb_atom_t hidden = intern_atom(conn(), "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t change_state = intern_atom(conn(), "WM_CHANGE_STATE");
+    auto message = [](xcb_connection_t* cc, xcb_window_t w, xcb_atom_t type, uint32_t d0, uint32_t d1) {
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = w;
+        msg.type = type;
+        msg.data.data32[0] = d0;
+        msg.data.data32[1] = d1;
+        msg.data.data32[3] = 1;
+        xcb_send_event(cc, 0, root_of(cc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&msg));
+    };
+    auto shade = [&](xcb_connection_t* cc, xcb_window_t w) { message(cc, w, net_wm_state, 1, shaded); };
+    auto minimize = [&](xcb_connection_t* cc, xcb_window_t w) { message(cc, w, change_state, 3, 0); };  // IconicState
+    const struct {
+        const char* name;
+        std::function<void(xcb_connection_t*, xcb_window_t)> ask;
+        bool by_other;  // another client asks, else the program itself
+    } cases[] = {
+        {"shaded-by-itself", shade, false},
+        {"shaded-by-another", shade, true},
+        {"minimized-by-itself", minimize, false},
+        {"minimized-by-another", minimize, true},
+    };
+    for (const auto& k : cases)
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
+            const std::string name = std::string(k.name) + "-" + std::to_string(round);
+            const xcb_window_t w = stated_window(oc, name, 100, 100, 500, 300, {});
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+            ASSERT_EQ(framed(name).first, w) << log();
+            if (k.by_other) {
+                // Both wait behind a server grab, so the server handles the
+                // program's unmap before the manager can answer the request:
+                // an unmap that comes after the manager's own finds the
+                // window unmapped, and nobody hears of it.
+                xcb_grab_server(gc);
+                free(xcb_get_input_focus_reply(gc, xcb_get_input_focus(gc), nullptr));
+                k.ask(conn(), w);
+                xcb_flush(conn());
+                xcb_unmap_window(oc, w);
+                xcb_flush(oc);
+                xcb_ungrab_server(gc);
+                xcb_flush(gc);
+            } else {
+                k.ask(oc, w);
+                xcb_unmap_window(oc, w);
+                xcb_flush(oc);
+            }
+            ends_withdrawn(w);
+
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+            const auto [again, frame] = framed(name);
+            EXPECT_EQ(again, w) << "mapped again, it is not framed\n" << log();
+            handled_by_wm(conn());
+            const auto g = frame ? geometry_of(conn(), frame) : std::nullopt;
+            EXPECT_TRUE(g && g->height >= 300) << "its frame is rolled up\n" << log();
+            EXPECT_TRUE(viewable(conn(), w)) << log();
+            const auto states = property_u32(conn(), w, "_NET_WM_STATE");
+            EXPECT_FALSE(contains(states, shaded) || contains(states, hidden)) << log();
+            xcb_destroy_window(oc, w);
+            xcb_flush(oc);
+            EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w); }));
+        }
+}
+
 // Tk makes its window fullscreen and withdraws it in one command, and shows
 // it again after: round after round, withdrawn it stays withdrawn, and shown
 // again it is framed, listed and fullscreen as Tk still asks.
