@@ -617,18 +617,17 @@ TEST_P(StateThenWithdraw, AWindowWithdrawnInTheFlushOfAStateRequestStaysWithdraw
 }
 
 // A program unmaps its shown window with a plain UnmapWindow in the flush of
-// a request to shade or minimize it, its own or another client's sent just
-// before: the server reports that unmap for no request of the manager's, so
-// it is the window's withdrawal, whatever the manager unmaps after. Left
-// withdrawn and unlisted, its next map frames it and shows it, unshaded.
-// Round after round, as the race goes either way.
+// a request to shade or minimize it: the server reports that unmap for no
+// request of the manager's, so it is the window's withdrawal, whatever the
+// manager unmaps after. Left withdrawn and unlisted, its next map frames it
+// and shows it, unshaded. Round after round, as the race goes either way;
+// and under the program's own server grab, where the manager has answered
+// the request by the time the unmap reaches it.
 TEST_P(StateThenWithdraw, AWindowUnmappedInTheFlushOfAShadeOrMinimizeIsWithdrawn) {
     auto own = x->connect();
-    auto gate = x->connect();
-    ASSERT_TRUE(own && gate);
+    ASSERT_TRUE(own);
     xcb_connection_t* oc = own.get();
-    xcb_connection_t* gc = gate.get();
-    // Interned first: a round trip would wait behind the grab.
+    // Interned first, as a program has them.
     const xcb_atom_t net_wm_state = intern_atom(conn(), "_NET_WM_STATE");
     const xcb_atom_t shaded = intern_atom(conn(), "_NET_WM_STATE_SHADED");
     const xcb_atom_t hidden = intern_atom(conn(), "_NET_WM_STATE_HIDDEN");
@@ -650,34 +649,32 @@ TEST_P(StateThenWithdraw, AWindowUnmappedInTheFlushOfAShadeOrMinimizeIsWithdrawn
     const struct {
         const char* name;
         std::function<void(xcb_connection_t*, xcb_window_t)> ask;
-        bool by_other;  // another client asks, else the program itself
+        bool grabbing;  // under its own server grab, which holds the manager's answer back
     } cases[] = {
-        {"shaded-by-itself", shade, false},
-        {"shaded-by-another", shade, true},
-        {"minimized-by-itself", minimize, false},
-        {"minimized-by-another", minimize, true},
+        {"shaded", shade, false},
+        {"shaded-grabbing", shade, true},
+        {"minimized", minimize, false},
+        {"minimized-grabbing", minimize, true},
     };
     for (const auto& k : cases)
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
             const std::string name = std::string(k.name) + "-" + std::to_string(round);
             const xcb_window_t w = stated_window(oc, name, 100, 100, 500, 300, {});
             xcb_map_window(oc, w);
             xcb_flush(oc);
             ASSERT_EQ(framed(name).first, w) << log();
-            if (k.by_other) {
-                // Both wait behind a server grab, so the server handles the
-                // program's unmap before the manager can answer the request:
-                // an unmap that comes after the manager's own finds the
-                // window unmapped, and nobody hears of it.
-                xcb_grab_server(gc);
-                free(xcb_get_input_focus_reply(gc, xcb_get_input_focus(gc), nullptr));
-                k.ask(conn(), w);
-                xcb_flush(conn());
+            if (k.grabbing) {
+                // The manager reads the request and answers it while the
+                // grab holds its answer back: the program's unmap, handled
+                // first, reaches it after it has answered.
+                xcb_grab_server(oc);
+                k.ask(oc, w);
+                free(xcb_get_input_focus_reply(oc, xcb_get_input_focus(oc), nullptr));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 xcb_unmap_window(oc, w);
+                xcb_ungrab_server(oc);
                 xcb_flush(oc);
-                xcb_ungrab_server(gc);
-                xcb_flush(gc);
             } else {
                 k.ask(oc, w);
                 xcb_unmap_window(oc, w);

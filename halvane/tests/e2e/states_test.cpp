@@ -85,15 +85,18 @@ private:
 // python3-gi), run by Debian's /usr/bin/python3 and driven through a file:
 // each line added with call() names a method of the window, run as the
 // program would (showMaximized, hide, show, ... of a QWidget; maximize,
-// hide, show, ... of a Gtk.Window).
+// hide, show, ... of a Gtk.Window); state() is the window state the toolkit
+// knows of: "maximized", "fullscreen" or "".
 class ToolkitWindow {
 public:
     enum class Kit { Qt, Gtk };
     ToolkitWindow(XSession& x, Kit kit, std::string_view title) {
         const fs::path dir = x.root() / ("toolkit-" + std::string(title));
         commands_ = dir / "commands";
+        state_ = dir / "state";
         write_file(commands_, "");
-        // Only whole lines are run.
+        // Only whole lines are run; the state file is replaced, never half
+        // written.
         const std::string poll = R"py(
 done = 0
 def poll():
@@ -103,11 +106,18 @@ def poll():
     while done < len(lines):
         done += 1
         getattr(window, lines[done - 1])()
+    with open(state + ".new", "w") as f:
+        f.write(known_state())
+    os.replace(state + ".new", state)
     return True
 )py";
-        const std::string qt = R"py(import sys
+        const std::string qt = R"py(import os, sys
 from PyQt5 import QtCore, QtWidgets
-title, commands = sys.argv[1:3]
+title, commands, state = sys.argv[1:4]
+def known_state():
+    s = window.windowState()
+    return "fullscreen" if s & QtCore.Qt.WindowFullScreen else "maximized" if s & QtCore.Qt.WindowMaximized else ""
+
 app = QtWidgets.QApplication(sys.argv[:1])
 window = QtWidgets.QWidget()
 window.setWindowTitle(title)
@@ -120,11 +130,15 @@ timer.timeout.connect(poll)
 timer.start(20)
 app.exec_()
 )py";
-        const std::string gtk = R"py(import sys
+        const std::string gtk = R"py(import os, sys
 import gi
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk
-title, commands = sys.argv[1:3]
+from gi.repository import Gdk, GLib, Gtk
+title, commands, state = sys.argv[1:4]
+def known_state():
+    s = window.get_window().get_state() if window.get_window() else 0
+    return "fullscreen" if s & Gdk.WindowState.FULLSCREEN else "maximized" if s & Gdk.WindowState.MAXIMIZED else ""
+
 window = Gtk.Window(title=title)
 window.set_default_size(500, 300)
 window.move(300, 200)
@@ -136,12 +150,15 @@ Gtk.main()
         write_file(dir / "window.py", kit == Kit::Qt ? qt : gtk);
         Env env = x.env();
         env_set(env, "NO_AT_BRIDGE", "1");  // no accessibility bus to look for
-        x.start({"/usr/bin/python3", (dir / "window.py").string(), std::string(title), commands_.string()}, env);
+        x.start({"/usr/bin/python3", (dir / "window.py").string(), std::string(title), commands_.string(),
+                 state_.string()},
+                env);
     }
     void call(std::string_view method) { std::ofstream(commands_, std::ios::app) << method << '\n'; }
+    std::string state() const { return read_file(state_); }
 
 private:
-    fs::path commands_;
+    fs::path commands_, state_;
 };
 
 // A top-level window of the test's own, with a format-32 list of atoms in one
@@ -1011,12 +1028,12 @@ TEST_F(StatesTest, AWindowHiddenMaximizedOrFullscreenKeepsItsOwnSize) {
     const struct {
         const char* name;
         Kit kit;
-        const char *enter, *leave, *state;
+        const char *enter, *leave, *state, *known;
     } cases[] = {
-        {"qt-maximized", Kit::Qt, "showMaximized", "showNormal", "_NET_WM_STATE_MAXIMIZED_VERT"},
-        {"qt-fullscreen", Kit::Qt, "showFullScreen", "showNormal", "_NET_WM_STATE_FULLSCREEN"},
-        {"gtk-maximized", Kit::Gtk, "maximize", "unmaximize", "_NET_WM_STATE_MAXIMIZED_VERT"},
-        {"gtk-fullscreen", Kit::Gtk, "fullscreen", "unfullscreen", "_NET_WM_STATE_FULLSCREEN"},
+        {"qt-maximized", Kit::Qt, "showMaximized", "showNormal", "_NET_WM_STATE_MAXIMIZED_VERT", "maximized"},
+        {"qt-fullscreen", Kit::Qt, "showFullScreen", "showNormal", "_NET_WM_STATE_FULLSCREEN", "fullscreen"},
+        {"gtk-maximized", Kit::Gtk, "maximize", "unmaximize", "_NET_WM_STATE_MAXIMIZED_VERT", "maximized"},
+        {"gtk-fullscreen", Kit::Gtk, "fullscreen", "unfullscreen", "_NET_WM_STATE_FULLSCREEN", "fullscreen"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1030,7 +1047,9 @@ TEST_F(StatesTest, AWindowHiddenMaximizedOrFullscreenKeepsItsOwnSize) {
         const std::pair<int, int> own{500, 300};
         ASSERT_TRUE(wait_until([&] { return size() == own; })) << size().first << "x" << size().second;
         window.call(k.enter);
-        ASSERT_TRUE(wait_until([&] { return has_state(w, k.state) && size().first > 1000; })) << x->log_text();
+        // Hidden once the toolkit knows the state too, as a user would.
+        ASSERT_TRUE(wait_until([&] { return has_state(w, k.state) && size().first > 1000 && window.state() == k.known; }))
+            << x->log_text();
 
         window.call("hide");
         EXPECT_TRUE(wait_until([&] {
