@@ -26,10 +26,6 @@ struct Client {
     std::optional<x::Visual> argb_visual;
     // The client's own X border: 0 while framed, given back when it leaves.
     uint16_t border_width = 0;
-    // UnmapNotify events the manager caused itself and the dispatcher swallows.
-    // Raised only for an unmap that will really happen (the window is mapped),
-    // or a later withdrawal would be swallowed instead.
-    uint32_t ignore_unmaps = 0;
     bool supports_delete = false;
     bool supports_take_focus = false;
     bool supports_ping = false;

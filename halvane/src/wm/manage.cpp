@@ -297,11 +297,6 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     c.dock_type = roles.dock;
     auto own_states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
     c.modal = lists(own_states, {atoms.NET_WM_STATE_MODAL});
-    // Unmaps still to come from when the window was last let go of.
-    if (auto it = unmanaged_unmaps.find(w); it != unmanaged_unmaps.end()) {
-        c.ignore_unmaps = it->second;
-        unmanaged_unmaps.erase(it);
-    }
     clients[w] = std::move(c);
     client_order.push_back(w);
     set_transient_for(w, transient_for);

@@ -26,11 +26,13 @@ constexpr size_t BATCH_LIMIT = 512;
 // likely to find more.
 constexpr size_t BUSY_READ = 16;
 
-// The window a client withdraws with the synthetic unmap ICCCM asks for, which
-// tells the manager even when the window was not mapped.
+// The window a client withdraws: with the synthetic unmap ICCCM asks for,
+// which tells the manager even when the window was not mapped, or with an
+// unmap of its shown window that no request of the manager's caused. One
+// the server reports on the root (a window not framed) withdraws nothing.
 std::optional<Window> withdrawn_window(const x::Event& ev, Window root) {
     auto* u = std::get_if<x::UnmapNotifyEvent>(&ev);
-    if (!u || !u->synthetic || u->event != root) return std::nullopt;
+    if (!u || (u->event == root ? !u->synthetic : u->own)) return std::nullopt;
     return u->window;
 }
 
@@ -49,7 +51,6 @@ x::Reply<x::Event> Wm::next_event() {
     if (auto w = withdrawn_window(ev, root)) uncount(queued_withdrawals, *w);
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) uncount(queued_property_changes, std::pair{p->window, p->atom});
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) uncount(queued_destroys, d->window);
-    if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev); u && u->event != root) uncount(queued_unmaps, u->window);
     if (std::holds_alternative<x::MapRequestEvent>(ev)) --queued_map_requests;
     return ev;
 }
@@ -58,7 +59,6 @@ void Wm::queue_event(x::Event ev) {
     if (auto withdrawn = withdrawn_window(ev, root)) ++queued_withdrawals[*withdrawn];
     if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) ++queued_property_changes[{p->window, p->atom}];
     if (auto* d = std::get_if<x::DestroyNotifyEvent>(&ev)) ++queued_destroys[d->window];
-    if (auto* u = std::get_if<x::UnmapNotifyEvent>(&ev); u && u->event != root) ++queued_unmaps[u->window];
     if (std::holds_alternative<x::MapRequestEvent>(ev)) ++queued_map_requests;
     read_ahead.push_back(std::move(ev));
 }
@@ -85,25 +85,13 @@ bool Wm::withdrawal_queued(Window w) {
         ++since_read;
         queue_event(std::move(**ev));
     }
-    if (queued_withdrawals.contains(w)) return true;
-    // A client that only unmaps its window, without the synthetic unmap:
-    // the unmaps queued beyond those the manager caused are its own.
-    auto unmaps = queued_unmaps.find(w);
-    if (unmaps == queued_unmaps.end()) return false;
-    auto c = clients.find(w);
-    auto left = unmanaged_unmaps.find(w);
-    const uint32_t own = c != clients.end()                 ? c->second.ignore_unmaps
-                         : left != unmanaged_unmaps.end() ? left->second
-                                                          : 0;
-    return unmaps->second > own;
+    return queued_withdrawals.contains(w);
 }
 
 bool Wm::client_let_go(Window w) { return destroy_known(w) || withdrawal_queued(w); }
 
 void Wm::send_batch_reads(size_t count) {
     std::vector<Window> new_windows;
-    // Unmaps of each window so far: those its count swallows end nothing.
-    std::unordered_map<Window, uint32_t> unmaps;
     for (size_t i = 0; i < count && i < read_ahead.size(); ++i) {
         const x::Event& ev = read_ahead[i];
         if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
@@ -117,7 +105,7 @@ void Wm::send_batch_reads(size_t count) {
             // needs no asking.
             auto c = clients.find(u->window);
             if (c == clients.end() || destroy_known(u->window)) continue;
-            if (u->event == root ? u->synthetic : ++unmaps[u->window] > c->second.ignore_unmaps) {
+            if (withdrawn_window(ev, root)) {
                 conn->read_ahead_tree(u->window);
                 conn->read_ahead_attributes(u->window);
             }

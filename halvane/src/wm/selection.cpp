@@ -221,7 +221,6 @@ Result<void> Wm::release_held_windows() {
     for (const x::Event& ev : read_ahead) take(ev);
     read_ahead.clear();
     queued_withdrawals.clear();
-    queued_unmaps.clear();
     queued_property_changes.clear();
     queued_map_requests = 0;
     for (;;) {

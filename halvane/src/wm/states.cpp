@@ -62,7 +62,7 @@ Result<void> Wm::iconify_group(Window w) {
         each.iconified = true;
         if (auto r = hide_frame(each.frame); !r) return r;
         if (mapped)
-            if (auto r = unmap_member(*mapped); !r) return r;
+            if (auto r = conn->unmap_window(*mapped); !r) return r;
         if (auto r = publish_iconic(id, true); !r) return r;
     }
     if (auto r = focus_fallback(); !r) return r;
@@ -186,7 +186,7 @@ Result<void> Wm::set_show_desktop(bool on) {
     }
     if (on)
         for (Window m : members)
-            if (auto r = unmap_member(m); !r) return r;
+            if (auto r = conn->unmap_window(m); !r) return r;
     for (GroupId id : changed) {
         if (auto r = publish_iconic(id, on); !r) return r;
         log::debug(TARGET, "group {} {}", id, on ? "iconified" : "deiconified");
@@ -319,7 +319,7 @@ Result<void> Wm::toggle_shade(Window w) {
     // A minimized group's client stays unmapped either way.
     std::optional<Window> mapped = mapped_member(*g);
     if (was_mapped && !mapped) {
-        if (auto r = unmap_member(*was_mapped); !r) return r;
+        if (auto r = conn->unmap_window(*was_mapped); !r) return r;
     } else if (mapped && !was_mapped) {
         if (auto r = map_member(*mapped); !r) return r;
     }

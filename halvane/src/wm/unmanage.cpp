@@ -14,36 +14,73 @@ std::span<const uint8_t> withdrawn_state() {
     return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-// A window no longer managed carries neither a desktop nor states: a pager
-// would take them for the manager's, and a window mapped again would come
-// back with them. Sent before WM_STATE says Withdrawn, after which the
-// client may set its own for the next map.
-Result<void> drop_ewmh_state(Wm& wm, Window w) {
-    if (auto r = wm.conn->delete_property(w, wm.atoms.NET_WM_STATE); !r) return r;
+// A window no longer managed carries no desktop and none of the manager's
+// states: a pager would take them for the manager's, and a window mapped
+// again would come back with them. Maximized and fullscreen stay: a toolkit
+// reads its own window state back from them when told the window is
+// withdrawn (Qt does), and would show it again neither. Sent before WM_STATE
+// says Withdrawn, after which the client may set its own for the next map.
+Result<void> drop_ewmh_state(Wm& wm, Window w, std::span<const x::Atom> kept) {
+    if (auto r = kept.empty() ? wm.conn->delete_property(w, wm.atoms.NET_WM_STATE)
+                              : wm.conn->change_property32(x::PropMode::Replace, w, wm.atoms.NET_WM_STATE,
+                                                           x::atom::ATOM, kept);
+        !r)
+        return r;
     return wm.conn->delete_property(w, wm.atoms.NET_WM_DESKTOP);
 }
 
-Result<void> give_border_back(x::Conn& conn, Window w, uint16_t border_width) {
-    if (border_width == 0) return {};
+// Its own border back, and its own size where the frame held it at another
+// (maximized, fullscreen).
+Result<void> give_own_geometry_back(x::Conn& conn, Window w, uint16_t border_width, std::optional<Size> size) {
+    if (border_width == 0 && !size) return {};
     x::WindowChanges ch;
-    ch.border_width = border_width;
+    if (border_width != 0) ch.border_width = border_width;
+    if (size) {
+        ch.width = size->w;
+        ch.height = size->h;
+    }
     return conn.configure_window(w, ch);
 }
 
+// Where and how a withdrawn window goes back: at (x, y), its size when it
+// differs from the one it had in the frame, and the states it keeps.
+struct HandBack {
+    int16_t x = 0, y = 0;
+    std::optional<Size> size;
+    std::vector<x::Atom> states;
+};
+
+// Back where it was before maximize and fullscreen, as its gravity puts it
+// for that frame, at the size that frame gives it: mapped again, it is
+// framed there at its own size, which a later restore then finds. Shaded,
+// its client kept its size.
+HandBack hand_back_of(const Wm& wm, const Group& g, const Client& c) {
+    HandBack to;
+    const Rect own = g.unmaximized_geometry();
+    const Insets in = frame_insets(wm.config, g.fullscreen ? g.fullscreen->saved_decor : g.decor);
+    const Size size = client_area(own.w, own.h, in);
+    std::tie(to.x, to.y) =
+        client_position(win_gravity(c.size_hints), own.x, own.y, Size{own.w, own.h}, size, c.border_width, in);
+    const Size held = client_area(g.width, g.shaded ? g.unshaded_height : g.height, frame_insets(wm.config, g.decor));
+    if (size != held) to.size = size;
+    if (g.maximized && g.maximized_axes.vert) to.states.push_back(wm.atoms.NET_WM_STATE_MAXIMIZED_VERT);
+    if (g.maximized && g.maximized_axes.horz) to.states.push_back(wm.atoms.NET_WM_STATE_MAXIMIZED_HORZ);
+    if (g.fullscreen) to.states.push_back(wm.atoms.NET_WM_STATE_FULLSCREEN);
+    return to;
+}
+
 // The two ends of a window that still exists: withdrawn, it goes back to the
-// root at (x, y), unmapped; taken out of its frame by its client, it stays
-// there.
-Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_t x, int16_t y, bool mapped) {
+// root where it was before maximize or fullscreen, unmapped; taken out of
+// its frame by its client, it stays there.
+Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, const HandBack& to, bool mapped) {
     x::Conn& conn = *wm.conn;
-    if (auto r = drop_ewmh_state(wm, w); !r) return r;
+    if (auto r = drop_ewmh_state(wm, w, to.states); !r) return r;
     // Mapped only where the manager mapped it after its client's unmap:
     // unmapped in the frame, it is Withdrawn before it is told so, and its
-    // next map is a request. The frame reports that unmap, which ends
-    // nothing.
-    if (mapped) {
+    // next map is a request. The frame reports that unmap as the manager's
+    // own, which ends nothing.
+    if (mapped)
         if (auto r = conn.unmap_window(w); !r) return r;
-        ++wm.unmanaged_unmaps[w];
-    }
     // Waited for one by one; an X error (the window was destroyed meanwhile)
     // is ignored, a broken connection is not.
     const x::Atom state = wm.atoms.WM_STATE;
@@ -53,9 +90,9 @@ Result<void> hand_back_withdrawn(Wm& wm, Window w, uint16_t border_width, int16_
         return fail(Error(r.error()));
     if (auto r = conn.change_save_set_checked(x::SaveSetMode::Delete, w); !r && !r.error().is_x_error())
         return fail(Error(r.error()));
-    if (auto r = conn.reparent_window_checked(w, wm.root, x, y); !r && !r.error().is_x_error())
+    if (auto r = conn.reparent_window_checked(w, wm.root, to.x, to.y); !r && !r.error().is_x_error())
         return fail(Error(r.error()));
-    return give_border_back(conn, w, border_width);
+    return give_own_geometry_back(conn, w, border_width, to.size);
 }
 
 Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
@@ -63,7 +100,7 @@ Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
     // Not moved: only what managing set on it is taken back, the
     // click-to-focus grab above all, which would route every click in its new
     // place through the manager.
-    if (auto r = drop_ewmh_state(wm, w); !r) return r;
+    if (auto r = drop_ewmh_state(wm, w, {}); !r) return r;
     const x::Atom state = wm.atoms.WM_STATE;
     if (auto r = conn.change_property(x::PropMode::Replace, w, state, state, x::format::CARD32, withdrawn_state());
         !r)
@@ -73,7 +110,7 @@ Result<void> release_taken_window(Wm& wm, Window w, uint16_t border_width) {
     x::WindowAttributes attrs;
     attrs.event_mask = x::mask::NO_EVENT;
     if (auto r = conn.change_window_attributes(w, attrs); !r) return r;
-    return give_border_back(conn, w, border_width);
+    return give_own_geometry_back(conn, w, border_width, std::nullopt);
 }
 
 }  // namespace
@@ -107,16 +144,13 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     transients.erase(w);
     Client client = std::move(cit->second);
     clients.erase(cit);
-    // Unmaps the manager caused and has not seen yet still end nothing, even
-    // once the window is managed again.
-    if (still_exists && client.ignore_unmaps > 0) unmanaged_unmaps[w] += client.ignore_unmaps;
     std::erase(client_order, w);
     conn->forget_reads_of(w);
     pending_pings.erase(w);
     bool had_focus = focused && *focused == w;
 
     Window frame = 0;
-    int16_t fx = 0, fy = 0;
+    HandBack to;
     auto git = groups.find(client.group);
     std::optional<Window> next_shown;
     std::optional<Window> maps_next;
@@ -124,12 +158,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
     if (git != groups.end()) {
         Group& g = git->second;
         frame = g.frame;
-        // Where its gravity puts it for this frame, so that mapped again it
-        // is framed in the same place.
-        Insets in = frame_insets(config, g.decor);
-        Size fs{g.width, g.shaded ? g.unshaded_height : g.height};
-        std::tie(fx, fy) = client_position(win_gravity(client.size_hints), g.x, g.y, fs,
-                                           client_area(fs.w, fs.h, in), client.border_width, in);
+        to = hand_back_of(*this, g, client);
         maps_next = g.take_out(w);
         if (!g.windows.empty()) {
             next_shown = g.active_window();
@@ -150,7 +179,7 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             // Destroyed meanwhile: nothing left to hand back.
         } else if (frame != 0 && (*tree)->parent != frame) {
             if (auto r = release_taken_window(*this, w, client.border_width); !r) return r;
-        } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, fx, fy, mapped); !r) {
+        } else if (auto r = hand_back_withdrawn(*this, w, client.border_width, to, mapped); !r) {
             return r;
         }
     }
@@ -214,16 +243,12 @@ Result<void> Wm::handle_unmap_notify(const x::UnmapNotifyEvent& ev) {
         bool expected = expected_dockapp_unmaps.erase(w) > 0;
         if (!expected && ev.event != root)
             if (auto r = remove_dockapp(w); !r) return r;
-    } else if (ev.event != root && managed) {
-        Client& c = clients.at(w);
-        if (c.ignore_unmaps > 0) {
-            --c.ignore_unmaps;
-        } else if (auto r = unmanage(w, true); !r) {
-            return r;
-        }
     } else if (ev.event != root) {
-        if (auto it = unmanaged_unmaps.find(w); it != unmanaged_unmaps.end() && --it->second == 0)
-            unmanaged_unmaps.erase(it);
+        // The server's report of the manager's own unmap or reparent ends
+        // nothing; any other unmap of a shown window is its client's
+        // withdrawal, whatever the manager asked of it meanwhile.
+        if (managed && !ev.own)
+            if (auto r = unmanage(w, true); !r) return r;
     } else if (ev.synthetic && managed) {
         // A withdrawal shows only as the synthetic unmap the client sends to
         // the root when its own unmap found the window unmapped: a tab kept
@@ -259,7 +284,6 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
 
 Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {
     destroyed.add(ev.window);
-    unmanaged_unmaps.erase(ev.window);
     bool owner = strut_owners.contains(ev.window);
     if (dockapp_slits.contains(ev.window)) {
         if (auto r = remove_dockapp(ev.window); !r) return r;

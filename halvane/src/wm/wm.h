@@ -184,12 +184,10 @@ struct Wm {
     // loop, which waits on them beside the connection, ends on them.
     std::unique_ptr<StopSignals> stop_signals;
     // Events read ahead of the one being handled (run.cpp), and how many of
-    // them are a client's withdrawal of each window.
+    // them are a client's withdrawal of each window: the ICCCM synthetic
+    // unmap, or an unmap the server reports for no request of the manager's.
     std::deque<x::Event> read_ahead;
     std::unordered_map<Window, uint32_t> queued_withdrawals;
-    // And how many are an unmap of each window reported on its frame: the
-    // client's own, or one the manager caused and counts.
-    std::unordered_map<Window, uint32_t> queued_unmaps;
     // And how many are a window's DestroyNotify: such a window is nowhere.
     std::unordered_map<Window, uint32_t> queued_destroys;
     size_t queued_map_requests = 0;
@@ -246,9 +244,6 @@ struct Wm {
     std::unordered_map<Window, std::vector<Window>> transients;
     // Windows whose DestroyNotify was seen: errors about them are expected.
     DestroyedWindows destroyed;
-    // Unmaps the manager caused of windows it let go of: still to come, they
-    // end nothing, not even a management of the window begun since.
-    std::unordered_map<Window, uint32_t> unmanaged_unmaps;
 
     // ======== The core (wm/) ========
     // ---- State and start-up (setup.cpp); the spawner and startup script are
@@ -295,8 +290,8 @@ struct Wm {
     // The next event: one read ahead first, else the connection's.
     x::Reply<x::Event> next_event();
     // Whether a client's withdrawal of `w` is already queued behind the event
-    // being handled: the ICCCM synthetic unmap, or more unmaps of it than
-    // the manager caused.
+    // being handled: the ICCCM synthetic unmap, or an unmap of it the server
+    // reports for no request of the manager's.
     bool withdrawal_queued(Window w);
     // Whether its client has withdrawn or destroyed the window already, as
     // the events seen or queued tell.
@@ -628,8 +623,6 @@ struct Wm {
     // where only the last of them is shown and focused in place.
     Result<void> move_tabs_into(GroupId s, const std::vector<Window>& moving, Window b);
     Result<void> detach_window(Window w);
-    // Unmaps a mapped member's own window: its UnmapNotify is no withdrawal.
-    Result<void> unmap_member(Window w);
     // Maps a member's own window, the one way the manager shows a client:
     // never one its client has withdrawn or destroyed already.
     Result<void> map_member(Window w);

@@ -186,6 +186,23 @@ void Conn::forget_reads_of(Window w) {
     note_reparent(w);
 }
 
+void Conn::note_unmap_request(Window w, uint32_t sequence) { unmap_requests_.emplace_back(sequence, w); }
+
+void Conn::note_event(Event& ev, uint32_t sequence) {
+    // Events come in the order the server sent them: a request older than
+    // this event reports nothing after it.
+    while (!unmap_requests_.empty() && later(sequence, unmap_requests_.front().first)) unmap_requests_.pop_front();
+    auto* u = std::get_if<UnmapNotifyEvent>(&ev);
+    // A client's SendEvent carries our sequence number too, but reports
+    // nothing the server did.
+    if (!u || u->synthetic) return;
+    // One request, one report: a second unmap with the same number (the
+    // client's, after the reparent mapped the window again) is not ours.
+    const auto& next = unmap_requests_.empty() ? std::pair<uint32_t, Window>{} : unmap_requests_.front();
+    u->own = !unmap_requests_.empty() && next.first == sequence && next.second == u->window;
+    if (u->own) unmap_requests_.pop_front();
+}
+
 void Conn::note_reparent(Window w) {
     if (auto t = ahead_trees_.find(w); t != ahead_trees_.end()) {
         let_go(t->second);

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <map>
 #include <memory_resource>
@@ -297,6 +298,13 @@ struct UnmapNotifyEvent {
     Window event = 0, window = 0;
     bool from_configure = false;
     bool synthetic = false;  // sent by a client, not by the server
+    // The last of our requests the server had handled when it sent this; 0
+    // when unknown.
+    uint32_t sequence = 0;
+    // The server's report of one of the manager's own UnmapWindow or
+    // ReparentWindow requests, as the connection judged it on reading it:
+    // any other unmap of a window is its client's (or another's) doing.
+    bool own = false;
 };
 
 struct DestroyNotifyEvent {
@@ -595,6 +603,16 @@ protected:
     void note_image(uint32_t sequence) { last_image_ = sequence; }
     void note_focus(uint32_t sequence) { last_focus_ = sequence; }
     void note_message(uint32_t sequence) { last_message_ = sequence; }
+    // And on every UnmapWindow and ReparentWindow they send, with its
+    // sequence number; then on every event they read, in the order read,
+    // with the sequence number the server gave it (0: unknown), before it is
+    // handed on. That marks an UnmapNotify as the manager's own exactly when
+    // the server sent it while handling one of those requests for that
+    // window: an unmap request for a window its client had unmapped already
+    // causes no report, and a count of expected reports would take the
+    // client's for it.
+    void note_unmap_request(Window w, uint32_t sequence);
+    void note_event(Event& ev, uint32_t sequence);
 
 private:
     struct PropertyKey {
@@ -661,6 +679,10 @@ private:
     uint32_t last_image_ = 0;
     uint32_t last_focus_ = 0;
     uint32_t last_message_ = 0;
+    // The unmap and reparent requests sent, in sequence order, whose report
+    // may still come: an event the server sent later than one of them rules
+    // out a report of it after.
+    std::deque<std::pair<uint32_t, Window>> unmap_requests_;
 };
 
 }  // namespace halvane::x

@@ -213,10 +213,19 @@ Result<void> FakeConn::flush() {
     return {};
 }
 
+namespace {
+// Only an unmap carries a sequence number here.
+uint32_t sequence_of(const Event& e) {
+    auto* u = std::get_if<UnmapNotifyEvent>(&e);
+    return u ? u->sequence : 0;
+}
+}  // namespace
+
 Reply<Event> FakeConn::wait_for_event() {
     if (events.empty()) return std::unexpected(broken("no more scripted events"));
     Event e = std::move(events.front());
     events.pop_front();
+    note_event(e, sequence_of(e));
     return e;
 }
 
@@ -224,7 +233,16 @@ Reply<std::optional<Event>> FakeConn::poll_for_event() {
     if (events.empty()) return std::optional<Event>{};
     Event e = std::move(events.front());
     events.pop_front();
+    note_event(e, sequence_of(e));
     return std::optional<Event>(std::move(e));
+}
+
+void FakeConn::sent_unmap(Window w) {
+    const uint32_t seq = next_sequence_++;
+    note_unmap_request(w, seq);
+    auto it = windows.find(w);
+    if (it != windows.end() && it->second.mapped)
+        unmap_reports.push_back(UnmapNotifyEvent{it->second.parent, w, false, false, seq});
 }
 
 Reply<Cookie> FakeConn::intern_atom_request(std::string_view name, bool only_if_exists) {
@@ -387,6 +405,7 @@ Result<void> FakeConn::map_window(Window w) {
 
 Result<void> FakeConn::unmap_window(Window w) {
     auto r = send("UnmapWindow", fmt::format("UnmapWindow {}", hex(w)));
+    if (r) sent_unmap(w);
     if (r)
         if (auto it = windows.find(w); it != windows.end()) it->second.mapped = false;
     return r;
@@ -444,6 +463,7 @@ Reply<void> FakeConn::change_window_attributes_checked(Window w, const WindowAtt
 Result<void> FakeConn::reparent_window(Window w, Window parent, int16_t x, int16_t y) {
     note_reparent(w);
     auto r = send("ReparentWindow", fmt::format("ReparentWindow {} parent={} {},{}", hex(w), hex(parent), x, y));
+    if (r) sent_unmap(w);
     if (r)
         if (auto it = windows.find(w); it != windows.end()) {
             it->second.parent = parent;
@@ -458,6 +478,7 @@ Reply<void> FakeConn::reparent_window_checked(Window w, Window parent, int16_t x
     note_reparent(w);
     if (auto f = ask("ReparentWindow", fmt::format("ReparentWindow {} parent={} {},{}", hex(w), hex(parent), x, y)))
         return std::unexpected(*f);
+    sent_unmap(w);
     auto it = windows.find(w);
     if (it == windows.end()) return std::unexpected(x_error(3, "BadWindow"));
     it->second.parent = parent;

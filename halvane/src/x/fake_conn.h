@@ -55,6 +55,14 @@ public:
     std::map<Window, Win> windows;
     std::map<Pixmap, Pix> pixmaps;
     std::deque<Event> events;
+    // What the server reports of the manager's own unmaps and reparents of
+    // mapped windows, in the order sent: UnmapNotify on the parent with the
+    // request's sequence number. A test moves them into `events` where the
+    // server would have sent them (or drops them as read already).
+    std::deque<Event> unmap_reports;
+    // The sequence number of the last request sent that has one here: a
+    // client's unmap the server handles after it carries it.
+    uint32_t last_sequence() const { return next_sequence_ - 1; }
 
     Window add_window(Geometry g = {0, 24, 0, 0, 100, 100, 0}, Window parent = ROOT);
     Pixmap add_pixmap(uint16_t width, uint16_t height, uint8_t depth, std::vector<uint8_t> zpixmap);
@@ -230,6 +238,9 @@ private:
     std::optional<Failure> request(std::string_view op, std::string text);
     Result<void> send(std::string_view op, std::string text);
     std::optional<Failure> ask(std::string_view op, std::string text);
+    // An UnmapWindow or ReparentWindow of `w` sent, before the window table
+    // changes: its report is due when the window is mapped.
+    void sent_unmap(Window w);
     std::string attrs_text(const WindowAttributes& a) const;
     std::string data_text(Atom type, uint8_t format, std::span<const uint8_t> data) const;
     void apply_change(PropMode mode, Window w, Atom property, Atom type, uint8_t format,

@@ -192,6 +192,7 @@ Reply<Event> XcbConn::wait_for_event() {
     xcb_generic_event_t* e = xcb_wait_for_event(c_);
     if (!e) return std::unexpected(reply_failure(nullptr));
     Event ev = convert(e);
+    note_event(ev, e->full_sequence);
     std::free(e);
     return ev;
 }
@@ -229,6 +230,7 @@ Reply<std::optional<Event>> XcbConn::polled(void* generic) {
         return std::optional<Event>{};
     }
     Event ev = convert(e);
+    note_event(ev, e->full_sequence);
     std::free(e);
     return std::optional<Event>(std::move(ev));
 }
@@ -298,7 +300,8 @@ Event XcbConn::convert(void* generic) {
         }
         case XCB_UNMAP_NOTIFY: {
             auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(g);
-            return UnmapNotifyEvent{e->event, e->window, e->from_configure != 0, (g->response_type & 0x80) != 0};
+            return UnmapNotifyEvent{e->event, e->window, e->from_configure != 0, (g->response_type & 0x80) != 0,
+                                    g->full_sequence};
         }
         case XCB_DESTROY_NOTIFY: {
             auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(g);
@@ -431,7 +434,7 @@ Result<void> XcbConn::map_window(Window w) {
 }
 
 Result<void> XcbConn::unmap_window(Window w) {
-    xcb_unmap_window(c_, w);
+    note_unmap_request(w, xcb_unmap_window(c_, w).sequence);
     return sent();
 }
 
@@ -466,13 +469,14 @@ Reply<void> XcbConn::change_window_attributes_checked(Window w, const WindowAttr
 
 Result<void> XcbConn::reparent_window(Window w, Window parent, int16_t x, int16_t y) {
     note_reparent(w);
-    xcb_reparent_window(c_, w, parent, x, y);
+    note_unmap_request(w, xcb_reparent_window(c_, w, parent, x, y).sequence);
     return sent();
 }
 
 Reply<void> XcbConn::reparent_window_checked(Window w, Window parent, int16_t x, int16_t y) {
     note_reparent(w);
     auto c = xcb_reparent_window_checked(c_, w, parent, x, y);
+    note_unmap_request(w, c.sequence);
     return checked(c.sequence);
 }
 

@@ -616,6 +616,88 @@ TEST_P(StateThenWithdraw, AWindowWithdrawnInTheFlushOfAStateRequestStaysWithdraw
     }
 }
 
+// A program unmaps its shown window with a plain UnmapWindow in the flush of
+// a request to shade or minimize it: the server reports that unmap for no
+// request of the manager's, so it is the window's withdrawal, whatever the
+// manager unmaps after. Left withdrawn and unlisted, its next map frames it
+// and shows it, unshaded. Round after round, as the race goes either way;
+// and under the program's own server grab, where the manager has answered
+// the request by the time the unmap reaches it.
+TEST_P(StateThenWithdraw, AWindowUnmappedInTheFlushOfAShadeOrMinimizeIsWithdrawn) {
+    auto own = x->connect();
+    ASSERT_TRUE(own);
+    xcb_connection_t* oc = own.get();
+    // Interned first, as a program has them.
+    const xcb_atom_t net_wm_state = intern_atom(conn(), "_NET_WM_STATE");
+    const xcb_atom_t shaded = intern_atom(conn(), "_NET_WM_STATE_SHADED");
+    const xcb_atom_t hidden = intern_atom(conn(), "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t change_state = intern_atom(conn(), "WM_CHANGE_STATE");
+    auto message = [](xcb_connection_t* cc, xcb_window_t w, xcb_atom_t type, uint32_t d0, uint32_t d1) {
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = w;
+        msg.type = type;
+        msg.data.data32[0] = d0;
+        msg.data.data32[1] = d1;
+        msg.data.data32[3] = 1;
+        xcb_send_event(cc, 0, root_of(cc), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&msg));
+    };
+    auto shade = [&](xcb_connection_t* cc, xcb_window_t w) { message(cc, w, net_wm_state, 1, shaded); };
+    auto minimize = [&](xcb_connection_t* cc, xcb_window_t w) { message(cc, w, change_state, 3, 0); };  // IconicState
+    const struct {
+        const char* name;
+        std::function<void(xcb_connection_t*, xcb_window_t)> ask;
+        bool grabbing;  // under its own server grab, which holds the manager's answer back
+    } cases[] = {
+        {"shaded", shade, false},
+        {"shaded-grabbing", shade, true},
+        {"minimized", minimize, false},
+        {"minimized-grabbing", minimize, true},
+    };
+    for (const auto& k : cases)
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
+            const std::string name = std::string(k.name) + "-" + std::to_string(round);
+            const xcb_window_t w = stated_window(oc, name, 100, 100, 500, 300, {});
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+            ASSERT_EQ(framed(name).first, w) << log();
+            if (k.grabbing) {
+                // The manager reads the request and answers it while the
+                // grab holds its answer back: the program's unmap, handled
+                // first, reaches it after it has answered.
+                xcb_grab_server(oc);
+                k.ask(oc, w);
+                free(xcb_get_input_focus_reply(oc, xcb_get_input_focus(oc), nullptr));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                xcb_unmap_window(oc, w);
+                xcb_ungrab_server(oc);
+                xcb_flush(oc);
+            } else {
+                k.ask(oc, w);
+                xcb_unmap_window(oc, w);
+                xcb_flush(oc);
+            }
+            ends_withdrawn(w);
+
+            xcb_map_window(oc, w);
+            xcb_flush(oc);
+            const auto [again, frame] = framed(name);
+            EXPECT_EQ(again, w) << "mapped again, it is not framed\n" << log();
+            handled_by_wm(conn());
+            const auto g = frame ? geometry_of(conn(), frame) : std::nullopt;
+            EXPECT_TRUE(g && g->height >= 300) << "its frame is rolled up\n" << log();
+            EXPECT_TRUE(viewable(conn(), w)) << log();
+            const auto states = property_u32(conn(), w, "_NET_WM_STATE");
+            EXPECT_FALSE(contains(states, shaded) || contains(states, hidden)) << log();
+            xcb_destroy_window(oc, w);
+            xcb_flush(oc);
+            EXPECT_TRUE(wait_until([&] { return !contains(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w); }));
+        }
+}
+
 // Tk makes its window fullscreen and withdraws it in one command, and shows
 // it again after: round after round, withdrawn it stays withdrawn, and shown
 // again it is framed, listed and fullscreen as Tk still asks.

@@ -81,6 +81,86 @@ private:
     fs::path commands_;
 };
 
+// A 500x300 window of a toolkit (Qt through PyQt5, or GTK 3 through
+// python3-gi), run by Debian's /usr/bin/python3 and driven through a file:
+// each line added with call() names a method of the window, run as the
+// program would (showMaximized, hide, show, ... of a QWidget; maximize,
+// hide, show, ... of a Gtk.Window); state() is the window state the toolkit
+// knows of: "maximized", "fullscreen" or "".
+class ToolkitWindow {
+public:
+    enum class Kit { Qt, Gtk };
+    ToolkitWindow(XSession& x, Kit kit, std::string_view title) {
+        const fs::path dir = x.root() / ("toolkit-" + std::string(title));
+        commands_ = dir / "commands";
+        state_ = dir / "state";
+        write_file(commands_, "");
+        // Only whole lines are run; the state file is replaced, never half
+        // written.
+        const std::string poll = R"py(
+done = 0
+def poll():
+    global done
+    with open(commands) as f:
+        lines = f.read().split("\n")[:-1]
+    while done < len(lines):
+        done += 1
+        getattr(window, lines[done - 1])()
+    with open(state + ".new", "w") as f:
+        f.write(known_state())
+    os.replace(state + ".new", state)
+    return True
+)py";
+        const std::string qt = R"py(import os, sys
+from PyQt5 import QtCore, QtWidgets
+title, commands, state = sys.argv[1:4]
+def known_state():
+    s = window.windowState()
+    return "fullscreen" if s & QtCore.Qt.WindowFullScreen else "maximized" if s & QtCore.Qt.WindowMaximized else ""
+
+app = QtWidgets.QApplication(sys.argv[:1])
+window = QtWidgets.QWidget()
+window.setWindowTitle(title)
+window.resize(500, 300)
+window.move(300, 200)
+window.show()
+)py" + poll + R"py(
+timer = QtCore.QTimer()
+timer.timeout.connect(poll)
+timer.start(20)
+app.exec_()
+)py";
+        const std::string gtk = R"py(import os, sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk
+title, commands, state = sys.argv[1:4]
+def known_state():
+    s = window.get_window().get_state() if window.get_window() else 0
+    return "fullscreen" if s & Gdk.WindowState.FULLSCREEN else "maximized" if s & Gdk.WindowState.MAXIMIZED else ""
+
+window = Gtk.Window(title=title)
+window.set_default_size(500, 300)
+window.move(300, 200)
+window.show()
+)py" + poll + R"py(
+GLib.timeout_add(20, poll)
+Gtk.main()
+)py";
+        write_file(dir / "window.py", kit == Kit::Qt ? qt : gtk);
+        Env env = x.env();
+        env_set(env, "NO_AT_BRIDGE", "1");  // no accessibility bus to look for
+        x.start({"/usr/bin/python3", (dir / "window.py").string(), std::string(title), commands_.string(),
+                 state_.string()},
+                env);
+    }
+    void call(std::string_view method) { std::ofstream(commands_, std::ios::app) << method << '\n'; }
+    std::string state() const { return read_file(state_); }
+
+private:
+    fs::path commands_, state_;
+};
+
 // A top-level window of the test's own, with a format-32 list of atoms in one
 // property; mapped by the caller.
 class StatesTest : public WmTest {
@@ -936,6 +1016,59 @@ TEST_F(StatesTest, MinimizedWindowWithdrawnAndMappedAgainIsShownNotHidden) {
     EXPECT_FALSE(has_state(w, "_NET_WM_STATE_HIDDEN"));
     EXPECT_EQ(wm_state(w), 1u);
     EXPECT_TRUE(viewable(conn(), new_frame));
+}
+
+// A program with a tray icon hides its maximized or fullscreen window and
+// shows it again: it goes back to the root at its own size, comes back in
+// the state its program asks for, and leaving that state gives it its own
+// size again, with Qt and with GTK.
+TEST_F(StatesTest, AWindowHiddenMaximizedOrFullscreenKeepsItsOwnSize) {
+    start_wm();
+    using Kit = ToolkitWindow::Kit;
+    const struct {
+        const char* name;
+        Kit kit;
+        const char *enter, *leave, *state, *known;
+    } cases[] = {
+        {"qt-maximized", Kit::Qt, "showMaximized", "showNormal", "_NET_WM_STATE_MAXIMIZED_VERT", "maximized"},
+        {"qt-fullscreen", Kit::Qt, "showFullScreen", "showNormal", "_NET_WM_STATE_FULLSCREEN", "fullscreen"},
+        {"gtk-maximized", Kit::Gtk, "maximize", "unmaximize", "_NET_WM_STATE_MAXIMIZED_VERT", "maximized"},
+        {"gtk-fullscreen", Kit::Gtk, "fullscreen", "unfullscreen", "_NET_WM_STATE_FULLSCREEN", "fullscreen"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ToolkitWindow window(*x, k.kit, k.name);
+        const xcb_window_t w = framed(k.name).first;
+        ASSERT_NE(w, 0u);
+        auto size = [&] {
+            auto g = geometry_of(conn(), w);
+            return g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{};
+        };
+        const std::pair<int, int> own{500, 300};
+        ASSERT_TRUE(wait_until([&] { return size() == own; })) << size().first << "x" << size().second;
+        window.call(k.enter);
+        // Hidden once the toolkit knows the state too, as a user would.
+        ASSERT_TRUE(wait_until([&] { return has_state(w, k.state) && size().first > 1000 && window.state() == k.known; }))
+            << x->log_text();
+
+        window.call("hide");
+        EXPECT_TRUE(wait_until([&] {
+            return parent_of(conn(), w) == root() &&
+                   std::ranges::count(property_u32(conn(), root(), "_NET_CLIENT_LIST"), w) == 0;
+        })) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return size() == own; }))
+            << "handed back at " << size().first << "x" << size().second;
+
+        window.call("show");
+        EXPECT_EQ(framed(k.name).first, w);
+        EXPECT_TRUE(wait_until([&] { return has_state(w, k.state) && size().first > 1000; }))
+            << "not shown again in the state it asks for\n"
+            << x->log_text();
+        window.call(k.leave);
+        EXPECT_TRUE(wait_until([&] { return !has_state(w, k.state) && size() == own; }))
+            << "left at " << size().first << "x" << size().second << "\n"
+            << x->log_text();
+    }
 }
 
 // A program restores its own minimized window by mapping it, as the ICCCM

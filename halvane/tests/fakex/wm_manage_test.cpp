@@ -132,48 +132,48 @@ TEST_F(WmManageTest, FailedSendWhileUnmanagingLeavesNoGroupNamingTheClient) {
     EXPECT_TRUE(wm->frames.empty());
 }
 
-TEST_F(WmManageTest, UnmapsAreSwallowedOnlyAsOftenAsCounted) {
-    struct Case {
-        uint32_t ignore;
-        size_t unmaps_to_unmanage;
-    };
-    for (Case c : {Case{0, 1}, Case{2, 3}}) {
+// Only the server's report of the manager's own unmap ends nothing. The
+// client's unmap, handled by the server before the manager's (which then
+// finds the window unmapped and reports nothing), carries an older sequence
+// number: it is the window's withdrawal, though the manager has just
+// unmapped the window itself. A real unmap reported to the root never is.
+TEST_F(WmManageTest, OnlyTheReportOfTheManagersOwnUnmapEndsNothing) {
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the manager's unmap reported" : "the client's unmap, before the manager's");
         x::Window w = managed();
-        x::Window frame = frame_of(w);
-        wm->clients.at(w).ignore_unmaps = c.ignore;
-        // An unmap reported to the root is never a withdrawal.
-        ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, w, false}));
         ASSERT_TRUE(wm->end_batch());
-        for (size_t i = 1; i < c.unmaps_to_unmanage; ++i) {
-            ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
-            ASSERT_TRUE(wm->end_batch());
-            ASSERT_TRUE(wm->clients.contains(w)) << "unmap " << i;
-            EXPECT_EQ(wm->clients.at(w).ignore_unmaps, c.ignore - i);
-        }
-        ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));
-        ASSERT_TRUE(wm->end_batch());
-        EXPECT_FALSE(wm->clients.contains(w)) << "ignore " << c.ignore;
+        fake->unmap_reports.clear();
+        const uint32_t before = fake->last_sequence();
+        ASSERT_TRUE(wm->toggle_shade(w));
+        ASSERT_EQ(fake->unmap_reports.size(), 1u);
+        x::Event report = fake->unmap_reports.front();
+        fake->unmap_reports.clear();
+        fake->events.push_back(x::UnmapNotifyEvent{wm->root, w, false, false, before});
+        fake->events.push_back(own ? report : x::UnmapNotifyEvent{frame_of(w), w, false, false, before});
+        ASSERT_TRUE(wm->run_batch());
+        EXPECT_EQ(wm->clients.contains(w), own);
     }
 }
 
-TEST_F(WmManageTest, MovingAHiddenTabCountsNoUnmapSoItsWithdrawalStillEndsIt) {
+TEST_F(WmManageTest, MovingAHiddenTabLeavesItsWithdrawalToEndIt) {
     x::Window a = managed();
     x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
     x::Window c = managed({0, 24, 600, 50, 400, 300, 0});
+    ASSERT_TRUE(wm->end_batch());
+    fake->unmap_reports.clear();
     // b joins a's group and is shown: a is unmapped by the tab switch, b by
-    // the reparent; each will report one unmap.
+    // the reparent; each reports one unmap.
     ASSERT_TRUE(wm->merge_window_into(b, a));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
-    EXPECT_EQ(wm->clients.at(b).ignore_unmaps, 1u);
-    // a is a hidden tab: moving it produces no unmap, so none is counted.
+    EXPECT_EQ(fake->unmap_reports.size(), 2u);
+    // a is a hidden tab: moving it reports nothing.
     ASSERT_TRUE(wm->merge_window_into(a, c));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
-    x::Window frame = frame_of(a);
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
-    EXPECT_TRUE(wm->clients.contains(a));
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // a withdraws
+    for (x::Event& e : std::exchange(fake->unmap_reports, {})) fake->events.push_back(std::move(e));
+    ASSERT_TRUE(wm->run_batch());
+    ASSERT_TRUE(wm->clients.contains(a) && wm->clients.contains(b) && wm->clients.contains(c));
+    fake->events.push_back(x::UnmapNotifyEvent{frame_of(a), a, false});  // a withdraws
+    ASSERT_TRUE(wm->run_batch());
     EXPECT_FALSE(wm->clients.contains(a));
 }
 
@@ -184,8 +184,8 @@ TEST_F(WmManageTest, AHiddenTabWithdrawsThroughTheSyntheticUnmapAtTheRoot) {
     x::Window b = managed({0, 24, 300, 50, 400, 300, 0});
     ASSERT_TRUE(wm->merge_window_into(b, a));  // b shown, a hidden
     x::Window frame = frame_of(a);
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false}));  // the tab switch's unmap
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, b, false}));  // b's reparent
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, a, false, false, 0, true}));  // the tab switch's unmap
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, b, false, false, 0, true}));  // b's reparent
     // A real unmap reported to the root (a reparent away from it) ends nothing.
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, a, false}));
     ASSERT_TRUE(wm->end_batch());
@@ -218,7 +218,7 @@ TEST_F(WmManageTest, AShownWindowWithdrawnOnlyThroughTheSyntheticUnmapGoesBackUn
     ASSERT_TRUE(wm->handle_event(x::MapRequestEvent{wm->root, w}));
     ASSERT_TRUE(wm->end_batch());
     ASSERT_TRUE(wm->clients.contains(w));
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false}));  // the manager's own unmap
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame, w, false, false, 0, true}));  // the manager's own unmap
     EXPECT_TRUE(wm->clients.contains(w));
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame_of(w), w, false}));  // the client's
     EXPECT_FALSE(wm->clients.contains(w));

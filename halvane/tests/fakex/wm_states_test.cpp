@@ -47,8 +47,8 @@ TEST_F(WmStatesTest, IconifyUnmapsTheFrameAndItsClientAndMarksEveryMemberIconic)
     GroupId id = *wm->group_id_of(a);
     x::Window frame = frame_of(a);
     ASSERT_EQ(group_of(a).active_window(), b);
-    uint32_t ignored_a = wm->clients.at(a).ignore_unmaps, ignored_b = wm->clients.at(b).ignore_unmaps;
     fake->clear_log();
+    fake->unmap_reports.clear();
     ASSERT_TRUE(wm->iconify_group(a));
     EXPECT_TRUE(group_of(a).iconified);
     // The frame, then the client shown in it; the hidden tab is unmapped
@@ -62,9 +62,13 @@ TEST_F(WmStatesTest, IconifyUnmapsTheFrameAndItsClientAndMarksEveryMemberIconic)
         "ChangeProperty Replace " + hex(b) + " _NET_WM_STATE ATOM 32 [_NET_WM_STATE_HIDDEN]",
     }));
     EXPECT_EQ(count_prefix(fake->requests(), "UnmapWindow"), 2u);
-    // Its unmap is the manager's: counted, so it ends nothing.
-    EXPECT_EQ(wm->clients.at(b).ignore_unmaps, ignored_b + 1);
-    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, ignored_a);
+    // The server's report of its unmap is the manager's own: it ends nothing.
+    ASSERT_EQ(std::ranges::count_if(fake->unmap_reports,
+                                    [&](const x::Event& e) { return std::get<x::UnmapNotifyEvent>(e).window == b; }),
+              1);
+    for (x::Event& e : std::exchange(fake->unmap_reports, {})) fake->events.push_back(std::move(e));
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_TRUE(wm->clients.contains(b));
     EXPECT_TRUE(logged(fmt::format("group {} iconified", id)));
 
     // Again, or for a window nobody manages: nothing at all.
@@ -214,7 +218,6 @@ TEST_F(WmStatesTest, ShadeRollsTheFrameUpToItsTopExtentAndBack) {
     EXPECT_TRUE(group_of(a).shaded);
     EXPECT_EQ(group_of(a).height, 22);
     EXPECT_EQ(group_of(a).unshaded_height, 330);
-    EXPECT_EQ(wm->clients.at(a).ignore_unmaps, 1u);
     EXPECT_TRUE(in_order(fake->requests(), {
         "ConfigureWindow " + hex(frame) + " height=22",
         "UnmapWindow " + hex(a),

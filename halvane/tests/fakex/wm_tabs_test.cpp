@@ -50,11 +50,9 @@ protected:
         return mapped;
     }
     // The requests sent since the log was cleared, played over clients
-    // mapped as given before them: the UnmapNotify events the server reports,
-    // one for every unmap or reparent of a window mapped at that moment, and
-    // the windows mapped again where they were shown already.
+    // mapped as given before them: the windows mapped again where they were
+    // shown already.
     struct Replay {
-        std::map<x::Window, uint32_t> unmaps;
         std::vector<x::Window> mapped_again;
     };
     Replay replay(std::map<x::Window, bool> mapped) const {
@@ -70,28 +68,30 @@ protected:
             if (req == "ReparentWindow") moved.insert(w);
             if (req == "MapWindow" && mapped[w] && !moved.contains(w)) out.mapped_again.push_back(w);
             if (req == "MapWindow") mapped[w] = true;
-            if ((req == "UnmapWindow" || req == "ReparentWindow") && mapped[w]) ++out.unmaps[w];
             if (req == "UnmapWindow") mapped[w] = false;
         }
         return out;
     }
-    // Runs an operation and checks that its unmap counting matches what the
-    // server would report, and nothing for a window that is not mapped; and
-    // that it maps no tab again that stays shown, whose client may have
-    // unmapped it meanwhile.
-    ::testing::AssertionResult counts_exactly(const std::function<Result<void>()>& op) {
+    // Runs an operation and checks that it maps no tab again that stays
+    // shown, whose client may have unmapped it meanwhile; then has the
+    // server's reports of its unmaps and reparents read: each is the
+    // manager's own and ends no management.
+    ::testing::AssertionResult own_unmaps_end_nothing(const std::function<Result<void>()>& op) {
         const auto mapped = clients_mapped();
-        std::map<x::Window, uint32_t> before;
-        for (const auto& [w, cl] : wm->clients) before[w] = cl.ignore_unmaps;
         fake->clear_log();
+        fake->unmap_reports.clear();
         if (auto r = op(); !r) return ::testing::AssertionFailure() << r.error().message;
         auto sent = replay(mapped);
-        for (const auto& [w, cl] : wm->clients)
-            if (cl.ignore_unmaps - before[w] != sent.unmaps[w])
-                return ::testing::AssertionFailure() << hex(w) << " counted " << cl.ignore_unmaps - before[w]
-                                                     << " unmaps, the server reports " << sent.unmaps[w];
         if (!sent.mapped_again.empty())
             return ::testing::AssertionFailure() << hex(sent.mapped_again[0]) << " is mapped again";
+        std::vector<x::Window> managed;
+        for (const auto& [w, cl] : wm->clients) managed.push_back(w);
+        if (fake->unmap_reports.empty()) return ::testing::AssertionSuccess();
+        for (x::Event& e : std::exchange(fake->unmap_reports, {})) fake->events.push_back(std::move(e));
+        if (auto r = wm->run_batch(); !r) return ::testing::AssertionFailure() << r.error().message;
+        for (x::Window w : managed)
+            if (!wm->clients.contains(w))
+                return ::testing::AssertionFailure() << "the manager's own unmap ended the management of " << hex(w);
         return ::testing::AssertionSuccess();
     }
     // Each member is mapped exactly when it is the active tab of a group that
@@ -133,7 +133,7 @@ TEST_F(WmTabsTest, EveryOperationCountsTheUnmapsTheServerWillReport) {
         {"merge a whole group", [&] { return wm->merge_group_into(b, d); }},
     };
     for (const auto& s : steps) {
-        EXPECT_TRUE(counts_exactly(s.op)) << s.name;
+        EXPECT_TRUE(own_unmaps_end_nothing(s.op)) << s.name;
         EXPECT_TRUE(only_active_tabs_mapped()) << s.name;
     }
 }
@@ -262,7 +262,7 @@ TEST_F(WmTabsTest, MergingAWholeGroupMapsOnlyTheTabShownAfterAndFocusesOnce) {
         ASSERT_TRUE(wm->select_tab(abc, was_shown));
         ASSERT_TRUE(wm->focus_window(tabs[was_shown], FocusCause::Activation));
         ASSERT_TRUE(wm->end_batch());
-        EXPECT_TRUE(counts_exactly([&] { return wm->merge_group_into(b, d); }));
+        EXPECT_TRUE(own_unmaps_end_nothing([&] { return wm->merge_group_into(b, d); }));
         ASSERT_TRUE(wm->end_batch());
         EXPECT_TRUE(only_active_tabs_mapped());
         EXPECT_FALSE(wm->groups.contains(abc));
@@ -288,8 +288,8 @@ TEST_F(WmTabsTest, MergingAWholeGroupMapsOnlyTheTabShownAfterAndFocusesOnce) {
 TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
     three_tabs();
     ASSERT_TRUE(wm->toggle_shade(c));
-    // Shading unmapped c itself; that unmap is swallowed.
-    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame_of(c), c, false}));
+    // Shading unmapped c itself; the server's report of that ends nothing.
+    ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{frame_of(c), c, false, false, 0, true}));
     ASSERT_TRUE(wm->clients.contains(c));
     ASSERT_TRUE(wm->handle_event(x::UnmapNotifyEvent{wm->root, c, false, true}));
     EXPECT_FALSE(wm->clients.contains(c));
@@ -302,8 +302,8 @@ TEST_F(WmTabsTest, TheShownTabOfAShadedGroupWithdrawsThroughTheSyntheticUnmap) {
 // tab's withdrawal shows only as its synthetic unmap). None of them is mapped
 // again: a tab that stays active is not mapped anew, and the tab to be shown
 // next leaves at once when its withdrawal is queued. Only active tabs are
-// left mapped, and the unmaps counted as the manager's own, kept or handed on
-// to a later management, are those the server will report.
+// left mapped, and the server's reports of the manager's own unmaps, read
+// after, end nothing.
 TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
     enum Op { Withdraw, Destroy };
     struct Step {
@@ -325,7 +325,7 @@ TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
         SCOPED_TRACE(k.name);
         three_tabs();
         // The server has reported the unmaps tabbing caused.
-        for (auto& [w, cl] : wm->clients) cl.ignore_unmaps = 0;
+        fake->unmap_reports.clear();
         const x::Window tabs[] = {a, b, c}, frame = frame_of(a);
         std::vector<x::Window> left;
         for (const Step& s : k.steps) {
@@ -340,7 +340,6 @@ TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
                 fake->events.push_back(x::DestroyNotifyEvent{frame, w});
             }
         }
-        const auto mapped = clients_mapped();
         fake->clear_log();
         ASSERT_TRUE(wm->run_batch());
         const auto requests = fake->requests();
@@ -349,15 +348,13 @@ TEST_F(WmTabsTest, TabsAProgramWithdrawsTogetherAreNeverMappedAgain) {
             EXPECT_EQ(std::ranges::count(requests, "MapWindow " + hex(w)), 0) << hex(w) << " mapped again";
         }
         EXPECT_TRUE(only_active_tabs_mapped());
-        auto reported = replay(mapped).unmaps;
-        for (const auto& [w, was_mapped] : mapped) {
-            auto cl = wm->clients.find(w);
-            auto handed_on = wm->unmanaged_unmaps.find(w);
-            const uint32_t counted = cl != wm->clients.end()                 ? cl->second.ignore_unmaps
-                                     : handed_on != wm->unmanaged_unmaps.end() ? handed_on->second
-                                                                               : 0;
-            EXPECT_EQ(counted, reported[w]) << hex(w) << ": unmaps counted as the manager's own, and reported";
+        std::vector<x::Window> remaining;
+        for (const auto& [w, cl] : wm->clients) remaining.push_back(w);
+        if (!fake->unmap_reports.empty()) {
+            for (x::Event& e : std::exchange(fake->unmap_reports, {})) fake->events.push_back(std::move(e));
+            ASSERT_TRUE(wm->run_batch());
         }
+        for (x::Window w : remaining) EXPECT_TRUE(wm->clients.contains(w)) << hex(w) << " let go of for its report";
     }
 }
 

@@ -2,8 +2,8 @@
 // would show it (fullscreen, maximize, unshade, a tab selected, a desktop
 // switch, an activation, show-desktop ending, a merge or a detach): the
 // operation does not map the window again, the window goes back to the root
-// unmapped and Withdrawn, and no unmap is counted that the server will not
-// report. Also a window the manager mapped after its client's unmap, in a
+// unmapped and Withdrawn. Also a window the manager mapped after its
+// client's unmap, in a
 // batch before: it goes back unmapped, and the unmap that causes ends
 // nothing, not even the window's next management.
 #include <gtest/gtest.h>
@@ -34,9 +34,8 @@ protected:
         if (std::exchange(win.mapped, false)) fake->events.push_back(x::UnmapNotifyEvent{win.parent, w, false});
         if (icccm) fake->events.push_back(x::UnmapNotifyEvent{wm->root, w, false, true});
     }
-    // Back on the root, unmapped, WM_STATE Withdrawn, no longer managed, and
-    // no unmap of it still expected. Each remaining client is mapped exactly
-    // when the model says so.
+    // Back on the root, unmapped, WM_STATE Withdrawn, no longer managed. Each
+    // remaining client is mapped exactly when the model says so.
     ::testing::AssertionResult handed_back(x::Window w) {
         if (wm->clients.contains(w)) return ::testing::AssertionFailure() << "it is still managed";
         const auto& win = fake->windows.at(w);
@@ -44,8 +43,6 @@ protected:
         if (win.mapped) return ::testing::AssertionFailure() << "it is mapped on the root";
         const auto* st = fake->property(w, wm->atoms.WM_STATE);
         if (!st || st->value.size() < 4 || st->value[0] != 0) return ::testing::AssertionFailure() << "not Withdrawn";
-        if (wm->unmanaged_unmaps.contains(w))
-            return ::testing::AssertionFailure() << "an unmap is counted that the server will not report";
         for (const auto& [c, cl] : wm->clients) {
             const Group* g = wm->group_of_window(c);
             if (g && fake->windows.at(c).mapped != g->member_mapped(c))
@@ -118,7 +115,7 @@ TEST_F(WmWithdrawalTest, NoOperationMapsAWindowWhoseWithdrawalIsQueued) {
             ok(wm->end_batch());
             ASSERT_EQ(fake->windows.at(w).mapped, k.shown);
             // The server has reported the unmaps the manager caused so far.
-            for (auto& [c, cl] : wm->clients) cl.ignore_unmaps = 0;
+            fake->unmap_reports.clear();
             if (k.asked)
                 for (x::Event ev : k.asked()) fake->events.push_back(std::move(ev));
             client_withdraws(w, icccm);
@@ -149,7 +146,7 @@ TEST_F(WmWithdrawalTest, AnUnmapOfTheManagersOwnStillQueuedIsNoWithdrawal) {
              ok(wm->merge_window_into(w, other));
              ok(wm->end_batch());
              // The merge's own unmap reports have been read.
-             for (auto& [c, cl] : wm->clients) cl.ignore_unmaps = 0;
+             fake->unmap_reports.clear();
              ok(wm->select_tab(*wm->group_id_of(w), group_of(w).windows[0] == w ? 1 : 0));
          },
          [&] { ok(wm->select_tab(*wm->group_id_of(w), group_of(w).windows[0] == w ? 0 : 1)); }},
@@ -162,19 +159,19 @@ TEST_F(WmWithdrawalTest, AnUnmapOfTheManagersOwnStillQueuedIsNoWithdrawal) {
         x0 = int16_t(x0 + 40);
         ok(wm->end_batch());
         ASSERT_TRUE(fake->windows.at(w).mapped);
+        fake->unmap_reports.clear();
         k.hide();
         ASSERT_FALSE(fake->windows.at(w).mapped);
-        ASSERT_EQ(wm->clients.at(w).ignore_unmaps, 1u);
         // The server's report of that unmap has not been read yet.
-        const x::Window parent = fake->windows.at(w).parent;
-        fake->events.push_back(x::UnmapNotifyEvent{parent, w, false});
+        ASSERT_FALSE(fake->unmap_reports.empty());
+        fake->events.push_back(fake->unmap_reports.back());
+        fake->unmap_reports.clear();
         fake->clear_log();
         k.show();
         ok(wm->run_batch());
         EXPECT_EQ(count_prefix(fake->requests(), "MapWindow " + hex(w)), 1u) << "not shown again";
         ASSERT_TRUE(wm->clients.contains(w)) << "its own unmap ended its management";
         EXPECT_TRUE(fake->windows.at(w).mapped);
-        EXPECT_EQ(wm->clients.at(w).ignore_unmaps, 0u);
     }
 }
 
@@ -187,6 +184,7 @@ TEST_F(WmWithdrawalTest, AWindowMappedAfterItsClientsUnmapGoesBackUnmapped) {
     x::Window frame = frame_of(w);
     ASSERT_TRUE(fake->windows.at(w).mapped);
     fake->clear_log();
+    fake->unmap_reports.clear();
     fake->events.push_back(x::UnmapNotifyEvent{frame, w, false});
     ASSERT_TRUE(wm->run_batch());
     EXPECT_FALSE(wm->clients.contains(w));
@@ -199,7 +197,9 @@ TEST_F(WmWithdrawalTest, AWindowMappedAfterItsClientsUnmapGoesBackUnmapped) {
     EXPECT_EQ(fake->windows.at(w).parent, wm->root);
 
     fake->events.push_back(x::MapRequestEvent{wm->root, w});
-    fake->events.push_back(x::UnmapNotifyEvent{frame, w, false});  // the hand-back's unmap
+    ASSERT_EQ(fake->unmap_reports.size(), 1u);
+    fake->events.push_back(fake->unmap_reports.front());  // the hand-back's unmap
+    fake->unmap_reports.clear();
     ASSERT_TRUE(wm->run_batch());
     ASSERT_TRUE(wm->clients.contains(w));
     EXPECT_TRUE(fake->windows.at(w).mapped);

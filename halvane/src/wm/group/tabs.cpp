@@ -4,10 +4,10 @@
 // model/tabs.h).
 //
 // A member is mapped exactly when it is the active tab of a group neither
-// shaded nor minimized (Group::member_mapped). Each operation keeps that, so
-// it knows which windows really are mapped: only those produce an UnmapNotify
-// when unmapped or reparented, and only for those is one counted as
-// self-caused.
+// shaded nor minimized (Group::member_mapped). Each operation keeps that. The
+// UnmapNotify its unmaps and reparents cause is known as the manager's own by
+// the connection, which reads it (x::UnmapNotifyEvent::own): nothing is
+// counted here.
 #include "ewmh.h"
 #include "log.h"
 #include "wm/model/tabs.h"
@@ -17,13 +17,6 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm::group";
-
-void count_self_unmap(Wm& wm, Window w) {
-    // One its client let go of is unmapped already: the server reports
-    // nothing, and a count would swallow the client's own unmap.
-    if (wm.client_let_go(w)) return;
-    if (auto c = wm.clients.find(w); c != wm.clients.end()) ++c->second.ignore_unmaps;
-}
 
 // The desktop's own group merges with none, either way: a window joining it
 // would lie under every other on every desktop, never to be minimized, and
@@ -40,11 +33,6 @@ Result<void> resize_client(x::Conn& conn, Window w, Size s) {
     return conn.configure_window(w, ch);
 }
 }  // namespace
-
-Result<void> Wm::unmap_member(Window w) {
-    count_self_unmap(*this, w);
-    return conn->unmap_window(w);
-}
 
 Result<void> Wm::map_member(Window w) {
     // Whatever the operation under way, a window whose withdrawal or
@@ -79,14 +67,11 @@ Result<void> Wm::select_tab(GroupId id, size_t index) {
     if (it == groups.end() || index >= it->second.windows.size() || index == it->second.active) return {};
     Group& g = it->second;
     std::optional<Window> old = g.active_window();
-    bool old_mapped = old && g.member_mapped(*old);
     g.active = index;
     Window shown = g.windows[index];
     bool show = g.member_mapped(shown);
-    if (old) {
-        if (old_mapped) count_self_unmap(*this, *old);
+    if (old)
         if (auto r = conn->unmap_window(*old); !r) return r;
-    }
     // Fullscreen, the frame is fitted by the window it shows.
     if (auto r = refit_fullscreen(id); !r) return r;
     it = groups.find(id);
@@ -185,14 +170,9 @@ Result<void> Wm::move_tabs_into(GroupId s, const std::vector<Window>& moving, Wi
     for (Window a : moved) {
         clients.at(a).group = t;
         // Only the last one moved shows in the target; one shown before that
-        // is not is unmapped first, so none shows on the way. Reparenting a
-        // mapped window unmaps it; a hidden tab reports nothing, and counting
-        // an unmap for it would swallow its later withdrawal.
-        if (a == s_shown && (t_hides || a != moved.back())) {
-            if (auto r = unmap_member(a); !r) return r;
-        } else if (a == s_shown) {
-            count_self_unmap(*this, a);
-        }
+        // is not is unmapped first, so none shows on the way.
+        if (a == s_shown && (t_hides || a != moved.back()))
+            if (auto r = conn->unmap_window(a); !r) return r;
         if (auto r = conn->reparent_window(a, t_frame, int16_t(in.left), int16_t(in.top)); !r) return r;
         if (auto r = resize_client(*conn, a, c); !r) return r;
     }
@@ -244,10 +224,8 @@ Result<void> Wm::detach_window(Window w) {
     const group::TornOff place =
         group::torn_off_place(g.x, g.y, c, frame_insets(config, config::Decor{true, true}), fitting_rect(g.frame_rect()));
     uint32_t desktop = g.desktop;
-    bool w_mapped = g.member_mapped(w);
 
     std::optional<Window> maps = g.take_out(w);
-    if (w_mapped) count_self_unmap(*this, w);
     auto created = create_group_frame(w, place.x, place.y, place.client.w, place.client.h, desktop);
     if (!created) return fail(created.error());
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
