@@ -163,6 +163,38 @@ TEST_F(LayoutsTest, FrenchDigitsTypedWithShiftGiveTheArgument) {
     EXPECT_TRUE(showing_desktop(2)) << x->log_text();
 }
 
+// A binding no key of the keyboard carries is named on the warnings banner;
+// after a change of layout that carries it, it binds.
+TEST_F(LayoutsTest, ABindingOnNoKeyIsShownAndBindsOnceALayoutHasIt) {
+    fs::path file = x->root() / "eacute";
+    start("[keys]\n\"Super+eacute\" = \"spawn:touch " + file.string() + "\"\n");
+    EXPECT_TRUE(x->wait_for_log("halvane", "keybind 'Super+eacute' = 'spawn:touch " + file.string() +
+                                               "' ignored: no key of this keyboard carries it"))
+        << x->log_text();
+    setxkbmap({"fr"});
+    ASSERT_TRUE(layout_has(XK_eacute, code_of('2'))) << "not an AZERTY layout";
+    ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    press({XK_Super_L}, code_of(XK_eacute));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(file); })) << x->log_text();
+}
+
+// Scroll Lock put on a modifier of its own and turned on stops no binding.
+TEST_F(LayoutsTest, ScrollLockOnAModifierOfItsOwnStopsNoBinding) {
+    fs::path file = x->root() / "scrolled";
+    start("[keys]\n\"Super+Return\" = \"spawn:touch " + file.string() + "\"\n");
+    auto r = x->run({"xmodmap", "-e", "add mod3 = Scroll_Lock"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    press({}, code_of(XK_Scroll_Lock));
+    std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> state(
+        xcb_xkb_get_state_reply(xkb.get(), xcb_xkb_get_state(xkb.get(), XCB_XKB_ID_USE_CORE_KBD), nullptr), &free);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->lockedMods & XCB_MOD_MASK_3) << "Scroll Lock is not on Mod3";
+    press({XK_Super_L}, code_of(XK_Return));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(file); })) << x->log_text();
+    press({}, code_of(XK_Scroll_Lock));
+}
+
 // Russian first, US second: the letter keys' first symbols are Cyrillic. The
 // key carrying c closes with Super+Shift, and the chord leader Super+x then w
 // opens the window list, in either group.
