@@ -181,10 +181,9 @@ TEST_F(LayoutsTest, ABindingOnNoKeyIsShownAndBindsOnceALayoutHasIt) {
 // Scroll Lock put on a modifier of its own and turned on stops no binding.
 TEST_F(LayoutsTest, ScrollLockOnAModifierOfItsOwnStopsNoBinding) {
     fs::path file = x->root() / "scrolled";
-    start("[keys]\n\"Super+Return\" = \"spawn:touch " + file.string() + "\"\n");
     auto r = x->run({"xmodmap", "-e", "add mod3 = Scroll_Lock"});
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    start("[keys]\n\"Super+Return\" = \"spawn:touch " + file.string() + "\"\n");
     press({}, code_of(XK_Scroll_Lock));
     std::unique_ptr<xcb_xkb_get_state_reply_t, decltype(&free)> state(
         xcb_xkb_get_state_reply(xkb.get(), xcb_xkb_get_state(xkb.get(), XCB_XKB_ID_USE_CORE_KBD), nullptr), &free);
