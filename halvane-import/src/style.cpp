@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -80,6 +81,70 @@ void read_font(std::string_view value, ThemeValues& theme) {
     if (!size || family.empty()) return;
     theme.font = std::string(family);
     theme.font_size = *size;
+}
+
+// A texture's colours: `to` is the gradient's far end, none for a solid one.
+struct Face {
+    std::optional<std::string> color, to;
+};
+
+// Whether two faces paint the same bar, top and bottom.
+bool same_bar(const Face& a, const Face& b) {
+    return a.color == b.color && a.to.value_or(*a.color) == b.to.value_or(*b.color);
+}
+
+std::string shown(const Face& f) {
+    return f.to && *f.to != *f.color ? fmt::format("{} → {}", *f.color, *f.to) : *f.color;
+}
+
+enum class Texture { Absent, ParentRelative, Solid, Gradient };
+
+// Texture words are Fluxbox's, in any case ("Flat Gradient Vertical"); a
+// texture without "gradient" is solid.
+Texture texture(const ResourceMap& map, std::string_view name) {
+    auto value = resource(map, name);
+    if (!value) return Texture::Absent;
+    const std::string words = utf8::ascii_lower(*value);
+    if (words.find("parentrelative") != std::string::npos) return Texture::ParentRelative;
+    return words.find("gradient") != std::string::npos ? Texture::Gradient : Texture::Solid;
+}
+
+// The colours of the focused or unfocused title bar. Fluxbox paints the
+// label, nearly all of the bar, over the title unless the label is
+// ParentRelative: the label's colours where its texture is its own and its
+// colour readable, else the title's. Where the two differ the report says
+// which was taken.
+template <class ColorOf>
+Face title_bar(const ResourceMap& map, std::string_view state, const Face& title, ColorOf& color,
+               ConversionReport& report) {
+    const std::string_view word = state == "focused" ? "focus" : "unfocus";
+    const std::string label = fmt::format("window.label.{}", word);
+    const std::string title_name = fmt::format("window.title.{}", word);
+    const Texture kind = texture(map, label);
+    const bool own_texture = kind == Texture::Solid || kind == Texture::Gradient;
+    Face own;
+    if (own_texture) {
+        own.color = color({label + ".color"});
+        // A solid texture has no far end, whatever colorTo says.
+        if (own.color && kind == Texture::Gradient) own.to = color({label + ".colorTo"});
+    } else if (auto c = resource(map, label + ".color")) {
+        // Unused, and read only to name it in the report.
+        own.color = parse_color(*c);
+        if (auto to = resource(map, label + ".colorTo"); own.color && to) own.to = parse_color(*to);
+    }
+    const bool taken = own_texture && own.color;
+    if (own.color && title.color && !same_bar(own, title)) {
+        const std::string why = taken ? "Fluxbox paints the label, nearly all of the bar, over the title"
+                                : kind == Texture::ParentRelative
+                                    ? fmt::format("{} is ParentRelative, so the title shows through it", label)
+                                    : fmt::format("the style gives {} no texture", label);
+        const auto& [used, used_name, left, left_name] =
+            taken ? std::tuple(own, label, title, title_name) : std::tuple(title, title_name, own, label);
+        report.notes.push_back(fmt::format("style: the {} title bar takes the colours of {} ({}) over those of {} "
+                                           "({}) — {}",
+                                           state, used_name, shown(used), left_name, shown(left), why));
+    }
+    return taken ? own : title;
 }
 
 struct Button {
@@ -194,14 +259,14 @@ void convert_style(std::string_view style_text, const std::optional<std::string>
     ThemeValues& t = config.theme;
     // A colour resource read and not understood is named once, even when a
     // second resource stands in for it.
-    std::vector<std::string_view> unread;
+    std::vector<std::string> unread;
     auto color = [&](std::initializer_list<std::string_view> names) -> std::optional<std::string> {
         for (std::string_view name : names) {
             auto value = resource(map, name);
             if (!value) continue;
             if (auto c = parse_color(*value)) return c;
             if (std::find(unread.begin(), unread.end(), name) != unread.end()) continue;
-            unread.push_back(name);
+            unread.emplace_back(name);
             report.skipped.push_back(fmt::format("style: colour '{}' of {} not understood — dropped", *value, name));
         }
         return std::nullopt;
@@ -209,10 +274,17 @@ void convert_style(std::string_view style_text, const std::optional<std::string>
     auto set = [](auto& field, auto value) {
         if (value) field = std::move(value);
     };
-    set(t.bg_focused, color({"window.title.focus.color"}));
-    set(t.bg, color({"window.title.unfocus.color"}));
-    set(t.bg_focused_to, color({"window.title.focus.colorTo"}));
-    set(t.bg_to, color({"window.title.unfocus.colorTo"}));
+    Face title_focus, title_unfocus;
+    title_focus.color = color({"window.title.focus.color"});
+    title_unfocus.color = color({"window.title.unfocus.color"});
+    title_focus.to = color({"window.title.focus.colorTo"});
+    title_unfocus.to = color({"window.title.unfocus.colorTo"});
+    for (auto [state, title, bg, bg_to] : {std::tuple{"focused", &title_focus, &t.bg_focused, &t.bg_focused_to},
+                                           std::tuple{"unfocused", &title_unfocus, &t.bg, &t.bg_to}}) {
+        Face bar = title_bar(map, state, *title, color, report);
+        set(*bg, std::move(bar.color));
+        set(*bg_to, std::move(bar.to));
+    }
     set(t.fg, color({"window.label.focus.textColor", "window.label.unfocus.textColor"}));
     set(t.fg_unfocused, color({"window.label.unfocus.textColor"}));
     set(t.height, first_of<uint16_t>(map, {"window.title.height"}, number));

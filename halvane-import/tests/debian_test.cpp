@@ -146,16 +146,24 @@ TEST(DebianStyles, EveryInstalledStyleColoursTheTitleBar) {
 }
 
 // What halvane's loader makes of a few imported styles, one per colour form.
+// The title bar takes the label's colours where the label has a texture and
+// a colour of its own (Fluxbox paints it over nearly all of the bar), the
+// title's where the label is ParentRelative.
 TEST(DebianStyles, TheLoaderTakesTheImportedTitleColours) {
     struct Case {
         const char* style;
-        uint32_t bg_focused, bg, fg;
+        uint32_t bg_focused;
+        std::optional<uint32_t> bg_focused_to;
+        uint32_t bg, fg;
     };
     const Case cases[] = {
-        {"Artwiz", 0x808488, 0x505458, 0xffffff},   // rgb:hh and white
-        {"Flux", 0x666654, 0x444438, 0x22221c},     // rgb:h
-        {"BlueFlux", 0x000000, 0xd9d9d9, 0x000000}, // black and rgb:HH
-        {"debian-dark", 0x000000, 0x212121, 0xbfbfbf}, // #rrggbb
+        {"Artwiz", 0x102030, 0x708090, 0x000000, 0xffffff},        // rgb:hh, black and white
+        {"Flux", 0x888877, 0xffffdd, 0x444438, 0x22221c},          // rgb:h
+        {"BlueFlux", 0x6895e3, 0x31599c, 0xc6c5c6, 0x000000},      // rgb:HH and black
+        {"debian-dark", 0x000000, 0xb10643, 0x191616, 0xbfbfbf},   // #rrggbb
+        {"ostrich", 0x895d52, std::nullopt, 0x583b35, 0xe7e7e7},   // solid labels over a near-black title
+        {"green_tea", 0x3f5f42, std::nullopt, 0x212121, 0xe7e7e7}, // a solid focused label
+        {"bora_black", 0x1f1f1f, 0x505050, 0x2b2b2b, 0xe7e7e7},    // ParentRelative labels
     };
     for (const Case& c : cases) {
         if (!fs::exists(STYLES / c.style)) GTEST_SKIP() << "no style " << c.style;
@@ -164,8 +172,27 @@ TEST(DebianStyles, TheLoaderTakesTheImportedTitleColours) {
         const RunResult r = run({}, {{"HOME", home.path()}});
         ASSERT_EQ(r.status, 0) << r.err;
         const halvane::config::Config loaded = halvane::config::Config::load(home / ".config/halvane", std::nullopt);
-        EXPECT_EQ(std::tuple(loaded.titlebar.bg_focused, loaded.titlebar.bg, loaded.titlebar.fg),
-                  std::tuple(c.bg_focused, c.bg, c.fg))
+        EXPECT_EQ(std::tuple(loaded.titlebar.bg_focused, loaded.titlebar.bg_focused_to, loaded.titlebar.bg,
+                             loaded.titlebar.fg),
+                  std::tuple(c.bg_focused, c.bg_focused_to, c.bg, c.fg))
             << c.style;
     }
+}
+
+// The report says which colours the title bar took where label and title
+// differ: ostrich's labels, not its near-black title.
+TEST(DebianStyles, TheReportNamesTheLabelColoursTaken) {
+    if (!fs::exists(STYLES / "ostrich")) GTEST_SKIP() << "no style ostrich";
+    TempDir home;
+    write_file(home / ".fluxbox/init", "session.styleFile: " + (STYLES / "ostrich").string() + "\n");
+    const RunResult r = run({"--dry-run"}, {{"HOME", home.path()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {
+             "#   • style: the focused title bar takes the colours of window.label.focus (#895d52) over those of "
+             "window.title.focus (#171717) — Fluxbox paints the label, nearly all of the bar, over the title\n",
+             "#   • style: the unfocused title bar takes the colours of window.label.unfocus (#583b35) over those of "
+             "window.title.unfocus (#171717) — Fluxbox paints the label, nearly all of the bar, over the title\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("title bar takes the colours of window.title"), std::string::npos) << r.out;
 }

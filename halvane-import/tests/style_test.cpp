@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "style.h"
 
 using namespace halvane::import;
@@ -99,6 +101,103 @@ TEST(ImportStyle, TitleAndBorderValues) {
               "#224466");
     // No wildcard resolution.
     EXPECT_EQ(convert("*.font: sans-8").config.theme.font, std::nullopt);
+}
+
+// The title bar takes the label's colours where the label has a texture and a
+// readable colour of its own, else the title's; the report names the one
+// taken where they differ. Each case is the focused face; the unfocused one
+// follows the same rule from its own resources.
+TEST(ImportStyle, TitleBarTakesTheLabelsOwnColours) {
+    const std::string title = "window.title.focus: flat gradient vertical\n"
+                              "window.title.focus.color: #171717\n"
+                              "window.title.focus.colorTo: #000000\n";
+    struct Case {
+        const char* name;
+        std::string label;  // the style's window.label.focus lines
+        std::optional<std::string> bg, bg_to;
+        std::vector<std::string> notes;
+        std::vector<std::string> skipped = {};
+    };
+    const std::string label_taken =
+        "style: the focused title bar takes the colours of window.label.focus ({}) over those of window.title.focus "
+        "(#171717 → #000000) — Fluxbox paints the label, nearly all of the bar, over the title";
+    const std::string no_texture =
+        "style: the focused title bar takes the colours of window.title.focus (#171717 → #000000) over those of "
+        "window.label.focus (#895d52) — the style gives window.label.focus no texture";
+    const Case cases[] = {
+        {"solid", "window.label.focus: flat\nwindow.label.focus.color: #895D52\n", "#895d52", std::nullopt,
+         {fmt::format(fmt::runtime(label_taken), "#895d52")}},
+        {"solid, its colorTo unused as Fluxbox leaves it",
+         "window.label.focus: Flat Solid\nwindow.label.focus.color: #895d52\nwindow.label.focus.colorTo: #ffffff\n",
+         "#895d52", std::nullopt, {fmt::format(fmt::runtime(label_taken), "#895d52")}},
+        {"gradient", "window.label.focus: Raised Gradient Diagonal\nwindow.label.focus.color: rgb:8/8/7\n"
+                     "window.label.focus.colorTo: rgb:f/f/d\n",
+         "#888877", "#ffffdd", {fmt::format(fmt::runtime(label_taken), "#888877 → #ffffdd")}},
+        {"gradient without a far end", "window.label.focus: gradient\nwindow.label.focus.color: grey20\n", "#333333",
+         std::nullopt, {fmt::format(fmt::runtime(label_taken), "#333333")}},
+        {"gradient with an unreadable far end",
+         "window.label.focus: gradient\nwindow.label.focus.color: #333\nwindow.label.focus.colorTo: #12345\n",
+         "#333333", std::nullopt, {fmt::format(fmt::runtime(label_taken), "#333333")},
+         {"style: colour '#12345' of window.label.focus.colorTo not understood — dropped"}},
+        {"the same colours as the title", "window.label.focus: flat gradient\nwindow.label.focus.color: #171717\n"
+                                          "window.label.focus.colorTo: #000000\n",
+         "#171717", "#000000", {}},
+        {"ParentRelative", "window.label.focus: parentrelative\nwindow.label.focus.color: #\n"
+                           "window.label.focus.colorTo: #\n",
+         "#171717", "#000000", {}},
+        {"ParentRelative with a colour of its own",
+         "window.label.focus: Flat ParentRelative\nwindow.label.focus.color: #895d52\n", "#171717", "#000000",
+         {"style: the focused title bar takes the colours of window.title.focus (#171717 → #000000) over those of "
+          "window.label.focus (#895d52) — window.label.focus is ParentRelative, so the title shows through it"}},
+        {"no texture", "window.label.focus.color: #895d52\n", "#171717", "#000000", {no_texture}},
+        {"texture \"#\"", "window.label.focus: #\nwindow.label.focus.color: #895d52\n", "#171717", "#000000",
+         {no_texture}},
+        {"no colour", "window.label.focus: flat\n", "#171717", "#000000", {}},
+        {"colour \"#\"", "window.label.focus: flat\nwindow.label.focus.color: #\n"
+                         "window.label.focus.colorTo: #895d52\n",
+         "#171717", "#000000", {}},
+        {"an unreadable colour", "window.label.focus: flat gradient\nwindow.label.focus.color: brownish\n"
+                                 "window.label.focus.colorTo: #895d52\n",
+         "#171717", "#000000", {}, {"style: colour 'brownish' of window.label.focus.color not understood — dropped"}},
+        {"wildcards are not resolved", "window.*.focus: flat\n*.color: #895d52\nwindow.label.*.color: #895d52\n",
+         "#171717", "#000000", {}},
+    };
+    for (const Case& c : cases) {
+        auto r = convert(title + c.label);
+        EXPECT_EQ(r.config.theme.bg_focused, c.bg) << c.name;
+        EXPECT_EQ(r.config.theme.bg_focused_to, c.bg_to) << c.name;
+        EXPECT_EQ(r.report.notes, c.notes) << c.name;
+        EXPECT_EQ(r.report.skipped, c.skipped) << c.name;
+        // The border and the text keep their own resources.
+        EXPECT_EQ(r.config.theme.border_color_focused, "#000000") << c.name;
+        EXPECT_EQ(r.config.theme.bg, std::nullopt) << c.name;
+    }
+
+    // A label colour with no title colour to differ from: taken, nothing to report.
+    auto lone = convert("window.label.unfocus: flat\nwindow.label.unfocus.color: #583b35\n"
+                        "window.label.unfocus.textColor: #6f6f6f\n");
+    EXPECT_EQ(lone.config.theme.bg, "#583b35");
+    EXPECT_EQ(lone.config.theme.bg_to, std::nullopt);
+    EXPECT_EQ(lone.config.theme.fg_unfocused, "#6f6f6f");
+    EXPECT_EQ(lone.config.theme.bg_focused, std::nullopt);
+    EXPECT_TRUE(lone.report.notes.empty());
+
+    // Each face by its own label: a ParentRelative focused label beside an
+    // unfocused one of its own.
+    auto both = convert("window.title.focus.color: #1f1f1f\nwindow.title.focus.colorTo: #505050\n"
+                        "window.title.unfocus.color: #2b2b2b\nwindow.title.unfocus.colorTo: #383838\n"
+                        "window.label.focus: parentrelative\n"
+                        "window.label.unfocus: sunken gradient vertical\nwindow.label.unfocus.color: #583b35\n"
+                        "window.label.unfocus.colorTo: #6f6f6f\n");
+    const ThemeValues& t = both.config.theme;
+    EXPECT_EQ(std::tuple(t.bg_focused, t.bg_focused_to, t.bg, t.bg_to),
+              std::tuple(std::optional<std::string>("#1f1f1f"), std::optional<std::string>("#505050"),
+                         std::optional<std::string>("#583b35"), std::optional<std::string>("#6f6f6f")));
+    EXPECT_EQ(both.report.notes,
+              std::vector<std::string>{
+                  "style: the unfocused title bar takes the colours of window.label.unfocus (#583b35 → #6f6f6f) over "
+                  "those of window.title.unfocus (#2b2b2b → #383838) — Fluxbox paints the label, nearly all of the "
+                  "bar, over the title"});
 }
 
 TEST(ImportStyle, Height) {

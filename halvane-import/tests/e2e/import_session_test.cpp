@@ -75,17 +75,19 @@ protected:
             xdotool({"mousemove", std::to_string(x0 + dx * step / 4), std::to_string(y0 + dy * step / 4)});
         xdotool({"mouseup", button, "keyup", mod});
     }
-    // The colour of the title bar's first row, in the middle, once it is `want`.
-    bool title_shows(xcb_window_t client, xcb_window_t frame, uint32_t want) {
+    // The colour of a row of the title bar, in the middle, once it is `want`:
+    // by default the second row; a negative row counts from the bar's bottom.
+    bool title_shows(xcb_window_t client, xcb_window_t frame, uint32_t want, int row = 1) {
         uint32_t seen = 0;
         const bool shown = wait_until([&] {
             const auto extents = property_u32(c.get(), client, "_NET_FRAME_EXTENTS");
             auto g = geometry_of(c.get(), frame);
             if (extents.size() != 4 || !g) return false;
-            seen = pixel_at(c.get(), frame, int16_t(g->width / 2), int16_t(extents[0] + 1)).value_or(0);
+            const int y = row >= 0 ? int(extents[0]) + row : int(extents[2]) + row;
+            seen = pixel_at(c.get(), frame, int16_t(g->width / 2), int16_t(y)).value_or(0);
             return seen == want;
         });
-        if (!shown) ADD_FAILURE() << fmt::format("the title bar shows #{:06x}", seen);
+        if (!shown) ADD_FAILURE() << fmt::format("the title bar shows #{:06x} in row {}", seen, row);
         if (!shown) (void)x->screenshot(x->root() / "title-bar.png");
         return shown;
     }
@@ -133,14 +135,46 @@ TEST_F(DebianImportTest, ADragBoundApartFromItsRaisingPressMoves) {
 }
 
 // A style that writes its colours as rgb: paints the title bar in them: Flux's
-// focused title is rgb:6/6/54.
+// focused label, which Fluxbox paints over nearly all of the bar, is a
+// gradient from rgb:8/8/7 to rgb:f/f/d.
 TEST_F(DebianImportTest, AnRgbStylePaintsItsOwnTitleColour) {
     ASSERT_NO_FATAL_FAILURE(import_and_start("session.styleFile: /usr/share/fluxbox/styles/Flux\n"));
     const auto [client, frame] = framed_xterm("rgb-style");
     ASSERT_NE(frame, 0u);
     ASSERT_TRUE(wait_until([&] { return active_window() == client; }));
-    EXPECT_TRUE(title_shows(client, frame, 0x666654)) << x->log_text();
+    EXPECT_TRUE(title_shows(client, frame, 0x888877, 0)) << x->log_text();
+    EXPECT_TRUE(title_shows(client, frame, 0xffffdd, -1)) << x->log_text();
 }
+
+// A style whose labels have colours of their own shows them as Fluxbox does,
+// not the title's colour under them: ostrich's bars are brown over a
+// near-black title (#171717), green_tea's focused one green over #212121;
+// bora_black's labels are ParentRelative and show its title's gradient.
+struct LabelStyle {
+    const char* style;
+    uint32_t focused, unfocused;
+};
+void PrintTo(const LabelStyle& s, std::ostream* os) { *os << s.style; }
+class LabelStyleTest : public DebianImportTest, public ::testing::WithParamInterface<LabelStyle> {};
+
+TEST_P(LabelStyleTest, TitleBarsShowTheColoursFluxboxPaints) {
+    const fs::path file = fs::path("/usr/share/fluxbox/styles") / GetParam().style / "theme.cfg";
+    if (!fs::is_regular_file(file)) GTEST_SKIP() << "no style " << GetParam().style;
+    ASSERT_NO_FATAL_FAILURE(import_and_start("session.styleFile: " + file.string() + "\n"));
+    const auto [first, first_frame] = framed_xterm("unfocused", {"-geometry", "80x10+50+50"});
+    const auto [second, second_frame] = framed_xterm("focused", {"-geometry", "80x10+50+400"});
+    ASSERT_NE(first_frame, 0u);
+    ASSERT_NE(second_frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == second; })) << x->log_text();
+    EXPECT_TRUE(title_shows(second, second_frame, GetParam().focused, 0)) << x->log_text();
+    EXPECT_TRUE(title_shows(first, first_frame, GetParam().unfocused, 0)) << x->log_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianStyles, LabelStyleTest,
+                         ::testing::Values(LabelStyle{"ostrich", 0x895d52, 0x583b35},
+                                           LabelStyle{"green_tea", 0x3f5f42, 0x212121},
+                                           LabelStyle{"bora_black", 0x1f1f1f, 0x2b2b2b}),
+                         [](const auto& info) { return std::string(info.param.style); });
 
 // After the import a theme chosen from the Themes menu is the one on screen.
 TEST_F(DebianImportTest, AThemeChosenFromTheMenuShows) {

@@ -114,12 +114,15 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
     for (Window w : iconic)
         if (auto r = iconify_group(w); !r) return r;
     // Each window took the focus as it was managed, the last one keeping it:
-    // the one that had it gets it back, if it is still shown.
-    auto managed = std::ranges::find_if(had_focus, [&](Window w) { return group_of_window(w) != nullptr; });
-    if (managed != had_focus.end())
-        if (const Group* g = group_of_window(*managed);
-            g->active_window() == *managed && !g->iconified && group_is_shown(*g))
-            if (auto r = focus_window(*managed, FocusCause::InPlace); !r) return r;
+    // the one that had it gets it back, if it is shown. A hidden tab a
+    // program focused while no manager ran is passed over for the window
+    // named active.
+    auto shown = std::ranges::find_if(had_focus, [&](Window w) {
+        const Group* g = group_of_window(w);
+        return g && g->active_window() == w && !g->iconified && group_is_shown(*g);
+    });
+    if (shown != had_focus.end())
+        if (auto r = focus_window(*shown, FocusCause::InPlace); !r) return r;
 
     if (adopted != 0) log::info(TARGET, "adopted {} pre-existing window(s) on startup", adopted);
     if (auto r = end_batch(); !r) return r;

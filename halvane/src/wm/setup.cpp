@@ -5,6 +5,7 @@
 #include "ewmh.h"
 #include "log.h"
 #include "profile.h"
+#include "wm/model/adoption.h"
 #include "wm/signals.h"
 #include "wm/spawn.h"
 #include "wm/wm.h"
@@ -115,6 +116,10 @@ Result<void> Wm::setup(bool replace) {
     if (!check) return fail(check.error());
     check_window = *check;
 
+    // The desktop a manager before us showed, asked before it is written
+    // over: the active set shows it again once the sets are known.
+    auto had_desktop = c.get_property_request(root, atoms.NET_CURRENT_DESKTOP, x::atom::ANY, 0, 1, false);
+    if (!had_desktop) return fail(Error(had_desktop.error()));
     published_desktop_count = config.usable_desktops(desktop_facts(set_present));
     if (auto r = ewmh::set_desktops(c, atoms, root, published_desktop_count, published_current_desktop()); !r)
         return r;
@@ -143,6 +148,12 @@ Result<void> Wm::setup(bool replace) {
     gc = *gc_id;
 
     if (auto r = refresh_monitors(); !r) return r;
+    if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32)
+        if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
+            active_set = set_of_desktop(*d);
+            set_desktops[active_set] = *d;
+            if (auto r = publish_current_desktop(); !r) return r;
+        }
     if (extensions.randr) {
         constexpr uint16_t changes =
             x::randr_notify::SCREEN_CHANGE | x::randr_notify::CRTC_CHANGE | x::randr_notify::OUTPUT_CHANGE;

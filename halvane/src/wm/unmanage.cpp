@@ -181,9 +181,12 @@ Result<void> Wm::unmanage(Window w, bool still_exists) {
             if (auto r = unlock(); !r) return r;
         if (had_focus) {
             bool to_main = false;
+            // Only to the tab its group shows: a hidden one cannot take the
+            // keys, and the keys would die with it.
             if (client.transient_for) {
                 auto main = group_of_window(*client.transient_for);
-                to_main = main && !main->iconified && (main->desktop == STICKY || desktop_is_shown(main->desktop)) &&
+                to_main = main && !main->iconified && main->active_window() == client.transient_for &&
+                          (main->desktop == STICKY || desktop_is_shown(main->desktop)) &&
                           may_take_focus(client.transient_for, FocusCause::Activation);
             }
             if (to_main) {

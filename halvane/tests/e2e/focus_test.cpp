@@ -65,24 +65,6 @@ protected:
         return 0;
     }
 
-    // An xterm that writes every key it receives into a file as it comes.
-    struct Typist {
-        xcb_window_t client = 0, frame = 0;
-        fs::path file;
-        bool received(std::string_view letters) const { return read_file(file).find(letters) != std::string::npos; }
-    };
-    Typist typist(std::string_view title, std::string_view geometry) {
-        Typist t;
-        t.file = x->root() / (std::string(title) + ".typed");
-        std::tie(t.client, t.frame) = framed_xterm(
-            title, {"-geometry", std::string(geometry), "-e", "sh", "-c", "stty raw -echo; exec cat >'" + t.file.string() + "'"});
-        // There once the terminal hands on keys one by one.
-        EXPECT_TRUE(wait_until([&] { return fs::exists(t.file); })) << title;
-        return t;
-    }
-    void type(std::string_view letters) {
-        ASSERT_EQ(x->run({"xdotool", "type", "--delay", "30", std::string(letters)}).status, 0);
-    }
     // A desktop window is named active and holds the keys.
     void desktop_has_the_keys(xcb_window_t desk, std::string_view when) {
         EXPECT_TRUE(wait_until([&] { return active_window() == desk && focus_client() == desk; }))

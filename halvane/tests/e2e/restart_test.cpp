@@ -271,6 +271,123 @@ TEST_F(RestartTest, TheFocusedWindowKeepsTheFocus) {
     }
 }
 
+// The user works on desktop 3 with a terminal there focused: after a restart
+// in place, and after a new instance takes over, desktop 3 is shown, the
+// terminal of desktop 1 hidden, and the one of desktop 3 is named active and
+// gets what is typed.
+TEST_F(RestartTest, TheDesktopShownAndTheWindowWithTheKeysComeBack) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    const Typist t1 = typist("on-one", "50x10+100+100");
+    const Typist t3 = typist("on-three", "50x10+700+300");
+    windows = {t1.client, t3.client};
+    wmctrl(t3.client, {"-t", "2"});
+    run_ok({"wmctrl", "-s", "2"});
+    run_ok({"wmctrl", "-i", "-a", std::to_string(t3.client)});
+    auto as_left = [&] {
+        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        const xcb_window_t focus = r ? r->focus : 0;
+        free(r);
+        return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{2} &&
+               active_window() == t3.client && focus == t3.client && seen(t3.client) && seen(t3.client)->shown &&
+               seen(t1.client) && !seen(t1.client)->shown;
+    };
+    ASSERT_TRUE(wait_until(as_left)) << x->log_text();
+    const std::string letters[] = {"r", "n"};
+    for (size_t restarts = 1; restarts <= 2; ++restarts) {
+        SCOPED_TRACE(restarts == 1 ? "restart" : "new instance");
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        if (restarts == 1)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            wm = &x->start_wm({"--replace"});
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until(as_left)) << "desktop " << ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"))
+                                         << ", active 0x" << std::hex << active_window() << "\n" << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(type(letters[restarts - 1]));
+        EXPECT_TRUE(wait_until([&] { return t3.received(letters[restarts - 1]); }));
+        EXPECT_FALSE(t1.received(letters[restarts - 1]));
+    }
+}
+
+// sofara: tabs [a terminal, a Tk program, a video] with the video shown and
+// the Tk program hidden while its dialog waits for an answer. After a
+// restart the window named active is a shown one and gets what is typed, and
+// next-tab answers at once: no key is left with a hidden tab.
+TEST_F(RestartTest, NoHiddenTabIsNamedOrGivenTheKeysInSofara) {
+    write_file(x->config_dir("sofara") / "keys.toml",
+               "[keys]\n\"Super+Tab\" = \"next-tab\"\n\"Super+Shift+r\" = \"restart\"\n");
+    start_wm({}, true);
+    const Typist term = typist("tv-term", "60x10+100+100");
+    TkWindow tk(*x, "tv-tk", "400x300+100+100");
+    const auto [program, frame] = framed("tv-tk");
+    ASSERT_EQ(frame, term.frame) << "the Tk program did not join the group";
+    tk.tcl("after idle {tk_messageBox -parent . -title tv-dialog -message waiting}");
+    const xcb_window_t dialog = framed("tv-dialog").first;
+    ASSERT_NE(dialog, 0u) << x->log_text("sofara");
+    const Typist video = typist("tv-video", "60x10+100+100");
+    ASSERT_EQ(video.frame, frame) << "the video did not join the group";
+    windows = {term.client, program, video.client};
+    ASSERT_TRUE(wait_until([&] { return unmapped(conn(), program) && active_window() == video.client; }))
+        << x->log_text("sofara");
+
+    const size_t loops = count_of(x->log_text("sofara"), "entering event loop");
+    run_ok({"xdotool", "key", "super+shift+r"});
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text("sofara"), "entering event loop") > loops; },
+                           startup_timeout))
+        << x->log_text("sofara");
+    ASSERT_TRUE(wait_until([&] { return seen(program) && seen(video.client) && seen(term.client); }))
+        << x->log_text("sofara");
+    handled_by_wm(conn());
+    // Tk withdraws its dialog and maps it again as the screen changes hands:
+    // what is named settles once it is done.
+    EXPECT_TRUE(settles([&] { return active_window(); }, 1s));
+    // The video was named, and shows.
+    const xcb_window_t named = active_window();
+    EXPECT_NE(named, program) << "a hidden tab is named active";
+    EXPECT_EQ(named, video.client) << "0x" << std::hex << named << " is named\n" << x->log_text("sofara");
+    auto shown_tab = [&] {
+        for (xcb_window_t w : windows)
+            if (viewable(conn(), w)) return w;
+        return xcb_window_t(0);
+    };
+    ASSERT_EQ(shown_tab(), video.client) << x->log_text("sofara");
+    ASSERT_NO_FATAL_FAILURE(type("w"));
+    EXPECT_TRUE(wait_until([&] { return video.received("w"); })) << x->log_text("sofara");
+    EXPECT_FALSE(term.received("w"));
+    run_ok({"xdotool", "key", "super+Tab"});
+    EXPECT_TRUE(wait_until([&] { return shown_tab() != video.client && shown_tab() != 0; }))
+        << "next-tab did not answer\n" << x->log_text("sofara");
+}
+
+// A terminal its user withdrew while no manager ran (the server had mapped
+// it as the manager before ended) stays withdrawn and unlisted when the next
+// one starts; the window beside it is adopted.
+TEST_F(RestartTest, AWindowWithdrawnWhileNoManagerRanIsNotAdopted) {
+    Child* wm = &start_wm();
+    const xcb_window_t kept = open("kept", "Kept", "50x10+100+100");
+    const xcb_window_t gone = open("withdrawn", "Gone", "50x10+700+300");
+    wm->signal(SIGTERM);
+    ASSERT_EQ(wm->wait(startup_timeout), 0) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), gone) == root() && viewable(conn(), gone); }));
+    xcb_unmap_window(conn(), gone);
+    free(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+    ASSERT_TRUE(unmapped(conn(), gone));
+
+    const size_t loops = count_of(x->log_text(), "entering event loop");
+    wm = &x->start_wm();
+    ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return seen(kept).has_value(); })) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_EQ(parent_of(conn(), gone), root());
+    EXPECT_TRUE(unmapped(conn(), gone));
+    const auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+    EXPECT_EQ(std::ranges::find(listed, gone), listed.end()) << "the withdrawn window is listed";
+    EXPECT_NE(std::ranges::find(listed, kept), listed.end());
+    EXPECT_EQ(count_of(x->log_text(), "adopted 1 pre-existing"), 1u) << x->log_text();
+}
+
 // The desktop of icons is on every desktop after a restart in place and
 // after a new instance takes over, under the terminal and shown on a desktop
 // of its own.

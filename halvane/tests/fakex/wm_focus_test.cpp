@@ -235,7 +235,9 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"adopted at start-up", [&] {
              for (int16_t x0 : {100, 400}) {
+                 // Mapped by the server as the manager before left.
                  w = fake->add_window({0, 24, x0, 100, 300, 200, 0});
+                 fake->windows.at(w).mapped = true;
                  fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
              }
              auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1,
@@ -860,12 +862,14 @@ TEST_F(FocusKindsTest, ATabThatTakesNoKeysNamedActiveHasTheFocusBackAfterARestar
     x::Window term = fake->add_window({0, 24, 100, 100, 400, 300, 0});
     x::Window clock = fake->add_window({0, 24, 100, 100, 400, 300, 0});
     fake->set_property32(clock, x::atom::WM_HINTS, x::atom::WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
-    for (auto [w, tab] : {std::pair{term, 0u}, std::pair{clock, 1u}}) {
-        fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
-        fake->set_property32(w, a.HALVANE_GROUP, x::atom::CARDINAL, {7, tab, tab});
-    }
     x::Window later = fake->add_window({0, 24, 900, 100, 400, 300, 0});
-    fake->set_property32(later, a.WM_STATE, a.WM_STATE, {1, 0});
+    // Mapped by the server as the manager before left.
+    for (x::Window w : {term, clock, later}) {
+        fake->windows.at(w).mapped = true;
+        fake->set_property32(w, a.WM_STATE, a.WM_STATE, {1, 0});
+    }
+    for (auto [w, tab] : {std::pair{term, 0u}, std::pair{clock, 1u}})
+        fake->set_property32(w, a.HALVANE_GROUP, x::atom::CARDINAL, {7, tab, tab});
     fake->set_property32(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::WINDOW, {clock});
     auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
     ASSERT_TRUE(had_active);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace halvane::e2e {
 
@@ -286,6 +287,24 @@ std::pair<xcb_window_t, xcb_window_t> WmTest::framed_xterm(std::string_view titl
                                                            const std::vector<std::string>& args) {
     x->start_xterm(title, args);
     return framed(title);
+}
+
+bool WmTest::Typist::received(std::string_view letters) const {
+    return read_file(file).find(letters) != std::string::npos;
+}
+
+WmTest::Typist WmTest::typist(std::string_view title, std::string_view geometry) {
+    Typist t;
+    t.file = x->root() / (std::string(title) + ".typed");
+    std::tie(t.client, t.frame) = framed_xterm(
+        title, {"-geometry", std::string(geometry), "-e", "sh", "-c", "stty raw -echo; exec cat >'" + t.file.string() + "'"});
+    // There once the terminal hands on keys one by one.
+    EXPECT_TRUE(wait_until([&] { return fs::exists(t.file); })) << title;
+    return t;
+}
+
+void WmTest::type(std::string_view letters) {
+    ASSERT_EQ(x->run({"xdotool", "type", "--delay", "30", std::string(letters)}).status, 0);
 }
 
 std::pair<xcb_window_t, xcb_window_t> WmTest::framed_fixed_yad(std::string_view title) {

@@ -99,6 +99,15 @@ protected:
                                                  std::chrono::milliseconds timeout = startup_timeout);
     // Starts an xterm and waits until it is framed.
     std::pair<xcb_window_t, xcb_window_t> framed_xterm(std::string_view title, const std::vector<std::string>& args = {});
+    // An xterm that writes every key it receives into a file as it comes.
+    struct Typist {
+        xcb_window_t client = 0, frame = 0;
+        fs::path file;
+        bool received(std::string_view letters) const;
+    };
+    Typist typist(std::string_view title, std::string_view geometry);
+    // xdotool types the letters into whatever has the keys.
+    void type(std::string_view letters);
     // Starts yad --fixed at 300x150 and waits until it is framed and its
     // allowed actions offer no resize: yad fixes its size only once mapped.
     std::pair<xcb_window_t, xcb_window_t> framed_fixed_yad(std::string_view title);

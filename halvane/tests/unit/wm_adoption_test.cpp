@@ -7,12 +7,23 @@ using namespace halvane::wm;
 TEST(Adoption, WhichWindowsQualify) {
     const uint32_t iconic[] = {3, 0};
     const uint32_t withdrawn[] = {0, 0};
+    const uint32_t normal[] = {1, 0};
     EXPECT_TRUE(adoptable(2, 0, {}));          // viewable
     EXPECT_TRUE(adoptable(1, 0, {}));          // unviewable
     EXPECT_TRUE(adoptable(0, 32, iconic));     // iconified by the previous image
     EXPECT_FALSE(adoptable(0, 32, withdrawn));
+    EXPECT_FALSE(adoptable(0, 32, normal));    // withdrawn by its program while no manager ran
+    EXPECT_TRUE(adoptable(2, 32, normal));
     EXPECT_FALSE(adoptable(0, 0, {}));         // no WM_STATE
     EXPECT_FALSE(adoptable(0, 8, iconic));     // wrong format
+}
+
+TEST(Adoption, TheDesktopShownBefore) {
+    const uint32_t third[] = {2}, past_the_end[] = {4}, none[] = {0xFFFFFFFF};
+    EXPECT_EQ(restored_current_desktop(third, 4), 2u);
+    EXPECT_FALSE(restored_current_desktop(past_the_end, 4));  // a manager before with more desktops
+    EXPECT_FALSE(restored_current_desktop(none, 4));
+    EXPECT_FALSE(restored_current_desktop({}, 4));            // no manager before
 }
 
 TEST(Adoption, SavedTabs) {

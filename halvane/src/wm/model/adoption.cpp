@@ -12,7 +12,13 @@ std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t wi
 
 bool adoptable(uint8_t map_state, uint8_t format, std::span<const uint32_t> wm_state) {
     if (map_state != 0) return true;
-    return format == 32 && !wm_state.empty() && wm_state[0] != 0;
+    constexpr uint32_t iconic = 3;
+    return format == 32 && !wm_state.empty() && wm_state[0] == iconic;
+}
+
+std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count) {
+    if (value.empty() || value[0] >= desktop_count) return std::nullopt;
+    return value[0];
 }
 
 std::vector<std::vector<SavedTab>> saved_groups(std::span<const SavedTab> tabs) {

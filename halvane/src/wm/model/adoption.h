@@ -22,8 +22,14 @@ struct SavedTab {
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> values, uint32_t window);
 
 // An unmapped window (map state 0) is adopted only when its WM_STATE (format
-// 32) says it is not Withdrawn; mapped windows always are.
+// 32) says Iconic; mapped windows always are. The server maps every window
+// the manager before held as its connection closes: one unmapped since, its
+// WM_STATE still Normal, was withdrawn by its program while no manager ran.
 bool adoptable(uint8_t map_state, uint8_t wm_state_format, std::span<const uint32_t> wm_state);
+
+// The desktop the manager before showed (its _NET_CURRENT_DESKTOP), shown
+// again when this layout has it.
+std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count);
 
 // Saved groups in the order of their first window in tree order, each with
 // its windows sorted by saved tab index (stable: tree order breaks ties).
