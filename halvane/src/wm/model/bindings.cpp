@@ -49,7 +49,8 @@ std::optional<KeyCombo> resolve_one(const halvane::keys::Keymap& keymap, const c
     if (combo) {
         auto keys = resolve(keymap, *combo);
         if (!keys.empty()) return keys.front();
-        problems.push_back(fmt::format("{} '{}': no key of this keyboard carries it; {}", setting, text, disabled));
+        if (!keymap.syms.empty())
+            problems.push_back(fmt::format("{} '{}': no key of this keyboard carries it; {}", setting, text, disabled));
     }
     if (setting == "chord-leader") log::warn(TARGET, "chord leader '{}' unresolved; chords disabled", text);
     else log::warn(TARGET, "argument-key '{}' unresolved; universal argument disabled", text);
@@ -73,8 +74,11 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
         auto keys = resolve(keymap, *combo);
         if (keys.empty()) {
             log::warn(TARGET, "keybind '{}': no keycode for that keysym; ignoring", combo_text);
-            b.problems.push_back(fmt::format("keybind '{}' = '{}' ignored: no key of this keyboard carries it",
-                                             combo_text, action_text));
+            // A keyboard without any key (a server with none mapped) has
+            // nothing to tell about each binding.
+            if (!keymap.syms.empty())
+                b.problems.push_back(fmt::format("keybind '{}' = '{}' ignored: no key of this keyboard carries it",
+                                                 combo_text, action_text));
             continue;
         }
         for (const KeyCombo& key : keys) {
