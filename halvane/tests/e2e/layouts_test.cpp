@@ -132,6 +132,8 @@ TEST_F(LayoutsTest, FrenchSetAfterTheStartBindsTheDigitKeys) {
     setxkbmap({"fr"});
     ASSERT_TRUE(layout_has(XK_eacute, code_of('2'))) << "not an AZERTY layout";
     ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    // The line comes before the new grabs: once this returns they are made.
+    handled_by_wm(c.get());
     press({XK_Super_L}, code_of('2'));
     EXPECT_TRUE(on_desktop(term, 1)) << x->log_text();
 }
@@ -174,6 +176,8 @@ TEST_F(LayoutsTest, ABindingOnNoKeyIsShownAndBindsOnceALayoutHasIt) {
     setxkbmap({"fr"});
     ASSERT_TRUE(layout_has(XK_eacute, code_of('2'))) << "not an AZERTY layout";
     ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+    // The line comes before the new grabs: once this returns they are made.
+    handled_by_wm(c.get());
     press({XK_Super_L}, code_of(XK_eacute));
     EXPECT_TRUE(wait_until([&] { return fs::exists(file); })) << x->log_text();
 }
