@@ -122,6 +122,8 @@ constexpr std::string_view level_error =
     "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", \"debug\", \"trace\", "
     "or a number 0-5";
 
+bool is_our_module(std::string_view target) { return target == "halvane" || target.starts_with("halvane::"); }
+
 struct Parsed {
     bool span = false;  // a span directive: valid, but no event of ours runs inside a span
     std::string target;
@@ -154,6 +156,16 @@ std::optional<Parsed> parse_directive(std::string_view d, std::string& error) {
             error = "invalid filter directive";
             return std::nullopt;
         }
+    // Every event's target is a module of ours: a directive for any other
+    // matches nothing, and a bare word that is no level is a misspelt one
+    // ("debgu"), not a module. Either would silently empty the log.
+    if (!target.empty() && !is_our_module(target)) {
+        if (eq == std::string_view::npos && !p.span && target.find("::") == std::string_view::npos)
+            error = std::string(level_error);
+        else
+            error = fmt::format("invalid filter directive: no module `{}`; the modules begin with `halvane::`", target);
+        return std::nullopt;
+    }
     p.target = std::string(target);
     if (eq != std::string_view::npos) {
         std::string_view lv = rest.substr(eq + 1);
@@ -373,6 +385,8 @@ std::optional<std::string> init() {
     std::vector<std::string> ignored;
     Filter filter = Filter::parse(filter_text(profile.log_env), &ignored);
     for (auto& line : ignored) write_all(STDERR_FILENO, line + "\n");
+    // Nothing left after the bad directives went: the default, not an empty log.
+    if (filter.empty()) filter = Filter::parse("info");
 
     auto& s = state();
     std::lock_guard lock(s.mu);

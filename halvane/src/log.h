@@ -64,6 +64,8 @@ public:
     bool enabled(Level level, std::string_view target) const;
     // The most verbose level any directive lets through (0 when all are off).
     int max_level() const { return max_; }
+    // No directive is left ("off" is one).
+    bool empty() const { return directives_.empty(); }
 
 private:
     std::vector<std::pair<std::string, int>> directives_;  // target ("" for all), level 0..5

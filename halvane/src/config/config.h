@@ -4,6 +4,8 @@
 // run over the finished record.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -124,6 +126,21 @@ struct FrameInset {
     friend bool operator==(const FrameInset&, const FrameInset&) = default;
 };
 
+// What each configuration file gave at its last successful reading, by file
+// name ("theme" for the theme config.toml names). A file that cannot be read
+// or parsed at a reload leaves this in force instead of dropping out: a typo
+// must not move windows off desktops or drop the user's keys.
+struct LastGood {
+    std::map<std::string, PartialConfig, std::less<>> files;
+};
+
+// One file's part in a load: the record to merge (the file's own, or its last
+// good one when it failed) and the user-facing problem, if any.
+struct Layer {
+    std::optional<PartialConfig> file;
+    std::optional<std::string> problem;
+};
+
 struct Config {
     DesktopLayout desktops;
     std::vector<MenuItem> menu;
@@ -168,10 +185,13 @@ struct Config {
     // config.toml names, config.toml, keys.toml, menu.toml and the slitlist of
     // config_dir (each file skipped when config_dir is absent), then the checks.
     // Never fails: problems are logged, and whole-file ones land in `warnings`.
+    // With `last_good`, each file read is remembered there, and a file that
+    // fails takes its remembered record instead (a file that is gone is
+    // forgotten).
     static Config load(const std::optional<std::filesystem::path>& config_dir,
-                       std::optional<std::string_view> resource_text);
+                       std::optional<std::string_view> resource_text, LastGood* last_good = nullptr);
     // The same over the running edition's configuration directory.
-    static Config load(std::optional<std::string_view> resource_text);
+    static Config load(std::optional<std::string_view> resource_text, LastGood* last_good = nullptr);
 
     // Folds one read file into this record; refused values are logged at WARN
     // and keep their earlier value.
@@ -217,15 +237,16 @@ uint64_t trailing_unpublished_desktops(uint64_t first, uint64_t end, const Confi
 // Lays the three border resources of a resource-manager text over `config`.
 void apply_resources(Config& config, std::string_view resource_text);
 
-// Reads one optional layer: nothing when the file does not exist, the record,
-// or the user-facing problem text as the error. `name` is the bare file name
-// used in messages.
-Result<std::optional<PartialConfig>> load_partial_file(const std::filesystem::path& path, std::string_view name);
+// Reads one optional layer: nothing when the file does not exist, else the
+// record or the user-facing problem (with the last good record, when there
+// is one). `name` is the bare file name used in messages and `last_good`.
+Layer load_partial_file(const std::filesystem::path& path, std::string_view name, LastGood* last_good = nullptr);
 
 // The theme that config.toml names: a value with "/" is a path, else
-// themes/<value>.toml of config_dir. Problems are logged, and the error is
-// their user-facing text.
-Result<PartialConfig> load_theme(const std::optional<std::filesystem::path>& config_dir, std::string_view value);
+// themes/<value>.toml of config_dir. Problems are logged and come back as
+// their user-facing text (with the last good theme, when there is one).
+Layer load_theme(const std::optional<std::filesystem::path>& config_dir, std::string_view value,
+                 LastGood* last_good = nullptr);
 
 // `[[menu]]` entries to items; entries without a label go with their submenu.
 std::vector<MenuItem> to_menu_items(const std::vector<PartialMenuItem>& entries);

@@ -34,38 +34,65 @@ std::optional<uint16_t> parse_u16(std::string_view s) {
     return v;
 }
 
-void apply_layer(Config& config, const fs::path& dir, std::string_view name) {
-    auto r = load_partial_file(dir / name, name);
-    if (!r) Config::warn(config.warnings, r.error().message);
-    else if (*r) config.apply(std::move(**r));
+// The words a problem gets when the file's last good record stays in force.
+constexpr std::string_view KEPT = "last good settings kept";
+
+void remember(LastGood* last_good, std::string_view name, const PartialConfig& file) {
+    if (last_good) last_good->files.insert_or_assign(std::string(name), file);
 }
 
-void apply_main_file(Config& config, const std::optional<fs::path>& dir) {
-    fs::path path = *dir / "config.toml";
+void forget(LastGood* last_good, std::string_view name) {
+    if (!last_good) return;
+    if (auto it = last_good->files.find(name); it != last_good->files.end()) last_good->files.erase(it);
+}
+
+// The record a failed file gave at its last good reading, if it had one.
+std::optional<PartialConfig> kept_record(const LastGood* last_good, std::string_view name, const fs::path& path) {
+    if (!last_good) return std::nullopt;
+    auto it = last_good->files.find(name);
+    if (it == last_good->files.end()) return std::nullopt;
+    log::info(TARGET, "keeping the last good settings of {}", display(path));
+    return it->second;
+}
+
+void apply_layer(Config& config, const Layer& layer) {
+    if (layer.problem) Config::warn(config.warnings, *layer.problem);
+    if (layer.file) config.apply(*layer.file);
+}
+
+void apply_main_file(Config& config, const std::optional<fs::path>& dir, LastGood* last_good) {
+    constexpr std::string_view NAME = "config.toml";
+    fs::path path = *dir / NAME;
+    std::optional<PartialConfig> file;
+    bool fresh = false;  // read now, not the last good record
     auto text = read_text(path);
     if (!text) {
         if (not_found(text.error())) {
             log::info(TARGET, "no config file at {} — using defaults", display(path));
-        } else {
-            log::warn(TARGET, "could not read {}: {}", display(path), text.error().message);
-            Config::warn(config.warnings,
-                         fmt::format("config.toml could not be read (using defaults): {}", text.error().message));
+            forget(last_good, NAME);
+            forget(last_good, "theme");
+            return;
         }
-        return;
+        log::warn(TARGET, "could not read {}: {}", display(path), text.error().message);
+        file = kept_record(last_good, NAME, path);
+        Config::warn(config.warnings, fmt::format("config.toml could not be read ({}): {}",
+                                                  file ? KEPT : "using defaults", text.error().message));
+    } else if (auto read = read_document(*text); !read) {
+        log::warn(TARGET, "config parse error in {}: {}", display(path), read.error().message);
+        file = kept_record(last_good, NAME, path);
+        Config::warn(config.warnings,
+                     fmt::format("config.toml not loaded ({}): {}", file ? KEPT : "using defaults", read.error().message));
+    } else {
+        file = std::move(*read);
+        remember(last_good, NAME, *file);
+        fresh = true;
     }
-    auto file = read_document(*text);
-    if (!file) {
-        log::warn(TARGET, "config parse error in {}: {}", display(path), file.error().message);
-        Config::warn(config.warnings, fmt::format("config.toml not loaded (using defaults): {}", file.error().message));
-        return;
-    }
+    if (!file) return;
     // The named theme lies above theme.toml and below config.toml itself.
-    if (file->theme) {
-        if (auto theme = load_theme(dir, *file->theme)) config.apply(std::move(*theme));
-        else Config::warn(config.warnings, theme.error().message);
-    }
+    if (file->theme) apply_layer(config, load_theme(dir, *file->theme, last_good));
+    else forget(last_good, "theme");
     config.apply(std::move(*file));
-    log::info(TARGET, "loaded config from {}", display(path));
+    if (fresh) log::info(TARGET, "loaded config from {}", display(path));
 }
 
 }  // namespace
@@ -92,52 +119,69 @@ void apply_resources(Config& config, std::string_view resource_text) {
     }
 }
 
-Result<std::optional<PartialConfig>> load_partial_file(const fs::path& path, std::string_view name) {
+Layer load_partial_file(const fs::path& path, std::string_view name, LastGood* last_good) {
     auto text = read_text(path);
     if (!text) {
-        if (not_found(text.error())) return std::optional<PartialConfig>{};
+        if (not_found(text.error())) {
+            forget(last_good, name);
+            return {};
+        }
         log::warn(TARGET, "could not read {}: {}", display(path), text.error().message);
-        return fail("{} could not be read: {}", name, text.error().message);
+        auto kept = kept_record(last_good, name, path);
+        return {kept, kept ? fmt::format("{} could not be read ({}): {}", name, KEPT, text.error().message)
+                           : fmt::format("{} could not be read: {}", name, text.error().message)};
     }
     auto file = read_document(*text);
     if (!file) {
         log::warn(TARGET, "{} parse error in {}: {}", name, display(path), file.error().message);
-        return fail("{} not loaded (typo?): {}", name, file.error().message);
+        auto kept = kept_record(last_good, name, path);
+        return {kept, kept ? fmt::format("{} not loaded (typo?; {}): {}", name, KEPT, file.error().message)
+                           : fmt::format("{} not loaded (typo?): {}", name, file.error().message)};
     }
     log::info(TARGET, "loaded {} from {}", name, display(path));
-    return std::optional<PartialConfig>(std::move(*file));
+    remember(last_good, name, *file);
+    return {std::move(*file), std::nullopt};
 }
 
-Result<PartialConfig> load_theme(const std::optional<fs::path>& config_dir, std::string_view value) {
+Layer load_theme(const std::optional<fs::path>& config_dir, std::string_view value, LastGood* last_good) {
+    // One slot whatever the name: a misspelt name keeps the theme in use.
+    constexpr std::string_view SLOT = "theme";
     fs::path path;
     if (value.find('/') != std::string_view::npos) {
         path = fs::path(value);
     } else {
-        if (!config_dir) return fail("theme '{}' not loaded: no configuration directory", value);
+        if (!config_dir) return {std::nullopt, fmt::format("theme '{}' not loaded: no configuration directory", value)};
         path = *config_dir / "themes" / (std::string(value) + ".toml");
     }
     auto text = read_text(path);
     if (!text) {
         log::warn(TARGET, "could not read theme {}: {}", display(path), text.error().message);
-        return fail("theme '{}' not loaded: {}: {}", value, display(path), text.error().message);
+        auto kept = kept_record(last_good, SLOT, path);
+        return {kept, kept ? fmt::format("theme '{}' not loaded ({}): {}: {}", value, KEPT, display(path),
+                                         text.error().message)
+                           : fmt::format("theme '{}' not loaded: {}: {}", value, display(path), text.error().message)};
     }
     auto file = read_document(*text);
     if (!file) {
         log::warn(TARGET, "theme parse error in {}: {}", display(path), file.error().message);
-        return fail("theme '{}' not loaded (typo?): {}", value, file.error().message);
+        auto kept = kept_record(last_good, SLOT, path);
+        return {kept, kept ? fmt::format("theme '{}' not loaded (typo?; {}): {}", value, KEPT, file.error().message)
+                           : fmt::format("theme '{}' not loaded (typo?): {}", value, file.error().message)};
     }
     log::info(TARGET, "loaded theme '{}' from {}", value, display(path));
-    return std::move(*file);
+    remember(last_good, SLOT, *file);
+    return {std::move(*file), std::nullopt};
 }
 
-Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std::string_view> resource_text) {
+Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std::string_view> resource_text,
+                    LastGood* last_good) {
     Config config;
     if (resource_text) apply_resources(config, *resource_text);
     if (config_dir) {
-        apply_layer(config, *config_dir, "theme.toml");
-        apply_main_file(config, config_dir);
-        apply_layer(config, *config_dir, "keys.toml");
-        apply_layer(config, *config_dir, "menu.toml");
+        apply_layer(config, load_partial_file(*config_dir / "theme.toml", "theme.toml", last_good));
+        apply_main_file(config, config_dir, last_good);
+        apply_layer(config, load_partial_file(*config_dir / "keys.toml", "keys.toml", last_good));
+        apply_layer(config, load_partial_file(*config_dir / "menu.toml", "menu.toml", last_good));
         auto slitlist = read_slitlist(*config_dir / "slitlist");
         if (slitlist) config.slitlist = std::move(*slitlist);
         else Config::warn(config.warnings, fmt::format("slitlist could not be read (kept as it is): {}", slitlist.error().message));
@@ -146,6 +190,8 @@ Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std
     return config;
 }
 
-Config Config::load(std::optional<std::string_view> resource_text) { return load(config_dir(), resource_text); }
+Config Config::load(std::optional<std::string_view> resource_text, LastGood* last_good) {
+    return load(config_dir(), resource_text, last_good);
+}
 
 }  // namespace halvane::config

@@ -31,7 +31,7 @@ Result<void> close_request(Wm& wm, Window w, const Data&) { return wm.close_wind
 Result<void> activate(Wm& wm, Window w, const Data& l) {
     // A pager's or panel's request carries the time of the click that made
     // it, when it has one: the focus it causes is timed by it.
-    if (l[1] != 0) wm.event_time = l[1];
+    if (l[1] != 0) wm.focus.event_time = l[1];
     return wm.activate_window(w);
 }
 Result<void> current_desktop(Wm& wm, Window, const Data& l) { return wm.switch_desktop(l[0]); }

@@ -56,7 +56,7 @@ Result<void> Wm::cycle_windows(bool forward, bool on_monitor) {
     press.on_monitor = on_monitor;
     // A step to a window that takes the keys only by answering, not yet
     // answered, is where the next one steps on from.
-    const std::optional<Window> from = focus_asked ? focus_asked : focused;
+    const std::optional<Window> from = focus.asked ? focus.asked : focused;
     if (from && clients.contains(*from))
         if (auto it = groups.find(group_id_of(*from).value_or(0)); it != groups.end()) {
             press.focused = it->first;

@@ -149,18 +149,17 @@ Result<void> Wm::focus_window(Window w, FocusCause cause) {
     // focuses many windows tells it of the last only.
     auto cit = clients.find(w);
     if (cit == clients.end() || !groups.contains(cit->second.group)) return {};
-    focus_pending = true;
-    focus_cause_time = event_time;
-    focus_cause_before_timing = time_probes_seen < time_probes_sent;
+    focus.pending = true;
+    focus.choose(focus.event_time);
     // One that takes the keys only by answering is named when its answer
     // comes: until then the window that holds them stays named. One the
     // server has them on still, as a batch moved the name away and back
     // without telling it, holds them already.
-    if (w != focused && w != focus_holder && takes_focus_by_answering(*this, w)) {
-        focus_asked = w;
+    if (w != focused && w != focus.holder && takes_focus_by_answering(*this, w)) {
+        focus.asked = w;
         return focus_shown() ? Result<void>{} : unname(*this);
     }
-    focus_asked.reset();
+    focus.asked.reset();
     return note_focused(w, cit->second.group);
 }
 
@@ -223,8 +222,8 @@ Result<void> Wm::focus_none() {
         if (auto r = end_slit_focus(false); !r) return r;
     std::optional<Window> before = focused;
     focused.reset();
-    focus_asked.reset();
-    focus_pending = true;
+    focus.asked.reset();
+    focus.pending = true;
     if (before)
         if (auto r = redraw_group_frame(*before); !r) return r;
     return {};
@@ -260,11 +259,11 @@ Result<void> Wm::settle_focus() {
             if (auto r = recolour(*id, *g, config.border_color_focused); !r) return r;
         coloured_group = id;
     }
-    if (focus_pending) {
-        focus_pending = false;
+    if (focus.pending) {
+        focus.pending = false;
         active_pending = true;
-        take_focus_due.reset();
-        if (focus_asked && !clients.contains(*focus_asked)) focus_asked.reset();
+        focus.due.reset();
+        if (focus.asked && !clients.contains(*focus.asked)) focus.asked.reset();
         // Where the window named has the keys set: a shaded group has no
         // client to type into, and a window that takes no keys has no use
         // for them: its frame takes them. None for one that takes them only
@@ -275,14 +274,14 @@ Result<void> Wm::settle_focus() {
             named_keys = g->frame;
         else if (g && c->accepts_input)
             named_keys = focused;
-        if (focus_asked) {
+        if (focus.asked) {
             // The window named keeps the keys until the answer, also one the
             // batch named without telling the server; with none, they wait
             // where they reach nobody. Asked again for each choice: a program
             // may have dropped an earlier message, or had its answer refused.
-            if (named_keys && focus_holder != named_keys)
+            if (named_keys && focus.holder != named_keys)
                 if (auto r = send_input_focus(*named_keys); !r) return r;
-            if (auto r = ask_take_focus(*focus_asked, !g); !r) return r;
+            if (auto r = ask_take_focus(*focus.asked, !g); !r) return r;
         } else if (!g) {
             if (auto r = send_input_focus(focus_park); !r) return r;
         } else {
@@ -293,38 +292,27 @@ Result<void> Wm::settle_focus() {
         }
     }
     // A WM_TAKE_FOCUS that waited for the server's time goes once a probe
-    // sent after the last focus change has told it.
-    if (take_focus_due && time_probes_seen >= time_probes_sent) {
-        Window w = *std::exchange(take_focus_due, std::nullopt);
-        if (clients.contains(w) && (focus_asked ? w == *focus_asked : w == focused)) {
-            auto time = take_focus_time(TakeFocusClock{
-                .cause_time = focus_cause_time,
-                .latest = latest_time,
-                .cause_before_timing = true,
-            });
-            if (time)
+    // has told it.
+    if (focus.due)
+        if (auto time = take_focus_time(focus)) {
+            Window w = *std::exchange(focus.due, std::nullopt);
+            if (clients.contains(w) && (focus.asked ? w == *focus.asked : w == focused))
                 if (auto r = send_take_focus(w, *time); !r) return r;
         }
-    }
     return name_active_window();
 }
 
 Result<void> Wm::ask_take_focus(Window w, bool park) {
     // With a real time, the server refuses an answer that comes after the
     // user has moved on.
-    auto time = take_focus_time(TakeFocusClock{
-        .cause_time = focus_cause_time,
-        .latest = latest_time,
-        .change_untimed = time_probes_seen < time_probes_sent,
-        .cause_before_timing = focus_cause_before_timing,
-    });
+    auto time = take_focus_time(focus);
     if (!time) {
-        if (park) {
+        // Parked at once; the probe that follows tells a time after it.
+        if (park)
             if (auto r = send_input_focus(focus_park); !r) return r;
-        } else if (time_probes_seen >= time_probes_sent) {
+        if (needs_probe(focus))
             if (auto r = probe_server_time(); !r) return r;
-        }
-        take_focus_due = w;
+        focus.due = w;
         return {};
     }
     // Parked at the message's own time, so its answer is not older than that.
@@ -335,10 +323,10 @@ Result<void> Wm::ask_take_focus(Window w, bool park) {
 
 Result<void> Wm::send_take_focus(Window w, x::Timestamp time) {
     const std::pair<Window, x::Timestamp> ask{w, time};
-    if (standing_ask == ask && focus_cause_time == time) return {};
+    if (focus.standing_ask == ask && focus.cause_time == time) return {};
     if (auto r = icccm::take_focus(*conn, atoms, w, time); !r) return r;
-    focus_request = conn->last_message_sequence();
-    standing_ask = ask;
+    focus.request = conn->last_message_sequence();
+    focus.standing_ask = ask;
     return {};
 }
 
@@ -348,24 +336,21 @@ Result<void> Wm::probe_server_time() {
                                        x::format::CARD8, {});
         !r)
         return r;
-    ++time_probes_sent;
+    ++focus.probes_sent;
     return {};
 }
 
 void Wm::note_event_time(const x::Event& ev) {
-    std::optional<x::Timestamp> t;
-    event_time.reset();
-    if (auto* i = std::get_if<x::InputEvent>(&ev)) {
-        t = event_time = i->time;
-    } else if (auto* e = std::get_if<x::CrossingEvent>(&ev)) {
-        t = event_time = e->time;
-    } else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev)) {
-        t = p->time;
-        if (focus_park != 0 && p->window == focus_park && time_probes_seen < time_probes_sent) ++time_probes_seen;
-    } else if (auto* c = std::get_if<x::SelectionClearEvent>(&ev)) {
-        t = c->time;
-    }
-    if (t && *t != 0 && (latest_time == 0 || later_time(*t, latest_time))) latest_time = *t;
+    if (auto* i = std::get_if<x::InputEvent>(&ev))
+        focus.saw_event(i->time, true, false);
+    else if (auto* e = std::get_if<x::CrossingEvent>(&ev))
+        focus.saw_event(e->time, true, false);
+    else if (auto* p = std::get_if<x::PropertyNotifyEvent>(&ev))
+        focus.saw_event(p->time, false, focus_park != 0 && p->window == focus_park);
+    else if (auto* c = std::get_if<x::SelectionClearEvent>(&ev))
+        focus.saw_event(c->time, false, false);
+    else
+        focus.saw_event(0, false, false);
 }
 
 Result<void> Wm::name_active_window() {
@@ -435,7 +420,7 @@ Result<void> Wm::focus_fallback(const x::Reply<x::TreeReply>* stacking) {
 
 Result<void> Wm::focus_fallback_from_park() {
     // A window asked, or the slit focus, holds them already.
-    if (focused || focus_asked || slit_focus.on) return {};
+    if (focused || focus.asked || slit_focus.on) return {};
     // The order the manager keeps of its frames is the server's (every
     // restack of one is its own): no round trip.
     const x::Reply<x::TreeReply> order = x::TreeReply{.children = stacking.bottom_to_top()};
@@ -489,9 +474,9 @@ Result<void> Wm::handle_enter_notify(const x::CrossingEvent& ev) {
 
 Result<void> Wm::send_input_focus(Window w, std::optional<x::Timestamp> time) {
     if (auto r = conn->set_input_focus(x::InputFocus::Parent, w, time.value_or(x::CURRENT_TIME)); !r) return r;
-    focus_request = keys_request = conn->last_focus_sequence();
-    standing_ask.reset();
-    focus_holder = w;
+    focus.request = focus.keys_request = conn->last_focus_sequence();
+    focus.standing_ask.reset();
+    focus.holder = w;
     return time ? Result<void>{} : probe_server_time();
 }
 
@@ -504,8 +489,8 @@ bool not_before(uint32_t sequence, const std::optional<uint32_t>& request) {
 
 void Wm::seen_sequence(uint32_t sequence) {
     if (sequence == 0) return;
-    if (not_before(sequence, focus_request)) focus_request.reset();
-    if (not_before(sequence, keys_request)) keys_request.reset();
+    if (not_before(sequence, focus.request)) focus.request.reset();
+    if (not_before(sequence, focus.keys_request)) focus.keys_request.reset();
 }
 
 Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
@@ -513,8 +498,8 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     // is this window, however often it was asked for it, so only a
     // SetInputFocus of the manager's sent after the answer moved the keys
     // on. Any other is older than the manager's last focus request, or not.
-    const bool answer = focus_asked == ev.window;
-    const bool older = !not_before(ev.sequence, answer ? keys_request : focus_request);
+    const bool answer = focus.asked == ev.window;
+    const bool older = !not_before(ev.sequence, answer ? focus.keys_request : focus.request);
     seen_sequence(ev.sequence);
     auto c = clients.find(ev.window);
     if (c == clients.end()) return handle_focus_landing(ev, older);
@@ -528,7 +513,7 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     // Sent before the server handled the manager's last focus request, which
     // comes after it, or while a focus the manager chose waits for the end of
     // the batch: the manager's word is the last.
-    facts.superseded = (focus_pending && !answer) || older;
+    facts.superseded = (focus.pending && !answer) || older;
     facts.already_focused = focused == ev.window;
     facts.permitted = !lock || lock_permits_client(ev.window);
     switch (judge_focus_in(facts)) {
@@ -546,12 +531,12 @@ Result<void> Wm::handle_focus_in(const x::FocusInEvent& ev) {
     // An answer fulfils the choice waiting for the end of the batch.
     active_pending = true;
     if (answer) {
-        focus_pending = false;
-        take_focus_due.reset();
+        focus.pending = false;
+        focus.due.reset();
     }
-    focus_asked.reset();
-    standing_ask.reset();
-    focus_holder = ev.window;
+    focus.asked.reset();
+    focus.standing_ask.reset();
+    focus.holder = ev.window;
     if (auto r = probe_server_time(); !r) return r;
     return note_focused(ev.window, g->first);
 }
@@ -568,24 +553,25 @@ Result<void> Wm::handle_focus_landing(const x::FocusInEvent& ev, bool older) {
         !ev.synthetic && (ev.mode == x::focus_mode::NORMAL || ev.mode == x::focus_mode::WHILE_GRABBED);
     facts.onto_nothing = nowhere || ev.detail == INFERIOR || ev.detail == NONLINEAR || (!on_root && ev.detail == ANCESTOR);
     if (!facts.onto_nothing) return {};
-    facts.superseded = focus_pending || older;
-    facts.where_meant = !nowhere && focus_holder == ev.window;
+    facts.superseded = focus.pending || older;
+    facts.where_meant = !nowhere && focus.holder == ev.window;
     if (judge_focus_in(facts) != FocusInVerdict::Reassert) return {};
     log::debug("halvane::wm", "focus moved onto 0x{:x} (detail {}) by another client; taken back", ev.window,
                ev.detail);
-    // When the move happened no event tells: a probe tells a time after it.
+    // When the move happened no event tells: a probe tells a time after it,
+    // which the one asked again carries.
+    focus.choose(std::nullopt);
     if (auto r = probe_server_time(); !r) return r;
     if (slit_focus.on) return send_input_focus(slit_focus.dockapp);
     // The window named has the keys back, not one still asked; with none
     // named, the one asked is asked again.
-    if (focused) focus_asked.reset();
-    standing_ask.reset();
-    focus_cause_time.reset();
+    if (focused) focus.asked.reset();
+    focus.standing_ask.reset();
     // One that takes them only by answering waits for the next time with
     // the keys where they reach nobody.
     if (focused && takes_focus_by_answering(*this, *focused))
         if (auto r = send_input_focus(focus_park); !r) return r;
-    focus_pending = true;
+    focus.pending = true;
     return {};
 }
 

@@ -43,7 +43,7 @@ Result<void> Wm::reconfigure() {
     const uint32_t old_desktop_color = config.desktop_color;
     const std::vector<std::string> old_backgrounds = config.desktops.backgrounds;
     std::vector<config::MonitorSet> blocks_before = config.desktops.monitor_sets;
-    config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root));
+    config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root), &config_last_good);
     renderer.release_styles();
     normalise_desktop_sets();
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;

@@ -73,7 +73,7 @@ Result<Window> acquire_selection(Wm& wm, bool replace) {
 
     auto time = wm.server_timestamp(wm.selection_window);
     if (!time) return fail(time.error());
-    wm.latest_time = *time;
+    wm.focus.latest = *time;
     if (auto r = c.set_selection_owner(wm.selection_window, wm.selection_atom, *time); !r) return fail(r.error());
     auto owner = c.get_selection_owner(wm.selection_atom);
     if (!owner) return fail(Error(owner.error()));

@@ -52,7 +52,7 @@ Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection)
     wm->extensions = x::probe_extensions(c);
 
     std::optional<std::string> resources = x::resource_manager_text(c, wm->root);
-    wm->config = config::Config::load(config::config_dir(), resources);
+    wm->config = config::Config::load(config::config_dir(), resources, &wm->config_last_good);
 
     if (auto r = read_keymap(*wm); !r) return fail(r.error());
     store_bindings(*wm);
@@ -185,7 +185,7 @@ Result<void> Wm::setup(bool replace) {
     if (auto r = adopt_existing_windows(*had_active); !r) return r;
     // Nothing adopted took the keys: they go where they reach nobody, now,
     // not once the first event comes.
-    if (!focused && !focus_asked) {
+    if (!focused && !focus.asked) {
         if (auto r = focus_none(); !r) return r;
         if (auto r = settle_focus(); !r) return r;
     }

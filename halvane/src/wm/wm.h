@@ -85,6 +85,8 @@ struct Wm {
     // erase_group), so events on a frame find it without a walk.
     std::unordered_map<Window, GroupId> frames;
     config::Config config;
+    // Each configuration file's last good record, for a reload that meets a typo.
+    config::LastGood config_last_good;
     std::vector<monitor::Monitor> monitors;
     std::vector<Slit> slits;
     std::map<Window, size_t> dockapp_slits;
@@ -154,52 +156,15 @@ struct Wm {
     std::optional<Window> prev_focus;
     // The server hears of the focus once per batch (settle_focus): a storm of
     // new windows, each focused as it comes, sends one focus change, not one
-    // per window. `focus_pending`: the focus was set or dropped since.
-    bool focus_pending = false;
+    // per window. The keys' holder, the window asked, the time a
+    // WM_TAKE_FOCUS carries (model/focus.h).
+    FocusState focus;
     bool active_pending = false;  // _NET_ACTIVE_WINDOW alone is to be written again
-    // The sequence of the manager's last SetInputFocus or WM_TAKE_FOCUS, until
-    // the server sends an event after it: a FocusIn it sent before is older
-    // than the manager's last word on the focus.
-    std::optional<uint32_t> focus_request;
-    // The same for the manager's last SetInputFocus alone: the answer of the
-    // window asked is where the keys are unless the manager moved them after.
-    std::optional<uint32_t> keys_request;
-    // A window that takes the keys only through WM_TAKE_FOCUS, asked and not
-    // yet answered: it is named once its FocusIn comes, and the window with
-    // the keys stays named until then.
-    std::optional<Window> focus_asked;
-    // The manager's last WM_TAKE_FOCUS, window and time, while nothing has
-    // moved the keys since: asked again for the same cause (the press
-    // replayed to the frame), it would only bring the same answer. A new
-    // cause asks again, as a program may have dropped the message.
-    std::optional<std::pair<Window, x::Timestamp>> standing_ask;
-    // Where the keys are meant to be: the window of the manager's last
-    // SetInputFocus, or the client another one gave them to. A focus moved
-    // onto the root, a frame or the manager's own window elsewhere goes back.
-    std::optional<Window> focus_holder;
     // The manager's own window that takes the keys while no client has them
     // and does nothing with them: never the root, where they would go to
     // whatever lies under the pointer. Its property changes tell the
     // server's time.
     Window focus_park = 0;
-    // The time the event being handled carries (a press, a key, a crossing,
-    // an activation request's timestamp), and the one the manager's last
-    // focus choice was caused with, for the WM_TAKE_FOCUS it sends.
-    std::optional<x::Timestamp> event_time;
-    std::optional<x::Timestamp> focus_cause_time;
-    // That cause came while a focus change was untimed (`TakeFocusClock`).
-    bool focus_cause_before_timing = false;
-    // The latest server time seen in an event.
-    x::Timestamp latest_time = 0;
-    // Each focus change whose time no event told (the manager's own
-    // SetInputFocus, another client's move) is followed by a zero-length
-    // append to the park window's property; its PropertyNotify brings a
-    // server time after the change. A WM_TAKE_FOCUS without a cause's time
-    // waits for it (`take_focus_due`), or the client's answer, timed before
-    // the change, would be refused.
-    uint64_t time_probes_sent = 0;
-    uint64_t time_probes_seen = 0;
-    std::optional<Window> take_focus_due;
     // The group whose frame the server shows in the focused colour.
     std::optional<GroupId> coloured_group;
     size_t cycle_pos = 0;
@@ -449,7 +414,7 @@ struct Wm {
     Result<void> send_input_focus(Window w, std::optional<x::Timestamp> time = std::nullopt);
     // WM_TAKE_FOCUS to a window at the time the focus rules give, with the
     // keys parked on the manager's own window first when `park`; while that
-    // time is not known yet, it waits for the next probe's answer.
+    // time is not known yet, it waits for a probe's answer.
     Result<void> ask_take_focus(Window w, bool park);
     Result<void> send_take_focus(Window w, x::Timestamp time);
     // A zero-length append to the park window's property: its PropertyNotify

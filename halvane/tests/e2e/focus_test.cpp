@@ -147,6 +147,15 @@ protected:
         std::tie(a.client, a.frame) = framed(name);
         return a;
     }
+    // It sets the focus on its own window again, at CurrentTime, as Java
+    // does after a click: the server sends no FocusIn, but its last focus
+    // change is now later than any time the manager has seen.
+    void refocuses_itself(const Answerer& a) {
+        const size_t before = count_of(read_file(a.file), "refocused");
+        a.program->signal(SIGUSR1);
+        ASSERT_TRUE(wait_until([&] { return count_of(read_file(a.file), "refocused") > before; }))
+            << read_file(a.file);
+    }
     // The answerer is named active, holds the keys, and they reach it.
     void has_the_keys(const Answerer& a, std::string_view letter) {
         ASSERT_TRUE(wait_until([&] { return active_window() == a.client && focus_client() == a.client; }))
@@ -548,6 +557,53 @@ TEST_F(FocusTest, ALateAnswerAfterAnActivationOrAMapTakesNoKeys) {
     EXPECT_NE(busy.answers().back(), 0u);
     ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "d")) << "after its map";
     EXPECT_EQ(busy.keys(), 0u);
+}
+
+// Two programs that take the keys only by answering, the one clicked setting
+// the focus on itself again: the other, activated by a request without a
+// time (wmctrl, xdotool), is asked at a server time later than that focus
+// change, so its answer takes the keys, and a letter typed reaches it.
+TEST_F(FocusTest, AProgramThatAnswersTakesTheKeysWhenActivatedAfterTheFocusedOneRefocusedItself) {
+    start_wm();
+    Answerer first = answerer("refocus-first", 0, 0);
+    Answerer second = answerer("refocus-second", 700, 300);
+    struct Row {
+        const char* tool;
+        const Answerer* from;
+        const Answerer* to;
+    };
+    const Row rows[] = {
+        {"wmctrl", &first, &second},
+        {"xdotool", &second, &first},
+        {"wmctrl", &first, &second},
+    };
+    std::string letter = "a";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.tool) + " to " + (r.to == &first ? "the first" : "the second"));
+        click(r.from->frame);
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(*r.from, letter));
+        ++letter[0];
+        ASSERT_NO_FATAL_FAILURE(refocuses_itself(*r.from));
+        const std::string id = std::to_string(r.to->client);
+        const auto argv = std::string_view(r.tool) == "wmctrl" ? std::vector<std::string>{"wmctrl", "-i", "-a", id}
+                                                                 : std::vector<std::string>{"xdotool", "windowactivate", id};
+        ASSERT_EQ(x->run(argv).status, 0);
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(*r.to, letter)) << read_file(r.to->file);
+        ++letter[0];
+    }
+}
+
+// The same for a new such program that maps after the focused one set the
+// focus on itself: it is named and has the keys.
+TEST_F(FocusTest, ANewProgramThatAnswersTakesTheKeysAfterTheFocusedOneRefocusedItself) {
+    start_wm();
+    Answerer first = answerer("mapped-first", 0, 0);
+    click(first.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(first, "a"));
+    ASSERT_NO_FATAL_FAILURE(refocuses_itself(first));
+    Answerer fresh = answerer("mapped-fresh", 700, 300);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(fresh, "b")) << read_file(fresh.file);
+    EXPECT_EQ(first.keys(), 1u);
 }
 
 // Such a program, stopped and clicked, has no keys until it answers: the

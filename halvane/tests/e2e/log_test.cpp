@@ -104,6 +104,46 @@ TEST_F(LogStart, FilterVariablesAndBadDirectives) {
     EXPECT_NE(r.err.find(" INFO halvane::cli: Halvane starting"), std::string::npos) << r.err;
 }
 
+// A directive that cannot be read is said on the terminal and dropped; what
+// remains applies, and with nothing left the default: the log of a start
+// still gets its information lines.
+TEST_F(LogStart, AMisspeltFilterIsReportedAndWhatRemainsApplies) {
+    const fs::path log = log_at(home() / ".local/state", "halvane");
+    const std::string start_line = " INFO halvane::cli: Halvane starting; logging to " + log.string();
+    struct Case {
+        std::string value;
+        std::vector<std::string> reported;  // the directives named on standard error
+        bool info;                          // whether the start line is logged
+    };
+    const Case cases[] = {
+        {"debgu", {"debgu"}, true},
+        {" ", {" "}, true},
+        {"hlavane::cli=debug", {"hlavane::cli=debug"}, true},
+        {"debgu,hlavane=info", {"debgu", "hlavane=info"}, true},
+        {"debgu,warn", {"debgu"}, false},
+        {"halvane::wm=chatty,halvane::cli=info", {"halvane::wm=chatty"}, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(log);
+        Env e = env();
+        env_set(e, "HALVANE_LOG", c.value);
+        const RunResult r = start(e);
+        EXPECT_EQ(r.status, 1) << c.value << ": " << r.err;
+        for (const std::string& d : c.reported)
+            EXPECT_NE(r.err.find("ignoring `" + d + "`: "), std::string::npos) << c.value << ": " << r.err;
+        EXPECT_EQ(count_of(r.err, "ignoring `"), c.reported.size()) << c.value << ": " << r.err;
+        const std::string text = fs::exists(log) ? read_file(log) : "";
+        EXPECT_EQ(text.find(start_line) != std::string::npos, c.info) << c.value << ":\n" << text;
+    }
+    // The television edition's own variable alike.
+    Env e = env();
+    env_set(e, "SOFARA_LOG", "debgu");
+    const RunResult r = start(e, {}, true);
+    EXPECT_NE(r.err.find("ignoring `debgu`: "), std::string::npos) << r.err;
+    EXPECT_NE(read_file(log_at(home() / ".local/state", "sofara")).find(" INFO halvane::cli: Halvane Media Center starting"),
+              std::string::npos);
+}
+
 // A log grown full in earlier sessions is moved aside whole at the next
 // start, and the new file is begun small.
 TEST_F(LogStart, AFullLogIsMovedAsideAndANewOneBegun) {

@@ -3,7 +3,8 @@
 // process; a config.toml with an error shows the warnings banner while the
 // other files still apply, a parse error's lines from the first; turning the
 // pager off and on again; a wallpaper another program set survives a reload
-// that leaves the background alone.
+// that leaves the background alone; a file with a typo keeps what it gave at
+// its last good reading.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -260,6 +261,100 @@ TEST_F(ReconfigureTest, FewerDesktopsMoveWindowsOntoTheLastOneLeft) {
     EXPECT_EQ(property_u32(conn(), root(), "_NET_WORKAREA").size(), 8u);
     ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return viewable(conn(), frame); })) << "the window cannot be reached";
+}
+
+// A typo in config.toml leaves what the file gave at its last good reading
+// in force: the desktop count, the windows on the desktops past the built-in
+// four and the desktop shown all stay; once mended, only what the user
+// changed (the border colour) changes.
+TEST_F(ReconfigureTest, ATypoInConfigKeepsItsLastGoodSettings) {
+    const std::string desktops = "[workspaces]\ncount = 6\n";
+    start("border-width = 4\nborder-color = \"#102030\"\nborder-color-focused = \"#102030\"\n" + desktops);
+    auto [a, frame_a] = framed_xterm("on-five", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("on-six", {"-geometry", "40x10+700+100"});
+    ASSERT_NE(frame_b, 0u);
+    for (auto [w, d] : {std::pair{a, 4u}, {b, 5u}}) {
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-r", std::to_string(w), "-t", std::to_string(d)}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return property_u32(conn(), w, "_NET_WM_DESKTOP") == std::vector<uint32_t>{d}; }))
+            << x->log_text();
+    }
+    ASSERT_EQ(x->run({"wmctrl", "-s", "4"}).status, 0);
+    ASSERT_TRUE(wait_until([&] { return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{4}; }));
+    ASSERT_TRUE(pixel_is(frame_a, 1, 60, 0x102030)) << x->log_text();
+    auto unchanged = [&](const char* when) {
+        EXPECT_EQ(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS"), std::vector<uint32_t>{6}) << when;
+        EXPECT_EQ(property_u32(conn(), a, "_NET_WM_DESKTOP"), std::vector<uint32_t>{4}) << when;
+        EXPECT_EQ(property_u32(conn(), b, "_NET_WM_DESKTOP"), std::vector<uint32_t>{5}) << when;
+        EXPECT_EQ(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{4}) << when;
+        EXPECT_TRUE(viewable(conn(), frame_a)) << when;
+    };
+
+    // A missing closing quote.
+    write_file(x->config_dir() / "config.toml",
+               "border-width = 4\nborder-color = \"#102030\nborder-color-focused = \"#102030\"\n" + desktops);
+    reload();
+    ASSERT_TRUE(x->wait_for_log("halvane", "showing banner: ⚠ Halvane: config.toml not loaded")) << x->log_text();
+    unchanged("while the typo stands");
+    EXPECT_TRUE(pixel_is(frame_a, 1, 60, 0x102030)) << x->log_text();
+
+    write_file(x->config_dir() / "config.toml",
+               "border-width = 4\nborder-color = \"#405060\"\nborder-color-focused = \"#405060\"\n" + desktops);
+    reload();
+    unchanged("once mended");
+    EXPECT_TRUE(pixel_is(frame_a, 1, 60, 0x405060)) << x->log_text();
+}
+
+// A typo in keys.toml or menu.toml keeps the user's bindings and menu rows
+// acting while it stands, and after it is mended.
+TEST_F(ReconfigureTest, ATypoInKeysOrMenuKeepsTheirLastGoodSettings) {
+    const fs::path by_key = x->root() / "by-key", by_row = x->root() / "by-row";
+    const std::string keys = "\"Super+t\" = \"spawn:touch " + by_key.string() + "\"\n";
+    const std::string menu = "[[menu]]\nlabel = \"Mark\"\ncommand = \"touch " + by_row.string() + "\"\n";
+    write_file(x->config_dir() / "menu.toml", menu);
+    start("", keys);
+    // Super+t, and the first row of the root menu chosen by keys (the menu
+    // opens at the pointer, which no other popup touches).
+    auto both_act = [&](const char* when) {
+        fs::remove(by_key);
+        fs::remove(by_row);
+        auto r = x->run({"xdotool", "key", "super+t"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(wait_until([&] { return fs::exists(by_key); })) << when << "\n" << x->log_text();
+        ASSERT_EQ(x->run({"xdotool", "mousemove", "1500", "800", "click", "3"}).status, 0);
+        std::optional<Popup> menu_popup;
+        ASSERT_TRUE(wait_until([&] {
+            for (const Popup& p : shown_popups(conn()))
+                if (p.x == 1500) menu_popup = p;
+            return menu_popup.has_value();
+        })) << when << "\n" << x->log_text();
+        // Off the menu nothing is highlighted; Down then takes the first row.
+        ASSERT_EQ(x->run({"xdotool", "mousemove", "10", "10"}).status, 0);
+        ASSERT_EQ(x->run({"xdotool", "key", "Down", "Return"}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return fs::exists(by_row); })) << when << "\n" << x->log_text();
+        ASSERT_TRUE(wait_until([&] {
+            for (const Popup& p : shown_popups(conn()))
+                if (p.window == menu_popup->window) return false;
+            return true;
+        }));
+    };
+    both_act("at start");
+    if (HasFatalFailure()) return;
+
+    // An unclosed string in each.
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+r\" = \"reconfigure\"\n" + keys + "\"Super+y\" = \"close\n");
+    write_file(x->config_dir() / "menu.toml", "[[menu]]\nlabel = \"Mark\ncommand = \"true\"\n");
+    reload();
+    const std::string log = x->log_text();
+    EXPECT_NE(log.find("keys.toml not loaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("menu.toml not loaded"), std::string::npos) << log;
+    both_act("while the typos stand");
+    if (HasFatalFailure()) return;
+
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n" + keys);
+    write_file(x->config_dir() / "menu.toml", menu);
+    reload();
+    both_act("once mended");
 }
 
 // New desktop names reach panels and pagers at a reload, each one name: a

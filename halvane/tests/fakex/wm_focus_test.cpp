@@ -42,7 +42,7 @@ protected:
     // The server's answer to every probe of its time sent so far: their
     // PropertyNotify events at `time`, in one batch.
     void answer_probes(x::Timestamp time) {
-        while (wm->time_probes_seen < wm->time_probes_sent)
+        while (wm->focus.untimed())
             ASSERT_TRUE(wm->handle_event(x::PropertyNotifyEvent{wm->focus_park, x::atom::WM_NAME, time, 0}));
         ASSERT_TRUE(wm->end_batch());
     }
@@ -966,14 +966,22 @@ TEST_F(FocusTest, AFocusAnotherClientMovedIsFollowed) {
 // Every WM_TAKE_FOCUS carries a real server time, so the server drops an
 // answer that comes after the user has moved on: the time of the event that
 // caused the change (a press, a crossing, an activation request's own
-// timestamp), else the latest the manager has seen; after a focus change no
-// event has timed yet, the time a probe of the server brings.
+// timestamp); for a cause without one, or after a focus change no event has
+// timed yet, the time a probe of the server sent after it brings, never the
+// latest seen before, as a program may have moved the focus itself since.
 TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
     x::Window a = managed();
     x::Window p = take_focus_window(false);
     x::Window both = take_focus_window(true, {0, 24, 900, 400, 400, 300, 0});
     answer_probes(100);
     auto press = [&](x::Window w, x::Timestamp t) { return press_on(w, t); };
+    // No message before the server's time is known; then the answer to the
+    // probe sent after the cause, at `time`.
+    auto told_after = [&](x::Window w, x::Timestamp time) {
+        ASSERT_TRUE(wm->end_batch());
+        EXPECT_EQ(count_prefix(fake->requests(), take_focus(w)), 0u) << "before the server's time is known";
+        answer_probes(time);
+    };
     auto activation = [&](x::Window w, x::Timestamp t) {
         return x::ClientMessageEvent{32, w, fake->atom("_NET_ACTIVE_WINDOW"), {2, t, 0, 0, 0}};
     };
@@ -987,7 +995,12 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
         {"a click", p, [&] { ASSERT_TRUE(wm->handle_event(press(p, 4242))); }, 4242},
         {"a panel's activation with the click's time", p, [&] { ASSERT_TRUE(wm->handle_event(activation(p, 777))); },
          777},
-        {"an activation without a time", p, [&] { ASSERT_TRUE(wm->handle_event(activation(p, 0))); }, 5000},
+        {"an activation without a time", p,
+         [&] {
+             ASSERT_TRUE(wm->handle_event(activation(p, 0)));
+             told_after(p, 5100);
+         },
+         5100},
         {"its map", 0,
          [&] {
              x::Window w = fake->add_window({0, 24, 300, 300, 400, 300, 0});
@@ -995,8 +1008,9 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
              protocols(w, {"WM_TAKE_FOCUS"});
              fake->events.push_back(x::MapRequestEvent{x::FakeConn::ROOT, w});
              ASSERT_TRUE(wm->run_batch());
+             told_after(w, 5100);
          },
-         5000},
+         5100},
         {"the focused window gone: the fallback", 0,
          [&] {
              x::Window gone = managed({0, 24, 700, 600, 200, 200, 0});
@@ -1004,8 +1018,10 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
              fake->clear_log();
              fake->events.push_back(x::DestroyNotifyEvent{frame_of(gone), gone});
              ASSERT_TRUE(wm->run_batch());
+             ASSERT_TRUE(wm->focus.asked);
+             told_after(*wm->focus.asked, 5100);
          },
-         5000},
+         5100},
         {"the pointer's entry", p,
          [&] {
              wm->config.focus = config::FocusModel::Sloppy;
@@ -1043,8 +1059,8 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
         x::Window to = r.to;
         if (!to) {
             // The window a map or a fallback chose: the one asked.
-            ASSERT_TRUE(wm->focus_asked);
-            to = *wm->focus_asked;
+            ASSERT_TRUE(wm->focus.asked);
+            to = *wm->focus.asked;
         }
         const auto req = fake->requests();
         EXPECT_EQ(count_prefix(req, take_focus(to) + std::to_string(r.want) + ","), 1u) << ::testing::PrintToString(req);
@@ -1056,16 +1072,16 @@ TEST_F(FocusTest, TakeFocusCarriesTheTimeOfItsCause) {
 // where nothing has been seen yet, or where a focus change has not been timed.
 TEST_F(FocusTest, TakeFocusWithoutATimeWaitsForTheServers) {
     x::Window a = managed();
-    ASSERT_EQ(wm->latest_time, 0u);
+    ASSERT_EQ(wm->focus.latest, 0u);
     x::Window p = take_focus_window(false);
     EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), 0u);
-    EXPECT_EQ(wm->take_focus_due, p);
+    EXPECT_EQ(wm->focus.due, p);
     fake->clear_log();
     answer_probes(3000);
     EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "3000,"), 1u);
     // Asked, never answered; the window with the keys stays named.
     EXPECT_EQ(wm->focused, a);
-    EXPECT_EQ(wm->focus_asked, p);
+    EXPECT_EQ(wm->focus.asked, p);
 }
 // A window that takes the keys only by answering WM_TAKE_FOCUS is named and
 // drawn focused when its FocusIn comes: until then the window that holds the
@@ -1099,11 +1115,13 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     focus_settled(a, 300);
     ASSERT_TRUE(wm->iconify_group(a));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->focus_asked, p) << "the fallback asked it";
+    EXPECT_EQ(wm->focus.asked, p) << "the fallback asked it";
     EXPECT_EQ(wm->focused, std::nullopt);
-    EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus " + hex(wm->focus_park) + " revert_to=2 time=300",
-                                            take_focus(p) + "300,",
+    EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus " + hex(wm->focus_park) + " revert_to=2 time=0",
                                             "ChangeProperty Replace 0x100 _NET_ACTIVE_WINDOW WINDOW 32 [0x0]"}));
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p)), 0u) << "before the server's time is known";
+    answer_probes(350);
+    EXPECT_EQ(count_prefix(fake->requests(), take_focus(p) + "350,"), 1u);
 
     // A step of cycling to it, unanswered: the next step goes on from it.
     ASSERT_TRUE(wm->activate_window(a));
@@ -1119,7 +1137,7 @@ TEST_F(FocusTest, AWindowThatTakesTheKeysOnlyByAnsweringIsNamedWhenItHasThem) {
     ASSERT_EQ(wm->focused, a);
     ASSERT_TRUE(wm->cycle_windows(true, false));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->focus_asked, p);
+    EXPECT_EQ(wm->focus.asked, p);
     EXPECT_EQ(wm->focused, a);
     ASSERT_TRUE(wm->cycle_windows(true, false));
     ASSERT_TRUE(wm->end_batch());
@@ -1165,8 +1183,14 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
         e.event_x = e.event_y = 150;
         handle(e);
     };
+    // An activation without a time, and the end of its batch: its message
+    // goes once the server's time is told.
     auto activation = [&] {
         handle(x::ClientMessageEvent{32, p, fake->atom("_NET_ACTIVE_WINDOW"), {2, 0, 0, 0, 0}});
+    };
+    auto told = [&](x::Timestamp t) {
+        answer_probes(t);
+        end_batch();
     };
     struct Row {
         const char* how;
@@ -1191,11 +1215,11 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
         {"the answer in the batch of the second press", 2,
          [&] { press(6000); end_batch(); press(6200); answer(); end_batch(); }},
         {"activated, then clicked", 2,
-         [&] { activation(); end_batch(); press(6000); end_batch(); answer(); end_batch(); }},
+         [&] { activation(); end_batch(); told(5500); press(6000); end_batch(); answer(); end_batch(); }},
         {"activated, that message lost, then clicked", 2,
-         [&] { activation(); end_batch(); press(6000); end_batch(); answer_last(); end_batch(); }},
+         [&] { activation(); end_batch(); told(5500); press(6000); end_batch(); answer_last(); end_batch(); }},
         {"the answer in the batch of a second activation", 1,
-         [&] { activation(); end_batch(); activation(); answer(); end_batch(); }},
+         [&] { activation(); end_batch(); told(5500); activation(); answer(); end_batch(); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.how);
@@ -1203,7 +1227,7 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
         asked = 0;
         ASSERT_NO_FATAL_FAILURE(r.steps());
         EXPECT_EQ(wm->focused, p);
-        EXPECT_EQ(wm->focus_asked, std::nullopt);
+        EXPECT_EQ(wm->focus.asked, std::nullopt);
         EXPECT_TRUE(named(p));
         EXPECT_TRUE(in_order(fake->requests(), {"ChangeWindowAttributes " + hex(frame_of(a)) + " background_pixel=0x111111",
                                                 "ChangeWindowAttributes " + hex(frame_of(p)) + " background_pixel=0x222222"}));
@@ -1238,7 +1262,7 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
     ASSERT_TRUE(wm->focus_window(p, FocusCause::Cycling));
     ASSERT_TRUE(wm->end_batch());
     EXPECT_EQ(wm->focused, p);
-    EXPECT_EQ(wm->focus_asked, std::nullopt);
+    EXPECT_EQ(wm->focus.asked, std::nullopt);
     EXPECT_EQ(count_prefix(fake->requests(), "SetInputFocus"), 0u);
 
     // Asked, unanswered, and the window named goes: with none named, the
@@ -1250,7 +1274,7 @@ TEST_F(FocusTest, AWindowAskedAgainBeforeItAnswersIsNamedByItsAnswer) {
     fake->clear_log();
     ASSERT_TRUE(wm->iconify_group(a));
     ASSERT_TRUE(wm->end_batch());
-    EXPECT_EQ(wm->focus_asked, p);
+    EXPECT_EQ(wm->focus.asked, p);
     EXPECT_TRUE(in_order(fake->requests(), {"SetInputFocus " + hex(wm->focus_park), take_focus(p)}));
 
     // A batch names another window, then asks this one: the window named
@@ -1342,6 +1366,7 @@ TEST_F(FocusTest, AFocusMovedOntoNothingGoesBack) {
     // own window, and it is asked again at a time after the move.
     ASSERT_TRUE(wm->focus_window(p, FocusCause::Activation));
     ASSERT_TRUE(wm->end_batch());
+    answer_probes(260);
     client_focused(p);
     ASSERT_EQ(wm->focused, p);
     answer_probes(300);

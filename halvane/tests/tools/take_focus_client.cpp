@@ -3,7 +3,10 @@
 // WM_TAKE_FOCUS, and as the answer a SetInputFocus at the message's own time.
 // Every key press it receives is written to a file as it comes, one line each
 // ("key CODE"), and so is every answer once the server has handled it
-// ("answered TIME", the message's time).
+// ("answered TIME", the message's time). On SIGUSR1 it sets the focus on its
+// own window at CurrentTime, as Java does after a click, and notes
+// "refocused" once the server has handled it: the server sends no FocusIn
+// when the focus is there already, but its last focus change moves on.
 //
 //   take-focus-client NAME KEYS-FILE [X Y] [--busy-until FILE]
 //
@@ -11,6 +14,7 @@
 // program busy starting up: what the window manager sent meanwhile waits.
 // A test can stop it (SIGSTOP) and continue it (SIGCONT) the same way.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,8 @@
 #include <string_view>
 #include <thread>
 
+#include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -29,6 +35,13 @@ xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
+}
+
+int wake[2] = {-1, -1};
+
+void on_usr1(int) {
+    const char b = 1;
+    [[maybe_unused]] auto n = write(wake[1], &b, 1);
 }
 
 void note(const std::string& file, const std::string& line) {
@@ -89,7 +102,26 @@ int main(int argc, char** argv) {
     if (!busy_until.empty())
         while (!std::filesystem::exists(busy_until)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+    if (pipe(wake) != 0) return 1;
+    std::signal(SIGUSR1, on_usr1);
+    for (;;) {
+        xcb_generic_event_t* ev = xcb_poll_for_event(c);
+        if (!ev) {
+            if (xcb_connection_has_error(c)) break;
+            pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents & POLLIN) {
+                char b;
+                [[maybe_unused]] auto n = read(wake[0], &b, 1);
+                // Later than any event already sent, so the server's last
+                // focus change is newer than any time the manager has seen.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                note(keys, "refocused\n");
+            }
+            continue;
+        }
         const uint8_t type = ev->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             note(keys, "key " + std::to_string(reinterpret_cast<xcb_key_press_event_t*>(ev)->detail) + "\n");

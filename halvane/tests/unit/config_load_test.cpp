@@ -1,6 +1,7 @@
 // Loading layered configuration directories: the order of the layers, what a
-// failing file leaves in force, the X resources, and the merge rules that show
-// in the resolved record and in the log.
+// failing file leaves in force at a first load and at a reload, the X
+// resources, and the merge rules that show in the resolved record and in the
+// log.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -51,7 +52,8 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    Config load(std::optional<std::string_view> resources = std::nullopt, bool with_dir = true) {
+    Config load(std::optional<std::string_view> resources = std::nullopt, bool with_dir = true,
+                LastGood* last_good = nullptr) {
         lines.clear();
         log::set_filter("info");
         log::set_sink([this](log::Level level, std::string_view target, std::string_view msg) {
@@ -59,7 +61,7 @@ protected:
             if (level == log::Level::Warn) lines.push_back("WARN " + std::string(msg));
             if (level == log::Level::Info) lines.push_back("INFO " + std::string(msg));
         });
-        Config c = Config::load(with_dir ? std::optional<fs::path>(dir) : std::nullopt, resources);
+        Config c = Config::load(with_dir ? std::optional<fs::path>(dir) : std::nullopt, resources, last_good);
         log::set_sink({});
         return c;
     }
@@ -273,6 +275,88 @@ TEST_F(Load, ThemeKeyOutsideConfigIsIgnored) {
     write_all({{"themes/t.toml", "border-width = 9\n"}, {"keys.toml", "theme = \"t\"\n"},
                {"theme.toml", "theme = \"t\"\n"}});
     EXPECT_EQ(load().border_width, 2);
+}
+
+// A reload that meets a file it cannot read or parse keeps what that file
+// gave at its last good reading; a first load has nothing to keep.
+TEST_F(Load, AFailedFileKeepsItsLastGoodRecord) {
+    const Files good = {
+        {"theme.toml", "desktop-color = \"#000001\"\n"},
+        {"themes/dark.toml", "border-color = \"#000002\"\n"},
+        {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+        {"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"},
+        {"menu.toml", "[[menu]]\nlabel = \"Mine\"\ncommand = \"a\"\n"},
+    };
+    auto holds_good = [](const Config& c, const std::string& what) {
+        EXPECT_EQ(c.desktop_color, 0x000001u) << what;
+        EXPECT_EQ(c.border_color, 0x000002u) << what;
+        EXPECT_EQ(c.desktops.count, 6u) << what;
+        EXPECT_EQ(c.keys, (BindingPairs{{"Super+a", "quit"}})) << what;
+        EXPECT_EQ(c.menu, (std::vector<MenuItem>{{"Mine", "a", {}, std::nullopt}})) << what;
+    };
+    struct Case {
+        std::string file;
+        std::string text;  // empty: a directory in the file's place
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"theme.toml", "desktop-color = \"#0000\n", "theme.toml not loaded (typo?; last good settings kept): "},
+        {"themes/dark.toml", "border-color = 2\n", "theme 'dark' not loaded (typo?; last good settings kept): "},
+        {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\npager = tru\n",
+         "config.toml not loaded (last good settings kept): "},
+        {"config.toml", "", "config.toml could not be read (last good settings kept): Is a directory"},
+        {"keys.toml", "[keys]\n\"Super+a\" = \"quit\n", "keys.toml not loaded (typo?; last good settings kept): "},
+        {"keys.toml", "", "keys.toml could not be read (last good settings kept): Is a directory"},
+        {"menu.toml", "[[menu]]\nlabel = Mine\n", "menu.toml not loaded (typo?; last good settings kept): "},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        write_all(good);
+        LastGood last_good;
+        Config first = load(std::nullopt, true, &last_good);
+        holds_good(first, c.file + ": first load");
+        EXPECT_FALSE(first.warnings);
+
+        fs::remove(dir / c.file);
+        if (c.text.empty()) fs::create_directories(dir / c.file);
+        else write(c.file, c.text);
+        Config kept = load(std::nullopt, true, &last_good);
+        holds_good(kept, c.file + ": " + c.text);
+        EXPECT_TRUE(kept.warnings && kept.warnings->starts_with(c.problem)) << kept.warnings.value_or("(none)");
+        // Without an earlier reading the files before it stand, as ever.
+        LastGood none;
+        EXPECT_NE(load(std::nullopt, true, &none), kept) << c.file;
+
+        // Mended with one change: that change, and the rest as it was.
+        fs::remove_all(dir / c.file);
+        write_all(good);
+        write("menu.toml", "[[menu]]\nlabel = \"Changed\"\ncommand = \"b\"\n");
+        Config mended = load(std::nullopt, true, &last_good);
+        EXPECT_EQ(mended.menu, (std::vector<MenuItem>{{"Changed", "b", {}, std::nullopt}})) << c.file;
+        EXPECT_EQ(mended.desktops.count, 6u) << c.file;
+        EXPECT_FALSE(mended.warnings) << c.file;
+    }
+}
+
+// A file that is gone was removed on purpose: it is forgotten, and a broken
+// file in its place later has no last good record to keep. A theme name with
+// a typo keeps the theme in use.
+TEST_F(Load, AFileThatIsGoneIsForgottenAndAMisspeltThemeNameKeepsTheTheme) {
+    write_all({{"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"},
+               {"themes/dark.toml", "border-color = \"#000002\"\n"},
+               {"config.toml", "theme = \"dark\"\n"}});
+    LastGood last_good;
+    load(std::nullopt, true, &last_good);
+    write("config.toml", "theme = \"drak\"\n");
+    Config c = load(std::nullopt, true, &last_good);
+    EXPECT_EQ(c.border_color, 0x000002u);
+    EXPECT_TRUE(c.warnings && c.warnings->starts_with("theme 'drak' not loaded (last good settings kept): "))
+        << c.warnings.value_or("(none)");
+
+    fs::remove(dir / "keys.toml");
+    EXPECT_EQ(load(std::nullopt, true, &last_good).keys, Config::make_default().keys);
+    write("keys.toml", "[keys]\n\"Super+a\" = \n");
+    EXPECT_EQ(load(std::nullopt, true, &last_good).keys, Config::make_default().keys);
 }
 
 TEST(Resources, BorderLines) {

@@ -62,6 +62,9 @@ TEST(LogFilter, BadDirectivesAreReportedAndDropped) {
     const std::string level_err =
         "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", \"debug\", \"trace\", "
         "or a number 0-5";
+    auto module_err = [](std::string_view target) {
+        return fmt::format("invalid filter directive: no module `{}`; the modules begin with `halvane::`", target);
+    };
     struct Case {
         const char* directives;
         std::vector<std::string> ignored;
@@ -73,6 +76,13 @@ TEST(LogFilter, BadDirectivesAreReportedAndDropped) {
         {" info", {"ignoring ` info`: invalid filter directive"}},
         {"a b=info,x/y", {"ignoring `a b=info`: invalid filter directive", "ignoring `x/y`: invalid filter directive"}},
         {"halvane[x=info", {"ignoring `halvane[x=info`: invalid filter directive"}},
+        // Every target is a module of ours: a bare word that is no level is a
+        // misspelt level, anything else a module that does not exist.
+        {"debgu", {"ignoring `debgu`: " + level_err}},
+        {"hlavane::wm=debug,halv=info,wm[x]=trace",
+         {"ignoring `hlavane::wm=debug`: " + module_err("hlavane::wm"), "ignoring `halv=info`: " + module_err("halv"),
+          "ignoring `wm[x]=trace`: " + module_err("wm")}},
+        {"hlavane::wm", {"ignoring `hlavane::wm`: " + module_err("hlavane::wm")}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> ignored;

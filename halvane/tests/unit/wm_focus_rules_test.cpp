@@ -117,37 +117,107 @@ TEST(FocusRules, AFocusInIsFollowedOnlyWhenNothingNewerSaysOtherwise) {
     for (const Case& c : cases) EXPECT_EQ(judge_focus_in(c.facts), c.want) << c.name;
 }
 
+// What the manager knows of the server's clock when it asks: the cause's
+// time (0 or none for a cause without one), the latest time seen, and the
+// probes of the server's time sent and seen when the cause came and now.
+struct Clock {
+    std::optional<uint32_t> cause;
+    uint32_t latest = 0;
+    uint64_t sent_then = 0, seen_then = 0, sent = 0, seen = 0;
+    FocusState state() const {
+        FocusState s;
+        s.latest = latest;
+        s.probes_sent = sent_then;
+        s.probes_seen = seen_then;
+        s.choose(cause);
+        s.probes_sent = sent;
+        s.probes_seen = seen;
+        return s;
+    }
+};
+
 TEST(FocusRules, TheTimeATakeFocusMessageCarries) {
     struct Case {
         const char* name;
-        TakeFocusClock clock;
+        Clock clock;
         std::optional<uint32_t> want;  // none: it waits for the server's time
+        bool probe = false;            // and a probe is to be sent for it
     };
     const Case cases[] = {
-        {"a press", {.cause_time = 500, .latest = 900}, 500},
+        {"a press", {.cause = 500, .latest = 900, .sent_then = 1, .seen_then = 1, .sent = 1, .seen = 1}, 500},
         // The server may have made the change after the press: an answer at
         // the press's time would be refused.
         {"a press, with a focus change untimed since",
-         {.cause_time = 500, .latest = 900, .change_untimed = true},
+         {.cause = 500, .latest = 900, .sent_then = 1, .seen_then = 1, .sent = 2, .seen = 1},
          std::nullopt},
+        {"a press, with a focus change made since and timed",
+         {.cause = 500, .latest = 900, .sent_then = 1, .seen_then = 1, .sent = 2, .seen = 2},
+         900},
         {"a press that came while a change was untimed, timed since",
-         {.cause_time = 500, .latest = 900, .cause_before_timing = true},
+         {.cause = 500, .latest = 900, .sent_then = 2, .seen_then = 1, .sent = 2, .seen = 2},
          900},
         {"a press that came while a change was untimed, later than its time",
-         {.cause_time = 950, .latest = 900, .cause_before_timing = true},
+         {.cause = 950, .latest = 900, .sent_then = 2, .seen_then = 1, .sent = 2, .seen = 2},
          950},
-        {"an activation without a time", {.cause_time = 0, .latest = 900}, 900},
-        {"an activation without a time, after an untimed change, timed since",
-         {.cause_time = 0, .latest = 900, .cause_before_timing = true},
-         900},
-        {"a map", {.cause_time = {}, .latest = 900}, 900},
-        {"a map after an untimed focus change", {.cause_time = {}, .latest = 900, .change_untimed = true}, std::nullopt},
-        {"nothing seen yet", {}, std::nullopt},
         {"times that wrap: a press just after the wrap",
-         {.cause_time = 5, .latest = 0xFFFFFFF0u, .cause_before_timing = true},
+         {.cause = 5, .latest = 0xFFFFFFF0u, .sent_then = 2, .seen_then = 1, .sent = 2, .seen = 2},
          5},
+        {"a timed activation", {.cause = 777, .latest = 900, .sent_then = 3, .seen_then = 3, .sent = 3, .seen = 3}, 777},
+        // A program may have moved the focus to itself again after the
+        // latest time seen, with no event to say so: that time would be
+        // refused.
+        {"an activation without a time",
+         {.cause = 0, .latest = 900, .sent_then = 1, .seen_then = 1, .sent = 1, .seen = 1},
+         std::nullopt,
+         true},
+        {"an activation without a time, a probe sent since",
+         {.cause = 0, .latest = 900, .sent_then = 1, .seen_then = 1, .sent = 2, .seen = 1},
+         std::nullopt},
+        {"an activation without a time, a probe sent since answered",
+         {.cause = 0, .latest = 960, .sent_then = 1, .seen_then = 1, .sent = 2, .seen = 2},
+         960},
+        {"a map, a probe on its way sent before it",
+         {.cause = std::nullopt, .latest = 900, .sent_then = 2, .seen_then = 1, .sent = 2, .seen = 1},
+         std::nullopt,
+         true},
+        {"a map, the probe sent before it answered",
+         {.cause = std::nullopt, .latest = 940, .sent_then = 2, .seen_then = 1, .sent = 2, .seen = 2},
+         std::nullopt,
+         true},
+        {"a map, a probe sent after it answered",
+         {.cause = std::nullopt, .latest = 990, .sent_then = 2, .seen_then = 1, .sent = 3, .seen = 3},
+         990},
+        {"nothing seen yet", {}, std::nullopt, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(take_focus_time(c.clock), c.want) << c.name;
+    for (const Case& c : cases) {
+        const FocusState s = c.clock.state();
+        EXPECT_EQ(take_focus_time(s), c.want) << c.name;
+        EXPECT_EQ(needs_probe(s), c.probe) << c.name;
+    }
+}
+
+// The focused program moves the focus to itself again, which no event tells;
+// then an activation without a time: the message waits for the answer to a
+// probe sent after the activation, not for any other event's time.
+TEST(FocusRules, ACauseWithoutATimeWaitsForAProbeSentAfterIt) {
+    FocusState s;
+    s.saw_event(700, true, false);  // the click on the program
+    s.choose(s.event_time);
+    ++s.probes_sent;                  // its FocusIn, whose time no event told
+    s.saw_event(800, false, true);    // the probe's answer
+    ASSERT_EQ(take_focus_time(s), 800u);
+    s.saw_event(0, false, false);     // the activation, without a time
+    s.choose(s.event_time);
+    EXPECT_EQ(take_focus_time(s), std::nullopt) << "800 may be older than the program's own focus change";
+    ASSERT_TRUE(needs_probe(s));
+    ++s.probes_sent;
+    EXPECT_FALSE(needs_probe(s));
+    s.saw_event(900, false, false);  // a property of another window changed
+    EXPECT_EQ(take_focus_time(s), std::nullopt);
+    s.saw_event(950, false, true);
+    EXPECT_EQ(take_focus_time(s), 950u);
+    s.saw_event(990, false, true);  // an answer to no probe counts none
+    EXPECT_EQ(s.probes_seen, s.probes_sent);
 }
 
 TEST(FocusRules, ServerTimesWrapAround) {

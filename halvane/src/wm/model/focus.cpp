@@ -52,14 +52,39 @@ FocusInVerdict judge_focus_in(const FocusInFacts& f) {
     return f.permitted ? FocusInVerdict::Follow : FocusInVerdict::Reassert;
 }
 
-std::optional<uint32_t> take_focus_time(const TakeFocusClock& c) {
-    if (c.change_untimed) return std::nullopt;
-    const bool caused = c.cause_time && *c.cause_time != 0;
-    // A cause older than a change timed after it: the change's time.
-    if (caused && !(c.cause_before_timing && c.latest != 0 && later_time(c.latest, *c.cause_time)))
-        return c.cause_time;
-    if (c.latest == 0) return std::nullopt;
-    return c.latest;
+void FocusState::saw_event(uint32_t time, bool timed_cause, bool probe_answer) {
+    event_time = timed_cause ? std::optional<uint32_t>(time) : std::nullopt;
+    if (probe_answer && untimed()) ++probes_seen;
+    if (time != 0 && (latest == 0 || later_time(time, latest))) latest = time;
+}
+
+void FocusState::choose(std::optional<uint32_t> time) {
+    cause_time = time;
+    cause_probes_sent = probes_sent;
+    cause_probes_seen = probes_seen;
+}
+
+std::optional<uint32_t> take_focus_time(const FocusState& s) {
+    if (s.untimed()) return std::nullopt;
+    if (s.cause_time && *s.cause_time != 0) {
+        const uint32_t cause = *s.cause_time;
+        // A focus change untimed when the cause came, or made since, may be
+        // later than the cause: an answer at the cause's time would be refused.
+        const bool change_near = s.cause_probes_seen < s.cause_probes_sent || s.probes_sent > s.cause_probes_sent;
+        if (change_near && s.latest != 0 && later_time(s.latest, cause)) return s.latest;
+        return cause;
+    }
+    // The latest time seen before the cause may be older than a focus
+    // change no event told.
+    if (s.probes_seen <= s.cause_probes_sent || s.latest == 0) return std::nullopt;
+    return s.latest;
+}
+
+bool needs_probe(const FocusState& s) {
+    // A cause with a time waits only for a probe on its way; one sent before
+    // a cause without a time tells nothing after it.
+    const bool timeless = !s.cause_time || *s.cause_time == 0;
+    return timeless && s.probes_sent <= s.cause_probes_sent && !take_focus_time(s);
 }
 
 MonitorChangeFocus focus_after_monitor_change(bool focused, bool shown, size_t focus_set) {

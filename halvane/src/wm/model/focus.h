@@ -1,10 +1,12 @@
 #pragma once
 // Pure rules, no X: which windows may take the keyboard focus, for what
-// reason, what a FocusIn the manager did not ask for means, the time a
-// WM_TAKE_FOCUS carries, and where the focus goes after a monitor change.
+// reason, what a FocusIn the manager did not ask for means, the focus's own
+// state and the time a WM_TAKE_FOCUS carries, and where the focus goes after
+// a monitor change.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace halvane::wm {
 
@@ -100,28 +102,70 @@ FocusInVerdict judge_focus_in(const FocusInFacts& f);
 // half the range after it.
 inline bool later_time(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
 
-// What the manager knows of the server's clock when it asks a client to take
-// the focus with WM_TAKE_FOCUS.
-struct TakeFocusClock {
-    // The time the event that caused the change carried: a press, a key, an
-    // activation request's timestamp (0 there for none).
+// The manager's dealings with the server over the keys: where they are
+// meant to be, the window asked by WM_TAKE_FOCUS, and what it knows of the
+// server's clock for the time such a message carries. Each focus change
+// whose time no event tells (the manager's own SetInputFocus, another
+// client's move) is followed by a probe: a zero-length property append whose
+// PropertyNotify brings a server time after it, without a wait.
+struct FocusState {
+    // The focus was set or dropped since the server was last told: a batch
+    // that focuses many windows tells it of the last only.
+    bool pending = false;
+    // The sequence of the manager's last SetInputFocus or WM_TAKE_FOCUS,
+    // until the server sends an event after it: a FocusIn it sent before is
+    // older than the manager's last word on the focus.
+    std::optional<uint32_t> request;
+    // The same for the manager's last SetInputFocus alone: the answer of the
+    // window asked is where the keys are unless the manager moved them after.
+    std::optional<uint32_t> keys_request;
+    // Where the keys are meant to be: the window of the manager's last
+    // SetInputFocus, or the client another one gave them to.
+    std::optional<uint32_t> holder;
+    // A window that takes the keys only through WM_TAKE_FOCUS, asked and not
+    // yet answered: it is named once its FocusIn comes.
+    std::optional<uint32_t> asked;
+    // The manager's last WM_TAKE_FOCUS, window and time, while nothing has
+    // moved the keys since: the same cause asking again would only bring the
+    // same answer.
+    std::optional<std::pair<uint32_t, uint32_t>> standing_ask;
+    // The window whose WM_TAKE_FOCUS waits for the server's time.
+    std::optional<uint32_t> due;
+
+    // The time the event being handled carries (a press, a key, a crossing,
+    // an activation request's timestamp), and the one the last focus choice
+    // was caused with; 0 or none for a cause without a time of its own.
+    std::optional<uint32_t> event_time;
     std::optional<uint32_t> cause_time;
+    // The probes sent and seen when that choice was made.
+    uint64_t cause_probes_sent = 0;
+    uint64_t cause_probes_seen = 0;
     uint32_t latest = 0;  // the latest server time seen in an event; 0 for none yet
-    // The focus changed since (the manager's own request, or another
-    // client's) at a time no event has told yet.
-    bool change_untimed = false;
-    // Such a change was untimed when the cause came: the server may have
-    // made it after the cause, and the latest time, told since, is not
-    // older than it.
-    bool cause_before_timing = false;
+    uint64_t probes_sent = 0;
+    uint64_t probes_seen = 0;
+
+    // An event at `time` (0 for none); `timed_cause`: one whose time a focus
+    // choice it causes is timed by; `probe_answer`: the answer to a probe.
+    void saw_event(uint32_t time, bool timed_cause, bool probe_answer);
+    // A focus choice made now, for the event being handled or `time`.
+    void choose(std::optional<uint32_t> time);
+    // A focus change made at a time no event has told yet.
+    bool untimed() const { return probes_seen < probes_sent; }
 };
 
-// The time a WM_TAKE_FOCUS carries, never CurrentTime: the cause's, else the
-// latest seen. None while a focus change the server made is untimed, even
-// with a cause's time: the change may be later than the cause, and the
-// answer would be refused; the message waits until the server's time is
-// known, and then carries the later of the cause's and that one.
-std::optional<uint32_t> take_focus_time(const TakeFocusClock& c);
+// The time a WM_TAKE_FOCUS carries, never CurrentTime, so the server refuses
+// an answer that comes after the user has moved on. A cause with a time of
+// its own: that time, or, where a focus change was untimed when it came or
+// made since, the later of it and that change's. A cause without one (an
+// activation request with time 0, a map, the fallback, a tab shown in
+// place): a server time taken after it, which only a probe sent since tells,
+// as a program may have moved the focus itself with no event to say so.
+// None while the time is not known: the message waits for it.
+std::optional<uint32_t> take_focus_time(const FocusState& s);
+
+// Whether a probe is to be sent for the message's time: none on its way
+// tells it.
+bool needs_probe(const FocusState& s);
 
 // After a monitor change: a focused window still shown keeps the focus, and
 // its monitor's set becomes the active one; one the change hid hands the
