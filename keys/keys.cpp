@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -153,6 +154,66 @@ std::optional<uint32_t> lookup_name(std::string_view lowered) {
     return it->second;
 }
 
+// Every X key symbol name, generated from the X headers at build time.
+struct XName {
+    std::string_view name;
+    uint32_t keysym;
+    uint32_t codepoint;  // the character it stands for exactly, or 0
+};
+constexpr XName X_NAMES[] = {
+#include "keys/keysym_names.inc"
+};
+
+struct XTables {
+    std::unordered_map<std::string_view, uint32_t> exact;
+    // Lower-cased names; of names that differ only in case (eacute, Eacute)
+    // the one written in lower case wins, else the first.
+    std::unordered_map<std::string, uint32_t> lowered;
+    std::unordered_map<uint32_t, uint32_t> by_codepoint;  // character -> its first named symbol
+};
+
+const XTables& x_tables() {
+    static const XTables t = [] {
+        XTables t;
+        for (const XName& n : X_NAMES) {
+            t.exact.try_emplace(n.name, n.keysym);
+            std::string low = utf8::ascii_lower(n.name);
+            if (low == n.name) t.lowered.insert_or_assign(std::move(low), n.keysym);
+            else t.lowered.try_emplace(std::move(low), n.keysym);
+            if (n.codepoint != 0) t.by_codepoint.try_emplace(n.codepoint, n.keysym);
+        }
+        return t;
+    }();
+    return t;
+}
+
+constexpr uint32_t UNICODE_KEYSYM = 0x1000000;
+
+// The symbol a single printable character names: its named symbol, else its
+// Unicode symbol (Latin-1 symbols equal their code points).
+std::optional<uint32_t> character_keysym(std::string_view text) {
+    if (!utf8::valid(text)) return std::nullopt;
+    const std::u32string cps = utf8::decode(text);
+    if (cps.size() != 1) return std::nullopt;
+    const char32_t cp = cps[0];
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || utf8::is_white_space(cp)) return std::nullopt;
+    const auto& t = x_tables();
+    if (auto it = t.by_codepoint.find(cp); it != t.by_codepoint.end()) return it->second;
+    if (cp < 0x100) return static_cast<uint32_t>(cp);
+    return UNICODE_KEYSYM + static_cast<uint32_t>(cp);
+}
+
+// A Unicode symbol for a character that has a named symbol is that symbol,
+// so that a key and a binding that name one character match.
+uint32_t canonical_keysym(uint32_t sym) {
+    if (sym < UNICODE_KEYSYM + 0x20 || sym > UNICODE_KEYSYM + 0x10FFFF) return sym;
+    const uint32_t cp = sym - UNICODE_KEYSYM;
+    const auto& t = x_tables();
+    if (auto it = t.by_codepoint.find(cp); it != t.by_codepoint.end()) return it->second;
+    if (cp < 0x100) return cp;
+    return sym;
+}
+
 // "+"-separated parts, each trimmed, empty ones skipped.
 template <class F>
 void for_each_part(std::string_view text, F&& f) {
@@ -247,7 +308,12 @@ std::optional<uint32_t> parse_key_name(std::string_view text) {
     }
     std::string lowered = utf8::ascii_lower(text);
     if (auto f = function_key(lowered)) return f;
-    return lookup_name(lowered);
+    if (auto sym = lookup_name(lowered)) return sym;
+    const auto& t = x_tables();
+    if (auto it = t.exact.find(text); it != t.exact.end()) return it->second;
+    if (auto sym = character_keysym(text)) return sym;
+    if (auto it = t.lowered.find(lowered); it != t.lowered.end()) return it->second;
+    return std::nullopt;
 }
 
 std::optional<std::string> key_name(uint32_t keysym) {
@@ -255,7 +321,19 @@ std::optional<std::string> key_name(uint32_t keysym) {
     if (keysym >= XK_F1 && keysym <= XK_F12) return "F" + std::to_string(keysym - XK_F1 + 1);
     for (const Name& n : NAMES)
         if (n.keysym == keysym) return std::string(n.name);
+    // An X name, when it reads back as this symbol (XF86WWW, say, does not).
+    for (const XName& n : X_NAMES)
+        if (n.keysym == keysym && parse_key_name(n.name) == keysym) return std::string(n.name);
+    // A character of its own.
+    if (keysym > UNICODE_KEYSYM && keysym <= UNICODE_KEYSYM + 0x10FFFF) {
+        std::string text = utf8::encode(static_cast<char32_t>(keysym - UNICODE_KEYSYM));
+        if (parse_key_name(text) == keysym) return text;
+    }
     return std::nullopt;
+}
+
+bool is_modifier_keysym(uint32_t s) {
+    return (s >= 0xFFE1 && s <= 0xFFEE) || s == 0xFE03 || s == 0xFF7E || (s >= 0xFE11 && s <= 0xFE13);
 }
 
 std::string_view message(IntError e) {
@@ -291,7 +369,9 @@ std::expected<int32_t, IntError> parse_i32(std::string_view text) {
 
 Keymap Keymap::from_mapping(uint8_t min_keycode, std::span<const uint32_t> keysyms, uint8_t per_keycode) {
     Keymap map;
+    map.min_keycode = min_keycode;
     const size_t per = per_keycode == 0 ? 1 : per_keycode;
+    map.per_keycode = static_cast<uint8_t>(per);
     const size_t rows = 256 - static_cast<size_t>(min_keycode);
     for (size_t i = 0; i < rows && i * per < keysyms.size(); ++i) {
         auto row = keysyms.subspan(i * per, std::min(per, keysyms.size() - i * per));
@@ -302,9 +382,79 @@ Keymap Keymap::from_mapping(uint8_t min_keycode, std::span<const uint32_t> keysy
             map.syms[code] = sym;
             break;
         }
-        if (row.size() >= 2 && is_keypad_keysym(row[1])) map.num_lock_syms[code] = row[1];
+        for (size_t c = 0; c < per; ++c) map.columns.push_back(c < row.size() ? canonical_keysym(row[c]) : 0);
     }
     return map;
+}
+
+void Keymap::set_modifier_mapping(uint8_t per_modifier, std::span<const uint8_t> keycodes) {
+    level3_mods = 0;
+    num_lock_mods = 0;
+    scroll_lock_mods = 0;
+    for (size_t i = 0; i < keycodes.size() && per_modifier > 0; ++i) {
+        const size_t bit = i / per_modifier;
+        const uint8_t code = keycodes[i];
+        // Shift, Lock and Control are never taken for one of these.
+        if (bit < 3 || bit >= 8 || code < min_keycode) continue;
+        const auto mask = static_cast<uint16_t>(1u << bit);
+        const size_t row = size_t(code - min_keycode) * per_keycode;
+        for (size_t c = 0; c < per_keycode && row + c < columns.size(); ++c) {
+            const uint32_t sym = columns[row + c];
+            if (sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch) level3_mods |= mask;
+            else if (sym == XK_Num_Lock) num_lock_mods |= mask;
+            else if (sym == XK_Scroll_Lock) scroll_lock_mods |= mask;
+        }
+    }
+    if (num_lock_mods == 0) num_lock_mods = NUM_LOCK_DEFAULT;
+    // A lock on the AltGr modifier would make every AltGr level a lock.
+    num_lock_mods &= static_cast<uint16_t>(~level3_mods);
+    scroll_lock_mods &= static_cast<uint16_t>(~level3_mods);
+}
+
+uint16_t Keymap::lock_mods() const { return static_cast<uint16_t>(LOCK | num_lock_mods | scroll_lock_mods); }
+
+namespace {
+
+// A core mapping column's level and whether Shift and AltGr reach it. The
+// third and fourth levels (columns 4 and 5) are those of the first group
+// that has them; further columns hold levels no modifier of a binding
+// reaches in a known way (the fifth, or the second group's third), and are
+// left out.
+struct Level {
+    size_t column;
+    bool shift;
+    bool level3;
+};
+// Each group's levels, lowest first.
+constexpr Level GROUP_LEVELS[2][4] = {
+    {{0, false, false}, {1, true, false}, {4, false, true}, {5, true, true}},
+    {{2, false, false}, {3, true, false}, {4, false, true}, {5, true, true}},
+};
+
+}  // namespace
+
+std::vector<Place> Keymap::places_of(uint32_t keysym) const {
+    std::vector<Place> out;
+    if (keysym == 0) return out;
+    const uint32_t want = canonical_keysym(keysym);
+    const size_t per = per_keycode;
+    for (size_t row = 0; row * per < columns.size(); ++row) {
+        const auto code = static_cast<uint8_t>(min_keycode + row);
+        for (const auto& levels : GROUP_LEVELS) {
+            for (const Level& l : levels) {
+                if (l.column >= per || columns[row * per + l.column] != want) continue;
+                if (l.level3 && level3_mods == 0) continue;
+                const auto mods = static_cast<uint16_t>((l.shift ? SHIFT : 0) | (l.level3 ? level3_mods : 0));
+                Place p{code, mods};
+                if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+                break;
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Place& a, const Place& b) {
+        return std::popcount(a.mods) < std::popcount(b.mods);
+    });
+    return out;
 }
 
 std::optional<uint8_t> Keymap::keycode_of(uint32_t keysym) const {
@@ -313,9 +463,25 @@ std::optional<uint8_t> Keymap::keycode_of(uint32_t keysym) const {
     return it->second;
 }
 
-std::optional<uint32_t> Keymap::typed_keysym_of(uint8_t keycode, bool num_lock, bool shift) const {
-    if (num_lock && !shift)
-        if (auto it = num_lock_syms.find(keycode); it != num_lock_syms.end()) return it->second;
+std::optional<uint32_t> Keymap::typed_keysym_of(uint8_t keycode, uint16_t state) const {
+    if (keycode < min_keycode) return std::nullopt;
+    const size_t per = per_keycode;
+    const size_t row = size_t(keycode - min_keycode) * per;
+    if (row >= columns.size()) return std::nullopt;
+    auto at = [&](size_t column) -> uint32_t { return column < per ? columns[row + column] : 0; };
+    const size_t group = ((state >> 13) & 3) == 1 && at(2) != 0 ? 1 : 0;
+    const auto& levels = GROUP_LEVELS[group];
+    bool shift = (state & SHIFT) != 0;
+    // Num Lock gives the keypad's second level, and Shift then the first.
+    if ((state & num_lock_mods) && is_keypad_keysym(at(levels[1].column))) shift = !shift;
+    const bool level3 = level3_mods != 0 && (state & level3_mods) != 0;
+    const size_t level = (level3 ? 2 : 0) + (shift ? 1 : 0);
+    // A level the key lacks types what its level below does.
+    for (size_t l = level + 1; l-- > 0;) {
+        if (level3 && l < 2) break;
+        if (uint32_t sym = at(levels[l].column)) return sym;
+    }
+    if (uint32_t sym = at(levels[0].column)) return sym;
     return keysym_of(keycode);
 }
 

@@ -79,7 +79,15 @@ Layout of_display(const std::optional<std::string>& name) {
 }
 
 Key find_key(const Layout& layout, uint32_t keysym) {
-    if (layout.map.keycode_of(keysym)) return {};
+    // The window manager binds every key carrying the symbol, adding the
+    // modifiers of its level; Fluxbox binds the key with the line's
+    // modifiers alone. As written when a key carries it on its first level.
+    auto first_level = [&](uint32_t sym, std::optional<uint8_t> code = std::nullopt) {
+        return std::ranges::any_of(layout.map.places_of(sym), [&](const halvane::keys::Place& p) {
+            return p.mods == 0 && (!code || p.keycode == *code);
+        });
+    };
+    if (first_level(keysym)) return {};
     // The lowest level first, then the lowest key code: the key Fluxbox binds.
     const size_t per = std::max<size_t>(layout.per_keycode, 1);
     const size_t rows = std::min(layout.keysyms.size() / per, size_t(256) - layout.min_keycode);
@@ -88,11 +96,11 @@ Key find_key(const Layout& layout, uint32_t keysym) {
         for (size_t row = 0; row < rows && !code; ++row)
             if (layout.keysyms[row * per + level] == keysym) code = static_cast<uint8_t>(layout.min_keycode + row);
     if (!code) return {layout.whole ? Key::NoKey : Key::AsWritten, 0, {}};
-    // The window manager binds the key by its own symbol, and binds that
-    // symbol to its lowest key: it must come back to this key.
+    // Written as the key's own symbol, which the window manager binds on
+    // this key with no modifier added.
     const auto own = layout.map.keysym_of(*code);
     const auto name = own ? halvane::keys::key_name(*own) : std::nullopt;
-    if (!name || layout.map.keycode_of(*own) != code) return {Key::Unbindable, 0, {}};
+    if (!name || !first_level(*own, code)) return {Key::Unbindable, 0, {}};
     return {Key::OnKey, *own, *name};
 }
 

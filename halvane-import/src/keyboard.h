@@ -1,8 +1,8 @@
 #pragma once
 // The keyboard a keys file is converted for: which key each symbol sits on.
-// Fluxbox binds the key a symbol sits on, at whatever level; the window
-// manager binds only a key's own (first) symbol, so a symbol typed with Shift
-// is written as its key.
+// Fluxbox binds the key a symbol sits on, at whatever level, with the line's
+// modifiers alone; the window manager adds the modifiers of the level, so a
+// symbol typed with Shift is written as its key's own symbol.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ Layout of_display(const std::optional<std::string>& name);
 // How a binding's key symbol is bound on a layout.
 struct Key {
     enum Kind {
-        AsWritten,  // the symbol is its key's own: the window manager binds it
+        AsWritten,  // a key carries it on its first level: the window manager binds it so
         OnKey,      // typed on another level of a key: bind that key
         NoKey,      // no key of the keyboard types it
         Unbindable  // on a key the window manager cannot bind by a name

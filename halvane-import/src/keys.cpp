@@ -190,10 +190,14 @@ LineResult convert_line(std::string_view key_part, std::string_view command_part
             return {std::nullopt, {}, fmt::format("raw keycode {} — Halvane binds key names only", *key)};
         return {std::nullopt, {}, fmt::format("Halvane has no key named '{}'", *key)};
     }
+    // The window manager's key dispatch passes modifier keys over.
+    if (halvane::keys::is_modifier_keysym(parsed->keysym))
+        return {std::nullopt, {}, fmt::format("'{}' is a modifier key, which Halvane does not bind", *key)};
 
-    // The window manager binds a key by its own symbol; one typed on another
-    // level of a key (plus is Shift+equal on a US keyboard) is written as
-    // that key with the line's modifiers, which is the key Fluxbox binds.
+    // The window manager adds the modifiers of a symbol's level; one typed
+    // on another level of a key (plus is Shift+equal on a US keyboard) is
+    // written as that key with the line's modifiers, which is the key Fluxbox
+    // binds.
     std::string key_note;
     const keyboard::Key k = keyboard::find_key(layout, parsed->keysym);
     if (k.kind == keyboard::Key::NoKey)

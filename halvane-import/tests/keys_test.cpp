@@ -124,13 +124,17 @@ TEST(ImportKeys, Lines) {
         {"Mod4 r :SetLayer Top", "skip: `Mod4 r :SetLayer Top` — no Halvane equivalent for 'SetLayer'"},
         {"Mod4 r :SendToNextWorkspace", "skip: `Mod4 r :SendToNextWorkspace` — no Halvane equivalent for 'SendToNextWorkspace'"},
         // Keys are checked with the window manager's own parser.
-        {"Mod4 KP_Add :Exec a", "skip: `Mod4 KP_Add :Exec a` — Halvane has no key named 'KP_Add'"},
-        {"KP_Enter :Exec a", "skip: `KP_Enter :Exec a` — Halvane has no key named 'KP_Enter'"},
-        {"Mod4 F13 :Exec a", "skip: `Mod4 F13 :Exec a` — Halvane has no key named 'F13'"},
-        {"Caps_Lock :Exec a", "skip: `Caps_Lock :Exec a` — Halvane has no key named 'Caps_Lock'"},
-        {"Super_L :RootMenu", "skip: `Super_L :RootMenu` — Halvane has no key named 'Super_L'"},
-        {"XF86MyComputer :Exec a", "skip: `XF86MyComputer :Exec a` — Halvane has no key named 'XF86MyComputer'"},
-        {"Mod4 eacute :Exec a", "skip: `Mod4 eacute :Exec a` — Halvane has no key named 'eacute'"},
+        // Every X key name, as X spells it.
+        {"Mod4 KP_Add :Exec a", "Super+KP_Add = spawn:a"},
+        {"KP_Enter :Exec a", "KP_Enter = spawn:a"},
+        {"Mod4 F13 :Exec a", "Super+F13 = spawn:a"},
+        {"XF86MyComputer :Exec a", "XF86MyComputer = spawn:a"},
+        {"Mod4 eacute :Exec a", "Super+eacute = spawn:a"},
+        {"Mod4 Shift Cyrillic_es :Close", "Super+Shift+Cyrillic_es = close"},
+        {"Mod4 nosuchkey :Exec a", "skip: `Mod4 nosuchkey :Exec a` — Halvane has no key named 'nosuchkey'"},
+        // A modifier key is never bound on its own.
+        {"Caps_Lock :Exec a", "skip: `Caps_Lock :Exec a` — 'Caps_Lock' is a modifier key, which Halvane does not bind"},
+        {"Super_L :RootMenu", "skip: `Super_L :RootMenu` — 'Super_L' is a modifier key, which Halvane does not bind"},
         {"176 :Exec amixer sset Master,0 1+", "skip: `176 :Exec amixer sset Master,0 1+` — raw keycode 176 — Halvane binds key names only"},
         {"Mod4 F12 :Exec a", "Super+F12 = spawn:a"},
         {"XF86AudioRaiseVolume :Exec a", "XF86AudioRaiseVolume = spawn:a"},
@@ -347,13 +351,25 @@ TEST(ImportKeys, NumbersAndMouseWords) {
 TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
     using halvane::import::keyboard::Layout;
     const Layout us = keyboard::us("DISPLAY is not set");
-    // A display whose plus key gives asterisk with Shift, with two keys the
-    // window manager cannot bind by name.
-    const std::vector<uint32_t> rows = {'1',         XK_exclam,  // 8
-                                        XK_plus,     XK_asterisk,  // 9
-                                        XK_KP_Enter, XK_at,        // 10: no name for the key
-                                        '1',         XK_dollar};   // 11: 1 binds key 8
+    // A display whose plus key gives asterisk with Shift, with a key the
+    // window manager cannot bind by name, and a second key giving 1.
+    const std::vector<uint32_t> rows = {'1',     XK_exclam,    // 8
+                                        XK_plus, XK_asterisk,  // 9
+                                        0x0F00,  XK_at,        // 10: no name for the key
+                                        '1',     XK_dollar};   // 11: 1 binds this key too
     const Layout other = Layout::make("the keyboard of display :7", 8, rows, 2, true);
+    // The X server's French layout (AZERTY: é on the key marked 2, 2 with
+    // Shift), and Russian with US as the second group, from key code 10.
+    const Layout fr = Layout::make("the keyboard of display :8", 10,
+                                   {XK_ampersand, '1', XK_ampersand, '1',   // 10
+                                    XK_eacute, '2', XK_eacute, '2',         // 11
+                                    XK_quotedbl, '3', XK_quotedbl, '3'},    // 12
+                                   4, true);
+    const Layout ru_us = Layout::make("the keyboard of display :9", 53,
+                                      {XK_Cyrillic_che, XK_Cyrillic_CHE, 'x', 'X',   // 53
+                                       XK_Cyrillic_es, XK_Cyrillic_ES, 'c', 'C',     // 54
+                                       XK_Cyrillic_a, XK_Cyrillic_A, 'f', 'F'},      // 55
+                                      4, true);
     constexpr std::string_view US = "a US keyboard (DISPLAY is not set)";
     struct Case {
         const Layout& layout;
@@ -361,6 +377,17 @@ TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
         std::string want;
     };
     const Case cases[] = {
+        // The digits of AZERTY, typed with Shift: Fluxbox binds their keys
+        // without it, so does what is written.
+        {fr, "Mod4 2 :SendToWorkspace 2",
+         "Super+eacute = move-to-desktop:2 | Super+eacute → move-to-desktop:2: 2 sits on the eacute key of the "
+         "keyboard of display :8: bound as that key, as Fluxbox binds it"},
+        {fr, "Mod4 Shift 3 :Close", "Super+Shift+quotedbl = close"},
+        {fr, "Mod4 eacute :Close", "Super+eacute = close"},
+        // Latin letters in the second group bind as written.
+        {ru_us, "Mod4 Shift c :Close", "Super+Shift+c = close"},
+        {ru_us, "Mod4 f :Close", "Super+f = close"},
+        {ru_us, "Mod4 Cyrillic_es :Close", "Super+Cyrillic_es = close"},
         {us, "Mod4 shift plus :Maximize",
          fmt::format("Super+Shift+equal = maximize | Super+Shift+equal → maximize: plus sits on the equal key of {}: "
                      "bound as that key, as Fluxbox binds it", US)},
@@ -388,8 +415,7 @@ TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
          "skip: `Mod4 XF86AudioPlay :Close` — no key of the keyboard of display :7 types 'XF86AudioPlay'"},
         {other, "Mod4 at :Close",
          "skip: `Mod4 at :Close` — 'at' is on a key of the keyboard of display :7 that Halvane cannot bind"},
-        {other, "Mod4 dollar :Close",
-         "skip: `Mod4 dollar :Close` — 'dollar' is on a key of the keyboard of display :7 that Halvane cannot bind"},
+        {other, "Mod4 dollar :Close", "Super+1 = close"},
     };
     for (const Case& c : cases) {
         ImportedConfig config;
@@ -406,7 +432,7 @@ TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
         for (const KeyBinding& b : config.key_bindings) {
             const auto combo = halvane::keys::parse_combo(b.combo, 0);
             ASSERT_TRUE(combo) << b.combo;
-            EXPECT_TRUE(c.layout.map.keycode_of(combo->keysym) || (&c.layout == &us && combo->keysym > 0xff))
+            EXPECT_TRUE(!c.layout.map.places_of(combo->keysym).empty() || (&c.layout == &us && combo->keysym > 0xff))
                 << b.combo;
         }
     }

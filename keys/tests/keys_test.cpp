@@ -15,6 +15,8 @@ using keys::Combo;
 namespace {
 
 constexpr uint16_t S = keys::SHIFT, C = keys::CONTROL, A = keys::MOD1, W = keys::MOD4;
+// Symbols of sections <X11/keysym.h> leaves out.
+constexpr uint32_t XK_oneeighth = 0xac3, XK_seveneighths = 0xac6, XK_trademark = 0xac9, XK_rightarrow = 0x8fd;
 
 std::string show(std::string_view s) { return "'" + std::string(s) + "'"; }
 
@@ -57,8 +59,14 @@ TEST(KeysParseCombo, Table) {
         {"Super+a+Return", W, std::nullopt},
         {"none+a", W, std::nullopt},
         {"-+a", W, std::nullopt},
-        {"Alt+f13", W, std::nullopt},
-        {"Super+ä", W, std::nullopt},
+        // Every X key name, and a character standing for its symbol.
+        {"Alt+f13", W, Combo{A, XK_F13}},
+        {"Super+ä", W, Combo{W, XK_adiaeresis}},
+        {"Super+eacute", W, Combo{W, XK_eacute}},
+        {"Super+é", W, Combo{W, XK_eacute}},
+        {"Super+Shift+Cyrillic_es", W, Combo{W | S, XK_Cyrillic_es}},
+        {"Super+Shift+с", W, Combo{W | S, XK_Cyrillic_es}},
+        {"Super+dead_acute", W, Combo{W, XK_dead_acute}},
         {"hyper+a", W, std::nullopt},
         {"Super+nosuchkey", W, std::nullopt},
     };
@@ -142,12 +150,20 @@ TEST(KeysParseKeyName, CharactersAndFunctionKeys) {
         {"a", 'a'}, {"Z", 'z'}, {"!", 0x21}, {"~", 0x7E}, {"+", '+'}, {"1", '1'},
         {"f", 'f'}, {"F", 'f'},  // a single f is the letter, not a function key
         {"f1", XK_F1}, {"F5", XK_F5}, {"f12", XK_F12}, {"f01", XK_F1}, {"f+3", XK_F3}, {"F0012", XK_F12},
-        {"f0", std::nullopt}, {"f13", std::nullopt}, {"f-1", std::nullopt}, {"f+", std::nullopt},
+        {"f0", std::nullopt}, {"f13", XK_F13}, {"f-1", std::nullopt}, {"f+", std::nullopt},
         {"f++3", std::nullopt}, {"f 1", std::nullopt}, {"f99999999999999999999999", std::nullopt},
         {" ", std::nullopt}, {"\t", std::nullopt}, {"\x7f", std::nullopt}, {"", std::nullopt},
-        {"é", std::nullopt}, {"ä", std::nullopt},
+        {"\u00a0", std::nullopt}, {"\u0085", std::nullopt}, {"\xe9", std::nullopt},  // blank, control, not UTF-8
         {" a", std::nullopt}, {"a ", std::nullopt}, {" Return", std::nullopt},  // not trimmed
-        {"super", std::nullopt}, {"xf86launcha", std::nullopt}, {"kp_enter", std::nullopt},
+        {"super", std::nullopt}, {"nosuchkey", std::nullopt}, {"éé", std::nullopt},
+        // X names: exactly, else in any ASCII case (the lower-case name first).
+        {"xf86launcha", XF86XK_LaunchA}, {"kp_enter", XK_KP_Enter}, {"KP_Enter", XK_KP_Enter},
+        {"eacute", XK_eacute}, {"Eacute", XK_Eacute}, {"EACUTE", XK_eacute}, {"Cyrillic_ES", XK_Cyrillic_ES},
+        {"cyrillic_es", XK_Cyrillic_es}, {"dead_grave", XK_dead_grave}, {"ISO_Level3_Shift", XK_ISO_Level3_Shift},
+        {"XF86WWW", XF86XK_HomePage},  // the short table's meaning stays
+        // One character: its named symbol, else its Unicode symbol.
+        {"é", XK_eacute}, {"É", XK_Eacute}, {"ä", XK_adiaeresis}, {"с", XK_Cyrillic_es}, {"С", XK_Cyrillic_ES},
+        {"€", XK_EuroSign}, {"ש", XK_hebrew_shin}, {"ẞ", 0x1001E9E}, {"→", XK_rightarrow},
     };
     for (const auto& c : cases) EXPECT_EQ(keys::parse_key_name(c.text), c.want) << show(c.text);
     EXPECT_NE(keys::parse_key_name("xf86www"), std::optional<uint32_t>(XF86XK_WWW));
@@ -167,9 +183,14 @@ TEST(KeysKeyName, ReadsBackAsTheSameSymbol) {
         EXPECT_EQ(keys::parse_combo("Super+" + *name, 0), (Combo{W, sym})) << *name;
     }
     const std::pair<uint32_t, std::string_view> names[] = {
-        {XK_equal, "equal"}, {'1', "1"}, {XK_slash, "slash"}, {'q', "q"}, {XK_F10, "F10"}, {XK_Prior, "pageup"}};
-    for (const auto& [sym, name] : names) EXPECT_EQ(keys::key_name(sym), std::optional<std::string>(name));
-    for (uint32_t sym : {uint32_t(XK_KP_Add), uint32_t('A'), uint32_t(XF86XK_WWW), 0u})
+        {XK_equal, "equal"}, {'1', "1"}, {XK_slash, "slash"}, {'q', "q"}, {XK_F10, "F10"}, {XK_Prior, "pageup"},
+        {XK_KP_Add, "KP_Add"}, {XK_eacute, "eacute"}, {XK_Cyrillic_es, "Cyrillic_es"}, {XK_F13, "F13"},
+        {0x1001E9E, "ẞ"}};
+    for (const auto& [sym, name] : names) {
+        EXPECT_EQ(keys::key_name(sym), std::optional<std::string>(name));
+        EXPECT_EQ(keys::parse_key_name(name), sym) << name;
+    }
+    for (uint32_t sym : {uint32_t('A'), uint32_t(XF86XK_WWW), 0u, 0x0F00u})
         EXPECT_EQ(keys::key_name(sym), std::nullopt) << sym;
 }
 
@@ -234,29 +255,191 @@ TEST(KeysKeymap, FirstSymbolOfEachRowAndLowestCodeWins) {
     EXPECT_EQ(map.syms.size(), 5u);
 }
 
-// The keypad types its second column with Num Lock on, unless Shift is held;
-// other keys type their first whatever the locks.
-TEST(KeysKeymap, NumLockGivesTheKeypadsSecondColumn) {
+// What a key types: its group from the state, Shift, AltGr (Mod5 here), and
+// the keypad's second level with Num Lock on unless Shift is held.
+TEST(KeysKeymap, TypedSymbolFollowsGroupLevelAndNumLock) {
     const std::vector<uint32_t> syms = {
-        XK_KP_Left, XK_KP_4,  // 8
-        '4', XK_dollar,       // 9
-        XK_KP_Add, XK_KP_Add, // 10
+        XK_KP_Left, XK_KP_4, XK_KP_Left, XK_KP_4, 0, 0,            // 8
+        XK_eacute, '2', XK_eacute, '2', XK_asciitilde, 0,          // 9: French
+        XK_Cyrillic_es, XK_Cyrillic_ES, 'c', 'C', 0, 0,            // 10: Russian, then US
+        XK_KP_Add, XK_KP_Add, 0, 0, 0, 0,                          // 11
+        XK_ISO_Level3_Shift, 0, 0, 0, 0, 0,                        // 12
+        XK_Num_Lock, 0, 0, 0, 0, 0,                                // 13
+        XK_Return, 0, 0, 0, 0, 0,                                  // 14: one level
     };
-    auto map = keys::Keymap::from_mapping(8, syms, 2);
+    auto map = keys::Keymap::from_mapping(8, syms, 6);
+    const std::vector<uint8_t> modmap = {0, 0, 0, 0, 0, 0, 0, 0, 13, 0, 0, 0, 0, 0, 12, 0};  // 2 per modifier
+    map.set_modifier_mapping(2, modmap);
+    constexpr uint16_t NUM = 0x10, L3 = 0x80, G2 = 1 << 13;
     struct Case {
         uint8_t code;
-        bool num_lock, shift;
-        uint32_t want;
+        uint16_t state;
+        std::optional<uint32_t> want;
     };
     const Case cases[] = {
-        {8, true, false, XK_KP_4},  {8, false, false, XK_KP_Left}, {8, true, true, XK_KP_Left},
-        {9, true, false, '4'},      {10, true, false, XK_KP_Add},
+        {8, NUM, XK_KP_4}, {8, 0, XK_KP_Left}, {8, NUM | S, XK_KP_Left}, {8, S, XK_KP_4},
+        {9, 0, XK_eacute}, {9, S, '2'}, {9, L3, XK_asciitilde}, {9, L3 | S, XK_asciitilde},
+        {10, 0, XK_Cyrillic_es}, {10, S, XK_Cyrillic_ES}, {10, G2, 'c'}, {10, G2 | S, 'C'},
+        {11, NUM, XK_KP_Add}, {14, S | L3, XK_Return}, {15, 0, std::nullopt}, {7, 0, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(map.typed_keysym_of(c.code, c.num_lock, c.shift), c.want)
-            << int(c.code) << " num lock " << c.num_lock << " shift " << c.shift;
-    EXPECT_EQ(map.keysym_of(8), XK_KP_Left) << "bindings keep the first column";
-    EXPECT_EQ(map.typed_keysym_of(11, true, false), std::nullopt);
+        EXPECT_EQ(map.typed_keysym_of(c.code, c.state), c.want) << int(c.code) << " state 0x" << std::hex << c.state;
+    EXPECT_EQ(map.keysym_of(8), XK_KP_Left) << "the first column stays the key's own symbol";
+    EXPECT_EQ(map.level3_mods, L3);
+    EXPECT_EQ(map.num_lock_mods, NUM);
+    EXPECT_EQ(map.lock_mods(), 0x12);
+}
+
+namespace {
+
+// Keys of the X server's own layouts as GetKeyboardMapping gives them (the
+// first columns), with its modifier map: AltGr on Mod5, Num Lock on Mod2.
+struct LayoutRows {
+    std::string_view name;
+    uint8_t per;
+    std::vector<std::pair<uint8_t, std::vector<uint32_t>>> keys;
+};
+
+keys::Keymap keymap_of(const LayoutRows& l) {
+    std::vector<uint32_t> syms(size_t(255 - 8 + 1) * l.per, 0);
+    for (const auto& [code, row] : l.keys)
+        for (size_t i = 0; i < row.size(); ++i) syms[(code - 8) * l.per + i] = row[i];
+    syms[(92 - 8) * l.per] = XK_ISO_Level3_Shift;
+    syms[(77 - 8) * l.per] = XK_Num_Lock;
+    auto map = keys::Keymap::from_mapping(8, syms, l.per);
+    std::vector<uint8_t> modmap(8, 0);
+    modmap[4] = 77;
+    modmap[7] = 92;
+    map.set_modifier_mapping(1, modmap);
+    return map;
+}
+
+const LayoutRows US{"us", 7,
+                    {{10, {'1', XK_exclam, '1', XK_exclam}},
+                     {11, {'2', XK_at, '2', XK_at}},
+                     {49, {XK_grave, XK_asciitilde, XK_grave, XK_asciitilde}},
+                     {54, {'c', 'C', 'c', 'C'}},
+                     {67, {XK_F1, XK_F1, XK_F1, XK_F1, XK_F1, XK_F1, XF86XK_Switch_VT_1}},
+                     {87, {XK_KP_End, XK_KP_1, XK_KP_End, XK_KP_1}},
+                     {94, {XK_less, XK_greater, XK_less, XK_greater, XK_bar, XK_brokenbar, XK_bar}}}};
+const LayoutRows FR{"fr", 7,
+                    {{10, {XK_ampersand, '1', XK_ampersand, '1', XK_onesuperior, XK_exclamdown, XK_onesuperior}},
+                     {11, {XK_eacute, '2', XK_eacute, '2', XK_asciitilde, XK_oneeighth, XK_asciitilde}},
+                     {12, {XK_quotedbl, '3', XK_quotedbl, '3', XK_numbersign, XK_sterling, XK_numbersign}},
+                     {16, {XK_egrave, '7', XK_egrave, '7', XK_grave, XK_seveneighths, XK_grave}},
+                     {24, {'a', 'A', 'a', 'A', XK_ae, XK_AE, XK_ae}},
+                     {38, {'q', 'Q', 'q', 'Q', XK_at, XK_Greek_OMEGA, XK_at}},
+                     {49, {XK_twosuperior, XK_asciitilde, XK_twosuperior, XK_asciitilde, XK_notsign}},
+                     {54, {'c', 'C', 'c', 'C', XK_cent, XK_copyright, XK_cent}}}};
+const LayoutRows DE{"de", 7,
+                    {{11, {'2', XK_quotedbl, '2', XK_quotedbl, XK_twosuperior, XK_oneeighth, XK_twosuperior}},
+                     {16, {'7', XK_slash, '7', XK_slash, XK_braceleft, XK_seveneighths, XK_braceleft}},
+                     {17, {'8', XK_parenleft, '8', XK_parenleft, XK_bracketleft, XK_trademark, XK_bracketleft}},
+                     {24, {'q', 'Q', 'q', 'Q', XK_at, XK_Greek_OMEGA, XK_at}},
+                     {49, {XK_dead_circumflex, XK_degree, XK_dead_circumflex, XK_degree, 0x1002032, 0x1002033}},
+                     {52, {'y', 'Y', 'y', 'Y', XK_guillemotright, 0x100203A, XK_guillemotright}}}};
+// Russian first, US second: a letter key's first symbol is the Cyrillic one.
+const LayoutRows RU_US{"ru,us", 10,
+                       {{11, {'2', XK_quotedbl, '2', XK_at}},
+                        {12, {'3', XK_numerosign, '3', XK_numbersign}},
+                        {25, {XK_Cyrillic_tse, XK_Cyrillic_TSE, 'w', 'W'}},
+                        {49, {XK_Cyrillic_io, XK_Cyrillic_IO, XK_grave, XK_asciitilde}},
+                        {53, {XK_Cyrillic_che, XK_Cyrillic_CHE, 'x', 'X'}},
+                        {54, {XK_Cyrillic_es, XK_Cyrillic_ES, 'c', 'C'}},
+                        {67, {XK_F1, XK_F1, XK_F1, XK_F1, XK_F1, XK_F1, XF86XK_Switch_VT_1, XK_F1, XK_F1,
+                              XF86XK_Switch_VT_1}},
+                        {94, {XK_slash, XK_bar, XK_slash, XK_bar, XK_bar, XK_brokenbar, XK_bar, XK_brokenbar}}}};
+
+}  // namespace
+
+// Every key carrying a symbol, on its lowest level in each group, with the
+// modifiers that level needs.
+TEST(KeysKeymap, PlacesOverLayoutsGroupsAndLevels) {
+    using P = keys::Place;
+    constexpr uint16_t L3 = 0x80;
+    struct Case {
+        const LayoutRows& layout;
+        uint32_t keysym;
+        std::vector<P> want;
+    };
+    const Case cases[] = {
+        {US, '2', {{11, 0}}},
+        {US, XK_at, {{11, S}}},
+        {US, 'c', {{54, 0}}},
+        {US, XK_F1, {{67, 0}}},  // its Shift level repeats it: not bound again with Shift
+        {US, XK_bar, {{94, L3}}},
+        {US, XK_KP_1, {{87, S}}},
+        {US, XK_eacute, {}},
+        {FR, '2', {{11, S}}},
+        {FR, '3', {{12, S}}},
+        {FR, XK_eacute, {{11, 0}}},
+        {FR, XK_ampersand, {{10, 0}}},
+        {FR, XK_grave, {{16, L3}}},
+        {FR, XK_at, {{38, L3}}},
+        {FR, 'q', {{38, 0}}},
+        {FR, XK_asciitilde, {{11, L3}, {49, S}}},
+        {DE, XK_at, {{24, L3}}},
+        {DE, XK_bracketleft, {{17, L3}}},
+        {DE, XK_slash, {{16, S}}},
+        {DE, 'y', {{52, 0}}},
+        {DE, XK_dead_circumflex, {{49, 0}}},
+        {DE, 0x1002032, {{49, L3}}},  // a Unicode symbol (prime)
+        {RU_US, 'c', {{54, 0}}},
+        {RU_US, XK_Cyrillic_es, {{54, 0}}},
+        {RU_US, XK_Cyrillic_ES, {{54, S}}},
+        {RU_US, 'x', {{53, 0}}},
+        {RU_US, 'w', {{25, 0}}},
+        {RU_US, XK_grave, {{49, 0}}},
+        {RU_US, XK_at, {{11, S}}},
+        {RU_US, XK_numbersign, {{12, S}}},
+        {RU_US, '2', {{11, 0}}},
+        {RU_US, XK_F1, {{67, 0}}},
+        {RU_US, XK_bar, {{94, S}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keymap_of(c.layout).places_of(c.keysym), c.want) << c.layout.name << " 0x" << std::hex << c.keysym;
+}
+
+// A key and a binding naming one character match, whether either gives it as
+// its named or its Unicode symbol; a third level without an AltGr modifier
+// is out of reach.
+TEST(KeysKeymap, PlacesMatchUnicodeSymbolsAndNeedAnAltGrModifier) {
+    const std::vector<uint32_t> syms = {
+        0x1000441, 0x1000421,  // 8: Cyrillic es as Unicode symbols
+        XK_eacute, '2',        // 9
+        0x10000E8, 0x1000037,  // 10: egrave and 7 as Unicode symbols
+    };
+    auto map = keys::Keymap::from_mapping(8, syms, 2);
+    using P = keys::Place;
+    EXPECT_EQ(map.places_of(XK_Cyrillic_es), (std::vector<P>{{8, 0}}));
+    EXPECT_EQ(map.places_of(*keys::parse_key_name("С")), (std::vector<P>{{8, S}}));
+    EXPECT_EQ(map.places_of(0x10000E9), (std::vector<P>{{9, 0}}));
+    EXPECT_EQ(map.places_of(XK_egrave), (std::vector<P>{{10, 0}}));
+    EXPECT_EQ(map.places_of('7'), (std::vector<P>{{10, S}}));
+    EXPECT_EQ(map.places_of(0), (std::vector<P>{}));
+
+    auto fr = keymap_of(FR);
+    fr.set_modifier_mapping(1, std::vector<uint8_t>(8, 0));  // nothing on any modifier
+    EXPECT_EQ(fr.places_of(XK_at), (std::vector<P>{}));
+    EXPECT_EQ(fr.places_of('2'), (std::vector<P>{{11, S}}));
+    EXPECT_EQ(fr.lock_mods(), 0x12) << "Num Lock is taken to be on Mod2 when no modifier has it";
+}
+
+// The lock modifiers are where the modifier map puts them.
+TEST(KeysKeymap, LocksFollowTheModifierMap) {
+    const std::vector<uint32_t> syms = {XK_Caps_Lock, XK_Num_Lock, XK_Scroll_Lock, XK_ISO_Level3_Shift, XK_Mode_switch};  // 8..12
+    auto map = keys::Keymap::from_mapping(8, syms, 1);
+    // Shift, Lock, Control, Mod1, Mod2, Mod3, Mod4, Mod5; one key each.
+    map.set_modifier_mapping(1, std::vector<uint8_t>{0, 8, 0, 0, 10, 9, 0, 11});
+    EXPECT_EQ(map.num_lock_mods, 0x20);
+    EXPECT_EQ(map.scroll_lock_mods, 0x10);
+    EXPECT_EQ(map.level3_mods, 0x80);
+    EXPECT_EQ(map.lock_mods(), 0x32);
+    // Mode_switch on Mod3 with Scroll Lock: AltGr wins, the lock is not a lock.
+    map.set_modifier_mapping(2, std::vector<uint8_t>{0, 0, 8, 0, 0, 0, 0, 0, 9, 0, 10, 12, 0, 0, 0, 0});
+    EXPECT_EQ(map.level3_mods, 0x20);
+    EXPECT_EQ(map.scroll_lock_mods, 0);
+    EXPECT_EQ(map.num_lock_mods, 0x10);
 }
 
 TEST(KeysKeymap, ZeroPerKeycodeReadsRowsOfOneAndStopsAt255) {

@@ -535,8 +535,9 @@ public:
     virtual Result<void> randr_select_input(Window w, uint16_t enable) = 0;
     virtual Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) = 0;
     // Once XKB is in use the server sends a changed keyboard as XKB events
-    // only: asks for them (a new keyboard arrives as MappingNotifyEvent) and
-    // for the core MappingNotify of changed key symbols.
+    // only: asks for them (a new keyboard and a changed map arrive as
+    // MappingNotifyEvent) and for the core MappingNotify of changed key
+    // symbols and modifiers.
     virtual Result<void> xkb_select_keyboard_changes() = 0;
     // A key held down repeats as presses alone, without the release before
     // each (XKB's detectable auto-repeat for this connection); the answer is

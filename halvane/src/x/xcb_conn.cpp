@@ -331,12 +331,15 @@ Event XcbConn::convert(void* generic) {
         }
         default: break;
     }
-    // XKB's own events share one type; the kind is the second byte. Its map
-    // notify is left out: the core MappingNotify reports the same change.
+    // XKB's own events share one type; the kind is the second byte. A new
+    // keyboard brings no core MappingNotify to an XKB client, and a changed
+    // map may come without one: both read the keyboard again (the reader
+    // tells when nothing moved).
     const auto* xkb = xcb_get_extension_data(c_, &xcb_xkb_id);
     if (xkb && xkb->present && type == xkb->first_event) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(g);
-        if (bytes[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY) return MappingNotifyEvent{mapping::KEYBOARD, 0, 0};
+        if (bytes[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY || bytes[1] == XCB_XKB_MAP_NOTIFY)
+            return MappingNotifyEvent{mapping::KEYBOARD, 0, 0};
     }
     const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id);
     if (randr && randr->present) {
@@ -836,9 +839,11 @@ Result<void> XcbConn::xkb_select_keyboard_changes() {
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = NEW_KEYMAP;
     details.newKeyboardDetails = NEW_KEYMAP;
+    // Key symbols and the modifier map: AltGr and the locks move with it.
+    constexpr uint16_t MAP_PARTS = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
     xcb_xkb_select_events_aux(c_, XCB_XKB_ID_USE_CORE_KBD,
                               XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0,
-                              XCB_XKB_MAP_PART_KEY_SYMS, XCB_XKB_MAP_PART_KEY_SYMS, &details);
+                              MAP_PARTS, MAP_PARTS, &details);
     return sent();
 }
 

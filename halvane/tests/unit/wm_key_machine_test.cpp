@@ -329,8 +329,9 @@ TEST_F(BuildBindings, LaterEqualCombosReplaceEarlierOnes) {
 TEST_F(BuildBindings, SkipsWhatCannotBeBoundWithItsWarning) {
     config.keys = {
         {"Super+n", "no-such-action"},
-        {"Super+f13", "close"},
-        {"Super+F1", "close"},  // a key name this keyboard has no key for
+        {"Super+f13", "close"},  // an X key name this keyboard has no key for
+        {"Super+F1", "close"},
+        {"Super+nosuchkey", "close"},
         {"Hyper+n", "close"},
         {"Ctrl+Alt+q", "quit"},
     };
@@ -342,18 +343,21 @@ TEST_F(BuildBindings, SkipsWhatCannotBeBoundWithItsWarning) {
     EXPECT_EQ(b.chords.at(C), act("shade"));
     const std::vector<std::string> want{
         "halvane::wm: keybind 'Super+n' = 'no-such-action': unparseable; ignoring",
-        "halvane::wm: keybind 'Super+f13' = 'close': unparseable; ignoring",
+        "halvane::wm: keybind 'Super+f13': no keycode for that keysym; ignoring",
         "halvane::wm: keybind 'Super+F1': no keycode for that keysym; ignoring",
+        "halvane::wm: keybind 'Super+nosuchkey' = 'close': unparseable; ignoring",
         "halvane::wm: keybind 'Hyper+n' = 'close': unparseable; ignoring",
         "halvane::wm: chord 'Super+c' = 'close': unparseable; ignoring",
         "halvane::wm: chord 'q' = 'nonsense': unparseable; ignoring",
     };
     EXPECT_EQ(warnings, want);
-    // What the user got wrong is told on the banner too; a key this keyboard
-    // lacks is not their mistake.
+    // What binds nothing is told on the banner too, a key this keyboard
+    // lacks as well: the layout may be the cause.
     const std::vector<std::string> problems{
         "keybind 'Super+n' = 'no-such-action' ignored: unknown action",
-        "keybind 'Super+f13' = 'close' ignored: unknown key combination",
+        "keybind 'Super+f13' = 'close' ignored: no key of this keyboard carries it",
+        "keybind 'Super+F1' = 'close' ignored: no key of this keyboard carries it",
+        "keybind 'Super+nosuchkey' = 'close' ignored: unknown key combination",
         "keybind 'Hyper+n' = 'close' ignored: unknown key combination",
         "chord 'Super+c' = 'close' ignored: unknown key combination",
         "chord 'q' = 'nonsense' ignored: unknown action",
@@ -395,6 +399,111 @@ TEST_F(BuildBindings, LeaderAndArgumentKey) {
         "halvane::wm: argument-key 'Super+u+x' unresolved; universal argument disabled",
     };
     EXPECT_EQ(warnings, want);
+}
+
+// An AZERTY digit row with AltGr on Mod5, and a Russian,US letter key.
+keys::Keymap french_russian() {
+    constexpr uint32_t AMP = 0x26, EACUTE = 0xe9, QUOTEDBL = 0x22, TILDE = 0x7e, EGRAVE = 0xe8, GRAVE = 0x60,
+                       ES = 0x6d3, ES_UP = 0x6f3;
+    std::vector<uint32_t> syms(6 * (256 - 8), 0);
+    auto put = [&](uint8_t code, std::vector<uint32_t> row) {
+        for (size_t i = 0; i < row.size(); ++i) syms[6 * (code - 8) + i] = row[i];
+    };
+    put(ONE, {AMP, '1', AMP, '1'});
+    put(TWO, {EACUTE, '2', EACUTE, '2', TILDE});
+    put(THREE, {QUOTEDBL, '3', QUOTEDBL, '3', '#'});
+    put(16, {EGRAVE, '7', EGRAVE, '7', GRAVE});
+    put(X, {0x6de, 0x6fe, 'x', 'X'});  // Cyrillic che, then x in the second group
+    put(C, {ES, ES_UP, 'c', 'C'});
+    put(U, {0x6c7, 0x6e7, 'u', 'U'});
+    put(LEVEL3, {0xFE03});
+    put(SUPER_L, {0xFFEB});
+    auto kb = keys::Keymap::from_mapping(8, syms, 6);
+    std::vector<uint8_t> modmap(8, 0);
+    modmap[7] = LEVEL3;
+    kb.set_modifier_mapping(1, modmap);
+    return kb;
+}
+constexpr uint16_t MOD5 = 0x80;
+
+// A symbol binds every key carrying it with its level's modifiers; one no
+// key carries on its first level also binds its keys as marked, unless a
+// binding of their own has them.
+TEST_F(BuildBindings, SymbolsBindTheirKeysWithTheModifiersOfTheirLevel) {
+    const keys::Keymap fr = french_russian();
+    config.keys = {{"Super+2", "move-to-desktop:2"},    {"Super+eacute", "move-to-desktop:3"},
+                   {"Super+3", "move-to-desktop:3"},    {"Super+grave", "next-window"},
+                   {"Super+Shift+c", "close"},          {"Super+Shift+с", "kill"},
+                   {"Super+Shift+Cyrillic_es", "quit"}, {"Super+numbersign", "shade"}};
+    auto b = build_bindings(fr, config);
+    const std::pair<KeyCombo, const char*> want[] = {
+        {{SUPER | S, TWO}, "move-to-desktop:2"},
+        {{SUPER, TWO}, "move-to-desktop:3"},  // é's own binding, not 2's as marked
+        {{SUPER | S, THREE}, "move-to-desktop:3"},
+        {{SUPER, THREE}, "shade"},  // of two keys as marked the later wins
+        {{SUPER | MOD5, 16}, "next-window"},
+        {{SUPER, 16}, "next-window"},
+        {{SUPER | S, C}, "quit"},  // c, с and Cyrillic_es are one key: the last wins
+        {{SUPER | MOD5, THREE}, "shade"},
+    };
+    for (const auto& [combo, action] : want) {
+        ASSERT_TRUE(b.keys.contains(combo)) << int(combo.mods) << " " << int(combo.keycode);
+        EXPECT_EQ(b.keys.at(combo), act(action)) << int(combo.mods) << " " << int(combo.keycode);
+    }
+    EXPECT_EQ(b.keys.size(), std::size(want));
+    EXPECT_TRUE(b.problems.empty());
+    // The leader and the argument key are the second group's x and u.
+    EXPECT_EQ(b.chord_leader, (KeyCombo{SUPER, X}));
+    EXPECT_EQ(b.argument_key, (KeyCombo{SUPER, U}));
+
+    // An order the other way round: é's own binding still wins over 2's.
+    config.keys = {{"Super+eacute", "move-to-desktop:3"}, {"Super+2", "move-to-desktop:2"}};
+    b = build_bindings(fr, config);
+    EXPECT_EQ(b.keys.at(KeyCombo{SUPER, TWO}), act("move-to-desktop:3"));
+    EXPECT_EQ(b.keys.at(KeyCombo{SUPER | S, TWO}), act("move-to-desktop:2"));
+}
+
+// A leader or an argument key no key carries is told on the banner.
+TEST_F(BuildBindings, LeaderOnNoKeyIsAProblem) {
+    config.chord_leader = "Super+eacute";
+    auto b = build_bindings(kb, config);
+    EXPECT_FALSE(b.chord_leader);
+    EXPECT_EQ(b.problems,
+              std::vector<std::string>{"chord-leader 'Super+eacute': no key of this keyboard carries it; chords disabled"});
+}
+
+// A grab under every combination of the lock modifiers.
+TEST(LockCombinations, EverySubsetNoneFirst) {
+    EXPECT_EQ(input::lock_combinations(0x12), (std::vector<uint16_t>{0, 0x02, 0x10, 0x12}));
+    EXPECT_EQ(input::lock_combinations(0x32), (std::vector<uint16_t>{0, 0x02, 0x10, 0x12, 0x20, 0x22, 0x30, 0x32}));
+    EXPECT_EQ(input::lock_combinations(0), (std::vector<uint16_t>{0}));
+}
+
+// The argument's digits are those the keys type: Shift and the key marked 3
+// on AZERTY, not the key alone (which types a quote); AltGr does not stop a
+// digit either. Super+Shift and the key marked 2 runs its binding.
+TEST(KeyMachineLayouts, ArgumentDigitsAreWhatTheKeysType) {
+    const keys::Keymap fr = french_russian();
+    Bindings b;
+    b.argument_key = KeyCombo{SUPER, U};
+    b.keys.emplace(KeyCombo{SUPER | S, TWO}, act("move-to-desktop:2"));
+    KeyContext ctx{b.keys, b.chords, b.chord_leader, b.argument_key, fr};
+    KeyMachine m;
+    auto step = [&](KeyInput in) {
+        auto s = key_step(m, ctx, in);
+        m = s.next;
+        return joined(s.effects);
+    };
+    step(key(U, SUPER));
+    step(granted(InputMode::Argument));
+    EXPECT_EQ(step(key(THREE, S)), HIDE + "argument-banner");
+    EXPECT_EQ(m.argument, UniversalArgument::digits(3));
+    EXPECT_EQ(step(key(ONE, S | LOCK | MOD2)), HIDE + "argument-banner");
+    EXPECT_EQ(m.argument, UniversalArgument::digits(31));
+    EXPECT_EQ(step(key(TWO, SUPER | S)), HIDE + "ungrab-keyboard; run MoveToDesktop(1) with digits 31");
+    step(key(U, SUPER));
+    step(granted(InputMode::Argument));
+    EXPECT_EQ(step(key(THREE)), HIDE + "ungrab-keyboard; trace argument cancelled");
 }
 
 TEST_F(BuildBindings, GrabListHoldsEveryKey) {

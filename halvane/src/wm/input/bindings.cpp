@@ -9,9 +9,10 @@ constexpr std::string_view TARGET = "halvane::wm";
 }  // namespace
 
 Result<void> Wm::grab_keys() {
+    // No lock may matter: Caps Lock, Num Lock, Scroll Lock.
+    const std::vector<uint16_t> locks = input::lock_combinations(keymap.lock_mods());
     auto grab = [&](const KeyCombo& k, x::GrabMode keyboard) -> Result<void> {
-        // Caps Lock and Num Lock must not matter.
-        for (uint16_t extra : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)}) {
+        for (uint16_t extra : locks) {
             if (auto r = conn->grab_key(false, root, static_cast<uint16_t>(k.mods | extra), k.keycode,
                                         x::GrabMode::Async, keyboard);
                 !r)
@@ -35,6 +36,10 @@ Result<void> read_keymap(Wm& wm) {
     auto mapping = wm.conn->get_keyboard_mapping(setup.min_keycode, count);
     if (!mapping) return fail(Error(mapping.error()));
     wm.keymap = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms, mapping->keysyms_per_keycode);
+    // Which modifiers AltGr and the locks sit on.
+    auto modmap = wm.conn->get_modifier_mapping();
+    if (!modmap) return fail(Error(modmap.error()));
+    wm.keymap.set_modifier_mapping(modmap->keycodes_per_modifier, modmap->keycodes);
     return {};
 }
 
@@ -62,13 +67,17 @@ Result<void> Wm::rebuild_key_bindings() {
 }
 
 Result<void> Wm::handle_mapping_notify(const x::MappingNotifyEvent& ev) {
-    if (ev.request != x::mapping::KEYBOARD) return {};
+    if (ev.request != x::mapping::KEYBOARD && ev.request != x::mapping::MODIFIER) return {};
     const halvane::keys::Keymap before = keymap;
     if (auto r = read_keymap(*this); !r) return r;
     // Nothing to do, and a pending chord is kept, when no key moved.
     if (keymap == before) return {};
     log::info(TARGET, "keyboard mapping changed; binding the keys again");
-    return rebuild_key_bindings();
+    const std::vector<std::string> problems_before = key_problems;
+    if (auto r = rebuild_key_bindings(); !r) return r;
+    // A binding this keyboard cannot reach is told, not only logged.
+    if (key_problems != problems_before && !key_problems.empty()) return show_config_warnings();
+    return {};
 }
 
 }  // namespace halvane::wm

@@ -1,5 +1,7 @@
 #include "wm/model/bindings.h"
 
+#include <algorithm>
+#include <set>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -14,22 +16,52 @@ constexpr std::string_view TARGET = "halvane::wm";
 // Which half of an entry was not understood.
 std::string_view not_understood(bool key_ok) { return key_ok ? "unknown action" : "unknown key combination"; }
 
-std::optional<KeyCombo> resolve(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
-    auto code = keymap.keycode_of(combo.keysym);
-    if (!code) return std::nullopt;
-    return KeyCombo{static_cast<uint16_t>(combo.mask & KEY_MOD_MASK), *code};
+// Every key that carries the combination's symbol.
+std::vector<KeyCombo> resolve(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
+    const uint16_t mask = key_mod_mask(keymap);
+    std::vector<KeyCombo> out;
+    for (const halvane::keys::Place& p : keymap.places_of(combo.keysym))
+        out.push_back(KeyCombo{static_cast<uint16_t>((combo.mask | p.mods) & mask), p.keycode});
+    return out;
 }
 
-std::optional<KeyCombo> resolve_text(const halvane::keys::Keymap& keymap, std::string_view text, uint16_t mod_mask) {
-    auto combo = halvane::keys::parse_combo(text, mod_mask);
-    if (!combo) return std::nullopt;
-    return resolve(keymap, *combo);
+// A symbol no key carries on its first level is also bound on its keys
+// without the level's modifiers, as the key is marked: Super and the key
+// showing 2 on a French keyboard (which types é). Such a key gives way to
+// any binding of its own.
+std::vector<KeyCombo> unshifted(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
+    const auto places = keymap.places_of(combo.keysym);
+    std::vector<KeyCombo> out;
+    if (std::ranges::any_of(places, [](const halvane::keys::Place& p) { return p.mods == 0; })) return out;
+    for (const halvane::keys::Place& p : places) {
+        KeyCombo k{static_cast<uint16_t>(combo.mask & key_mod_mask(keymap)), p.keycode};
+        if (std::ranges::find(out, k) == out.end()) out.push_back(k);
+    }
+    return out;
+}
+
+// The leader and the argument key take one key: the one needing the fewest
+// modifiers. Logs and lists a combination that is understood but on no key.
+std::optional<KeyCombo> resolve_one(const halvane::keys::Keymap& keymap, const config::Config& config,
+                                    std::string_view setting, std::string_view text, std::string_view disabled,
+                                    std::vector<std::string>& problems) {
+    auto combo = halvane::keys::parse_combo(text, config.mod_mask);
+    if (combo) {
+        auto keys = resolve(keymap, *combo);
+        if (!keys.empty()) return keys.front();
+        if (!keymap.syms.empty())
+            problems.push_back(fmt::format("{} '{}': no key of this keyboard carries it; {}", setting, text, disabled));
+    }
+    if (setting == "chord-leader") log::warn(TARGET, "chord leader '{}' unresolved; chords disabled", text);
+    else log::warn(TARGET, "argument-key '{}' unresolved; universal argument disabled", text);
+    return std::nullopt;
 }
 }  // namespace
 
 Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Config& config) {
     Bindings b;
     std::map<KeyCombo, std::string_view> written;  // the text each bound key came from
+    std::set<KeyCombo> unshifted_only;             // bound only as a key without its level's modifiers
     for (const auto& [combo_text, action_text] : config.keys) {
         auto combo = halvane::keys::parse_combo(combo_text, config.mod_mask);
         auto action = Action::parse(action_text);
@@ -39,19 +71,30 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
                                              not_understood(combo.has_value())));
             continue;
         }
-        auto key = resolve(keymap, *combo);
-        if (!key) {
+        auto keys = resolve(keymap, *combo);
+        if (keys.empty()) {
             log::warn(TARGET, "keybind '{}': no keycode for that keysym; ignoring", combo_text);
+            // A keyboard without any key (a server with none mapped) has
+            // nothing to tell about each binding.
+            if (!keymap.syms.empty())
+                b.problems.push_back(fmt::format("keybind '{}' = '{}' ignored: no key of this keyboard carries it",
+                                                 combo_text, action_text));
             continue;
         }
-        b.keys.insert_or_assign(*key, std::move(*action));
-        written.insert_or_assign(*key, combo_text);
+        for (const KeyCombo& key : keys) {
+            b.keys.insert_or_assign(key, *action);
+            written.insert_or_assign(key, combo_text);
+            unshifted_only.erase(key);
+        }
+        for (const KeyCombo& key : unshifted(keymap, *combo)) {
+            if (b.keys.contains(key) && !unshifted_only.contains(key)) continue;
+            b.keys.insert_or_assign(key, *action);
+            unshifted_only.insert(key);
+        }
     }
-    b.chord_leader = resolve_text(keymap, config.chord_leader, config.mod_mask);
-    if (!b.chord_leader) log::warn(TARGET, "chord leader '{}' unresolved; chords disabled", config.chord_leader);
-    b.argument_key = resolve_text(keymap, config.argument_key, config.mod_mask);
-    if (!b.argument_key)
-        log::warn(TARGET, "argument-key '{}' unresolved; universal argument disabled", config.argument_key);
+    b.chord_leader = resolve_one(keymap, config, "chord-leader", config.chord_leader, "chords disabled", b.problems);
+    b.argument_key = resolve_one(keymap, config, "argument-key", config.argument_key, "universal argument disabled",
+                                 b.problems);
     // The key dispatcher looks at these two before the [keys] table.
     for (const auto& [taken, setting, text] :
          {std::tuple{b.chord_leader, "chord-leader", std::string_view(config.chord_leader)},
@@ -72,7 +115,7 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
             continue;
         }
         // A chord key missing from this keyboard is dropped quietly.
-        if (auto code = keymap.keycode_of(*sym)) b.chords.insert_or_assign(*code, std::move(*action));
+        for (const halvane::keys::Place& p : keymap.places_of(*sym)) b.chords.insert_or_assign(p.keycode, *action);
     }
     return b;
 }
@@ -82,6 +125,15 @@ std::vector<KeyCombo> collect_grab_combos(const std::map<KeyCombo, Action>& keys
     std::vector<KeyCombo> out;
     out.reserve(keys.size());
     for (const auto& entry : keys) out.push_back(entry.first);
+    return out;
+}
+
+std::vector<uint16_t> lock_combinations(uint16_t lock_mods) {
+    // Every subset of the lock bits, counted up through them.
+    std::vector<uint16_t> out{0};
+    for (uint16_t m = static_cast<uint16_t>((0 - lock_mods) & lock_mods); m != 0;
+         m = static_cast<uint16_t>((m - lock_mods) & lock_mods))
+        out.push_back(m);
     return out;
 }
 }  // namespace input

@@ -95,7 +95,8 @@ void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optio
         return;
     }
     auto digit = typed ? digit_of(*typed) : std::nullopt;
-    if (digit && (pressed.mods == 0 || pressed.mods == SHIFT)) {
+    // Shift and AltGr only choose what the key types.
+    if (digit && (pressed.mods & KEY_MOD_MASK & ~SHIFT) == 0) {
         uint32_t value = *digit;
         if (arg.mode == UniversalArgument::Mode::Digits)
             value = std::min(sat_add<uint32_t>(sat_mul<uint32_t>(arg.value, 10), *digit), ARGUMENT_MAX);
@@ -120,9 +121,9 @@ void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optio
 }
 
 void route(KeyStep& step, const KeyContext& ctx, const KeyPressInput& ev) {
-    const KeyCombo pressed{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.keycode};
+    const KeyCombo pressed{static_cast<uint16_t>(ev.state & key_mod_mask(ctx.keymap)), ev.keycode};
     const auto keysym = ctx.keymap.keysym_of(ev.keycode);
-    if (keysym && is_modifier_keysym(*keysym)) return;
+    if (keysym && halvane::keys::is_modifier_keysym(*keysym)) return;
     if (ctx.menu_open) {
         step.effects.push_back(effect(K::ToMenu));
         return;
@@ -142,8 +143,11 @@ void route(KeyStep& step, const KeyContext& ctx, const KeyPressInput& ev) {
     case InputMode::Idle: idle(step, ctx, pressed); break;
     case InputMode::Chord: chord(step, ctx, pressed); break;
     case InputMode::Argument: {
-        // Digits as typed: the keypad gives them with Num Lock on.
-        auto typed = ctx.keymap.typed_keysym_of(ev.keycode, ev.state & NUM_LOCK_MASK, ev.state & SHIFT);
+        // Digits as the key types them under the modifiers held, whatever
+        // the layout (Shift on the digit row of AZERTY, Num Lock on the
+        // keypad); a key whose first symbol is a digit counts as well.
+        auto typed = ctx.keymap.typed_keysym_of(ev.keycode, ev.state);
+        if (!typed || !digit_of(*typed)) typed = ctx.keymap.keysym_of(ev.keycode);
         argument(step, ctx, pressed, typed);
         break;
     }
@@ -163,7 +167,7 @@ KeyStep press(const KeyMachine& state, const KeyContext& ctx, const KeyPressInpu
     // holds the whole keyboard until we let it go. The grab road does that
     // itself, and so does an open menu; every other road that such a key
     // takes lets it go first.
-    const KeyCombo pressed{static_cast<uint16_t>(ev.state & KEY_MOD_MASK), ev.keycode};
+    const KeyCombo pressed{static_cast<uint16_t>(ev.state & key_mod_mask(ctx.keymap)), ev.keycode};
     const bool frozen = same(ctx.chord_leader, pressed) || same(ctx.argument_key, pressed);
     const bool lets_go = std::ranges::any_of(
         step.effects, [](const KeyEffect& e) { return e.kind == K::GrabKeyboard || e.kind == K::ToMenu; });
@@ -223,10 +227,6 @@ KeyStep key_step(const KeyMachine& state, const KeyContext& ctx, const KeyInput&
     KeyStep step{KeyMachine{}, {}};
     if (state.mode != InputMode::Idle) step.effects.push_back(effect(K::UngrabKeyboard));
     return step;
-}
-
-bool is_modifier_keysym(uint32_t s) {
-    return (s >= 0xFFE1 && s <= 0xFFEE) || s == 0xFE03 || s == 0xFF7E || (s >= 0xFE11 && s <= 0xFE13);
 }
 
 std::optional<uint32_t> digit_of(uint32_t s) {

@@ -92,15 +92,8 @@ struct KeyStep {
 
 KeyStep key_step(const KeyMachine& state, const KeyContext& ctx, const KeyInput& input);
 
-// Shift_L..Hyper_R, ISO_Level3_Shift, Mode_switch, ISO_Level5_*: pressing one
-// never changes anything.
-bool is_modifier_keysym(uint32_t keysym);
-
 // The digit a key symbol types: 0-9 on the main row or the keypad.
 std::optional<uint32_t> digit_of(uint32_t keysym);
-
-// Num Lock's modifier bit (Mod2), which the grabs also take it to be.
-inline constexpr uint16_t NUM_LOCK_MASK = 0x10;
 
 // The banner for a pending argument: "Super+u 16-" after two presses,
 // "Super+u 42" after typing 4 and 2; nothing when none is pending.

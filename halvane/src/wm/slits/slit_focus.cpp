@@ -55,12 +55,12 @@ Result<void> Wm::end_slit_focus(bool refocus) {
 }
 
 Result<void> Wm::grab_slit_focus_keys(bool grab) {
-    constexpr uint16_t LOCKS[] = {0, x::modmask::LOCK, x::modmask::MOD2, x::modmask::LOCK | x::modmask::MOD2};
+    const std::vector<uint16_t> LOCKS = input::lock_combinations(keymap.lock_mods());
     for (x::Keysym sym : {XK_ESCAPE, XK_TAB, XK_ISO_LEFT_TAB}) {
         auto code = keymap.keycode_of(sym);
         if (!code) continue;
         // Shift+Tab steps back, so Tab is taken with Shift as well.
-        std::vector<uint16_t> mods(std::begin(LOCKS), std::end(LOCKS));
+        std::vector<uint16_t> mods = LOCKS;
         if (sym == XK_TAB)
             for (uint16_t m : LOCKS) mods.push_back(m | x::modmask::SHIFT);
         for (uint16_t m : mods) {
