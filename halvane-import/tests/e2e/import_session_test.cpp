@@ -481,7 +481,8 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("style: image 'bar.xpm' of toolbar.pixmap not carried over"), std::string::npos) << report;
-    EXPECT_NE(report.find("`Mod4 KP_Add :Exec xterm` — Halvane has no key named 'KP_Add'"), std::string::npos) << report;
+    // Every X key name binds, the keypad's among them.
+    EXPECT_EQ(report.find("KP_Add"), std::string::npos) << report;
     EXPECT_NE(report.find("`176 :Exec amixer sset Master,0 1+` — raw keycode 176"), std::string::npos) << report;
     EXPECT_NE(report.find("apps: `[Workspace] {3}` — desktop 4 is beyond the 2 desktop(s) of this setup; left out "
                           "of its rule"),
@@ -504,7 +505,8 @@ TEST_F(ImportSessionTest, APowerUsersSetupWorksAsTheReportSays) {
     EXPECT_NE(report.find(fmt::format("#   keys      {} keyboard binding(s), 0 mouse binding(s)\n", written)),
               std::string::npos)
         << report;
-    EXPECT_EQ(written, 5u) << keys;
+    EXPECT_EQ(written, 6u) << keys;
+    EXPECT_NE(keys.find("\"Super+KP_Add\" = \"spawn:xterm\""), std::string::npos) << keys;
 
     ASSERT_TRUE(x->wait_for_start(start_wm()));
     EXPECT_EQ(x->log_text().find("unparseable"), std::string::npos) << x->log_text();
