@@ -4,6 +4,7 @@
 // model/adoption.h).
 #include <algorithm>
 #include <set>
+#include <variant>
 
 #include "icccm.h"
 #include "log.h"
@@ -58,6 +59,15 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
         candidates.emplace_back(child, attrs->map_state);
     }
 
+    // Map requests already here (see adoptable).
+    withdrawal_queued(0);
+    auto map_queued = [&](Window w) {
+        return std::ranges::any_of(read_ahead, [&](const x::Event& ev) {
+            auto* m = std::get_if<x::MapRequestEvent>(&ev);
+            return m && m->window == w;
+        });
+    };
+
     std::vector<SavedTab> saved;
     std::vector<std::pair<Window, uint32_t>> saved_desktops;
     std::vector<Window> iconic;
@@ -66,15 +76,20 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
         if (dock_windows.contains(w)) continue;
         auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
         std::vector<uint32_t> state = st ? st->values32() : std::vector<uint32_t>{};
-        if (map_state == x::map_state::UNMAPPED && !(st && adoptable(map_state, st->format, state))) continue;
-        // A window with a saved group was managed here before: it comes back
-        // as it was, minimized too.
+        const bool mapped = map_state != x::map_state::UNMAPPED;
+        if (!mapped && !(st && adoptable(map_state, map_queued(w), st->format, state))) continue;
         std::optional<SavedTab> tab;
         if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);
-        if (tab && !state.empty() && state[0] == icccm::ICONIC_STATE) iconic.push_back(w);
+        // Minimized by the manager before, this one or another: it comes
+        // back minimized.
+        auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
+        const bool hidden = states && std::ranges::find(*states, atoms.NET_WM_STATE_HIDDEN) != states->end();
+        if (left_minimized(state, hidden)) iconic.push_back(w);
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
-        if (auto r = manage_window(w, tab.has_value()); !r) return r;
+        if (auto r = manage_window(w, tab.has_value(), mapped); !r) return r;
+        // Also one its program took down just now, which it maps again.
+        hand_over.adopted.insert(w);
         ++adopted;
     }
 
@@ -106,9 +121,11 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
         if (auto r = select_tab(*gid, at == g.windows.end() ? 0 : size_t(at - g.windows.begin())); !r) return r;
     }
 
+    // A dialog goes where the window it belongs to goes, whatever desktop
+    // it was left on: that window's family moves whole.
     for (auto [w, desktop] : saved_desktops) {
         auto g = group_of_window(w);
-        if (!g || g->desktop == desktop) continue;
+        if (!g || g->desktop == desktop || family_head(w) != group_id_of(w)) continue;
         if (auto r = move_group_to_desktop(w, desktop); !r) return r;
     }
     for (Window w : iconic)
@@ -117,6 +134,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
     // the one that had it gets it back, if it is shown. A hidden tab a
     // program focused while no manager ran is passed over for the window
     // named active.
+    hand_over.had_keys = had_focus;
     auto shown = std::ranges::find_if(had_focus, [&](Window w) {
         const Group* g = group_of_window(w);
         return g && g->active_window() == w && !g->iconified && group_is_shown(*g);

@@ -21,8 +21,11 @@ Result<void> Wm::handle_event(const x::Event& ev) {
             [&](const x::InputEvent& e) -> Result<void> {
                 // Once the user is at work, what a monitor change placed is
                 // the user's: a panel that comes later no longer moves it.
-                if (e.kind == x::InputEvent::Kind::ButtonPress || e.kind == x::InputEvent::Kind::KeyPress)
+                // And the screen taken over is the user's.
+                if (e.kind == x::InputEvent::Kind::ButtonPress || e.kind == x::InputEvent::Kind::KeyPress) {
                     carried_places.clear();
+                    hand_over = {};
+                }
                 switch (e.kind) {
                 case x::InputEvent::Kind::ButtonPress: return handle_button_press(e);
                 case x::InputEvent::Kind::ButtonRelease: return menu ? Result<void>{} : handle_button_release(e);

@@ -163,7 +163,7 @@ void Wm::send_manage_reads(Window w) {
     send_strut_reads(w);
 }
 
-Result<void> Wm::manage_window(Window w, bool restored) {
+Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     if (clients.contains(w)) return {};
     auto geom = conn->get_geometry(w);
     if (!geom) {
@@ -273,8 +273,13 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
     // The client first, inside a frame not yet shown: the server then works
     // out what the new frame covers once, not again for the client. The
-    // frame is shown once it has its place in the stack.
-    if (auto r = map_member(w); !r) return r;
+    // frame is shown once it has its place in the stack. A window found
+    // mapped may have been unmapped by its client since it was looked at (Tk
+    // takes a dialog down as its main window changes frames, and maps it
+    // again): mapped here, its client's next map would change nothing, and
+    // the withdrawal that follows would leave it unmapped for good.
+    if (!found_mapped)
+        if (auto r = map_member(w); !r) return r;
     if (auto r = icccm::set_wm_state(*conn, atoms, w, icccm::NORMAL_STATE); !r) return r;
     log::debug(TARGET, "framed client 0x{:x} in frame 0x{:x} (delete={} take_focus={} transient_for={})", w, *frame,
                protocols.delete_window, protocols.take_focus, debug::opt(transient_for));
@@ -302,12 +307,23 @@ Result<void> Wm::manage_window(Window w, bool restored) {
     set_transient_for(w, transient_for);
 
     auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
-    const uint32_t desktop = new_window_desktop(roles.desktop, monitor_set_at(cx, cy), set_desktops);
+    const size_t set_here = monitor_set_at(cx, cy);
+    std::optional<uint32_t> owner;
+    if (transient_for)
+        if (const Group* g = group_of_window(*transient_for)) owner = g->desktop;
+    const uint32_t desktop = new_window_desktop(roles.desktop, owner, set_here, set_desktops);
     GroupId id = new_group(*this, w, *frame, desktop, decor, pos.first, pos.second, fs.w, fs.h);
     groups[id].shape_size = *shape;
     groups[id].argb = argb.has_value();
+    // A dialog of a window on another monitor's desktop goes to that monitor.
+    if (const size_t home = desktop == STICKY ? set_here : set_of_desktop(desktop); home != set_here)
+        if (auto r = move_group_to_monitor(id, monitor_at(monitor_areas(*this), cx, cy), monitor_of_set(home)); !r)
+            return r;
     if (auto r = stack_new_frame(*frame); !r) return r;
-    if (auto r = conn->map_window(*frame); !r) return r;
+    // Hidden with the window it belongs to, it waits there for its desktop.
+    const bool shown = desktop_is_shown(desktop);
+    if (shown)
+        if (auto r = conn->map_window(*frame); !r) return r;
 
     if (auto r = ewmh::set_wm_desktop(*conn, atoms, w, desktop); !r) return r;
     // With more new windows queued its title bar is painted now, before they
@@ -319,8 +335,14 @@ Result<void> Wm::manage_window(Window w, bool restored) {
         return r;
     }
 
-    if (lock_permits_client(w)) {
-        if (auto r = focus_window(w, FocusCause::Map); !r) return r;
+    if (!shown) {
+        log::debug(TARGET, "window 0x{:x} opens on hidden desktop {} with the window it belongs to", w, desktop);
+    } else if (lock_permits_client(w)) {
+        // Mapped again as the screen changed hands, it takes the keys only
+        // if it had them.
+        const bool again = hand_over.adopted.erase(w) > 0;
+        if (!again || std::ranges::find(hand_over.had_keys, w) != hand_over.had_keys.end())
+            if (auto r = focus_window(w, again ? FocusCause::InPlace : FocusCause::Map); !r) return r;
         // A desktop window takes no keys by showing up, but where nothing has
         // them it is the fallback's last resort.
         if (roles.desktop)

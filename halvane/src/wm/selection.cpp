@@ -8,6 +8,7 @@
 #include "common/numeric.h"
 #include "icccm.h"
 #include "log.h"
+#include "wm/model/adoption.h"
 #include "wm/wm.h"
 
 namespace halvane::wm {
@@ -131,6 +132,16 @@ Result<void> Wm::hand_back_windows() {
     // Each is put on the root itself, unmapped, right over what held it: the
     // save-set would put it on top of the stack, over a screen locker, and
     // maps it where it is once this manager is gone.
+    // Show-desktop ends with this manager: what it minimized is not. A
+    // window minimized otherwise keeps WM_STATE Iconic and
+    // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next manager
+    // minimizes it again from them.
+    if (showing_desktop)
+        for (GroupId id : show_desktop_groups)
+            if (auto g = groups.find(id); g != groups.end() && g->second.iconified) {
+                g->second.iconified = false;
+                if (auto r = publish_iconic(id, false); !r) return r;
+            }
     auto to_root_over = [&](Window w, Window holder, int16_t x, int16_t y) -> Result<void> {
         if (auto r = conn->unmap_window(w); !r) return r;
         if (auto r = conn->reparent_window(w, root, x, y); !r) return r;
@@ -147,11 +158,6 @@ Result<void> Wm::hand_back_windows() {
         fch.x = to.x;
         fch.y = to.y;
         if (auto r = conn->configure_window(g.frame, fch); !r) return r;
-        // Show-desktop ends with this manager: what it minimized is not. A
-        // window minimized otherwise keeps WM_STATE Iconic and
-        // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next
-        // manager minimizes it again from them.
-        bool shown_again = showing_desktop && std::ranges::find(show_desktop_groups, id) != show_desktop_groups.end();
         std::vector<std::pair<Window, std::pair<int16_t, int16_t>>> on_root;
         for (size_t i = 0; i < g.windows.size(); ++i) {
             const Window m = g.windows[i];
@@ -176,8 +182,6 @@ Result<void> Wm::hand_back_windows() {
             ch.height = size.h;
             if (border != 0) ch.border_width = border;
             if (auto r = conn->configure_window(m, ch); !r) return r;
-            if (shown_again)
-                if (auto r = icccm::set_wm_state(*conn, atoms, m, icccm::NORMAL_STATE); !r) return r;
             on_root.push_back({m, {cx, cy}});
         }
         // The shown tab uppermost: each goes directly over the frame.
@@ -198,6 +202,12 @@ Result<void> Wm::hand_back_windows() {
 
 Result<void> Wm::release_held_windows() {
     x::Conn& c = *conn;
+    // For the instance that comes next: the root names this one's check
+    // window until another manager replaces it.
+    const std::string handover = format_handover(Handover{check_window, set_desktops, active_set});
+    if (auto r = c.change_property8(x::PropMode::Replace, root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, handover);
+        !r)
+        return r;
     if (auto r = hand_back_windows(); !r) return r;
     // Awaited: every event the server sent before the release is then queued
     // here, and no map request after it is this manager's.

@@ -16,6 +16,8 @@ namespace halvane::wm {
 
 namespace {
 constexpr std::string_view TARGET = "halvane::wm";
+// Read whole: in 32-bit units, far more than the record holds.
+constexpr uint32_t HANDOVER_LENGTH = 1 << 16;
 // FocusChange: a focus another client moves onto the root, PointerRoot or
 // None goes back.
 constexpr uint32_t ROOT_EVENT_MASK = x::mask::BUTTON_PRESS | x::mask::STRUCTURE_NOTIFY | x::mask::SUBSTRUCTURE_NOTIFY |
@@ -112,6 +114,12 @@ Result<void> Wm::setup(bool replace) {
     // screen can keep the server busy for a long while (a virtual frame
     // buffer touches its memory for the first time), and sessions wait for
     // the check window before they start their programs.
+    // What the instance before us left for us, and the check window the
+    // root names: asked before ours replaces it. The record is read once.
+    auto had_check = c.get_property_request(root, atoms.NET_SUPPORTING_WM_CHECK, x::atom::WINDOW, 0, 1, false);
+    if (!had_check) return fail(Error(had_check.error()));
+    auto handed = c.get_property_request(root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, 0, HANDOVER_LENGTH, true);
+    if (!handed) return fail(Error(handed.error()));
     auto check = ewmh::setup_check_window(c, atoms, root, root_visual);
     if (!check) return fail(check.error());
     check_window = *check;
@@ -148,12 +156,25 @@ Result<void> Wm::setup(bool replace) {
     gc = *gc_id;
 
     if (auto r = refresh_monitors(); !r) return r;
-    if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32)
+    // The last instance's own record while the root still names its check
+    // window (no other manager ran since): every set shows again what it
+    // showed. Otherwise the desktop a manager before us showed.
+    Handover handover;
+    if (auto h = c.get_property_reply(*handed); h && h->format == x::format::CARD8)
+        handover = parse_handover(std::string_view(reinterpret_cast<const char*>(h->value.data()), h->value.size()));
+    std::optional<Window> root_check;
+    if (auto v = c.get_property_reply(*had_check); v && !v->values32().empty()) root_check = v->values32()[0];
+    if (handover.by != 0 && root_check == handover.by) {
+        restore_shown_desktops(handover, config.desktops.count, [&](uint64_t d) { return set_of_desktop(d); },
+                               set_desktops, active_set);
+        if (auto r = publish_current_desktop(); !r) return r;
+    } else if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
         if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
             active_set = set_of_desktop(*d);
             set_desktops[active_set] = *d;
             if (auto r = publish_current_desktop(); !r) return r;
         }
+    }
     if (extensions.randr) {
         constexpr uint16_t changes =
             x::randr_notify::SCREEN_CHANGE | x::randr_notify::CRTC_CHANGE | x::randr_notify::OUTPUT_CHANGE;

@@ -106,6 +106,15 @@ struct Wm {
     // change, and a frame still there is kept clear of it until the user
     // presses a key or a button.
     std::map<GroupId, Rect> carried_places;
+    // The screen taken over: the windows adopted, and the ones that had the
+    // keys before. A program may take an adopted window down and map it
+    // again as it changes frames (Tk does so with a dialog when its main
+    // window is reparented): until the user presses a key or a button, such
+    // a window mapped again takes the keys only if it had them.
+    struct HandOver {
+        std::set<Window> adopted;
+        std::vector<Window> had_keys;
+    } hand_over;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
     // The window focused when show-desktop went on: it has the focus back after.
@@ -339,8 +348,10 @@ struct Wm {
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
     // `restored`: the window was managed before (a restart or another start):
     // it keeps its place and states, and neither placement, the rules that
-    // place it nor automatic grouping apply again.
-    Result<void> manage_window(Window w, bool restored = false);
+    // place it nor automatic grouping apply again. `found_mapped`: found
+    // mapped at start-up, it is not mapped on its client's behalf: the
+    // reparent keeps it mapped unless its client unmapped it meanwhile.
+    Result<void> manage_window(Window w, bool restored = false, bool found_mapped = false);
     // Every read manage_window (and a MapRequest's dock test) makes, sent ahead.
     void send_manage_reads(Window w);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);

@@ -1,5 +1,5 @@
 #pragma once
-// The window manager's interned atoms: 73 ids in a fixed order. Fields carry
+// The window manager's interned atoms: 74 ids in a fixed order. Fields carry
 // the atom's name without a leading underscore (C++ reserves those names):
 // `atoms.NET_WM_NAME` holds the id of "_NET_WM_NAME".
 #include <array>
@@ -86,7 +86,8 @@ namespace halvane::x {
     X(HALVANE_GROUP, "_HALVANE_GROUP")                                               \
     X(HALVANE_SLIT, "_HALVANE_SLIT")                                                 \
     X(NET_WM_STATE_MODAL, "_NET_WM_STATE_MODAL")                                     \
-    X(COMPOUND_TEXT, "COMPOUND_TEXT")
+    X(COMPOUND_TEXT, "COMPOUND_TEXT")                                                 \
+    X(HALVANE_HANDOVER, "_HALVANE_HANDOVER")
 
 class AtomsCookie;
 
@@ -95,11 +96,11 @@ struct Atoms {
     HALVANE_ATOM_TABLE(HALVANE_ATOM_FIELD)
 #undef HALVANE_ATOM_FIELD
 
-    static constexpr size_t COUNT = 73;
+    static constexpr size_t COUNT = 74;
     // The names in intern order, as sent to the server.
     static const std::array<std::string_view, COUNT> NAMES;
 
-    // Sends the 73 InternAtom requests (only-if-exists false) without waiting
+    // Sends the 74 InternAtom requests (only-if-exists false) without waiting
     // for any reply; fails with the first request that could not be sent.
     static Result<AtomsCookie> create(Conn& conn);
 

@@ -404,6 +404,81 @@ TEST_F(TwoOutputsTest, WindowsFollowAnOutputThatOnlyMoves) {
     EXPECT_EQ(map_state(frame_a), "IsViewable");
 }
 
+// Each monitor shows its set's second desktop and the terminal on the second
+// monitor's has the keys. After a restart in place and after a new instance
+// both monitors show what they showed and the terminal keeps the keys, its
+// set the active one: also when a click on the first monitor's empty
+// desktop had made the first set the active one.
+TEST_F(TwoOutputsTest, EachMonitorShowsWhatItShowedAfterARestart) {
+    start_with_second_output("[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    const Typist first_one = typist("first-on-one", "40x10+100+100");
+    const Typist first_two = typist("first-on-two", "40x10+500+100");
+    const Typist second_one = typist("second-on-one", "40x10+2020+100");
+    const Typist second_two = typist("second-on-two", "40x10+2420+100");
+    ASSERT_TRUE(desktop_is(second_one.client, 2));
+    wmctrl({"-i", "-r", std::to_string(first_two.client), "-t", "1"});
+    wmctrl({"-i", "-r", std::to_string(second_two.client), "-t", "3"});
+    ASSERT_TRUE(desktop_is(second_two.client, 3));
+    wmctrl({"-s", "1"});
+    wmctrl({"-s", "3"});
+    wmctrl({"-i", "-a", std::to_string(second_two.client)});
+    auto focus = [&] {
+        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        const xcb_window_t at = r ? r->focus : 0;
+        free(r);
+        return at;
+    };
+    auto shown_as_left = [&] {
+        return viewable(conn(), first_two.client) && viewable(conn(), second_two.client) &&
+               !viewable(conn(), first_one.client) && !viewable(conn(), second_one.client);
+    };
+    auto keys_as_left = [&] { return active_window() == second_two.client && focus() == second_two.client; };
+    auto what_is_seen = [&] {
+        return fmt::format("desktop {}, active 0x{:x}, focus 0x{:x}, shown {}{}{}{}",
+                           ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP")),
+                           active_window(), focus(), viewable(conn(), first_one.client),
+                           viewable(conn(), first_two.client), viewable(conn(), second_one.client),
+                           viewable(conn(), second_two.client));
+    };
+    ASSERT_TRUE(wait_until([&] { return root_is("_NET_CURRENT_DESKTOP", {3}) && shown_as_left() && keys_as_left(); }))
+        << what_is_seen();
+
+    const struct {
+        const char* name;
+        bool first_clicked;  // the first set made active by a click on its empty desktop
+    } cases[] = {{"the keys' set active", false}, {"the first monitor clicked", true}};
+    Child* wm = nullptr;
+    char letter = 'a';
+    for (const auto& k : cases) {
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (in_place ? ", restart" : ", new instance"));
+            if (k.first_clicked) {
+                ASSERT_EQ(x->run({"xdotool", "mousemove", "900", "900", "click", "1"}).status, 0);
+                ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1})) << what_is_seen();
+                ASSERT_TRUE(keys_as_left()) << what_is_seen();
+            }
+            const size_t loops = log_count("entering event loop");
+            if (in_place)
+                ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+            else
+                wm = &x->start_wm({"--replace"});
+            if (wm)
+                ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+            else
+                ASSERT_TRUE(wait_until([&] { return log_count("entering event loop") > loops; }, startup_timeout))
+                    << x->log_text();
+            handled_by_wm(conn());
+            EXPECT_TRUE(wait_until([&] {
+                return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{3} &&
+                       shown_as_left() && keys_as_left();
+            })) << what_is_seen() << "\n" << x->log_text();
+            const std::string typed(1, letter++);
+            ASSERT_NO_FATAL_FAILURE(type(typed));
+            EXPECT_TRUE(wait_until([&] { return second_two.received(typed); })) << typed;
+        }
+    }
+}
+
 // A reload that drops the second output's block: its window moves to the
 // last desktop left.
 TEST_F(TwoOutputsTest, DroppingAMonitorBlockMovesItsWindowsOntoTheLastDesktopLeft) {

@@ -2,7 +2,9 @@
 // window may be lost on the way, and a slow predecessor is waited for.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <xcb/xcb.h>
@@ -121,6 +123,215 @@ TEST_F(Replace, ASlowPredecessorIsWaitedFor) {
     EXPECT_EQ(unmanaged({*id}).size(), 0u);
     EXPECT_TRUE(second.running());
     EXPECT_EQ(count_of(x->log_text(), "did not exit within"), 1u);
+}
+
+// Another window manager, as much of one as the hand-over needs, on a
+// connection of its own: it owns WM_S0 and the root's redirection, takes
+// windows under it framed (reparented into a frame of its own and in its
+// save-set) or left on the root, and minimizes one as the ICCCM has it
+// (unmapped, WM_STATE Iconic) and as EWMH adds (_NET_WM_STATE_HIDDEN). It
+// steps down when another takes the selection: its connection closes, and
+// the server hands back what its save-set holds, mapped again.
+class StandInManager {
+public:
+    explicit StandInManager(const XSession& x) : c_(x.connect()) {
+        root_ = root_of(c_.get());
+        owner_ = xcb_generate_id(c_.get());
+        const uint32_t over = 1;
+        xcb_create_window(c_.get(), XCB_COPY_FROM_PARENT, owner_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &over);
+        xcb_set_selection_owner(c_.get(), owner_, intern_atom(c_.get(), "WM_S0"), XCB_CURRENT_TIME);
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        auto* err = xcb_request_check(c_.get(), xcb_change_window_attributes_checked(c_.get(), root_,
+                                                                                    XCB_CW_EVENT_MASK, &mask));
+        EXPECT_EQ(err, nullptr) << "the stand-in could not redirect the root";
+        free(err);
+    }
+    // Takes a window of another client, mapped, under management.
+    void manage(xcb_window_t w, bool framed) {
+        xcb_connection_t* c = c_.get();
+        if (framed) {
+            auto g = geometry_of(c, w);
+            ASSERT_TRUE(g);
+            const xcb_window_t frame = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, root_, g->x, int16_t(g->y - 20), g->width,
+                              uint16_t(g->height + 20), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
+                              nullptr);
+            xcb_change_save_set(c, XCB_SET_MODE_INSERT, w);
+            xcb_reparent_window(c, w, frame, 0, 20);
+            xcb_map_window(c, w);
+            xcb_map_window(c, frame);
+            frames_[w] = frame;
+        }
+        set_state(w, 1);
+    }
+    void minimize(xcb_window_t w, bool iconic, bool hidden) {
+        xcb_connection_t* c = c_.get();
+        if (auto f = frames_.find(w); f != frames_.end()) xcb_unmap_window(c, f->second);
+        xcb_unmap_window(c, w);
+        set_state(w, iconic ? 3 : 1);
+        if (hidden) {
+            const xcb_atom_t state = intern_atom(c, "_NET_WM_STATE_HIDDEN");
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                                &state);
+        }
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // On a desktop of its own (_NET_WM_DESKTOP), its frame hidden unless it
+    // is desktop 0, the one shown.
+    void put_on_desktop(xcb_window_t w, uint32_t d) {
+        xcb_connection_t* c = c_.get();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &d);
+        if (auto f = frames_.find(w); f != frames_.end() && d != 0) xcb_unmap_window(c, f->second);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // Waits until another manager takes the selection, then leaves.
+    bool steps_down() {
+        bool cleared = selection_cleared();
+        c_.reset();
+        return cleared;
+    }
+    // Steps down as a slow manager may: its windows go back to the root,
+    // unmapped, it lets the redirect go, and it leaves (the server then maps
+    // its save-set) only once the new manager holds the redirect, before the
+    // owner window goes with it.
+    bool steps_down_slowly() {
+        xcb_connection_t* c = c_.get();
+        if (!selection_cleared()) return false;
+        for (auto [w, frame] : frames_) {
+            auto g = geometry_of(c, frame);
+            xcb_unmap_window(c, w);
+            xcb_reparent_window(c, w, root_, g ? g->x : 0, g ? int16_t(g->y + 20) : 0);
+        }
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &none);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        // Held by the new one once this one can no longer take it.
+        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        bool taken = wait_until([&] {
+            auto* err = xcb_request_check(c, xcb_change_window_attributes_checked(c, root_, XCB_CW_EVENT_MASK,
+                                                                                  &redirect));
+            if (err) {
+                free(err);
+                return true;
+            }
+            xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &none);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            return false;
+        }, startup_timeout);
+        c_.reset();
+        return taken;
+    }
+
+private:
+    bool selection_cleared() {
+        return wait_until([&] {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(c_.get())) {
+                const bool clear = (ev->response_type & 0x7f) == XCB_SELECTION_CLEAR;
+                free(ev);
+                if (clear) return true;
+            }
+            return false;
+        }, startup_timeout);
+    }
+    void set_state(xcb_window_t w, uint32_t state) {
+        const xcb_atom_t wm_state = intern_atom(c_.get(), "WM_STATE");
+        const uint32_t v[2] = {state, XCB_NONE};
+        xcb_change_property(c_.get(), XCB_PROP_MODE_REPLACE, w, wm_state, wm_state, 32, 2, v);
+        free(xcb_get_input_focus_reply(c_.get(), xcb_get_input_focus(c_.get()), nullptr));
+    }
+    XcbPtr c_;
+    xcb_window_t root_ = 0, owner_ = 0;
+    std::map<xcb_window_t, xcb_window_t> frames_;
+};
+
+// A window another manager left minimized is adopted minimized when halvane
+// takes over (its frame hidden, WM_STATE Iconic, _NET_WM_STATE_HIDDEN), and
+// comes back when activated; the window beside it, not minimized, is shown.
+TEST_F(Replace, AWindowAnotherManagerMinimizedStaysMinimized) {
+    const struct {
+        const char* name;
+        bool framed;  // else left on the root, unmapped
+        bool iconic, hidden;
+    } cases[] = {
+        {"framed, Iconic and hidden", true, true, true},
+        {"left on the root, Iconic", false, true, false},
+        {"framed, hidden", true, false, true},
+    };
+    auto cl = x->connect();
+    Child* wm = nullptr;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (wm) {
+            // The last case's halvane leaves as a session ends.
+            wm->signal(SIGTERM);
+            ASSERT_EQ(wm->wait(), 0) << x->log_text();
+        }
+        const std::vector<xcb_window_t> ws = map_windows(cl.get(), 2);
+        const xcb_window_t minimized = ws[0], beside = ws[1];
+        StandInManager other(*x);
+        other.manage(minimized, k.framed);
+        other.manage(beside, k.framed);
+        other.minimize(minimized, k.iconic, k.hidden);
+        ASSERT_TRUE(unmapped(c.get(), minimized));
+
+        const size_t started = count_of(x->log_text(), "entering event loop");
+        wm = &x->start_wm({"--replace"});
+        ASSERT_TRUE(other.steps_down()) << x->log_text();
+        ASSERT_TRUE(x->wait_for_start(*wm, started + 1)) << x->log_text();
+        ASSERT_EQ(unmanaged(ws).size(), 0u) << x->log_text();
+        const xcb_atom_t hidden = intern_atom(c.get(), "_NET_WM_STATE_HIDDEN");
+        auto is_hidden = [&](xcb_window_t w) {
+            auto v = property_u32(c.get(), w, "_NET_WM_STATE");
+            return std::find(v.begin(), v.end(), hidden) != v.end();
+        };
+        auto wm_state = [&](xcb_window_t w) {
+            auto v = property_u32(c.get(), w, "WM_STATE");
+            return v.empty() ? 0u : v[0];
+        };
+        EXPECT_TRUE(wait_until([&] {
+            auto frame = parent_of(c.get(), minimized);
+            return frame && !viewable(c.get(), *frame) && unmapped(c.get(), minimized) && wm_state(minimized) == 3 &&
+                   is_hidden(minimized);
+        })) << "WM_STATE " << wm_state(minimized) << (is_hidden(minimized) ? ", hidden" : ", not hidden") << "\n"
+            << x->log_text();
+        EXPECT_TRUE(viewable(c.get(), beside));
+        EXPECT_EQ(wm_state(beside), 1u);
+        EXPECT_FALSE(is_hidden(beside));
+
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(minimized)}).status, 0);
+        EXPECT_TRUE(wait_until([&] {
+            return viewable(c.get(), minimized) && wm_state(minimized) == 1 && !is_hidden(minimized);
+        })) << x->log_text();
+    }
+}
+
+// A manager that hands its windows back unmapped and leaves only once the
+// new one holds the redirect: the server's maps of its save-set come to the
+// new one as map requests, queued before it looks at the windows. Each window
+// is adopted as the one before left it, on its desktop, hidden or shown.
+TEST_F(Replace, WindowsAManagerHandsBackAsItLeavesStayOnTheirDesktops) {
+    auto cl = x->connect();
+    const std::vector<xcb_window_t> ws = map_windows(cl.get(), 2);
+    const xcb_window_t shown = ws[0], away = ws[1];
+    StandInManager other(*x);
+    other.manage(shown, true);
+    other.manage(away, true);
+    other.put_on_desktop(shown, 0);
+    other.put_on_desktop(away, 1);
+
+    Child& wm = x->start_wm({"--replace"});
+    ASSERT_TRUE(other.steps_down_slowly()) << x->log_text();
+    ASSERT_TRUE(x->wait_for_start(wm)) << x->log_text();
+    ASSERT_EQ(unmanaged(ws).size(), 0u) << x->log_text();
+    auto desktop = [&](xcb_window_t w) { return property_u32(c.get(), w, "_NET_WM_DESKTOP"); };
+    EXPECT_TRUE(wait_until([&] {
+        auto frame = parent_of(c.get(), away);
+        return desktop(away) == std::vector<uint32_t>{1} && frame && !viewable(c.get(), *frame) &&
+               desktop(shown) == std::vector<uint32_t>{0} && viewable(c.get(), shown);
+    })) << "desktops " << ::testing::PrintToString(desktop(shown)) << " " << ::testing::PrintToString(desktop(away))
+        << "\n" << x->log_text();
 }
 
 // A restart with map requests still queued behind the restart key.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "support/wm_fixture.h"
 
@@ -310,6 +311,99 @@ TEST_F(RestartTest, TheDesktopShownAndTheWindowWithTheKeysComeBack) {
         EXPECT_FALSE(t1.received(letters[restarts - 1]));
     }
 }
+
+// A Tk window and its dialog, and a terminal the user types in. Tk withdraws
+// the dialog whenever its window is unmapped and maps it again when the
+// window is, which happens as the window goes from one manager's frame to the
+// next. Through five restarts in place and five new instances each stays on
+// its desktop, framed and listed, hidden or shown as before, the desktop
+// shown stays shown and the window that had the keys keeps them: the
+// terminal, with the dialog on another desktop or beside it, or the dialog.
+struct DialogCase {
+    const char* name;
+    bool elsewhere;  // the Tk window and its dialog on desktop 1, the terminal on desktop 2
+    bool dialog_has_keys = false;
+};
+class DialogTest : public RestartTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogTest, ADialogStaysWithItsWindowAndTheKeysWhereTheyWere) {
+    const DialogCase& k = GetParam();
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    TkWindow tk(*x, "tk-main", "300x200+100+100");
+    const xcb_window_t main = framed("tk-main").first;
+    ASSERT_NE(main, 0u);
+    tk.tcl("toplevel .d; wm title .d tk-dialog; wm geometry .d 200x100+150+150; wm transient .d .");
+    const xcb_window_t dialog = framed("tk-dialog").first;
+    ASSERT_NE(dialog, 0u);
+    const Typist typed = typist("typed-in", "50x10+700+300");
+    windows = {main, dialog, typed.client};
+    const uint32_t desktop = k.elsewhere ? 1 : 0;
+    if (k.elsewhere) {
+        wmctrl(typed.client, {"-t", "1"});
+        run_ok({"wmctrl", "-s", "1"});
+    }
+    const xcb_window_t holder = k.dialog_has_keys ? dialog : typed.client;
+    run_ok({"wmctrl", "-i", "-a", std::to_string(holder)});
+    auto listed = [&](xcb_window_t w) {
+        auto v = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+        return std::ranges::find(v, w) != v.end();
+    };
+    auto as_left_on_first = [&](xcb_window_t w) {
+        auto s = seen(w);
+        return s && s->shown == !k.elsewhere && s->desktop == std::vector<uint32_t>{0} && listed(w);
+    };
+    auto focus = [&] {
+        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
+        const xcb_window_t at = r ? r->focus : 0;
+        free(r);
+        return at;
+    };
+    auto as_left = [&] {
+        return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{desktop} &&
+               active_window() == holder && focus() == holder && seen(typed.client) &&
+               seen(typed.client)->shown && as_left_on_first(main) && as_left_on_first(dialog);
+    };
+    auto what_is_seen = [&] {
+        std::ostringstream os;
+        os << "desktop " << ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"))
+           << ", active 0x" << std::hex << active_window() << ", focus 0x" << focus() << std::dec;
+        for (xcb_window_t w : windows) {
+            os << "\n0x" << std::hex << w << std::dec << ": ";
+            if (auto s = seen(w))
+                os << *s << (listed(w) ? ", listed" : ", not listed");
+            else
+                os << "not framed, WM_STATE " << ::testing::PrintToString(property_u32(conn(), w, "WM_STATE"));
+        }
+        return os.str();
+    };
+    ASSERT_TRUE(wait_until(as_left)) << what_is_seen() << "\n" << x->log_text();
+
+    for (size_t round = 0; round < 10; ++round) {
+        const bool in_place = round < 5;
+        SCOPED_TRACE((in_place ? "restart " : "new instance ") + std::to_string(round % 5 + 1));
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        if (in_place)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            wm = &x->start_wm({"--replace"});
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        handled_by_wm(conn());
+        // Tk takes its dialog down and maps it again as its window changes
+        // frames: what is seen settles once that is done.
+        EXPECT_TRUE(settles(what_is_seen, 1s));
+        ASSERT_TRUE(wait_until(as_left)) << what_is_seen() << "\n" << x->log_text();
+        if (holder != typed.client) continue;
+        const std::string letter(1, char('a' + round));
+        ASSERT_NO_FATAL_FAILURE(type(letter));
+        EXPECT_TRUE(wait_until([&] { return typed.received(letter); })) << letter;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, DialogTest,
+                         ::testing::Values(DialogCase{"OnAHiddenDesktop", true}, DialogCase{"BesideTheTerminal", false},
+                                           DialogCase{"HoldingTheKeys", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // sofara: tabs [a terminal, a Tk program, a video] with the video shown and
 // the Tk program hidden while its dialog waits for an answer. After a

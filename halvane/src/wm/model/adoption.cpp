@@ -1,6 +1,7 @@
 #include "wm/model/adoption.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 namespace halvane::wm {
@@ -10,15 +11,79 @@ std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t wi
     return SavedTab{v[0], v.size() > 1 ? v[1] : 0, window, v.size() > 2 && v[2] == 1};
 }
 
-bool adoptable(uint8_t map_state, uint8_t format, std::span<const uint32_t> wm_state) {
+bool adoptable(uint8_t map_state, bool map_requested, uint8_t format, std::span<const uint32_t> wm_state) {
     if (map_state != 0) return true;
+    constexpr uint32_t normal = 1, iconic = 3;
+    if (format != 32 || wm_state.empty()) return false;
+    return wm_state[0] == iconic || (map_requested && wm_state[0] == normal);
+}
+
+bool left_minimized(std::span<const uint32_t> wm_state, bool listed_hidden) {
     constexpr uint32_t iconic = 3;
-    return format == 32 && !wm_state.empty() && wm_state[0] == iconic;
+    return listed_hidden || (!wm_state.empty() && wm_state[0] == iconic);
 }
 
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count) {
     if (value.empty() || value[0] >= desktop_count) return std::nullopt;
     return value[0];
+}
+
+namespace {
+std::optional<uint64_t> number(std::string_view text) {
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+// Numbers separated by single spaces; none when one is not a number.
+std::optional<std::vector<uint64_t>> numbers(std::string_view text) {
+    std::vector<uint64_t> out;
+    while (!text.empty()) {
+        size_t space = text.find(' ');
+        auto n = number(text.substr(0, space));
+        if (!n) return std::nullopt;
+        out.push_back(*n);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    }
+    return out;
+}
+}  // namespace
+
+std::string format_handover(const Handover& h) {
+    std::string out = "by=" + std::to_string(h.by) + '\0';
+    out += "set-desktops=";
+    for (size_t i = 0; i < h.set_desktops.size(); ++i) out += (i ? " " : "") + std::to_string(h.set_desktops[i]);
+    out += '\0';
+    if (h.active_set) out += "active-set=" + std::to_string(*h.active_set) + '\0';
+    return out;
+}
+
+Handover parse_handover(std::string_view text) {
+    Handover h;
+    while (!text.empty()) {
+        size_t end = text.find('\0');
+        std::string_view field = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        size_t eq = field.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view name = field.substr(0, eq), value = field.substr(eq + 1);
+        if (name == "by") {
+            if (auto n = number(value); n && *n <= UINT32_MAX) h.by = uint32_t(*n);
+        } else if (name == "set-desktops") {
+            if (auto v = numbers(value)) h.set_desktops = std::move(*v);
+        } else if (name == "active-set") {
+            if (auto n = number(value)) h.active_set = size_t(*n);
+        }
+    }
+    return h;
+}
+
+void restore_shown_desktops(const Handover& h, uint64_t desktop_count, const std::function<size_t(uint64_t)>& set_of,
+                            std::vector<uint64_t>& set_desktops, size_t& active_set) {
+    for (size_t s = 0; s < h.set_desktops.size() && s < set_desktops.size(); ++s)
+        if (uint64_t d = h.set_desktops[s]; d < desktop_count && set_of(d) == s) set_desktops[s] = d;
+    if (size_t a = h.active_set.value_or(set_desktops.size()); a < set_desktops.size() && set_of(set_desktops[a]) == a)
+        active_set = a;
 }
 
 std::vector<std::vector<SavedTab>> saved_groups(std::span<const SavedTab> tabs) {

@@ -2,8 +2,11 @@
 // Pure rules, no X: adopting windows already on screen: which windows qualify
 // and how the saved tab groups are put back together.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvane::wm {
@@ -24,12 +27,40 @@ std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> values, uint32
 // An unmapped window (map state 0) is adopted only when its WM_STATE (format
 // 32) says Iconic; mapped windows always are. The server maps every window
 // the manager before held as its connection closes: one unmapped since, its
-// WM_STATE still Normal, was withdrawn by its program while no manager ran.
-bool adoptable(uint8_t map_state, uint8_t wm_state_format, std::span<const uint32_t> wm_state);
+// WM_STATE still Normal, was withdrawn by its program while no manager ran,
+// unless a request to map it is waiting here (`map_requested`): that map,
+// the server's for a manager that left after this one took the redirect, or
+// its program's, shows it.
+bool adoptable(uint8_t map_state, bool map_requested, uint8_t wm_state_format, std::span<const uint32_t> wm_state);
+
+// A window the manager before left minimized: WM_STATE Iconic, as the ICCCM
+// has it, or _NET_WM_STATE_HIDDEN listed.
+bool left_minimized(std::span<const uint32_t> wm_state, bool listed_hidden);
 
 // The desktop the manager before showed (its _NET_CURRENT_DESKTOP), shown
 // again when this layout has it.
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count);
+
+// What an instance leaves on the root (_HALVANE_HANDOVER) for the one that
+// takes the screen after it: a restart in place, or a new instance. Written as
+// "name=value" fields, each ended by a NUL; a reader passes over a field it
+// does not know or cannot read, so an instance may add fields of its own.
+struct Handover {
+    // The supporting-WM check window of the instance that wrote it: the
+    // record is that instance's as long as the root still names the window.
+    uint32_t by = 0;
+    std::vector<uint64_t> set_desktops;  // the desktop each monitor set showed
+    std::optional<size_t> active_set;
+    friend bool operator==(const Handover&, const Handover&) = default;
+};
+std::string format_handover(const Handover& h);
+Handover parse_handover(std::string_view text);
+
+// Each monitor set shows again the desktop it showed, where that desktop
+// still belongs to it (`set_of`: the set a desktop belongs to now); the set
+// that was active is active again, where it still shows its desktop.
+void restore_shown_desktops(const Handover& h, uint64_t desktop_count, const std::function<size_t(uint64_t)>& set_of,
+                            std::vector<uint64_t>& set_desktops, size_t& active_set);
 
 // Saved groups in the order of their first window in tree order, each with
 // its windows sorted by saved tab index (stable: tree order breaks ties).

@@ -16,8 +16,12 @@ bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desk
     return set < set_desktops.size() && set_desktops[set] == d;
 }
 
-uint32_t new_window_desktop(bool desktop_window, size_t set, std::span<const uint64_t> set_desktops) {
+uint32_t new_window_desktop(bool desktop_window, std::optional<uint32_t> owner, size_t set,
+                            std::span<const uint64_t> set_desktops) {
     if (desktop_window) return STICKY;
+    // One on every desktop takes its dialogs nowhere: they open where the
+    // user is.
+    if (owner && *owner != STICKY) return *owner;
     return set < set_desktops.size() ? uint32_t(set_desktops[set]) : 0;
 }
 

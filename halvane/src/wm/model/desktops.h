@@ -43,9 +43,12 @@ size_t set_of_output(std::string_view output, std::span<const config::MonitorSet
 bool desktop_is_shown(uint64_t d, size_t set, std::span<const uint64_t> set_desktops);
 
 // The desktop a new window opens on: the one its monitor set shows. A
-// desktop window (the icons and the wallpaper under every window) is on
-// every desktop, whatever desktop it asked for.
-uint32_t new_window_desktop(bool desktop_window, size_t set, std::span<const uint64_t> set_desktops);
+// dialog opens where the window it belongs to is (`owner`, that window's
+// desktop when it is managed), shown or not: never on the desktop shown for
+// being mapped anew. A desktop window (the icons and the wallpaper under
+// every window) is on every desktop, whatever desktop it asked for.
+uint32_t new_window_desktop(bool desktop_window, std::optional<uint32_t> owner, size_t set,
+                            std::span<const uint64_t> set_desktops);
 
 // The desktop a group asked to move to `asked` goes to: one holding a
 // desktop window stays on every desktop.
