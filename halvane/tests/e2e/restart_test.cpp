@@ -633,6 +633,42 @@ TEST_F(RestartTest, AMinimizedWindowStaysMinimizedAcrossManagersAndItsProgramRes
     }
 }
 
+// Show-desktop ends with the manager that showed the desktop: after a
+// restart in place and after a new instance the windows it had minimized
+// are shown again, neither Iconic nor marked hidden, while a window
+// minimized before stays minimized.
+TEST_F(RestartTest, WhatShowDesktopMinimizedIsShownAgainAfterARestart) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    const xcb_window_t shown = open("under-show-desktop", "Shown", "50x10+100+100");
+    const xcb_window_t mini = open("minimized-before", "Mini", "50x10+700+300");
+    run_ok({"xdotool", "windowminimize", std::to_string(mini)});
+    ASSERT_TRUE(wait_until([&] { return seen(mini) && !seen(mini)->shown; })) << x->log_text();
+    const uint32_t hidden = intern_atom(conn(), "_NET_WM_STATE_HIDDEN");
+    auto minimized = [&](xcb_window_t w) {
+        auto s = seen(w);
+        return s && !s->shown && s->wm_state == std::vector<uint32_t>{3} && std::ranges::find(s->states, hidden) != s->states.end();
+    };
+    auto shown_again = [&](xcb_window_t w) {
+        auto s = seen(w);
+        return s && s->shown && s->wm_state == std::vector<uint32_t>{1} && std::ranges::find(s->states, hidden) == s->states.end();
+    };
+    for (bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "restart" : "new instance");
+        run_ok({"wmctrl", "-k", "on"});
+        ASSERT_TRUE(wait_until([&] { return minimized(shown); })) << x->log_text();
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        if (in_place)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            wm = &x->start_wm({"--replace"});
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        EXPECT_TRUE(wait_until([&] { return shown_again(shown); })) << x->log_text();
+        EXPECT_TRUE(minimized(mini));
+        EXPECT_EQ(property_u32(conn(), root(), "_NET_SHOWING_DESKTOP"), std::vector<uint32_t>{0});
+    }
+}
+
 // Asked to end by a signal (the session ends, a user's kill), the manager
 // hands every window back as a restart does: the next one to start frames
 // each where it was and in its states, and each still returns to its size.
