@@ -324,6 +324,7 @@ struct DialogCase {
     bool elsewhere;  // the Tk window and its dialog on desktop 1, the terminal on desktop 2
     bool dialog_has_keys = false;
 };
+std::ostream& operator<<(std::ostream& os, const DialogCase& k) { return os << k.name; }
 class DialogTest : public RestartTest, public ::testing::WithParamInterface<DialogCase> {};
 
 TEST_P(DialogTest, ADialogStaysWithItsWindowAndTheKeysWhereTheyWere) {
