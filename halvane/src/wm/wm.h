@@ -674,9 +674,11 @@ struct Wm {
     std::optional<uint64_t> next_visible_desktop(std::span<const uint64_t> list, uint64_t current,
                                                  bool forward) const;
     Result<void> move_group_to_desktop(Window w, uint32_t d);
-    // After a reload: groups on desktops the new layout lacks go to the last
-    // desktop left of their set (`before`: the blocks they were read with).
-    Result<void> move_groups_off_removed_desktops(std::span<const config::MonitorSet> before);
+    // After a reload (`before`: the layout the desktops were read with):
+    // every set shows, and every group stands on, the same place within its
+    // own set of the new layout, or that set's last desktop.
+    void carry_desktop_sets(const config::DesktopLayout& before);
+    Result<void> carry_groups_to_layout(const config::DesktopLayout& before);
     Result<void> toggle_sticky(Window w);
     Result<void> apply_desktop_visibility();
     std::vector<FrameShown> frame_visibility() const;
