@@ -249,10 +249,11 @@ struct Wm {
     // ---- State and start-up (setup.cpp); the spawner and startup script are
     // spawn.cpp, the cursor set cursors.cpp.
     // Connects to the display named by DISPLAY and builds the state; nothing on
-    // the screen is touched yet.
-    static Result<std::unique_ptr<Wm>> create();
+    // the screen is touched yet. `last_good`: what the files gave before a
+    // restart, kept for a file that cannot be read now.
+    static Result<std::unique_ptr<Wm>> create(config::LastGood last_good = {});
     // The same over a given connection (tests hand in a fake).
-    static Result<std::unique_ptr<Wm>> create_with(std::unique_ptr<x::Conn> conn);
+    static Result<std::unique_ptr<Wm>> create_with(std::unique_ptr<x::Conn> conn, config::LastGood last_good = {});
     // Takes the screen over: manager selection, redirection, EWMH, own windows,
     // adoption, startup script, pending banner.
     Result<void> setup(bool replace);
