@@ -422,12 +422,7 @@ TEST_F(TwoOutputsTest, EachMonitorShowsWhatItShowedAfterARestart) {
     wmctrl({"-s", "1"});
     wmctrl({"-s", "3"});
     wmctrl({"-i", "-a", std::to_string(second_two.client)});
-    auto focus = [&] {
-        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
-        const xcb_window_t at = r ? r->focus : 0;
-        free(r);
-        return at;
-    };
+    auto focus = [&] { return input_focus(conn()); };
     auto shown_as_left = [&] {
         return viewable(conn(), first_two.client) && viewable(conn(), second_two.client) &&
                !viewable(conn(), first_one.client) && !viewable(conn(), second_one.client);

@@ -114,6 +114,17 @@ protected:
         });
     }
 
+    // A restart in place (Super+Shift+r) or a new instance that replaces the
+    // running one (`wm`, then the new one): the new one has entered its loop.
+    void take_over_again(bool in_place, Child*& wm) {
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        if (in_place)
+            run_ok({"xdotool", "key", "super+shift+r"});
+        else
+            wm = &x->start_wm({"--replace"});
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+    }
+
     std::vector<xcb_window_t> windows;
 };
 
@@ -354,12 +365,7 @@ TEST_P(DialogTest, ADialogStaysWithItsWindowAndTheKeysWhereTheyWere) {
         auto s = seen(w);
         return s && s->shown == !k.elsewhere && s->desktop == std::vector<uint32_t>{0} && listed(w);
     };
-    auto focus = [&] {
-        auto* r = xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr);
-        const xcb_window_t at = r ? r->focus : 0;
-        free(r);
-        return at;
-    };
+    auto focus = [&] { return input_focus(conn()); };
     auto as_left = [&] {
         return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{desktop} &&
                active_window() == holder && focus() == holder && seen(typed.client) &&
@@ -383,12 +389,7 @@ TEST_P(DialogTest, ADialogStaysWithItsWindowAndTheKeysWhereTheyWere) {
     for (size_t round = 0; round < 10; ++round) {
         const bool in_place = round < 5;
         SCOPED_TRACE((in_place ? "restart " : "new instance ") + std::to_string(round % 5 + 1));
-        const size_t loops = count_of(x->log_text(), "entering event loop");
-        if (in_place)
-            run_ok({"xdotool", "key", "super+shift+r"});
-        else
-            wm = &x->start_wm({"--replace"});
-        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(take_over_again(in_place, wm));
         handled_by_wm(conn());
         // Tk takes its dialog down and maps it again as its window changes
         // frames: what is seen settles once that is done.
@@ -720,12 +721,7 @@ TEST_F(RestartTest, WhatShowDesktopMinimizedIsShownAgainAfterARestart) {
         SCOPED_TRACE(in_place ? "restart" : "new instance");
         run_ok({"wmctrl", "-k", "on"});
         ASSERT_TRUE(wait_until([&] { return minimized(shown); })) << x->log_text();
-        const size_t loops = count_of(x->log_text(), "entering event loop");
-        if (in_place)
-            run_ok({"xdotool", "key", "super+shift+r"});
-        else
-            wm = &x->start_wm({"--replace"});
-        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        ASSERT_NO_FATAL_FAILURE(take_over_again(in_place, wm));
         EXPECT_TRUE(wait_until([&] { return shown_again(shown); })) << x->log_text();
         EXPECT_TRUE(minimized(mini));
         EXPECT_EQ(property_u32(conn(), root(), "_NET_SHOWING_DESKTOP"), std::vector<uint32_t>{0});

@@ -68,14 +68,6 @@ xcb_window_t topmost(const XSession& x, xcb_connection_t* c) {
     return 0;
 }
 
-// The window that holds the input focus.
-xcb_window_t input_focus(xcb_connection_t* c) {
-    auto* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    xcb_window_t w = r ? r->focus : 0;
-    free(r);
-    return w;
-}
-
 class SlitsTest : public WmTest {
 protected:
     Child& start_with(std::string_view config, std::string_view slitlist) {

@@ -37,6 +37,13 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) { return map_state(c, w) == X
 
 bool unmapped(xcb_connection_t* c, xcb_window_t w) { return map_state(c, w) == XCB_MAP_STATE_UNMAPPED; }
 
+xcb_window_t input_focus(xcb_connection_t* c) {
+    auto* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t at = r ? r->focus : 0;
+    free(r);
+    return at;
+}
+
 TkWindow::TkWindow(XSession& x, std::string_view title, std::string_view geometry) {
     const fs::path dir = x.root() / ("tk-" + std::string(title));
     commands_ = dir / "commands";

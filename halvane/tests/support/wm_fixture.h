@@ -24,6 +24,8 @@ std::optional<uint8_t> map_state(xcb_connection_t* c, xcb_window_t w);
 bool viewable(xcb_connection_t* c, xcb_window_t w);
 // Unmapped itself, not only hidden with an unmapped parent.
 bool unmapped(xcb_connection_t* c, xcb_window_t w);
+// The window that has the keys (0 when it cannot be asked).
+xcb_window_t input_focus(xcb_connection_t* c);
 // Position (relative to the parent) and size; none once the window is gone.
 std::optional<xcb_get_geometry_reply_t> geometry_of(xcb_connection_t* c, xcb_window_t w);
 // The 24-bit colour of one pixel of a window; none when it cannot be read.
