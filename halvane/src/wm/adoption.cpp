@@ -89,7 +89,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
         if (auto r = manage_window(w, tab.has_value(), mapped); !r) return r;
         // Also one its program took down just now, which it maps again.
-        hand_over.adopted.insert(w);
+        taken_over.adopted.insert(w);
         ++adopted;
     }
 
@@ -134,7 +134,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
     // the one that had it gets it back, if it is shown. A hidden tab a
     // program focused while no manager ran is passed over for the window
     // named active.
-    hand_over.had_keys = had_focus;
+    taken_over.had_keys = had_focus;
     auto shown = std::ranges::find_if(had_focus, [&](Window w) {
         const Group* g = group_of_window(w);
         return g && g->active_window() == w && !g->iconified && group_is_shown(*g);

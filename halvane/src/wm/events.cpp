@@ -24,7 +24,7 @@ Result<void> Wm::handle_event(const x::Event& ev) {
                 // And the screen taken over is the user's.
                 if (e.kind == x::InputEvent::Kind::ButtonPress || e.kind == x::InputEvent::Kind::KeyPress) {
                     carried_places.clear();
-                    hand_over = {};
+                    taken_over = {};
                 }
                 switch (e.kind) {
                 case x::InputEvent::Kind::ButtonPress: return handle_button_press(e);

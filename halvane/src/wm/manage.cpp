@@ -340,8 +340,8 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     } else if (lock_permits_client(w)) {
         // Mapped again as the screen changed hands, it takes the keys only
         // if it had them.
-        const bool again = hand_over.adopted.erase(w) > 0;
-        if (!again || std::ranges::find(hand_over.had_keys, w) != hand_over.had_keys.end())
+        const bool again = taken_over.adopted.erase(w) > 0;
+        if (!again || std::ranges::find(taken_over.had_keys, w) != taken_over.had_keys.end())
             if (auto r = focus_window(w, again ? FocusCause::InPlace : FocusCause::Map); !r) return r;
         // A desktop window takes no keys by showing up, but where nothing has
         // them it is the fallback's last resort.

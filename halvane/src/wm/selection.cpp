@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "common/numeric.h"
-#include "icccm.h"
 #include "log.h"
 #include "wm/model/adoption.h"
 #include "wm/wm.h"
@@ -121,6 +120,16 @@ Result<void> take_redirect(Wm& wm, Window previous, const x::WindowAttributes& r
 }
 
 Result<void> Wm::hand_back_windows() {
+    // Show-desktop ends with this manager: what it minimized is not. A
+    // window minimized otherwise keeps WM_STATE Iconic and
+    // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next manager
+    // minimizes it again from them.
+    if (showing_desktop)
+        for (GroupId id : show_desktop_groups)
+            if (auto g = groups.find(id); g != groups.end() && g->second.iconified) {
+                g->second.iconified = false;
+                if (auto r = publish_iconic(id, false); !r) return r;
+            }
     // Each client moves to where its gravity puts it for the frame it has
     // (the frame's top-left corner for most), where the server leaves it when
     // the frame goes: the next manager frames it in place. It takes the size
@@ -132,16 +141,6 @@ Result<void> Wm::hand_back_windows() {
     // Each is put on the root itself, unmapped, right over what held it: the
     // save-set would put it on top of the stack, over a screen locker, and
     // maps it where it is once this manager is gone.
-    // Show-desktop ends with this manager: what it minimized is not. A
-    // window minimized otherwise keeps WM_STATE Iconic and
-    // _NET_WM_STATE_HIDDEN when the save-set maps it, and the next manager
-    // minimizes it again from them.
-    if (showing_desktop)
-        for (GroupId id : show_desktop_groups)
-            if (auto g = groups.find(id); g != groups.end() && g->second.iconified) {
-                g->second.iconified = false;
-                if (auto r = publish_iconic(id, false); !r) return r;
-            }
     auto to_root_over = [&](Window w, Window holder, int16_t x, int16_t y) -> Result<void> {
         if (auto r = conn->unmap_window(w); !r) return r;
         if (auto r = conn->reparent_window(w, root, x, y); !r) return r;

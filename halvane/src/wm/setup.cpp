@@ -111,16 +111,16 @@ Result<void> Wm::setup(bool replace) {
     log::debug(TARGET, "extensions: randr={} xkb={}; atoms interned (_NET_SUPPORTED=0x{:x})", extensions.randr,
                extensions.xkb, atoms.NET_SUPPORTED);
 
-    // Announced before the root is painted: the first paint of a whole
-    // screen can keep the server busy for a long while (a virtual frame
-    // buffer touches its memory for the first time), and sessions wait for
-    // the check window before they start their programs.
     // What the instance before us left for us, and the check window the
     // root names: asked before ours replaces it. The record is read once.
     auto had_check = c.get_property_request(root, atoms.NET_SUPPORTING_WM_CHECK, x::atom::WINDOW, 0, 1, false);
     if (!had_check) return fail(Error(had_check.error()));
     auto handed = c.get_property_request(root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, 0, HANDOVER_LENGTH, true);
     if (!handed) return fail(Error(handed.error()));
+    // Announced before the root is painted: the first paint of a whole
+    // screen can keep the server busy for a long while (a virtual frame
+    // buffer touches its memory for the first time), and sessions wait for
+    // the check window before they start their programs.
     auto check = ewmh::setup_check_window(c, atoms, root, root_visual);
     if (!check) return fail(check.error());
     check_window = *check;

@@ -111,10 +111,10 @@ struct Wm {
     // again as it changes frames (Tk does so with a dialog when its main
     // window is reparented): until the user presses a key or a button, such
     // a window mapped again takes the keys only if it had them.
-    struct HandOver {
+    struct TakenOver {
         std::set<Window> adopted;
         std::vector<Window> had_keys;
-    } hand_over;
+    } taken_over;
     std::set<Window> pending_pings;
     std::vector<GroupId> show_desktop_groups;
     // The window focused when show-desktop went on: it has the focus back after.
