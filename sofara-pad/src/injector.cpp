@@ -143,8 +143,12 @@ Result<void> Injector::press(PadButton b) {
             }
         }
         auto r = press_keys(k, journal);
-        if (restore)
-            if (auto back = port_->lock_group(*restore); r && !back) r = back;
+        if (restore) {
+            // Sent at once: nothing else may follow to take it along.
+            auto back = port_->lock_group(*restore);
+            if (back) back = port_->flush();
+            if (r && !back) r = back;
+        }
         return r;
     };
     auto r = run();

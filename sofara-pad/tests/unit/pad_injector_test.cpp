@@ -257,7 +257,7 @@ TEST(PadInjector, AKeyOfAnotherGroupIsPressedInItsGroup) {
         ASSERT_TRUE(inj.press(11));
         std::vector<std::string> want{"group-state", "lock-group 1"};
         want.insert(want.end(), tap.begin(), tap.end());
-        want.push_back("lock-group 0");
+        want.insert(want.end(), {"lock-group 0", "flush"});
         EXPECT_EQ(sent.log, want);
     }
     {
