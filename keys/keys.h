@@ -1,8 +1,9 @@
 #pragma once
 // Key combinations ("Super+Shift+Return"), key names ("XF86AudioPlay"),
-// modifier lists ("super+shift") and the keysym <-> keycode tables built from
-// the server's keyboard mapping. Shared by the window manager and the pad
-// bridge, so it depends on nothing but common/ and the X keysym headers.
+// modifier lists ("super+shift") and the keymap: every group and level of
+// every key, as the server's keyboard mapping gives them (x_keyboard.h reads
+// it). Shared by the window manager, the pad bridge and the importer, so it
+// depends on nothing but common/ and the X keysym headers.
 #include <array>
 #include <cstdint>
 #include <expected>

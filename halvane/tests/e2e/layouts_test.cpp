@@ -120,7 +120,7 @@ protected:
             for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
             press({XK_Super_L}, code_of('x'));
             press({}, code_of('w'));
-            EXPECT_TRUE(wait_until([&] { return count_of(x->log_text(), "action: WindowList") == lists + 1; }))
+            ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "action: WindowList") == lists + 1; }))
                 << x->log_text();
             xcb_window_t menu = 0;
             EXPECT_TRUE(wait_until([&] {
@@ -250,6 +250,7 @@ TEST_F(LayoutsTest, ALatinThirdOrFourthGroupBindsTheLetterKeysInEveryGroup) {
     start("[keys]\n\"Super+Shift+c\" = \"close\"\n[chords]\nw = \"window-list\"\n");
     ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Cyrillic layout first";
     chord_and_close({0, 2}, "ua-ru-us");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(count_of(x->log_text(), "no keycode for that keysym"), 0u) << x->log_text();
     EXPECT_EQ(count_of(x->log_text(), "unresolved"), 0u) << x->log_text();
 
