@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "config/files.h"
+#include "config/handover.h"
 #include "config/whats_new.h"
 #include "log.h"
 #include "wm/wm.h"
@@ -169,6 +170,7 @@ void restart() {
     auto exe = own_executable();
     if (!exe) {
         log::error(TARGET, "restart: cannot find own executable: {}", exe.error().message);
+        config::drop_last_good();
         std::exit(1);
     }
     log::info(TARGET, "restarting: re-execing {}", *exe);
@@ -179,10 +181,12 @@ void restart() {
     argv.push_back(nullptr);
     if (::setenv("HALVANE_RESTART", "1", 1) != 0) {
         log::error(TARGET, "restart failed: {}", std::strerror(errno));
+        config::drop_last_good();
         std::exit(1);
     }
     ::execv(exe->c_str(), argv.data());
     log::error(TARGET, "restart failed: {}", std::strerror(errno));
+    config::drop_last_good();
     std::exit(1);
 }
 
@@ -264,15 +268,19 @@ int run_checked(const Profile& profile, int argc, char** argv) {
 
     // First-start work, before any X connection exists; a restarted image skips it.
     std::optional<std::string> notice;
+    config::LastGood last_good;
     if (!std::getenv("HALVANE_RESTART")) {
         config::seed_starter_set();
         (void)config::refresh_reference_files();
         notice = config::whats_new_notice();
+    } else {
+        // A file broken at the restart keeps what it gave the image before.
+        last_good = config::take_last_good();
     }
 
     bool restart_requested = false;
     {
-        auto created = wm::Wm::create();
+        auto created = wm::Wm::create(std::move(last_good));
         if (!created) {
             fail_start(p, !log_path, fmt::format("failed to connect to X server: {}", created.error().message));
             return 1;
@@ -290,6 +298,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
             return 1;
         }
         restart_requested = *ran;
+        if (restart_requested) (void)config::hand_over_last_good(state->config_last_good);
         // Leaving the scope drops the state and closes the connection: the
         // server hands every framed client back to the root.
     }

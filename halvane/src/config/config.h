@@ -129,9 +129,14 @@ struct FrameInset {
 // What each configuration file gave at its last successful reading, by file
 // name ("theme" for the theme config.toml names). A file that cannot be read
 // or parsed at a reload leaves this in force instead of dropping out: a typo
-// must not move windows off desktops or drop the user's keys.
+// must not move windows off desktops or drop the user's keys. The text is
+// kept so that a restart can hand it to the new image (config/handover.h).
 struct LastGood {
-    std::map<std::string, PartialConfig, std::less<>> files;
+    struct File {
+        PartialConfig record;
+        std::string text;
+    };
+    std::map<std::string, File, std::less<>> files;
 };
 
 // One file's part in a load: the record to merge (the file's own, or its last

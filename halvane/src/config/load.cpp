@@ -37,8 +37,8 @@ std::optional<uint16_t> parse_u16(std::string_view s) {
 // The words a problem gets when the file's last good record stays in force.
 constexpr std::string_view KEPT = "last good settings kept";
 
-void remember(LastGood* last_good, std::string_view name, const PartialConfig& file) {
-    if (last_good) last_good->files.insert_or_assign(std::string(name), file);
+void remember(LastGood* last_good, std::string_view name, const PartialConfig& file, std::string_view text) {
+    if (last_good) last_good->files.insert_or_assign(std::string(name), LastGood::File{file, std::string(text)});
 }
 
 void forget(LastGood* last_good, std::string_view name) {
@@ -52,7 +52,7 @@ std::optional<PartialConfig> kept_record(const LastGood* last_good, std::string_
     auto it = last_good->files.find(name);
     if (it == last_good->files.end()) return std::nullopt;
     log::info(TARGET, "keeping the last good settings of {}", display(path));
-    return it->second;
+    return it->second.record;
 }
 
 void apply_layer(Config& config, const Layer& layer) {
@@ -84,7 +84,7 @@ void apply_main_file(Config& config, const std::optional<fs::path>& dir, LastGoo
                      fmt::format("config.toml not loaded ({}): {}", file ? KEPT : "using defaults", read.error().message));
     } else {
         file = std::move(*read);
-        remember(last_good, NAME, *file);
+        remember(last_good, NAME, *file, *text);
         fresh = true;
     }
     if (!file) return;
@@ -139,7 +139,7 @@ Layer load_partial_file(const fs::path& path, std::string_view name, LastGood* l
                            : fmt::format("{} not loaded (typo?): {}", name, file.error().message)};
     }
     log::info(TARGET, "loaded {} from {}", name, display(path));
-    remember(last_good, name, *file);
+    remember(last_good, name, *file, *text);
     return {std::move(*file), std::nullopt};
 }
 
@@ -169,7 +169,7 @@ Layer load_theme(const std::optional<fs::path>& config_dir, std::string_view val
                            : fmt::format("theme '{}' not loaded (typo?): {}", value, file.error().message)};
     }
     log::info(TARGET, "loaded theme '{}' from {}", value, display(path));
-    remember(last_good, SLOT, *file);
+    remember(last_good, SLOT, *file, *text);
     return {std::move(*file), std::nullopt};
 }
 

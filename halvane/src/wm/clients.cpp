@@ -191,6 +191,19 @@ Result<void> hints_changed(Wm& wm, Window w) {
     return wm.update_urgency(group);
 }
 
+// Java lists WM_TAKE_FOCUS only once a window it showed without the focus
+// is mapped, and a program may come to ask to be closed: what a click, an
+// activation or a close does follows what the window says now.
+Result<void> protocols_changed(Wm& wm, Window w) {
+    auto it = wm.clients.find(w);
+    if (it == wm.clients.end()) return {};
+    const icccm::Protocols p = icccm::protocols(*wm.conn, wm.atoms, w);
+    it->second.supports_delete = p.delete_window;
+    it->second.supports_take_focus = p.take_focus;
+    it->second.supports_ping = p.ping;
+    return {};
+}
+
 Result<void> normal_hints_changed(Wm& wm, Window w) { return wm.update_size_hints(w); }
 
 Result<void> transient_changed(Wm& wm, Window w) {
@@ -227,6 +240,7 @@ constexpr PropertyReaction PROPERTY_REACTIONS[] = {
     {[](const x::Atoms&) { return x::atom::WM_NORMAL_HINTS; }, true, normal_hints_changed},
     {[](const x::Atoms& a) { return a.NET_WM_WINDOW_TYPE; }, true, type_changed},
     {[](const x::Atoms&) { return x::atom::WM_TRANSIENT_FOR; }, true, transient_changed},
+    {[](const x::Atoms& a) { return a.WM_PROTOCOLS; }, true, protocols_changed},
 };
 }  // namespace
 

@@ -42,12 +42,14 @@ Result<void> Wm::reconfigure() {
     const FrameStyle style_before = frame_style(config);
     const uint32_t old_desktop_color = config.desktop_color;
     const std::vector<std::string> old_backgrounds = config.desktops.backgrounds;
-    std::vector<config::MonitorSet> blocks_before = config.desktops.monitor_sets;
+    const config::DesktopLayout layout_before = config.desktops;
     config = config::Config::load(config::config_dir(), x::resource_manager_text(*conn, root), &config_last_good);
     renderer.release_styles();
-    normalise_desktop_sets();
+    // Windows and shown desktops keep their places within their sets before
+    // the sets are evaluated, which reads where each window is.
+    carry_desktop_sets(layout_before);
+    if (auto r = carry_groups_to_layout(layout_before); !r) return r;
     if (auto r = refresh_monitor_sets(std::vector<monitor::Monitor>(monitors)); !r) return r;
-    if (auto r = move_groups_off_removed_desktops(blocks_before); !r) return r;
     // Panels read the names beside the desktop count.
     if (auto r = ewmh::set_desktop_names(*conn, atoms, root, config.desktops.names); !r) return r;
     // _NET_WORKAREA holds one rectangle per desktop of the new layout.

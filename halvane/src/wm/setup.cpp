@@ -27,14 +27,15 @@ Wm::Wm(std::unique_ptr<x::Conn> connection, render::Renderer r)
 
 Wm::~Wm() { conn.reset(); }
 
-Result<std::unique_ptr<Wm>> Wm::create() {
+Result<std::unique_ptr<Wm>> Wm::create(config::LastGood last_good) {
     auto conn = x::XcbConn::connect();
     if (!conn) return fail(conn.error());
-    return create_with(std::move(*conn));
+    return create_with(std::move(*conn), std::move(last_good));
 }
 
-Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection) {
+Result<std::unique_ptr<Wm>> Wm::create_with(std::unique_ptr<x::Conn> connection, config::LastGood last_good) {
     auto wm = std::make_unique<Wm>(std::move(connection), render::Renderer::create());
+    wm->config_last_good = std::move(last_good);
     x::Conn& c = *wm->conn;
 
     const x::Screen& screen = c.screen();

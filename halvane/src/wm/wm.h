@@ -249,10 +249,11 @@ struct Wm {
     // ---- State and start-up (setup.cpp); the spawner and startup script are
     // spawn.cpp, the cursor set cursors.cpp.
     // Connects to the display named by DISPLAY and builds the state; nothing on
-    // the screen is touched yet.
-    static Result<std::unique_ptr<Wm>> create();
+    // the screen is touched yet. `last_good`: what the files gave before a
+    // restart, kept for a file that cannot be read now.
+    static Result<std::unique_ptr<Wm>> create(config::LastGood last_good = {});
     // The same over a given connection (tests hand in a fake).
-    static Result<std::unique_ptr<Wm>> create_with(std::unique_ptr<x::Conn> conn);
+    static Result<std::unique_ptr<Wm>> create_with(std::unique_ptr<x::Conn> conn, config::LastGood last_good = {});
     // Takes the screen over: manager selection, redirection, EWMH, own windows,
     // adoption, startup script, pending banner.
     Result<void> setup(bool replace);
@@ -674,9 +675,11 @@ struct Wm {
     std::optional<uint64_t> next_visible_desktop(std::span<const uint64_t> list, uint64_t current,
                                                  bool forward) const;
     Result<void> move_group_to_desktop(Window w, uint32_t d);
-    // After a reload: groups on desktops the new layout lacks go to the last
-    // desktop left of their set (`before`: the blocks they were read with).
-    Result<void> move_groups_off_removed_desktops(std::span<const config::MonitorSet> before);
+    // After a reload (`before`: the layout the desktops were read with):
+    // every set shows, and every group stands on, the same place within its
+    // own set of the new layout, or that set's last desktop.
+    void carry_desktop_sets(const config::DesktopLayout& before);
+    Result<void> carry_groups_to_layout(const config::DesktopLayout& before);
     Result<void> toggle_sticky(Window w);
     Result<void> apply_desktop_visibility();
     std::vector<FrameShown> frame_visibility() const;

@@ -1,5 +1,5 @@
 // Closing windows with real clients: WM_DELETE_WINDOW for a client that
-// supports it; a client that never answers _NET_WM_PING is killed on the
+// supports it, also one that came to list it after its map; a client that never answers _NET_WM_PING is killed on the
 // second close; a client that names an implausible pid is only disconnected.
 #include <signal.h>
 #include <sys/wait.h>
@@ -108,6 +108,22 @@ TEST_F(CloseTest, ClientThatNeverAnswersThePingIsKilledOnTheSecondClose) {
     EXPECT_NE(log.find(fmt::format("0x{:x} did not answer _NET_WM_PING; force-killing", w)), std::string::npos) << log;
     EXPECT_NE(log.find(fmt::format("force-kill: SIGKILL local pid {} (0x{:x})", client.pid(), w)), std::string::npos)
         << log;
+}
+
+// A program that lists WM_DELETE_WINDOW only from its MapNotify on is asked
+// to close, not disconnected: it notes the message before it ends.
+TEST_F(CloseTest, AProgramThatComesToListDeleteWindowAfterItsMapIsAskedToClose) {
+    start_wm();
+    const fs::path notes = x->root() / "late-delete.notes";
+    Child& program = x->start({TAKE_FOCUS_CLIENT_BIN, "late-delete", notes.string(), "100", "100", "--late-delete"});
+    auto [w, frame] = framed("late-delete");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return count_of(read_file(notes), "protocols") == 1; })) << read_file(notes);
+    handled_by_wm(conn());
+    ASSERT_EQ(x->run({"wmctrl", "-i", "-c", std::to_string(w)}).status, 0);
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(count_of(read_file(notes), "deleted"), 1u) << "disconnected without being asked\n" << read_file(notes);
+    EXPECT_TRUE(wait_until([&] { return !exists(conn(), frame); }));
 }
 
 struct PidCase {

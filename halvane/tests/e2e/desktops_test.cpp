@@ -425,6 +425,83 @@ TEST_F(TwoOutputsTest, DroppingAMonitorBlockMovesItsWindowsOntoTheLastDesktopLef
     EXPECT_TRUE(state_is(frame_b, "IsViewable")) << "the window cannot be reached";
 }
 
+// The primary's desktop count edited at a reload, then both counts shrunk
+// and grown back: every window stays in its own monitor's set at its place
+// there (first stays first), on its monitor; one whose desktop goes lands on
+// its set's last desktop; each monitor shows the place within its set it
+// showed.
+TEST_F(TwoOutputsTest, ChangedDesktopCountsKeepEveryWindowAtItsPlaceInItsOwnSet) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n");
+    auto layout = [](int primary, int second) {
+        return fmt::format("[workspaces]\ncount = {}\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = {}\n",
+                           primary, second);
+    };
+    start_wm(layout(4, 3));
+    add_second_output();
+    ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 5-7 now independent")) << x->log_text();
+    // On DUMMY0: p on its 2nd desktop and q on its 4th, the 2nd shown; on
+    // DUMMY1 one window on each of its three desktops, the 2nd shown.
+    struct Win {
+        const char* title;
+        std::string geometry;
+        uint32_t desktop;
+        xcb_window_t w = 0, frame = 0;
+    };
+    Win wins[] = {{"p-second", "40x10+100+100", 1},
+                  {"q-fourth", "40x10+600+100", 3},
+                  {"a-first", "40x10+2020+100", 4},
+                  {"b-second", "40x10+2520+100", 5},
+                  {"c-third", "40x10+3020+100", 6}};
+    for (Win& v : wins) {
+        std::tie(v.w, v.frame) = framed_xterm(v.title, {"-geometry", v.geometry});
+        ASSERT_NE(v.frame, 0u) << v.title;
+        wmctrl({"-i", "-r", std::to_string(v.w), "-t", std::to_string(v.desktop)});
+        ASSERT_TRUE(desktop_is(v.w, v.desktop)) << v.title << "\n" << x->log_text();
+    }
+    wmctrl({"-s", "1"});
+    wmctrl({"-s", "5"});
+    ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {5}));
+    const int xs[] = {100, 600, 2020, 2520, 3020};
+    // Each window's desktop by its index, the monitors' shown desktops (the
+    // second output's set active) and the desktop count.
+    auto expect = [&](const std::string& when, std::array<uint32_t, 5> want, std::array<uint32_t, 2> shown,
+                      uint32_t count) {
+        SCOPED_TRACE(when);
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_TRUE(desktop_is(wins[i].w, want[i]))
+                << wins[i].title << " on " << ::testing::PrintToString(property_u32(conn(), wins[i].w, "_NET_WM_DESKTOP"))
+                << ", want " << want[i] << "\n" << x->log_text();
+            EXPECT_EQ(x_of(wins[i].frame), xs[i]) << wins[i].title << " left its monitor";
+            const bool on_show = want[i] == shown[0] || want[i] == shown[1];
+            EXPECT_TRUE(state_is(wins[i].frame, on_show ? "IsViewable" : "IsUnMapped")) << wins[i].title;
+        }
+        EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", {count}));
+        EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {shown[1]}));
+    };
+    auto reload_with = [&](int primary, int second) {
+        write_file(x->config_dir() / "config.toml", layout(primary, second));
+        const size_t before = log_count("config reloaded");
+        ASSERT_EQ(x->run({"xdotool", "key", "super+r"}).status, 0);
+        ASSERT_TRUE(wait_until([&] { return log_count("config reloaded") > before; })) << x->log_text();
+        handled_by_wm(conn());
+    };
+    ASSERT_NO_FATAL_FAILURE(expect("as set up", {1, 3, 4, 5, 6}, {1, 5}, 7));
+
+    ASSERT_NO_FATAL_FAILURE(reload_with(5, 3));
+    ASSERT_NO_FATAL_FAILURE(expect("the primary's count 4 -> 5", {1, 3, 5, 6, 7}, {1, 6}, 8));
+    // Still the second output's own desktops: switching there shows them.
+    wmctrl({"-s", "5"});
+    EXPECT_TRUE(state_is(wins[2].frame, "IsViewable"));
+    EXPECT_EQ(map_state(wins[0].frame), "IsViewable") << "the primary's desktop stays shown";
+    wmctrl({"-s", "6"});
+    ASSERT_TRUE(state_is(wins[3].frame, "IsViewable"));
+
+    ASSERT_NO_FATAL_FAILURE(reload_with(2, 1));
+    ASSERT_NO_FATAL_FAILURE(expect("shrunk to 2 + 1", {1, 1, 2, 2, 2}, {1, 2}, 3));
+    ASSERT_NO_FATAL_FAILURE(reload_with(4, 3));
+    ASSERT_NO_FATAL_FAILURE(expect("grown back to 4 + 3", {1, 1, 4, 4, 4}, {1, 4}, 7));
+}
+
 TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {
     start_wm(TWO_SETS);
     const std::string unfolded = "[[workspaces.monitor]] DUMMY1: output present; desktops 3-4 now independent";

@@ -137,12 +137,14 @@ protected:
             return times;
         }
     };
-    Answerer answerer(std::string_view name, int x0, int y0, const fs::path& busy_until = {}) {
+    Answerer answerer(std::string_view name, int x0, int y0, const fs::path& busy_until = {},
+                      std::vector<std::string> options = {}) {
         Answerer a;
         a.file = x->root() / (std::string(name) + ".keys");
         std::vector<std::string> argv{TAKE_FOCUS_CLIENT_BIN, std::string(name), a.file.string(), std::to_string(x0),
                                       std::to_string(y0)};
         if (!busy_until.empty()) argv.insert(argv.end(), {"--busy-until", busy_until.string()});
+        argv.insert(argv.end(), options.begin(), options.end());
         a.program = &x->start(argv);
         std::tie(a.client, a.frame) = framed(name);
         return a;
@@ -660,6 +662,100 @@ TEST_F(FocusTest, AProgramThatTakesTheKeysByAnsweringClickedOnceOrTwiceEndsWithT
             ASSERT_NO_FATAL_FAILURE(has_the_keys(program, letter));
             ++letter[0];
         }
+}
+
+// Such a program that lists WM_TAKE_FOCUS only from its MapNotify on, as
+// Java shows a window that is not to take the focus at its map: it takes no
+// keys at the map, and from then on a click on its title or inside it, or an
+// activation, gives it the keys as to any such program.
+TEST_F(FocusTest, AProgramThatComesToAnswerAfterItsMapTakesTheKeysWhenAskedFor) {
+    start_wm();
+    const Typist term = typist("late-term", "60x10+0+0");
+    click(term.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    Answerer late = answerer("late-program", 700, 300, {}, {"--late-take-focus"});
+    ASSERT_TRUE(wait_until([&] { return count_of(read_file(late.file), "protocols") == 1; })) << read_file(late.file);
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+    const auto title = [&] {
+        auto g = geometry_of(conn(), late.frame);
+        EXPECT_TRUE(g);
+        if (g) click_at(g->x + g->width / 2, g->y + 6);
+    };
+    const auto inside_it = [&] { click(late.frame); };
+    const auto activation = [&] {
+        ASSERT_EQ(x->run({"wmctrl", "-i", "-a", std::to_string(late.client)}).status, 0);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a click on its title", title}, {"a click inside it", inside_it}, {"wmctrl -a", activation}};
+    std::string letter = "c";
+    for (const auto& [way, ask] : ways) {
+        SCOPED_TRACE(way);
+        click(term.frame);
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(term, letter));
+        ++letter[0];
+        ask();
+        ASSERT_NO_FATAL_FAILURE(has_the_keys(late, letter)) << read_file(late.file);
+        EXPECT_FALSE(term.received(letter));
+        ++letter[0];
+    }
+}
+
+// The same with a real Java frame shown with setAutoRequestFocus(false): AWT
+// adds WM_TAKE_FOCUS at its MapNotify. Clicked on its title, it takes the
+// keys, and a letter typed reaches it.
+TEST_F(FocusTest, AJavaFrameShownWithoutTheFocusTakesTheKeysWhenItsTitleIsClicked) {
+    if (x->run({"sh", "-c", "command -v java"}).status != 0) GTEST_SKIP() << "no Java runtime";
+    start_wm();
+    const Typist term = typist("java-term", "60x10+0+0");
+    click(term.frame);
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "a"));
+    const fs::path source = x->root() / "LateFocusFrame.java", keys = x->root() / "java.keys";
+    write_file(source, R"java(import java.awt.*;
+import java.awt.event.*;
+import java.nio.file.*;
+
+public class LateFocusFrame {
+    static void note(Path file, String line) {
+        try {
+            Files.writeString(file, line + "\n", StandardOpenOption.CREATE, StandardOpenOption.APPEND);
+        } catch (Exception e) {
+        }
+    }
+    public static void main(String[] args) {
+        Path keys = Paths.get(args[0]);
+        EventQueue.invokeLater(() -> {
+            Frame f = new Frame("java-late");
+            f.setAutoRequestFocus(false);
+            f.setBounds(700, 300, 300, 200);
+            f.addKeyListener(new KeyAdapter() {
+                public void keyTyped(KeyEvent e) { note(keys, "key " + e.getKeyChar()); }
+            });
+            f.addWindowListener(new WindowAdapter() {
+                public void windowOpened(WindowEvent e) { note(keys, "shown"); }
+            });
+            f.setVisible(true);
+        });
+    }
+}
+)java");
+    x->start({"java", "-Djava.awt.headless=false", source.string(), keys.string()});
+    auto [frame_client, frame] = framed("java-late", 3 * startup_timeout);
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return count_of(read_file(keys), "shown") == 1; })) << read_file(keys);
+    handled_by_wm(conn());
+    ASSERT_NO_FATAL_FAILURE(has_the_keys(term, "b"));
+    auto g = geometry_of(conn(), frame);
+    ASSERT_TRUE(g);
+    click_at(g->x + g->width / 2, g->y + 6);
+    ASSERT_TRUE(wait_until([&] { return active_window() == frame_client; }))
+        << "active is 0x" << std::hex << active_window() << "\n" << x->log_text();
+    // AWT takes a moment to settle its focus after the answer.
+    ASSERT_TRUE(wait_until([&] {
+        type("c");
+        return count_of(read_file(keys), "key c") > 0;
+    })) << read_file(keys);
+    EXPECT_FALSE(term.received("c"));
 }
 
 // Under sloppy focus the pointer passes over a terminal onto such a program

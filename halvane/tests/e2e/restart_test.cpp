@@ -311,6 +311,68 @@ TEST_F(RestartTest, TheDesktopShownAndTheWindowWithTheKeysComeBack) {
     }
 }
 
+// Six desktops with windows on 5 and 6, then a typo in config.toml: a reload
+// keeps the last good settings, and so do two restarts in place with the
+// typo still there (the banner says so each time); once the file is mended
+// and reloaded, nothing has moved. The hand-over leaves no file behind.
+TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+r\" = \"reconfigure\"\n");
+    const std::string good = "border-color = \"#102030\"\n[workspaces]\ncount = 6\n";
+    Child* wm = &start_wm(good);
+    const xcb_window_t a = open("on-five", "A", "40x10+100+100");
+    const xcb_window_t b = open("on-six", "B", "40x10+700+100");
+    wmctrl(a, {"-t", "4"});
+    wmctrl(b, {"-t", "5"});
+    run_ok({"wmctrl", "-s", "4"});
+    auto as_left = [&] {
+        auto sa = seen(a), sb = seen(b);
+        return property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS") == std::vector<uint32_t>{6} &&
+               property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{4} && sa &&
+               sa->desktop == std::vector<uint32_t>{4} && sa->shown && sb && sb->desktop == std::vector<uint32_t>{5} &&
+               !sb->shown;
+    };
+    auto where = [&] {
+        auto sa = seen(a), sb = seen(b);
+        return ::testing::PrintToString(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS")) + " desktops, on " +
+               ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP")) + "; a " +
+               (sa ? ::testing::PrintToString(*sa) : "unframed") + "; b " +
+               (sb ? ::testing::PrintToString(*sb) : "unframed") + "\n" + x->log_text();
+    };
+    ASSERT_TRUE(wait_until(as_left)) << where();
+    auto reloaded = [&] {
+        const size_t before = count_of(x->log_text(), "config reloaded");
+        run_ok({"xdotool", "key", "super+r"});
+        ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "config reloaded") > before; })) << x->log_text();
+        handled_by_wm(conn());
+    };
+    const std::string banner = "showing banner: ⚠ Halvane: config.toml not loaded (last good settings kept)";
+
+    // A missing closing quote.
+    write_file(x->config_dir() / "config.toml", "border-color = \"#102030\n[workspaces]\ncount = 6\n");
+    ASSERT_NO_FATAL_FAILURE(reloaded());
+    EXPECT_EQ(count_of(x->log_text(), banner), 1u) << x->log_text();
+    EXPECT_TRUE(wait_until(as_left)) << where();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(fmt::format("restart {}", round));
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        run_ok({"xdotool", "key", "super+shift+r"});
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until(as_left)) << where();
+        EXPECT_TRUE(wait_until([&] { return count_of(x->log_text(), banner) == size_t(round) + 1; }))
+            << x->log_text();
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(x->state_home() / "halvane")) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"halvane.log", "last-version"}));
+
+    write_file(x->config_dir() / "config.toml", good);
+    ASSERT_NO_FATAL_FAILURE(reloaded());
+    EXPECT_TRUE(wait_until(as_left)) << where();
+}
+
 // sofara: tabs [a terminal, a Tk program, a video] with the video shown and
 // the Tk program hidden while its dialog waits for an answer. After a
 // restart the window named active is a shown one and gets what is typed, and

@@ -9,10 +9,16 @@
 // when the focus is there already, but its last focus change moves on.
 //
 //   take-focus-client NAME KEYS-FILE [X Y] [--busy-until FILE]
+//                     [--late-take-focus | --late-delete]
 //
 // With --busy-until it reads no event from its map until FILE exists, as a
 // program busy starting up: what the window manager sent meanwhile waits.
 // A test can stop it (SIGSTOP) and continue it (SIGCONT) the same way.
+// With --late-take-focus it maps listing WM_DELETE_WINDOW alone and adds
+// WM_TAKE_FOCUS at its MapNotify, as Java shows a window that is not to take
+// the focus; --late-delete maps listing WM_TAKE_FOCUS alone and adds
+// WM_DELETE_WINDOW the same way. Either notes "protocols" once the server
+// has the full list. A WM_DELETE_WINDOW is noted ("deleted") before it ends.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -61,8 +67,13 @@ int main(int argc, char** argv) {
     const std::string name = argv[1], keys = argv[2];
     int16_t x = 0, y = 0;
     std::string busy_until;
+    bool late_take_focus = false, late_delete = false;
     for (int i = 3; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--busy-until" && i + 1 < argc) {
+        if (std::string_view(argv[i]) == "--late-take-focus") {
+            late_take_focus = true;
+        } else if (std::string_view(argv[i]) == "--late-delete") {
+            late_delete = true;
+        } else if (std::string_view(argv[i]) == "--busy-until" && i + 1 < argc) {
             busy_until = argv[++i];
         } else if (i + 1 < argc) {
             x = int16_t(std::atoi(argv[i]));
@@ -77,7 +88,8 @@ int main(int argc, char** argv) {
     const xcb_screen_t* screen = it.data;
 
     const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(name.size()),
@@ -95,7 +107,12 @@ int main(int argc, char** argv) {
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS"), take_focus = atom(c, "WM_TAKE_FOCUS"),
                      delete_window = atom(c, "WM_DELETE_WINDOW");
     const xcb_atom_t listed[] = {take_focus, delete_window};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 2, listed);
+    bool late = late_take_focus || late_delete;
+    if (late)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1,
+                            late_take_focus ? &delete_window : &take_focus);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 2, listed);
     xcb_map_window(c, w);
     xcb_flush(c);
 
@@ -123,7 +140,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const uint8_t type = ev->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
+        if (type == XCB_MAP_NOTIFY && late) {
+            late = false;
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 2, listed);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            note(keys, "protocols\n");
+        } else if (type == XCB_KEY_PRESS) {
             note(keys, "key " + std::to_string(reinterpret_cast<xcb_key_press_event_t*>(ev)->detail) + "\n");
         } else if (type == XCB_CLIENT_MESSAGE) {
             auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
@@ -135,6 +157,7 @@ int main(int argc, char** argv) {
                 std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
                 note(keys, "answered " + std::to_string(m->data.data32[1]) + "\n");
             } else if (m->type == protocols && m->data.data32[0] == delete_window) {
+                note(keys, "deleted\n");
                 std::free(ev);
                 break;
             }

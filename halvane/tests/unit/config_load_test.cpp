@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/handover.h"
 #include "config/read.h"
 #include "config/starter_files.h"
 #include "log.h"
@@ -357,6 +358,59 @@ TEST_F(Load, AFileThatIsGoneIsForgottenAndAMisspeltThemeNameKeepsTheTheme) {
     EXPECT_EQ(load(std::nullopt, true, &last_good).keys, Config::make_default().keys);
     write("keys.toml", "[keys]\n\"Super+a\" = \n");
     EXPECT_EQ(load(std::nullopt, true, &last_good).keys, Config::make_default().keys);
+}
+
+// A restart hands the last good reading to the new image through a private
+// file of the state directory named after the process, which the new image
+// takes once; a broken file at the restart then keeps what it gave before.
+TEST_F(Load, ALastGoodReadingIsHandedToTheRestartedImage) {
+    write_all({{"themes/dark.toml", "border-color = \"#000002\"\n"},
+               {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+               {"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"}});
+    LastGood before;
+    load(std::nullopt, true, &before);
+    const fs::path state = dir / "state";
+    ASSERT_TRUE(hand_over_last_good(state, 4242, before));
+    struct stat st {};
+    ASSERT_EQ(::lstat(handover_path(state, 4242).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(take_last_good(state, 4243).files.empty()) << "another process's";
+
+    write("config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\npager = tru\n");
+    LastGood handed = take_last_good(state, 4242);
+    EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
+    EXPECT_EQ(encode_last_good(handed), encode_last_good(before));
+    Config c = load(std::nullopt, true, &handed);
+    EXPECT_EQ(c.desktops.count, 6u);
+    EXPECT_EQ(c.border_color, 0x000002u);
+    EXPECT_EQ(c.keys, (BindingPairs{{"Super+a", "quit"}}));
+    EXPECT_TRUE(c.warnings && c.warnings->starts_with("config.toml not loaded (last good settings kept): "))
+        << c.warnings.value_or("(none)");
+    EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "taken once";
+
+    // What another user could read or have placed is not taken, nor a block
+    // cut short; either is removed all the same.
+    const std::string block = encode_last_good(before);
+    ASSERT_TRUE(hand_over_last_good(state, 4242, before));
+    ::chmod(handover_path(state, 4242).c_str(), 0640);
+    EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "readable by the group";
+    EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
+    write("elsewhere", block);
+    fs::create_symlink(dir / "elsewhere", handover_path(state, 4242));
+    ::chmod((dir / "elsewhere").c_str(), 0600);
+    EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "a link";
+    EXPECT_FALSE(fs::is_symlink(handover_path(state, 4242)));
+    EXPECT_TRUE(decode_last_good(block.substr(0, block.size() - 1)).files.empty());
+    EXPECT_TRUE(decode_last_good("config.toml\n3\nabc\n").files.empty()) << "no header";
+    EXPECT_EQ(decode_last_good(block).files.size(), 3u);
+
+    // Nothing to hand over leaves no file.
+    ASSERT_TRUE(hand_over_last_good(state, 4242, LastGood{}));
+    EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
+    ASSERT_TRUE(hand_over_last_good(state, 4242, before));
+    drop_last_good(state, 4242);
+    EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
 }
 
 TEST(Resources, BorderLines) {

@@ -146,7 +146,7 @@ TEST(DesktopModel, NormalisingFitsTheListsToNewBlocks) {
 }
 
 TEST(DesktopModel, AGroupOnADesktopANewLayoutLacksGoesToTheLastOfItsSet) {
-    const std::vector<MonitorSet> before = two_blocks().monitor_sets;
+    const DesktopLayout before = two_blocks();
     DesktopLayout fewer;  // two primary desktops, HDMI-1 with 1, DP-2 dropped
     fewer.count = 3;
     fewer.monitor_sets = {{"HDMI-1", 2, 1}};
@@ -168,6 +168,94 @@ TEST(DesktopModel, AGroupOnADesktopANewLayoutLacksGoesToTheLastOfItsSet) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop_after_layout_change(c.desktop, before, c.now), c.to) << c.name;
+}
+
+namespace {
+// `primary` desktops, then DUMMY1's `second`.
+DesktopLayout primary_and_second(uint64_t primary, uint64_t second) {
+    DesktopLayout l;
+    l.count = primary + second;
+    l.monitor_sets = {{"DUMMY1", primary, second}};
+    return l;
+}
+}  // namespace
+
+// A change of desktop counts keeps every group in its own set at its place
+// there; one whose place goes lands on its set's last desktop. Each row maps
+// the desktops 0..count-1 of `before` in order.
+TEST(DesktopModel, ChangedCountsKeepEachGroupAtItsPlaceInItsOwnSet) {
+    struct Case {
+        const char* name;
+        DesktopLayout before, now;
+        std::vector<uint32_t> to;
+    };
+    DesktopLayout eight;
+    eight.count = 8;
+    DesktopLayout three;
+    three.count = 3;
+    DesktopLayout swapped;  // the same blocks in the other order, HDMI-1 grown
+    swapped.count = 10;
+    swapped.monitor_sets = {{"DP-2", 4, 3}, {"HDMI-1", 7, 3}};
+    const Case cases[] = {
+        {"the primary grows 4 -> 5", primary_and_second(4, 3), primary_and_second(5, 3), {0, 1, 2, 3, 5, 6, 7}},
+        {"the second set grows 3 -> 4", primary_and_second(4, 3), primary_and_second(4, 4), {0, 1, 2, 3, 4, 5, 6}},
+        {"the primary shrinks 4 -> 2", primary_and_second(4, 3), primary_and_second(2, 3), {0, 1, 1, 1, 2, 3, 4}},
+        {"both shrink 4+3 -> 2+1", primary_and_second(4, 3), primary_and_second(2, 1), {0, 1, 1, 1, 2, 2, 2}},
+        {"and grow back 2+1 -> 4+3", primary_and_second(2, 1), primary_and_second(4, 3), {0, 1, 4}},
+        {"without blocks, fewer", eight, three, {0, 1, 2, 2, 2, 2, 2, 2}},
+        {"a block put first", primary_and_second(4, 3), [] {
+             DesktopLayout l;
+             l.count = 9;
+             l.monitor_sets = {{"HDMI-1", 4, 2}, {"DUMMY1", 6, 3}};
+             return l;
+         }(), {0, 1, 2, 3, 6, 7, 8}},
+        {"blocks reordered by output", two_blocks(), swapped, {0, 1, 2, 3, 7, 8, 4, 5, 6}},
+        {"the block dropped", primary_and_second(4, 3), [] {
+             DesktopLayout l;
+             l.count = 4;
+             return l;
+         }(), {0, 1, 2, 3, 3, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.to.size(), c.before.count) << c.name;
+        for (uint32_t d = 0; d < c.before.count; ++d)
+            EXPECT_EQ(desktop_after_layout_change(d, c.before, c.now).value_or(d), c.to[d]) << c.name << ": " << d;
+    }
+    EXPECT_EQ(desktop_after_layout_change(STICKY, primary_and_second(4, 3), primary_and_second(1, 1)), std::nullopt);
+
+    // Each set shows its place within the set, and keeps its presence and
+    // being active, wherever its block now stands.
+    std::vector<uint64_t> shown{1, 5};
+    std::vector<bool> present{true, true};
+    size_t active = 1;
+    carry_set_desktops(shown, present, active, primary_and_second(4, 3), primary_and_second(5, 3));
+    EXPECT_EQ(shown, (std::vector<uint64_t>{1, 6}));
+    EXPECT_EQ(present, (std::vector<bool>{true, true}));
+    EXPECT_EQ(active, 1u);
+    carry_set_desktops(shown, present, active, primary_and_second(5, 3), primary_and_second(2, 1));
+    EXPECT_EQ(shown, (std::vector<uint64_t>{1, 2}));
+    carry_set_desktops(shown, present, active, primary_and_second(2, 1), primary_and_second(4, 3));
+    EXPECT_EQ(shown, (std::vector<uint64_t>{1, 4}));
+
+    DesktopLayout with_hdmi_first = two_blocks();
+    with_hdmi_first.monitor_sets = {{"DP-2", 4, 2}, {"HDMI-1", 6, 3}};
+    shown = {3, 5, 7};  // HDMI-1 on its second, DP-2 on its second
+    present = {true, true, false};
+    active = 1;
+    carry_set_desktops(shown, present, active, two_blocks(), with_hdmi_first);
+    EXPECT_EQ(shown, (std::vector<uint64_t>{3, 5, 7}));
+    EXPECT_EQ(present, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(active, 2u) << "HDMI-1's set stays the active one";
+
+    // The primary set on a folded desktop goes back to its first, as ever; a
+    // new block's set starts absent on its first desktop.
+    shown = {5, 4};
+    present = {true, false};
+    active = 0;
+    carry_set_desktops(shown, present, active, primary_and_second(4, 3), two_blocks());
+    EXPECT_EQ(shown, (std::vector<uint64_t>{0, 4, 6}));
+    EXPECT_EQ(present, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(active, 0u);
 }
 
 TEST(MonitorRules, PrimaryMonitorAndPresence) {

@@ -82,17 +82,52 @@ uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_
     return uint32_t(std::min<uint64_t>(d, last));
 }
 
-std::optional<uint32_t> desktop_after_layout_change(uint32_t d, std::span<const config::MonitorSet> before,
+std::optional<uint32_t> desktop_after_layout_change(uint32_t d, const config::DesktopLayout& before,
                                                     const config::DesktopLayout& now) {
-    if (d == STICKY || d < now.count || now.count == 0) return std::nullopt;
-    uint64_t last = std::max<uint64_t>(primary_desktop_count(now), 1) - 1;
-    for (const auto& was : before)
-        if (d >= was.first && d - was.first < was.count) {
-            for (const auto& is : now.monitor_sets)
-                if (is.output == was.output) last = is.first + is.count - 1;
-            break;
-        }
-    return uint32_t(std::min<uint64_t>(last, now.count - 1));
+    if (d == STICKY || now.count == 0) return std::nullopt;
+    const uint64_t primary_before = primary_desktop_count(before);
+    const uint64_t last_primary = std::max<uint64_t>(primary_desktop_count(now), 1) - 1;
+    uint64_t to = d;
+    if (d < primary_before) {
+        to = std::min<uint64_t>(d, last_primary);
+    } else if (auto was = std::ranges::find_if(
+                   before.monitor_sets, [&](const auto& b) { return d >= b.first && d - b.first < b.count; });
+               was != before.monitor_sets.end()) {
+        auto is = std::ranges::find(now.monitor_sets, was->output, &config::MonitorSet::output);
+        to = is == now.monitor_sets.end() ? last_primary : is->first + std::min(d - was->first, is->count - 1);
+    } else if (d >= now.count) {
+        to = last_primary;  // past every desktop before as well
+    }
+    to = std::min<uint64_t>(to, now.count - 1);
+    if (to == d) return std::nullopt;
+    return uint32_t(to);
+}
+
+void carry_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present, size_t& active_set,
+                        const config::DesktopLayout& before, const config::DesktopLayout& now) {
+    const auto& blocks = now.monitor_sets;
+    std::vector<uint64_t> desktops(blocks.size() + 1, 0);
+    std::vector<bool> present(blocks.size() + 1, false);
+    size_t active = 0;
+    auto carried = [&](uint64_t d) {
+        return d > UINT32_MAX ? d : desktop_after_layout_change(uint32_t(d), before, now).value_or(d);
+    };
+    // The primary set on a folded desktop goes back to its first below.
+    if (!set_desktops.empty())
+        desktops[0] = set_desktops[0] < primary_desktop_count(before) ? carried(set_desktops[0]) : set_desktops[0];
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        desktops[i + 1] = blocks[i].first;
+        auto was = std::ranges::find(before.monitor_sets, blocks[i].output, &config::MonitorSet::output);
+        if (was == before.monitor_sets.end()) continue;
+        const size_t old = size_t(was - before.monitor_sets.begin()) + 1;
+        if (old < set_desktops.size()) desktops[i + 1] = carried(set_desktops[old]);
+        present[i + 1] = old < set_present.size() && set_present[old];
+        if (active_set == old) active = i + 1;
+    }
+    set_desktops = std::move(desktops);
+    set_present = std::move(present);
+    active_set = active;
+    normalise_set_desktops(set_desktops, set_present, now);
 }
 
 void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,

@@ -84,11 +84,20 @@ uint32_t published_current_desktop(std::span<const uint64_t> set_desktops, size_
 void normalise_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present,
                             const config::DesktopLayout& layout);
 
-// Where a group goes whose desktop a new layout no longer has: the last
-// desktop of the block (of `before`) it lay in when `now` still has a block
-// for that output, else the last primary desktop. None for a desktop that
-// still exists and for STICKY.
-std::optional<uint32_t> desktop_after_layout_change(uint32_t d, std::span<const config::MonitorSet> before,
+// Where a group on desktop `d` of layout `before` stands in `now`: at the
+// same place within its own set (the primary desktops, or the block of the
+// same output), on that set's last desktop when the set has fewer now, and
+// on the last primary desktop when its block is gone. None where the number
+// stays and for STICKY.
+std::optional<uint32_t> desktop_after_layout_change(uint32_t d, const config::DesktopLayout& before,
                                                     const config::DesktopLayout& now);
+
+// The sets' state carried over to a new layout: each block's set, found by
+// its output, keeps its presence and whether it is active, and shows the
+// place within the set it showed (as its groups keep theirs); a new block's
+// set is absent on its first desktop. Then normalised as above, so the
+// primary set showing a folded desktop goes back to its first.
+void carry_set_desktops(std::vector<uint64_t>& set_desktops, std::vector<bool>& set_present, size_t& active_set,
+                        const config::DesktopLayout& before, const config::DesktopLayout& now);
 
 }  // namespace halvane::wm

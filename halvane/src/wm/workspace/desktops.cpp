@@ -185,7 +185,11 @@ Result<void> Wm::move_group_to_desktop(Window w, uint32_t d) {
     return place_groups_on_desktops(*this, moves);
 }
 
-Result<void> Wm::move_groups_off_removed_desktops(std::span<const config::MonitorSet> before) {
+void Wm::carry_desktop_sets(const config::DesktopLayout& before) {
+    carry_set_desktops(set_desktops, set_present, active_set, before, config.desktops);
+}
+
+Result<void> Wm::carry_groups_to_layout(const config::DesktopLayout& before) {
     // Not a user's move: the window lock has no say, or a locked screen
     // would leave windows where nothing reaches them.
     std::vector<std::pair<GroupId, uint32_t>> moves;

@@ -1,0 +1,131 @@
+#include "config/handover.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "common/file.h"
+#include "config/fileio.h"
+#include "config/files.h"
+#include "config/read.h"
+#include "log.h"
+
+namespace halvane::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view TARGET = "halvane::config";
+constexpr std::string_view HEADER = "halvane last good 1\n";
+// Every file at its largest, and room for the names and sizes.
+constexpr uint64_t MAX_BLOCK = 8 * MAX_READ_SIZE;
+
+// The text up to the next line end, which is consumed; none without one.
+std::optional<std::string_view> take_line(std::string_view& rest) {
+    auto end = rest.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    return line;
+}
+
+}  // namespace
+
+std::string encode_last_good(const LastGood& last_good) {
+    std::string out(HEADER);
+    for (const auto& [name, file] : last_good.files)
+        out += fmt::format("{}\n{}\n{}\n", name, file.text.size(), file.text);
+    return out;
+}
+
+LastGood decode_last_good(std::string_view block) {
+    if (!block.starts_with(HEADER)) return {};
+    block.remove_prefix(HEADER.size());
+    LastGood out;
+    while (!block.empty()) {
+        auto name = take_line(block);
+        auto size_text = take_line(block);
+        if (!name || name->empty() || !size_text || size_text->empty()) return {};
+        size_t size = 0;
+        auto [end, ec] = std::from_chars(size_text->data(), size_text->data() + size_text->size(), size);
+        if (ec != std::errc() || end != size_text->data() + size_text->size()) return {};
+        if (size >= block.size() || block[size] != '\n') return {};
+        std::string_view text = block.substr(0, size);
+        block.remove_prefix(size + 1);
+        if (auto record = read_document(text))
+            out.files.insert_or_assign(std::string(*name), LastGood::File{std::move(*record), std::string(text)});
+    }
+    return out;
+}
+
+fs::path handover_path(const fs::path& dir, pid_t pid) { return dir / fmt::format("last-good-{}", pid); }
+
+bool hand_over_last_good(const fs::path& dir, pid_t pid, const LastGood& last_good) {
+    if (last_good.files.empty()) return true;
+    if (!create_dirs(dir)) return false;
+    const fs::path path = handover_path(dir, pid);
+    // A file of an earlier process of the same id is stale.
+    ::unlink(path.c_str());
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        log::warn(TARGET, "could not hand the last good settings over: {}: {}", display(path),
+                  file_error(errno).message);
+        return false;
+    }
+    int err = write_all(fd.get(), encode_last_good(last_good));
+    if (int closed = fd.close(); err == 0) err = closed;
+    if (err != 0) {
+        log::warn(TARGET, "could not hand the last good settings over: {}: {}", display(path),
+                  file_error(err).message);
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+LastGood take_last_good(const fs::path& dir, pid_t pid) {
+    const fs::path path = handover_path(dir, pid);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Read or not, it is for this start only.
+    ::unlink(path.c_str());
+    if (fd.get() < 0) return {};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 || uint64_t(st.st_size) > MAX_BLOCK)
+        return {};
+    std::string block(size_t(st.st_size), '\0');
+    size_t got = 0;
+    while (got < block.size()) {
+        ssize_t n = ::read(fd.get(), block.data() + got, block.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        got += size_t(n);
+    }
+    LastGood out = decode_last_good(block);
+    if (!out.files.empty()) log::info(TARGET, "took over the last good settings of the image before the restart");
+    return out;
+}
+
+void drop_last_good(const fs::path& dir, pid_t pid) { ::unlink(handover_path(dir, pid).c_str()); }
+
+bool hand_over_last_good(const LastGood& last_good) {
+    auto dir = state_dir();
+    return dir && hand_over_last_good(*dir, ::getpid(), last_good);
+}
+
+LastGood take_last_good() {
+    auto dir = state_dir();
+    return dir ? take_last_good(*dir, ::getpid()) : LastGood{};
+}
+
+void drop_last_good() {
+    if (auto dir = state_dir()) drop_last_good(*dir, ::getpid());
+}
+
+}  // namespace halvane::config
