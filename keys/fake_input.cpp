@@ -19,6 +19,15 @@ std::optional<uint8_t> inverse(uint8_t type) {
 
 }  // namespace
 
+std::vector<ModifierKey> modifier_keys(const Keymap& keymap, uint16_t mask) {
+    std::vector<ModifierKey> out;
+    for (auto [bit, sym] : MODIFIER_KEYSYMS)
+        if (mask & bit) out.push_back({bit, sym, keymap.key_of(sym)});
+    if (keymap.level3_mods != 0 && (mask & keymap.level3_mods))
+        out.push_back({keymap.level3_mods, LEVEL3_KEYSYM, keymap.key_of(LEVEL3_KEYSYM)});
+    return out;
+}
+
 Result<void> FakeInputJournal::send(uint8_t type, uint8_t detail) {
     if (auto r = send_(type, detail); !r) return r;
     auto undo_type = inverse(type);

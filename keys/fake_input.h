@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,20 @@ inline constexpr std::array<std::pair<uint16_t, uint32_t>, 4> MODIFIER_KEYSYMS{{
     {MOD1, 0xffe9},     // Alt_L
     {MOD4, 0xffeb},     // Super_L
 }};
+
+// The AltGr key, pressed for a symbol on the third or fourth level.
+inline constexpr uint32_t LEVEL3_KEYSYM = 0xfe03;  // ISO_Level3_Shift
+
+// A modifier key to hold: the modifier bits it gives, the symbol it carries,
+// and its key code on this keyboard (none when no key gives it).
+struct ModifierKey {
+    uint16_t mods = 0;
+    uint32_t keysym = 0;
+    std::optional<uint8_t> keycode;
+};
+// The keys for a mask's modifiers, in pressing order: Shift, Control, Mod1,
+// Mod4, then AltGr when the mask holds its modifier.
+std::vector<ModifierKey> modifier_keys(const Keymap& keymap, uint16_t mask);
 
 // Sends key and button events through `send` and keeps the inverse of every
 // change still outstanding: a press it sent waits for its release, a release

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "common/utf8.h"
@@ -367,23 +368,65 @@ std::expected<int32_t, IntError> parse_i32(std::string_view text) {
     return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// The core mapping's two key types: Shift gives the second level, AltGr the
+// third and both the fourth; on the keypad Num Lock gives the second level
+// too, and Shift then the first.
+constexpr uint8_t CORE_TYPE = 0, CORE_KEYPAD_TYPE = 1;
+
+std::vector<KeyType> core_types(uint16_t level3, uint16_t num_lock) {
+    KeyType plain{static_cast<uint16_t>(SHIFT | level3), 4, {{SHIFT, 1}}};
+    KeyType keypad{static_cast<uint16_t>(SHIFT | num_lock | level3), 4, {{SHIFT, 1}, {num_lock, 1}}};
+    if (level3 != 0) {
+        const auto s3 = static_cast<uint16_t>(SHIFT | level3), n3 = static_cast<uint16_t>(num_lock | level3);
+        plain.map.insert(plain.map.end(), {{level3, 2}, {s3, 3}});
+        keypad.map.insert(keypad.map.end(), {{level3, 2}, {s3, 3}, {n3, 3}, {static_cast<uint16_t>(s3 | n3), 2}});
+    }
+    return {plain, keypad};
+}
+
+// The core columns of each group's four levels: the third and fourth levels
+// are those of the first group that has them; further columns hold levels no
+// modifier reaches in a known way (the fifth, or the second group's third).
+constexpr size_t CORE_COLUMNS[2][4] = {{0, 1, 4, 5}, {2, 3, 4, 5}};
+
+}  // namespace
+
 Keymap Keymap::from_mapping(uint8_t min_keycode, std::span<const uint32_t> keysyms, uint8_t per_keycode) {
     Keymap map;
     map.min_keycode = min_keycode;
+    map.types = core_types(0, map.num_lock_mods);
     const size_t per = per_keycode == 0 ? 1 : per_keycode;
-    map.per_keycode = static_cast<uint8_t>(per);
     const size_t rows = 256 - static_cast<size_t>(min_keycode);
     for (size_t i = 0; i < rows && i * per < keysyms.size(); ++i) {
         auto row = keysyms.subspan(i * per, std::min(per, keysyms.size() - i * per));
-        const auto code = static_cast<uint8_t>(min_keycode + i);
-        for (uint32_t sym : row) {
-            if (sym == 0) continue;
-            map.codes.try_emplace(sym, code);
-            map.syms[code] = sym;
-            break;
+        auto at = [&](size_t column) { return column < row.size() ? canonical_keysym(row[column]) : 0u; };
+        Key k;
+        k.width = 4;
+        k.groups = (at(2) != 0 || at(3) != 0) ? 2 : 1;
+        for (size_t g = 0; g < k.groups; ++g) {
+            for (size_t c : CORE_COLUMNS[g]) k.syms.push_back(at(c));
+            k.types[g] = is_keypad_keysym(at(CORE_COLUMNS[g][1])) ? CORE_KEYPAD_TYPE : CORE_TYPE;
         }
-        for (size_t c = 0; c < per; ++c) map.columns.push_back(c < row.size() ? canonical_keysym(row[c]) : 0);
+        map.keys.push_back(std::move(k));
     }
+    return map;
+}
+
+Keymap Keymap::from_xkb(XkbKeyboard keyboard) {
+    Keymap map;
+    map.core = false;
+    map.min_keycode = keyboard.first_keycode;
+    map.types = std::move(keyboard.types);
+    const size_t rows = 256 - static_cast<size_t>(map.min_keycode);
+    if (keyboard.keys.size() > rows) keyboard.keys.resize(rows);
+    for (Key& k : keyboard.keys) {
+        k.groups = std::min<uint8_t>(k.groups, 4);
+        k.syms.resize(size_t(k.groups) * k.width, 0);
+        for (uint32_t& sym : k.syms) sym = canonical_keysym(sym);
+    }
+    map.keys = std::move(keyboard.keys);
     return map;
 }
 
@@ -393,13 +436,12 @@ void Keymap::set_modifier_mapping(uint8_t per_modifier, std::span<const uint8_t>
     scroll_lock_mods = 0;
     for (size_t i = 0; i < keycodes.size() && per_modifier > 0; ++i) {
         const size_t bit = i / per_modifier;
-        const uint8_t code = keycodes[i];
         // Shift, Lock and Control are never taken for one of these.
-        if (bit < 3 || bit >= 8 || code < min_keycode) continue;
+        if (bit < 3 || bit >= 8) continue;
+        const Key* k = key(keycodes[i]);
+        if (!k) continue;
         const auto mask = static_cast<uint16_t>(1u << bit);
-        const size_t row = size_t(code - min_keycode) * per_keycode;
-        for (size_t c = 0; c < per_keycode && row + c < columns.size(); ++c) {
-            const uint32_t sym = columns[row + c];
+        for (uint32_t sym : k->syms) {
             if (sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch) level3_mods |= mask;
             else if (sym == XK_Num_Lock) num_lock_mods |= mask;
             else if (sym == XK_Scroll_Lock) scroll_lock_mods |= mask;
@@ -409,44 +451,82 @@ void Keymap::set_modifier_mapping(uint8_t per_modifier, std::span<const uint8_t>
     // A lock on the AltGr modifier would make every AltGr level a lock.
     num_lock_mods &= static_cast<uint16_t>(~level3_mods);
     scroll_lock_mods &= static_cast<uint16_t>(~level3_mods);
+    if (core) types = core_types(level3_mods, num_lock_mods);
 }
 
 uint16_t Keymap::lock_mods() const { return static_cast<uint16_t>(LOCK | num_lock_mods | scroll_lock_mods); }
 
-namespace {
+const Key* Keymap::key(uint8_t keycode) const {
+    if (keycode < min_keycode || size_t(keycode - min_keycode) >= keys.size()) return nullptr;
+    return &keys[keycode - min_keycode];
+}
 
-// A core mapping column's level and whether Shift and AltGr reach it. The
-// third and fourth levels (columns 4 and 5) are those of the first group
-// that has them; further columns hold levels no modifier of a binding
-// reaches in a known way (the fifth, or the second group's third), and are
-// left out.
-struct Level {
-    size_t column;
-    bool shift;
-    bool level3;
-};
-// Each group's levels, lowest first.
-constexpr Level GROUP_LEVELS[2][4] = {
-    {{0, false, false}, {1, true, false}, {4, false, true}, {5, true, true}},
-    {{2, false, false}, {3, true, false}, {4, false, true}, {5, true, true}},
-};
+const KeyType& Keymap::type_of(const Key& k, uint8_t group) const {
+    static const KeyType ONE_LEVEL{};
+    const uint8_t t = k.types[group & 3];
+    return t < types.size() ? types[t] : ONE_LEVEL;
+}
 
-}  // namespace
+// The fewest modifiers that give a level, the locks aside (every grab is made
+// under each lock, and a lock held is no way to reach a level); none when only
+// modifiers the bindings do not compare give it.
+std::optional<uint16_t> Keymap::level_mods(const KeyType& type, uint8_t level) const {
+    if (level == 0) return 0;
+    const uint16_t locks = lock_mods();
+    const auto usable = static_cast<uint16_t>(SHIFT | CONTROL | MOD1 | MOD4 | level3_mods);
+    std::optional<uint16_t> best;
+    bool best_locked = true;
+    for (const auto& [mods, to] : type.map) {
+        if (to != level) continue;
+        const auto own = static_cast<uint16_t>(mods & ~locks);
+        if ((own & ~usable) != 0) continue;
+        const bool locked = (mods & locks) != 0;
+        if (!best || (best_locked && !locked) ||
+            (best_locked == locked && std::popcount(own) < std::popcount(*best))) {
+            best = own;
+            best_locked = locked;
+        }
+    }
+    return best;
+}
+
+bool Keymap::empty() const {
+    return std::ranges::none_of(keys, [](const Key& k) {
+        return std::ranges::any_of(k.syms, [](uint32_t s) { return s != 0; });
+    });
+}
+
+uint8_t Keymap::groups() const {
+    uint8_t n = 1;
+    for (const Key& k : keys) n = std::max(n, k.groups);
+    return n;
+}
+
+std::optional<uint32_t> Keymap::keysym_of(uint8_t keycode) const {
+    const Key* k = key(keycode);
+    if (!k) return std::nullopt;
+    for (uint32_t sym : k->syms)
+        if (sym != 0) return sym;
+    return std::nullopt;
+}
 
 std::vector<Place> Keymap::places_of(uint32_t keysym) const {
     std::vector<Place> out;
     if (keysym == 0) return out;
     const uint32_t want = canonical_keysym(keysym);
-    const size_t per = per_keycode;
-    for (size_t row = 0; row * per < columns.size(); ++row) {
+    for (size_t row = 0; row < keys.size(); ++row) {
+        const Key& k = keys[row];
         const auto code = static_cast<uint8_t>(min_keycode + row);
-        for (const auto& levels : GROUP_LEVELS) {
-            for (const Level& l : levels) {
-                if (l.column >= per || columns[row * per + l.column] != want) continue;
-                if (l.level3 && level3_mods == 0) continue;
-                const auto mods = static_cast<uint16_t>((l.shift ? SHIFT : 0) | (l.level3 ? level3_mods : 0));
-                Place p{code, mods};
-                if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+        for (uint8_t g = 0; g < k.groups; ++g) {
+            const KeyType& type = type_of(k, g);
+            const uint8_t levels = std::min(type.levels, k.width);
+            for (uint8_t l = 0; l < levels; ++l) {
+                if (k.syms[size_t(g) * k.width + l] != want) continue;
+                auto mods = level_mods(type, l);
+                if (!mods) continue;
+                const bool known = std::ranges::any_of(
+                    out, [&](const Place& p) { return p.keycode == code && p.mods == *mods; });
+                if (!known) out.push_back(Place{code, *mods, g});
                 break;
             }
         }
@@ -457,38 +537,59 @@ std::vector<Place> Keymap::places_of(uint32_t keysym) const {
     return out;
 }
 
-std::optional<uint8_t> Keymap::keycode_of(uint32_t keysym) const {
-    auto it = codes.find(keysym);
-    if (it == codes.end()) return std::nullopt;
-    return it->second;
+uint8_t Keymap::group_of(uint8_t keycode, uint8_t group) const {
+    const Key* k = key(keycode);
+    if (!k || k->groups == 0) return 0;
+    if (group < k->groups) return group;
+    if (k->group_info & 0x80) {
+        const auto to = static_cast<uint8_t>((k->group_info >> 4) & 3);
+        return to < k->groups ? to : 0;
+    }
+    if (k->group_info & 0x40) return static_cast<uint8_t>(k->groups - 1);
+    return static_cast<uint8_t>(group % k->groups);
 }
 
 std::optional<uint32_t> Keymap::typed_keysym_of(uint8_t keycode, uint16_t state) const {
-    if (keycode < min_keycode) return std::nullopt;
-    const size_t per = per_keycode;
-    const size_t row = size_t(keycode - min_keycode) * per;
-    if (row >= columns.size()) return std::nullopt;
-    auto at = [&](size_t column) -> uint32_t { return column < per ? columns[row + column] : 0; };
-    const size_t group = ((state >> 13) & 3) == 1 && at(2) != 0 ? 1 : 0;
-    const auto& levels = GROUP_LEVELS[group];
-    bool shift = (state & SHIFT) != 0;
-    // Num Lock gives the keypad's second level, and Shift then the first.
-    if ((state & num_lock_mods) && is_keypad_keysym(at(levels[1].column))) shift = !shift;
-    const bool level3 = level3_mods != 0 && (state & level3_mods) != 0;
-    const size_t level = (level3 ? 2 : 0) + (shift ? 1 : 0);
-    // A level the key lacks types what its level below does.
-    for (size_t l = level + 1; l-- > 0;) {
-        if (level3 && l < 2) break;
-        if (uint32_t sym = at(levels[l].column)) return sym;
-    }
-    if (uint32_t sym = at(levels[0].column)) return sym;
+    const Key* k = key(keycode);
+    if (!k || k->groups == 0 || k->width == 0) return std::nullopt;
+    const uint8_t g = group_of(keycode, static_cast<uint8_t>((state >> 13) & 3));
+    const KeyType& type = type_of(*k, g);
+    const auto held = static_cast<uint16_t>(state & type.mods);
+    uint8_t level = 0;
+    for (const auto& [mods, to] : type.map)
+        if (mods == held) {
+            level = to;
+            break;
+        }
+    auto at = [&](uint8_t l) -> uint32_t { return l < k->width ? k->syms[size_t(g) * k->width + l] : 0; };
+    // A level the key lacks types what its level without Shift does, else
+    // its first.
+    if (uint32_t sym = at(level)) return sym;
+    if (level % 2 == 1)
+        if (uint32_t sym = at(static_cast<uint8_t>(level - 1))) return sym;
+    if (uint32_t sym = at(0)) return sym;
     return keysym_of(keycode);
 }
 
-std::optional<uint32_t> Keymap::keysym_of(uint8_t keycode) const {
-    auto it = syms.find(keycode);
-    if (it == syms.end()) return std::nullopt;
-    return it->second;
+std::optional<uint8_t> Keymap::lock_for(const Place& place, const GroupState& state) const {
+    if (group_of(place.keycode, state.group) == place.group) return std::nullopt;
+    const int n = groups();
+    const int locked = ((int(place.group) - state.base - state.latched) % n + n) % n;
+    return static_cast<uint8_t>(locked);
+}
+
+std::optional<Place> Keymap::place_to_press(uint32_t keysym, const GroupState& state) const {
+    const auto places = places_of(keysym);
+    if (places.empty()) return std::nullopt;
+    for (const Place& p : places)
+        if (group_of(p.keycode, state.group) == p.group) return p;
+    return places.front();
+}
+
+std::optional<uint8_t> Keymap::key_of(uint32_t keysym) const {
+    for (const Place& p : places_of(keysym))
+        if (p.mods == 0) return p.keycode;
+    return std::nullopt;
 }
 
 }  // namespace halvane::keys

@@ -8,15 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "keys/x_keyboard.h"
 #include "text.h"
 
 namespace halvane::import::keyboard {
 
 Layout Layout::make(std::string source, uint8_t min_keycode, std::vector<uint32_t> keysyms, uint8_t per_keycode,
                     bool whole) {
-    Layout l{std::move(source), min_keycode, per_keycode, std::move(keysyms), whole, {}};
-    l.map = halvane::keys::Keymap::from_mapping(l.min_keycode, l.keysyms, l.per_keycode);
-    return l;
+    return Layout{std::move(source), whole, halvane::keys::Keymap::from_mapping(min_keycode, keysyms, per_keycode)};
 }
 
 Layout us(std::string_view why) {
@@ -52,22 +51,15 @@ Layout us(std::string_view why) {
 
 namespace {
 
-// The server's keyboard mapping, every key code; nothing when the display
-// cannot be reached.
+// The display's keyboard, every group and level of every key; nothing when
+// the display cannot be reached.
 std::optional<Layout> read_display(const std::string& name) {
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(name.c_str(), nullptr),
                                                                    &xcb_disconnect);
     if (!c || xcb_connection_has_error(c.get())) return std::nullopt;
-    const xcb_setup_t* setup = xcb_get_setup(c.get());
-    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> reply(
-        xcb_get_keyboard_mapping_reply(c.get(), xcb_get_keyboard_mapping(c.get(), setup->min_keycode, count), nullptr),
-        &free);
-    if (!reply) return std::nullopt;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
-    const int n = xcb_get_keyboard_mapping_keysyms_length(reply.get());
-    return Layout::make(fmt::format("the keyboard of display {}", display(name)), setup->min_keycode,
-                        std::vector<uint32_t>(syms, syms + std::max(n, 0)), reply->keysyms_per_keycode, true);
+    auto map = halvane::keys::read_keymap(c.get(), halvane::keys::use_xkb(c.get()));
+    if (!map) return std::nullopt;
+    return Layout{fmt::format("the keyboard of display {}", display(name)), true, std::move(*map)};
 }
 
 }  // namespace
@@ -88,19 +80,15 @@ Key find_key(const Layout& layout, uint32_t keysym) {
         });
     };
     if (first_level(keysym)) return {};
-    // The lowest level first, then the lowest key code: the key Fluxbox binds.
-    const size_t per = std::max<size_t>(layout.per_keycode, 1);
-    const size_t rows = std::min(layout.keysyms.size() / per, size_t(256) - layout.min_keycode);
-    std::optional<uint8_t> code;
-    for (size_t level = 0; level < per && !code; ++level)
-        for (size_t row = 0; row < rows && !code; ++row)
-            if (layout.keysyms[row * per + level] == keysym) code = static_cast<uint8_t>(layout.min_keycode + row);
-    if (!code) return {layout.whole ? Key::NoKey : Key::AsWritten, 0, {}};
-    // Written as the key's own symbol, which the window manager binds on
-    // this key with no modifier added.
-    const auto own = layout.map.keysym_of(*code);
+    // The place needing the fewest modifiers: the key Fluxbox binds.
+    const auto places = layout.map.places_of(keysym);
+    if (places.empty()) return {layout.whole ? Key::NoKey : Key::AsWritten, 0, {}};
+    const halvane::keys::Place& at = places.front();
+    // Written as the key's own symbol in that group, which the window
+    // manager binds on this key with no modifier added.
+    const auto own = layout.map.typed_keysym_of(at.keycode, static_cast<uint16_t>(at.group << 13));
     const auto name = own ? halvane::keys::key_name(*own) : std::nullopt;
-    if (!name || !first_level(*own, code)) return {Key::Unbindable, 0, {}};
+    if (!name || !first_level(*own, at.keycode)) return {Key::Unbindable, 0, {}};
     return {Key::OnKey, *own, *name};
 }
 

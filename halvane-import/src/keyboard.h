@@ -14,14 +14,12 @@ namespace halvane::import::keyboard {
 
 struct Layout {
     std::string source;  // for the report: "the keyboard of display :0", "a US keyboard (...)"
-    uint8_t min_keycode = 8;
-    uint8_t per_keycode = 1;
-    std::vector<uint32_t> keysyms;  // as GetKeyboardMapping gives them, row by row
     // Whether every key is in it: a display's map is, the US rows are only
     // the main block, so a symbol missing there may still be on the keyboard.
     bool whole = true;
-    halvane::keys::Keymap map;  // what the window manager builds from the same rows
+    halvane::keys::Keymap map;  // read as the window manager reads the keyboard
 
+    // From core mapping rows (as GetKeyboardMapping gives them).
     static Layout make(std::string source, uint8_t min_keycode, std::vector<uint32_t> keysyms, uint8_t per_keycode,
                        bool whole);
 };

@@ -445,3 +445,28 @@ TEST(ImportKeys, SymbolsAreBoundAsTheKeysTheySitOn) {
                                 "walk a group)",
                                 US)});
 }
+
+// Ukrainian, Russian and US, as XKB gives them: the Latin letters of the third
+// group bind as written, as the window manager binds them on that layout.
+TEST(ImportKeys, LettersOfAThirdGroupBindAsWritten) {
+    using halvane::import::keyboard::Layout;
+    constexpr uint16_t SHIFT = 0x01, LOCK = 0x02;
+    halvane::keys::XkbKeyboard kb;
+    kb.first_keycode = 8;
+    kb.types = {{0, 1, {}}, {SHIFT | LOCK, 2, {{SHIFT, 1}, {LOCK, 1}}}};
+    kb.keys.resize(54 - 8 + 1);
+    kb.keys[54 - 8] = {3, 2, 0, {1, 1, 1, 0},
+                       {XK_Cyrillic_es, XK_Cyrillic_ES, XK_Cyrillic_es, XK_Cyrillic_ES, 'c', 'C'}};
+    const Layout ua_ru_us{"the keyboard of display :9", true, halvane::keys::Keymap::from_xkb(kb)};
+    for (const auto& [line, want] : std::vector<std::pair<std::string, std::string>>{
+             {"Mod4 Shift c :Close", "Super+Shift+c = close"},
+             {"Mod4 Shift C :Close", "Super+Shift+C = close"},
+             {"Mod4 Cyrillic_es :Close", "Super+Cyrillic_es = close"}}) {
+        ImportedConfig config;
+        ConversionReport report;
+        keys::convert_keys(line, config, report, ua_ru_us);
+        ASSERT_EQ(config.key_bindings.size(), 1u) << line;
+        EXPECT_EQ(config.key_bindings[0].combo + " = " + config.key_bindings[0].action, want);
+        EXPECT_TRUE(report.skipped.empty()) << line;
+    }
+}

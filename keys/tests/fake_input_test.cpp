@@ -54,4 +54,23 @@ TEST(FakeInputJournal, KeepLeavesTheStateAsItIs) {
     EXPECT_EQ(sent, (Sent{{BUTTON_PRESS, 1}}));
 }
 
+// The keys that give a mask's modifiers, in pressing order, AltGr last when
+// the mask holds its modifier; a modifier no key gives has none.
+TEST(ModifierKeys, InPressingOrderWithAltGr) {
+    // From key code 8: Shift_L, Control_L, Super_L, ISO_Level3_Shift; no Alt_L.
+    auto map = keys::Keymap::from_mapping(8, std::vector<uint32_t>{0xffe1, 0xffe3, 0xffeb, 0xfe03}, 1);
+    map.set_modifier_mapping(1, std::vector<uint8_t>{8, 0, 9, 0, 0, 0, 10, 11});
+    using M = keys::ModifierKey;
+    auto got = keys::modifier_keys(map, keys::MOD4 | keys::SHIFT | keys::MOD1 | 0x80);
+    ASSERT_EQ(got.size(), 4u);
+    const M want[] = {{keys::SHIFT, 0xffe1, 8}, {keys::MOD1, 0xffe9, std::nullopt}, {keys::MOD4, 0xffeb, 10},
+                      {0x80, 0xfe03, 11}};
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].mods, want[i].mods) << i;
+        EXPECT_EQ(got[i].keysym, want[i].keysym) << i;
+        EXPECT_EQ(got[i].keycode, want[i].keycode) << i;
+    }
+    EXPECT_TRUE(keys::modifier_keys(map, 0).empty());
+}
+
 }  // namespace

@@ -229,30 +229,35 @@ TEST(KeysParseI32, ValuesAndErrors) {
     EXPECT_EQ(keys::message(E::NegOverflow), "number too small to fit in target type");
 }
 
-TEST(KeysKeymap, FirstSymbolOfEachRowAndLowestCodeWins) {
+TEST(KeysKeymap, CoreRowsGiveEachKeysSymbolsAndPlaces) {
+    using P = keys::Place;
     // min keycode 8, 3 symbols per key code.
     const std::vector<uint32_t> syms = {
         'a', 'A', 0,         // 8
         0, 0, 0,             // 9: nothing
-        '1', XK_exclam, 0,   // 10: exclam is only a shifted level
-        'a', 0, 0,           // 11: a again, 8 keeps it
-        0, XK_Return, 0,     // 12: first non-zero symbol counts
+        '1', XK_exclam, 0,   // 10: exclam is the shifted level
+        'a', 0, 0,           // 11: a again
+        0, XK_Return, 0,     // 12: the first non-zero symbol is the key's own
         XK_Tab,              // 13: short last row
     };
     auto map = keys::Keymap::from_mapping(8, syms, 3);
-    EXPECT_EQ(map.keycode_of('a'), 8);
-    EXPECT_EQ(map.keycode_of('1'), 10);
-    EXPECT_EQ(map.keycode_of(XK_exclam), std::nullopt);
-    EXPECT_EQ(map.keycode_of('A'), std::nullopt);
-    EXPECT_EQ(map.keycode_of(XK_Return), 12);
-    EXPECT_EQ(map.keycode_of(XK_Tab), 13);
+    EXPECT_EQ(map.places_of('a'), (std::vector<P>{{8, 0}, {11, 0}}));
+    EXPECT_EQ(map.places_of('1'), (std::vector<P>{{10, 0}}));
+    EXPECT_EQ(map.places_of(XK_exclam), (std::vector<P>{{10, S}}));
+    EXPECT_EQ(map.places_of('A'), (std::vector<P>{{8, S}}));
+    EXPECT_EQ(map.places_of(XK_Return), (std::vector<P>{{12, S}}));
+    EXPECT_EQ(map.places_of(XK_Tab), (std::vector<P>{{13, 0}}));
+    EXPECT_EQ(map.place_to_press('a', {}), (P{8, 0}));
+    EXPECT_EQ(map.key_of('a'), 8);
+    EXPECT_EQ(map.key_of(XK_exclam), std::nullopt);
     EXPECT_EQ(map.keysym_of(8), 'a');
     EXPECT_EQ(map.keysym_of(9), std::nullopt);
     EXPECT_EQ(map.keysym_of(11), 'a');
     EXPECT_EQ(map.keysym_of(12), XK_Return);
     EXPECT_EQ(map.keysym_of(14), std::nullopt);
-    EXPECT_EQ(map.codes.size(), 4u);
-    EXPECT_EQ(map.syms.size(), 5u);
+    EXPECT_EQ(map.groups(), 1);
+    EXPECT_FALSE(map.empty());
+    EXPECT_TRUE(keys::Keymap::from_mapping(8, std::vector<uint32_t>(20, 0), 2).empty());
 }
 
 // What a key types: its group from the state, Shift, AltGr (Mod5 here), and
@@ -384,14 +389,14 @@ TEST(KeysKeymap, PlacesOverLayoutsGroupsAndLevels) {
         {DE, 'y', {{52, 0}}},
         {DE, XK_dead_circumflex, {{49, 0}}},
         {DE, 0x1002032, {{49, L3}}},  // a Unicode symbol (prime)
-        {RU_US, 'c', {{54, 0}}},
+        {RU_US, 'c', {{54, 0, 1}}},
         {RU_US, XK_Cyrillic_es, {{54, 0}}},
         {RU_US, XK_Cyrillic_ES, {{54, S}}},
-        {RU_US, 'x', {{53, 0}}},
-        {RU_US, 'w', {{25, 0}}},
-        {RU_US, XK_grave, {{49, 0}}},
-        {RU_US, XK_at, {{11, S}}},
-        {RU_US, XK_numbersign, {{12, S}}},
+        {RU_US, 'x', {{53, 0, 1}}},
+        {RU_US, 'w', {{25, 0, 1}}},
+        {RU_US, XK_grave, {{49, 0, 1}}},
+        {RU_US, XK_at, {{11, S, 1}}},
+        {RU_US, XK_numbersign, {{12, S, 1}}},
         {RU_US, '2', {{11, 0}}},
         {RU_US, XK_F1, {{67, 0}}},
         {RU_US, XK_bar, {{94, S}}},
@@ -442,23 +447,236 @@ TEST(KeysKeymap, LocksFollowTheModifierMap) {
     EXPECT_EQ(map.num_lock_mods, 0x10);
 }
 
+namespace {
+
+// Keyboards as the X server's XKB gives them: its key types (LevelThree on
+// Mod5, NumLock on Mod2) and the keys of layouts with one to four groups.
+constexpr uint16_t L = keys::LOCK, N = 0x10, L3 = 0x80;
+enum Type : uint8_t { ONE, TWO, ALPHA, KEYPAD, FOUR, SEMI, CTRL_ALT };
+const std::vector<keys::KeyType> XKB_TYPES = {
+    {0, 1, {}},
+    {S, 2, {{S, 1}}},
+    {S | L, 2, {{S, 1}, {L, 1}}},
+    {S | N, 2, {{N, 1}}},
+    {S | L3, 4, {{S, 1}, {L3, 2}, {S | L3, 3}}},
+    {S | L | L3, 4, {{S, 1}, {L, 1}, {L3, 2}, {S | L3, 3}, {L | L3, 2}, {S | L | L3, 3}}},
+    {S | C | A | L3, 5, {{S, 1}, {L3, 2}, {S | L3, 3}, {C | A, 4}}},
+};
+
+struct XkbGroup {
+    Type type;
+    std::vector<uint32_t> syms;
+};
+struct XkbLayout {
+    std::string_view name;
+    std::vector<std::pair<uint8_t, std::vector<XkbGroup>>> keys;
+};
+
+// Every layout has these keys, in one group.
+const std::vector<std::pair<uint8_t, std::vector<XkbGroup>>> COMMON = {
+    {36, {{ONE, {XK_Return}}}},
+    {50, {{ONE, {XK_Shift_L}}}},
+    {66, {{ONE, {XK_Caps_Lock}}}},
+    {67, {{CTRL_ALT, {XK_F1, XK_F1, XK_F1, XK_F1, XF86XK_Switch_VT_1}}}},
+    {77, {{ONE, {XK_Num_Lock}}}},
+    {87, {{KEYPAD, {XK_KP_End, XK_KP_1}}}},
+    {92, {{ONE, {XK_ISO_Level3_Shift}}}},
+    {133, {{ONE, {XK_Super_L}}}},
+};
+
+keys::Keymap xkb_keymap_of(const XkbLayout& l) {
+    keys::XkbKeyboard kb;
+    kb.first_keycode = 8;
+    kb.types = XKB_TYPES;
+    kb.keys.resize(256 - 8);
+    auto add = [&](uint8_t code, const std::vector<XkbGroup>& groups) {
+        keys::Key& k = kb.keys[code - 8];
+        k.groups = uint8_t(groups.size());
+        for (const XkbGroup& g : groups) k.width = std::max(k.width, uint8_t(g.syms.size()));
+        for (size_t g = 0; g < groups.size(); ++g) {
+            k.types[g] = groups[g].type;
+            std::vector<uint32_t> row = groups[g].syms;
+            row.resize(k.width, 0);
+            k.syms.insert(k.syms.end(), row.begin(), row.end());
+        }
+    };
+    for (const auto& [code, groups] : COMMON) add(code, groups);
+    for (const auto& [code, groups] : l.keys) add(code, groups);
+    auto map = keys::Keymap::from_xkb(std::move(kb));
+    // Shift, Lock, Control, Mod1, Mod2, Mod3, Mod4, Mod5; one key each.
+    map.set_modifier_mapping(1, std::vector<uint8_t>{50, 66, 0, 0, 77, 0, 133, 92});
+    return map;
+}
+
+const XkbLayout XKB_US{"us",
+                       {{10, {{FOUR, {'1', XK_exclam, XK_onesuperior}}}},
+                        {54, {{ALPHA, {'c', 'C'}}}},
+                        {60, {{TWO, {XK_period, XK_greater}}}},
+                        {61, {{TWO, {XK_slash, XK_question}}}}}};
+const XkbLayout XKB_RU_US{"ru,us",
+                          {{10, {{TWO, {'1', XK_exclam}}, {TWO, {'1', XK_exclam}}}},
+                           {27, {{ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {'r', 'R'}}}},
+                           {54, {{ALPHA, {XK_Cyrillic_es, XK_Cyrillic_ES}}, {ALPHA, {'c', 'C'}}}},
+                           {60, {{ALPHA, {XK_Cyrillic_yu, XK_Cyrillic_YU}}, {TWO, {XK_period, XK_greater}}}},
+                           {61, {{TWO, {XK_period, XK_comma}}, {TWO, {XK_slash, XK_question}}}}}};
+const XkbLayout XKB_UA_RU_US{
+    "ua,ru,us",
+    {{10, {{FOUR, {'1', XK_exclam, XK_onesuperior}}, {TWO, {'1', XK_exclam}}, {TWO, {'1', XK_exclam}}}},
+     {27, {{ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {'r', 'R'}}}},
+     {53, {{ALPHA, {XK_Cyrillic_che, XK_Cyrillic_CHE}}, {ALPHA, {XK_Cyrillic_che, XK_Cyrillic_CHE}},
+           {ALPHA, {'x', 'X'}}}},
+     {54, {{SEMI, {XK_Cyrillic_es, XK_Cyrillic_ES, XK_copyright}}, {ALPHA, {XK_Cyrillic_es, XK_Cyrillic_ES}},
+           {ALPHA, {'c', 'C'}}}}}};
+const XkbLayout XKB_RU_UA_BY_US{
+    "ru,ua,by,us",
+    {{27, {{ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}},
+           {ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {'r', 'R'}}}},
+     {54, {{ALPHA, {XK_Cyrillic_es, XK_Cyrillic_ES}}, {SEMI, {XK_Cyrillic_es, XK_Cyrillic_ES, XK_copyright}},
+           {ALPHA, {XK_Cyrillic_es, XK_Cyrillic_ES}}, {ALPHA, {'c', 'C'}}}}}};
+
+}  // namespace
+
+// Through XKB every group a key has is read, each level with the modifiers
+// its type gives it; a lock is no way to a level, and a level only other
+// modifiers reach is left out.
+TEST(KeysKeymap, XkbPlacesOverOneToFourGroups) {
+    using P = keys::Place;
+    struct Case {
+        const XkbLayout& layout;
+        uint32_t keysym;
+        std::vector<P> want;
+    };
+    const Case cases[] = {
+        {XKB_US, 'c', {{54, 0}}},
+        {XKB_US, 'C', {{54, S}}},
+        {XKB_US, XK_exclam, {{10, S}}},
+        {XKB_US, XK_onesuperior, {{10, L3}}},
+        {XKB_US, XK_KP_1, {{87, 0}}},  // Num Lock only: every grab has it either way
+        {XKB_US, XF86XK_Switch_VT_1, {{67, C | A}}},
+        {XKB_US, XK_Return, {{36, 0}}},
+        {XKB_US, XK_Cyrillic_es, {}},
+        {XKB_RU_US, 'c', {{54, 0, 1}}},
+        {XKB_RU_US, XK_Cyrillic_es, {{54, 0, 0}}},
+        {XKB_RU_US, 'r', {{27, 0, 1}}},
+        {XKB_RU_US, XK_period, {{60, 0, 1}, {61, 0, 0}}},
+        {XKB_RU_US, XK_exclam, {{10, S, 0}}},
+        {XKB_UA_RU_US, 'c', {{54, 0, 2}}},
+        {XKB_UA_RU_US, 'C', {{54, S, 2}}},
+        {XKB_UA_RU_US, 'x', {{53, 0, 2}}},
+        {XKB_UA_RU_US, 'r', {{27, 0, 2}}},
+        {XKB_UA_RU_US, XK_copyright, {{54, L3, 0}}},
+        {XKB_UA_RU_US, XK_Cyrillic_ES, {{54, S, 0}}},
+        {XKB_UA_RU_US, XK_Return, {{36, 0}}},
+        {XKB_RU_UA_BY_US, 'c', {{54, 0, 3}}},
+        {XKB_RU_UA_BY_US, 'r', {{27, 0, 3}}},
+        {XKB_RU_UA_BY_US, XK_copyright, {{54, L3, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xkb_keymap_of(c.layout).places_of(c.keysym), c.want) << c.layout.name << " 0x" << std::hex
+                                                                       << c.keysym;
+    EXPECT_EQ(xkb_keymap_of(XKB_US).groups(), 1);
+    EXPECT_EQ(xkb_keymap_of(XKB_RU_US).groups(), 2);
+    EXPECT_EQ(xkb_keymap_of(XKB_UA_RU_US).groups(), 3);
+    EXPECT_EQ(xkb_keymap_of(XKB_RU_UA_BY_US).groups(), 4);
+    EXPECT_EQ(xkb_keymap_of(XKB_UA_RU_US).level3_mods, L3);
+    EXPECT_EQ(xkb_keymap_of(XKB_UA_RU_US).key_of(XK_ISO_Level3_Shift), 92);
+}
+
+// What a key types: the group in bits 13-14 of the state, wrapped into the
+// key's own groups, and the level its type gives the modifiers held.
+TEST(KeysKeymap, XkbTypedSymbolFollowsEveryGroupAndLevel) {
+    constexpr auto G = [](uint16_t g) { return uint16_t(g << 13); };
+    struct Case {
+        const XkbLayout& layout;
+        uint8_t code;
+        uint16_t state;
+        std::optional<uint32_t> want;
+    };
+    const Case cases[] = {
+        {XKB_US, 54, 0, 'c'},
+        {XKB_US, 54, S, 'C'},
+        {XKB_US, 54, L, 'C'},
+        {XKB_US, 54, S | L, 'c'},  // a combination its type does not list: the first level
+        {XKB_US, 54, W, 'c'},      // a modifier its type does not look at
+        {XKB_US, 87, 0, XK_KP_End},
+        {XKB_US, 87, N, XK_KP_1},
+        {XKB_US, 87, N | S, XK_KP_End},
+        {XKB_US, 10, L3, XK_onesuperior},
+        {XKB_US, 10, S | L3, XK_onesuperior},  // a level the key lacks: the one without Shift
+        {XKB_RU_US, 54, G(0), XK_Cyrillic_es},
+        {XKB_RU_US, 54, G(1), 'c'},
+        {XKB_RU_US, 54, G(1) | S, 'C'},
+        {XKB_RU_US, 36, G(1), XK_Return},
+        {XKB_UA_RU_US, 54, G(2), 'c'},
+        {XKB_UA_RU_US, 54, G(2) | S, 'C'},
+        {XKB_UA_RU_US, 54, G(0) | L3, XK_copyright},
+        {XKB_UA_RU_US, 54, G(1) | L3, XK_Cyrillic_es},
+        {XKB_UA_RU_US, 54, G(3), XK_Cyrillic_es},  // the fourth group wraps to the first
+        {XKB_UA_RU_US, 27, G(2), 'r'},
+        {XKB_RU_UA_BY_US, 54, G(3), 'c'},
+        {XKB_RU_UA_BY_US, 54, G(1) | L3, XK_copyright},
+        {XKB_RU_UA_BY_US, 36, G(3), XK_Return},
+        {XKB_RU_UA_BY_US, 7, 0, std::nullopt},
+        {XKB_RU_UA_BY_US, 9, 0, std::nullopt},  // a key without symbols
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xkb_keymap_of(c.layout).typed_keysym_of(c.code, c.state), c.want)
+            << c.layout.name << " " << int(c.code) << " state 0x" << std::hex << c.state;
+
+    // A group beyond the key's own clamped to its last, or redirected.
+    auto map = xkb_keymap_of(XKB_RU_US);
+    map.keys[54 - 8].group_info = 0x40;
+    EXPECT_EQ(map.typed_keysym_of(54, G(3)), 'c');
+    map.keys[54 - 8].group_info = 0x80;  // to the first
+    EXPECT_EQ(map.typed_keysym_of(54, G(3)), XK_Cyrillic_es);
+    EXPECT_EQ(map.group_of(54, 2), 0);
+}
+
+// A symbol is pressed on a key of the active group where one has it, else on
+// the first key carrying it, with that key's group locked meanwhile.
+TEST(KeysKeymap, XkbPlaceToPressAndTheGroupToLock) {
+    using P = keys::Place;
+    const auto ru_us = xkb_keymap_of(XKB_RU_US);
+    EXPECT_EQ(ru_us.place_to_press(XK_period, {0, 0, 0, 0}), (P{61, 0, 0}));
+    EXPECT_EQ(ru_us.place_to_press(XK_period, {1, 0, 0, 1}), (P{60, 0, 1}));
+    EXPECT_EQ(ru_us.place_to_press('c', {0, 0, 0, 0}), (P{54, 0, 1}));
+    EXPECT_EQ(ru_us.place_to_press(XK_Cyrillic_ha, {0, 0, 0, 0}), std::nullopt);
+    EXPECT_EQ(ru_us.lock_for(P{54, 0, 1}, {0, 0, 0, 0}), 1);
+    EXPECT_EQ(ru_us.lock_for(P{54, 0, 1}, {1, 0, 0, 1}), std::nullopt);
+    EXPECT_EQ(ru_us.lock_for(P{36, 0, 0}, {1, 0, 0, 1}), std::nullopt) << "Return types in every group";
+
+    const auto ua_ru_us = xkb_keymap_of(XKB_UA_RU_US);
+    EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 2}, {0, 0, 0, 0}), 2);
+    EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 2}, {1, 0, 0, 1}), 2);
+    EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 2}, {2, 0, 0, 2}), std::nullopt);
+    // A group shift held adds its base group to the locked one.
+    EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 2}, {1, 1, 0, 0}), 1);
+    EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 0}, {2, 2, 0, 0}), 1);
+
+    const auto four = xkb_keymap_of(XKB_RU_UA_BY_US);
+    EXPECT_EQ(four.place_to_press('r', {2, 0, 0, 2}), (P{27, 0, 3}));
+    EXPECT_EQ(four.lock_for(P{27, 0, 3}, {2, 0, 0, 2}), 3);
+}
+
 TEST(KeysKeymap, ZeroPerKeycodeReadsRowsOfOneAndStopsAt255) {
+    using P = keys::Place;
     auto one = keys::Keymap::from_mapping(8, std::vector<uint32_t>{'x', 'y'}, 0);
-    EXPECT_EQ(one.keycode_of('x'), 8);
-    EXPECT_EQ(one.keycode_of('y'), 9);
+    EXPECT_EQ(one.places_of('x'), (std::vector<P>{{8, 0}}));
+    EXPECT_EQ(one.places_of('y'), (std::vector<P>{{9, 0}}));
 
     // From 250 only key codes 250..255 exist; further rows are ignored.
     std::vector<uint32_t> many;
     for (uint32_t i = 0; i < 20; ++i) many.push_back(0x100 + i);
     auto top = keys::Keymap::from_mapping(250, many, 1);
-    EXPECT_EQ(top.keycode_of(0x100), 250);
-    EXPECT_EQ(top.keycode_of(0x105), 255);
-    EXPECT_EQ(top.keycode_of(0x106), std::nullopt);
-    EXPECT_EQ(top.syms.size(), 6u);
+    EXPECT_EQ(top.places_of(0x100), (std::vector<P>{{250, 0}}));
+    EXPECT_EQ(top.places_of(0x105), (std::vector<P>{{255, 0}}));
+    EXPECT_EQ(top.places_of(0x106), (std::vector<P>{}));
+    EXPECT_EQ(top.keys.size(), 6u);
 
     auto from_zero = keys::Keymap::from_mapping(0, std::vector<uint32_t>(300, 7), 1);
-    EXPECT_EQ(from_zero.keycode_of(7), 0);
-    EXPECT_EQ(from_zero.syms.size(), 256u);
+    EXPECT_EQ(from_zero.places_of(7).size(), 256u);
+    EXPECT_EQ(from_zero.places_of(7).front(), (P{0, 0}));
+    EXPECT_EQ(from_zero.keysym_of(255), 7u);
 }
 
 TEST(KeysEqIgnoreAsciiCase, Table) {

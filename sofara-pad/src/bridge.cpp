@@ -95,6 +95,11 @@ int run_bridge(BridgeState& s) {
             s.last_scan = Clock::now();
         }
         auto event = s.channel->receive(next_wait(s, Clock::now()));
+        // A layout set after the start (by a session's start-up script, say)
+        // moves the keys: the buttons are bound on the new one. A keyboard
+        // that cannot be read keeps the bindings it had; a lost connection
+        // is told below.
+        (void)s.injector.follow_keyboard(s.config, s.verbose, *s.err);
         handle(s, event, Clock::now());
         // A bridge that outlived its X server would hold the pads for good.
         if (auto lost = s.injector.check_connection(); !lost) {

@@ -61,17 +61,17 @@ Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool
             fmt::print(err, "sofara-pad: cannot parse key combo {} for {}\n", debug::str(text), name);
             continue;
         }
-        auto key = keymap.keycode_of(combo->keysym);
-        if (!key) {
+        // Its place in the first group, when that has it.
+        auto place = keymap.place_to_press(combo->keysym, keys::GroupState{});
+        if (!place) {
             fmt::print(err, "sofara-pad: {} ({}): this keyboard map has no key for keysym {:#x}; unbound\n",
                        debug::str(text), name, combo->keysym);
             continue;
         }
-        KeyCombo k{{}, *key};
-        for (auto [mask, sym] : keys::MODIFIER_KEYSYMS) {
-            if (!(combo->mask & mask)) continue;
-            if (auto code = keymap.keycode_of(sym)) k.modifiers.push_back(*code);
-            else fmt::print(err, "sofara-pad: no keycode for modifier {:#x} ({})\n", sym, text);
+        KeyCombo k{{}, place->keycode, place->group};
+        for (const keys::ModifierKey& m : keys::modifier_keys(keymap, combo->mask | place->mods)) {
+            if (m.keycode) k.modifiers.push_back(*m.keycode);
+            else fmt::print(err, "sofara-pad: no keycode for modifier {:#x} ({})\n", m.keysym, text);
         }
         if (verbose) fmt::print(err, "sofara-pad: {:<7} -> {}\n", bname, text);
         out[*b] = std::move(k);
@@ -89,8 +89,31 @@ bool is_wheel(const std::optional<PadBinding>& b) {
     return m && (m->number == 4 || m->number == 5);
 }
 
-Injector::Injector(std::unique_ptr<InputPort> port, Bindings bindings)
-    : port_(std::move(port)), bindings_(std::move(bindings)) {}
+Injector::Injector(std::unique_ptr<InputPort> port, Bindings bindings, keys::Keymap keymap)
+    : port_(std::move(port)), bindings_(std::move(bindings)), keymap_(std::move(keymap)) {}
+
+Result<bool> Injector::follow_keyboard(const Config& config, bool verbose, std::ostream& err) {
+    auto fresh = port_->changed_keymap();
+    if (!fresh) return std::unexpected(fresh.error());
+    // A change that moved no key (another device of the same keyboard) binds
+    // nothing again.
+    if (!*fresh || **fresh == keymap_) return false;
+    keymap_ = std::move(**fresh);
+    bindings_ = resolve_bindings(config, keymap_, verbose, err);
+    return true;
+}
+
+Result<void> Injector::press_keys(const KeyCombo& k, keys::FakeInputJournal& journal) {
+    for (uint8_t m : k.modifiers)
+        if (auto r = journal.send(KEY_PRESS, m); !r) return r;
+    if (auto r = journal.send(KEY_PRESS, k.key); !r) return r;
+    if (auto r = port_->sync(); !r) return r;
+    port_->pause(std::chrono::milliseconds(12));
+    if (auto r = journal.send(KEY_RELEASE, k.key); !r) return r;
+    for (auto it = k.modifiers.rbegin(); it != k.modifiers.rend(); ++it)
+        if (auto r = journal.send(KEY_RELEASE, *it); !r) return r;
+    return port_->sync();
+}
 
 Result<void> Injector::press(PadButton b) {
     const auto& binding = bindings_.at(b);
@@ -108,15 +131,25 @@ Result<void> Injector::press(PadButton b) {
             return r;
         }
         const auto& k = std::get<KeyCombo>(*binding);
-        for (uint8_t m : k.modifiers)
-            if (auto r = send(KEY_PRESS, m); !r) return r;
-        if (auto r = send(KEY_PRESS, k.key); !r) return r;
-        if (auto r = port_->sync(); !r) return r;
-        port_->pause(std::chrono::milliseconds(12));
-        if (auto r = send(KEY_RELEASE, k.key); !r) return r;
-        for (auto it = k.modifiers.rbegin(); it != k.modifiers.rend(); ++it)
-            if (auto r = send(KEY_RELEASE, *it); !r) return r;
-        return port_->sync();
+        // A key types its symbol in another group than the active one only
+        // with that group locked while it is pressed.
+        std::optional<uint8_t> restore;
+        if (keymap_.groups() > 1) {
+            auto state = port_->group_state();
+            if (!state) return std::unexpected(state.error());
+            if (auto lock = keymap_.lock_for(keys::Place{k.key, 0, k.group}, *state)) {
+                if (auto r = port_->lock_group(*lock); !r) return r;
+                restore = state->locked;
+            }
+        }
+        auto r = press_keys(k, journal);
+        if (restore) {
+            // Sent at once: nothing else may follow to take it along.
+            auto back = port_->lock_group(*restore);
+            if (back) back = port_->flush();
+            if (r && !back) r = back;
+        }
+        return r;
     };
     auto r = run();
     if (!r && !journal.outstanding().empty()) {

@@ -23,8 +23,9 @@ struct MouseButton {
     bool operator==(const MouseButton&) const = default;
 };
 struct KeyCombo {
-    std::vector<uint8_t> modifiers;  // key codes, in the order Shift, Control, Mod1, Mod4
+    std::vector<uint8_t> modifiers;  // key codes, in the order Shift, Control, Mod1, Mod4, AltGr
     uint8_t key = 0;
+    uint8_t group = 0;  // the XKB group the key carries the symbol in
     bool operator==(const KeyCombo&) const = default;
 };
 using PadBinding = std::variant<MouseButton, KeyCombo>;
@@ -36,6 +37,8 @@ std::optional<uint8_t> parse_mouse_binding(std::string_view text);
 
 // Resolves the configuration's [buttons]; each problem is reported on `err` and
 // leaves the button unbound (or, for a modifier without a key, bound without it).
+// A symbol binds the key carrying it in any group and on any level, with the
+// modifiers of its level.
 Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool verbose, std::ostream& err);
 
 using keys::BUTTON_PRESS;
@@ -56,11 +59,18 @@ public:
     // Reads what the server sent without waiting: an error once the
     // connection is lost (the server ended), even while nothing is sent.
     virtual Result<void> check_connection() = 0;
+    // XKB's group state, and locking a group: a key is pressed in the group
+    // that carries its symbol. A port without XKB has one group.
+    virtual Result<keys::GroupState> group_state() { return keys::GroupState{}; }
+    virtual Result<void> lock_group(uint8_t) { return {}; }
+    // The keyboard read again once the server told of a change since the
+    // last call; none while nothing changed.
+    virtual Result<std::optional<keys::Keymap>> changed_keymap() { return std::optional<keys::Keymap>{}; }
 };
 
 class Injector {
 public:
-    Injector(std::unique_ptr<InputPort> port, Bindings bindings);
+    Injector(std::unique_ptr<InputPort> port, Bindings bindings, keys::Keymap keymap = {});
 
     // Connects to $DISPLAY, reads the keyboard mapping and resolves the bindings.
     static Result<Injector> connect(const Config& config, bool verbose, std::ostream& err);
@@ -73,13 +83,19 @@ public:
     Result<void> sync() { return port_->sync(); }
     Result<void> check_connection() { return port_->check_connection(); }
     Result<void> move_relative(int16_t dx, int16_t dy);
+    // After a change of the keyboard the bindings are resolved again on the
+    // new one (and their problems reported again); whether it changed.
+    Result<bool> follow_keyboard(const Config& config, bool verbose, std::ostream& err);
 
     const Bindings& bindings() const { return bindings_; }
     const std::optional<PadBinding>& binding(PadButton b) const { return bindings_.at(b); }
 
 private:
+    Result<void> press_keys(const KeyCombo& k, keys::FakeInputJournal& journal);
+
     std::unique_ptr<InputPort> port_;
     Bindings bindings_;
+    keys::Keymap keymap_;
 };
 
 // Whether the binding is a mouse button that stays down while held (1 to 3), or a

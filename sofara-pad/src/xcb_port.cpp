@@ -8,6 +8,7 @@
 #include <xcb/xtest.h>
 
 #include "common/xcb_error.h"
+#include "keys/x_keyboard.h"
 #include "sofara-pad/src/injector.h"
 
 namespace halvane::pad {
@@ -17,6 +18,12 @@ namespace {
 class XcbPort final : public InputPort {
 public:
     XcbPort(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {}
+    // Through XKB from here on: every group of the keyboard, and its changes.
+    void use_xkb() {
+        xkb_ = keys::use_xkb(c_);
+        if (xkb_) keys::select_keyboard_changes(c_);
+    }
+    Result<keys::Keymap> read_keymap() { return keys::read_keymap(c_, xkb_); }
     ~XcbPort() override { xcb_disconnect(c_); }
     XcbPort(const XcbPort&) = delete;
     XcbPort& operator=(const XcbPort&) = delete;
@@ -56,6 +63,26 @@ public:
         return broken();
     }
 
+    Result<keys::GroupState> group_state() override {
+        if (!xkb_) return keys::GroupState{};
+        return keys::read_group_state(c_);
+    }
+
+    Result<void> lock_group(uint8_t group) override {
+        if (!xkb_) return {};
+        keys::lock_group(c_, group);
+        return broken();
+    }
+
+    Result<std::optional<keys::Keymap>> changed_keymap() override {
+        discard_errors();
+        if (!changed_) return std::optional<keys::Keymap>{};
+        changed_ = false;
+        auto map = read_keymap();
+        if (!map) return std::unexpected(map.error());
+        return std::optional<keys::Keymap>(std::move(*map));
+    }
+
 private:
     Result<void> broken() const {
         if (int e = xcb_connection_has_error(c_)) return fail("{}", connection_error_text(e));
@@ -66,13 +93,19 @@ private:
         return fail("{}", what);
     }
     // The errors the server returns for fake input are of no use to the bridge;
-    // drop them so they do not pile up in the connection's queue.
+    // drop them so they do not pile up in the connection's queue. A changed
+    // keyboard is noted.
     void discard_errors() {
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) std::free(ev);
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
+            if (keys::is_keyboard_change(c_, ev)) changed_ = true;
+            std::free(ev);
+        }
     }
 
     xcb_connection_t* c_;
     xcb_window_t root_;
+    bool xkb_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace
@@ -92,22 +125,11 @@ Result<Injector> Injector::connect(const Config& config, bool verbose, std::ostr
     for (auto it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it), ++i)
         if (i == screen) root = it.data->root;
     auto port = std::make_unique<XcbPort>(c, root);  // owns the connection from here on
-
-    uint8_t min = setup->min_keycode, max = setup->max_keycode;
-    xcb_generic_error_t* e = nullptr;
-    auto* reply = xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, min, static_cast<uint8_t>(max - min + 1)), &e);
-    if (!reply) {
-        if (int ce = xcb_connection_has_error(c)) return fail("{}", connection_error_text(ce));
-        uint8_t code = e ? e->error_code : 0;
-        std::free(e);
-        return fail("X error {} on GetKeyboardMapping", code);
-    }
-    std::span<const uint32_t> syms(xcb_get_keyboard_mapping_keysyms(reply),
-                                   static_cast<size_t>(xcb_get_keyboard_mapping_keysyms_length(reply)));
-    auto keymap = keys::Keymap::from_mapping(min, syms, reply->keysyms_per_keycode);
-    std::free(reply);
-    return Injector(std::move(port), resolve_bindings(config, keymap, verbose, err));
+    port->use_xkb();
+    auto keymap = port->read_keymap();
+    if (!keymap) return std::unexpected(keymap.error());
+    Bindings bindings = resolve_bindings(config, *keymap, verbose, err);
+    return Injector(std::move(port), std::move(bindings), std::move(*keymap));
 }
 
 }  // namespace halvane::pad

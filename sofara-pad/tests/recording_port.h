@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +17,10 @@ struct Sent {
     // The 1-based number of the fake_input call that fails, and every one after it.
     std::optional<size_t> fail_from;
     size_t inputs = 0;
+    // XKB's group state the port answers, and a keyboard it reads once as
+    // changed.
+    halvane::keys::GroupState group;
+    std::optional<halvane::keys::Keymap> changed;
 };
 
 class RecordingPort final : public halvane::pad::InputPort {
@@ -42,6 +47,17 @@ public:
     halvane::Result<void> check_connection() override {
         if (s_.fail_from && s_.inputs >= *s_.fail_from) return halvane::fail("connection broken");
         return {};
+    }
+    halvane::Result<halvane::keys::GroupState> group_state() override {
+        s_.log.push_back("group-state");
+        return s_.group;
+    }
+    halvane::Result<void> lock_group(uint8_t group) override {
+        s_.log.push_back(fmt::format("lock-group {}", group));
+        return {};
+    }
+    halvane::Result<std::optional<halvane::keys::Keymap>> changed_keymap() override {
+        return std::exchange(s_.changed, std::nullopt);
     }
 
 private:

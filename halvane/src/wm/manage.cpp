@@ -261,11 +261,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     auto shape = shape_frame(*this, *frame, fs.w, fs.h, false, std::nullopt);
     if (!shape) return fail(shape.error());
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return r;
-    for (uint16_t mods : {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
-        if (auto r = conn->grab_button(true, w, x::mask::BUTTON_PRESS, x::GrabMode::Sync, x::GrabMode::Async, x::NONE,
-                                       x::NONE, x::button::LEFT, mods);
-            !r)
-            return r;
+    if (auto r = grab_click_to_focus(w); !r) return r;
     x::WindowAttributes attrs;
     // Its focus changes too: a focus its program moves itself is followed.
     attrs.event_mask = x::mask::PROPERTY_CHANGE | x::mask::FOCUS_CHANGE;

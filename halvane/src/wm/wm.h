@@ -747,6 +747,9 @@ struct Wm {
     // A changed keyboard mapping is read again and the keys bound again.
     Result<void> handle_mapping_notify(const x::MappingNotifyEvent& ev);
     Result<void> grab_mouse_bindings();
+    // Button 1 on a client window, frozen until the press has focused it,
+    // under every lock and no other modifier.
+    Result<void> grab_click_to_focus(Window w);
 
     // ---- Key dispatch, chords and the universal argument
     // (input/key_dispatch.cpp; the key machine in model/key_machine.h).

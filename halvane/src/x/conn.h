@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "keys/keys.h"
 #include "x/protocol.h"
 
 namespace halvane::x {
@@ -543,6 +544,12 @@ public:
     // each (XKB's detectable auto-repeat for this connection); the answer is
     // not awaited.
     virtual Result<void> xkb_detect_key_repeats() = 0;
+    // XKB's keyboard: the key types and the symbols of every group and level.
+    virtual Reply<halvane::keys::XkbKeyboard> xkb_get_map() = 0;
+    // XKB's group state of the core keyboard.
+    virtual Reply<halvane::keys::GroupState> xkb_get_state() = 0;
+    // Locks the core keyboard's group; no reply.
+    virtual Result<void> xkb_lock_group(uint8_t group) = 0;
     virtual Reply<Version> shape_query_version() = 0;
     // SHAPE Mask; source NONE clears the shape.
     virtual Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,

@@ -803,6 +803,22 @@ Result<void> FakeConn::xkb_detect_key_repeats() {
     return send("XkbPerClientFlags", "XkbPerClientFlags detectable-auto-repeat");
 }
 
+Reply<halvane::keys::XkbKeyboard> FakeConn::xkb_get_map() {
+    // Without a scripted map nothing is sent, as to a server lacking XKB.
+    if (!xkb_keyboard) return std::unexpected(not_sent("no XKB keyboard"));
+    if (auto f = ask("XkbGetMap", "XkbGetMap")) return std::unexpected(*f);
+    return *xkb_keyboard;
+}
+
+Reply<halvane::keys::GroupState> FakeConn::xkb_get_state() {
+    if (auto f = ask("XkbGetState", "XkbGetState")) return std::unexpected(*f);
+    return xkb_state;
+}
+
+Result<void> FakeConn::xkb_lock_group(uint8_t group) {
+    return send("XkbLatchLockState", fmt::format("XkbLatchLockState lock-group={}", group));
+}
+
 Result<void> FakeConn::xkb_select_keyboard_changes() {
     return send("XkbSelectEvents", "XkbSelectEvents new-keyboard, map key-syms");
 }

@@ -20,6 +20,8 @@
 #undef explicit
 #include <xcb/xtest.h>
 
+#include "keys/x_keyboard.h"
+
 namespace halvane::x {
 
 namespace {
@@ -331,16 +333,10 @@ Event XcbConn::convert(void* generic) {
         }
         default: break;
     }
-    // XKB's own events share one type; the kind is the second byte. A new
-    // keyboard brings no core MappingNotify to an XKB client, and a changed
-    // map may come without one: both read the keyboard again (the reader
-    // tells when nothing moved).
-    const auto* xkb = xcb_get_extension_data(c_, &xcb_xkb_id);
-    if (xkb && xkb->present && type == xkb->first_event) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(g);
-        if (bytes[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY || bytes[1] == XCB_XKB_MAP_NOTIFY)
-            return MappingNotifyEvent{mapping::KEYBOARD, 0, 0};
-    }
+    // A new keyboard brings no core MappingNotify to an XKB client, and a
+    // changed map may come without one: both read the keyboard again (the
+    // reader tells when nothing moved).
+    if (halvane::keys::is_keyboard_change(c_, g)) return MappingNotifyEvent{mapping::KEYBOARD, 0, 0};
     const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id);
     if (randr && randr->present) {
         if (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY) return RandrEvent{true, 0};
@@ -833,17 +829,7 @@ Reply<XkbUseExtensionReply> XcbConn::xkb_use_extension(uint16_t major, uint16_t 
 
 Result<void> XcbConn::xkb_select_keyboard_changes() {
     if (auto f = extension_missing(XKB, "XKEYBOARD")) return fail(Error(*f));
-    // A new keymap loaded, not the mere switch between two devices that
-    // share one (typed keys, then XTEST keys).
-    constexpr uint16_t NEW_KEYMAP = XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY;
-    xcb_xkb_select_events_details_t details{};
-    details.affectNewKeyboard = NEW_KEYMAP;
-    details.newKeyboardDetails = NEW_KEYMAP;
-    // Key symbols and the modifier map: AltGr and the locks move with it.
-    constexpr uint16_t MAP_PARTS = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
-    xcb_xkb_select_events_aux(c_, XCB_XKB_ID_USE_CORE_KBD,
-                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0,
-                              MAP_PARTS, MAP_PARTS, &details);
+    halvane::keys::select_keyboard_changes(c_);
     return sent();
 }
 
@@ -852,6 +838,25 @@ Result<void> XcbConn::xkb_detect_key_repeats() {
     constexpr uint32_t DETECTABLE = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     auto cookie = xcb_xkb_per_client_flags(c_, XCB_XKB_ID_USE_CORE_KBD, DETECTABLE, DETECTABLE, 0, 0, 0);
     xcb_discard_reply(c_, cookie.sequence);
+    return sent();
+}
+
+Reply<halvane::keys::XkbKeyboard> XcbConn::xkb_get_map() {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return std::unexpected(*f);
+    HALVANE_AWAIT(r, xkb_get_map, XCB_XKB_ID_USE_CORE_KBD, halvane::keys::XKB_MAP_PARTS, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  0, 0, 0, 0, 0, 0, 0);
+    return halvane::keys::xkb_keyboard(r.p);
+}
+
+Reply<halvane::keys::GroupState> XcbConn::xkb_get_state() {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return std::unexpected(*f);
+    HALVANE_AWAIT(r, xkb_get_state, XCB_XKB_ID_USE_CORE_KBD);
+    return halvane::keys::GroupState{r->group, r->baseGroup, r->latchedGroup, r->lockedGroup};
+}
+
+Result<void> XcbConn::xkb_lock_group(uint8_t group) {
+    if (auto f = extension_missing(XKB, "XKEYBOARD")) return fail(Error(*f));
+    halvane::keys::lock_group(c_, group);
     return sent();
 }
 

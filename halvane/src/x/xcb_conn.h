@@ -127,6 +127,9 @@ public:
     Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) override;
     Result<void> xkb_select_keyboard_changes() override;
     Result<void> xkb_detect_key_repeats() override;
+    Reply<halvane::keys::XkbKeyboard> xkb_get_map() override;
+    Reply<halvane::keys::GroupState> xkb_get_state() override;
+    Result<void> xkb_lock_group(uint8_t group) override;
     Reply<Version> shape_query_version() override;
     Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
     Result<void> shape_rectangles(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y,

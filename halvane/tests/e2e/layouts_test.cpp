@@ -1,8 +1,9 @@
 // Keys on the user's keyboard layout: bindings by any key symbol, on whatever
-// level and group of a key it sits, set before the start or after it, and the
-// universal argument's digits as the layout types them. Keys are pressed by
-// key code through XTEST, as a keyboard sends them, and the XKB group is
-// checked before each press.
+// level and group of a key it sits (of two, three or four groups), set before
+// the start or after it, the universal argument's digits as the layout types
+// them, send: typing a letter of another group, and a menu's letter keys as
+// the active group types them. Keys are pressed by key code through XTEST, as
+// a keyboard sends them, and the XKB group is checked before each press.
 #include <xcb/xcb.h>
 // xkb.h names a field `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -102,6 +104,39 @@ protected:
         EXPECT_NE(frame, 0u);
         EXPECT_TRUE(wait_until([&] { return active_window() == term; })) << x->log_text();
         return term;
+    }
+
+    // In each group: the chord leader Super+x then w opens the window list
+    // (Escape closes it), and Super+Shift and the key carrying c close a
+    // focused xterm.
+    void chord_and_close(std::initializer_list<uint8_t> groups, std::string_view name) {
+        const xcb_keycode_t c_key = code_of('c');
+        for (uint8_t g : groups) {
+            SCOPED_TRACE(fmt::format("{} group {}", name, g + 1));
+            const xcb_window_t term = focused_xterm(fmt::format("{}-{}", name, g));
+            lock_group(g);
+            const size_t lists = count_of(x->log_text(), "action: WindowList");
+            std::set<xcb_window_t> before;
+            for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
+            press({XK_Super_L}, code_of('x'));
+            press({}, code_of('w'));
+            ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "action: WindowList") == lists + 1; }))
+                << x->log_text();
+            xcb_window_t menu = 0;
+            EXPECT_TRUE(wait_until([&] {
+                for (const Popup& p : shown_popups(c.get()))
+                    if (!before.contains(p.window)) menu = p.window;
+                return menu != 0;
+            })) << x->log_text();
+            // Escape closes it, and gives the keyboard back.
+            press({}, code_of(XK_Escape));
+            EXPECT_TRUE(wait_until([&] { return !viewable(c.get(), menu); })) << x->log_text();
+
+            ASSERT_EQ(group(), g);
+            ASSERT_TRUE(wait_until([&] { return active_window() == term; })) << x->log_text();
+            press({XK_Super_L, XK_Shift_L}, c_key);
+            EXPECT_TRUE(wait_until([&] { return !exists(c.get(), term); })) << x->log_text();
+        }
     }
 
     XcbPtr xkb;
@@ -204,34 +239,88 @@ TEST_F(LayoutsTest, ScrollLockOnAModifierOfItsOwnStopsNoBinding) {
 TEST_F(LayoutsTest, RussianAndUsBindTheLetterKeysInBothGroups) {
     setxkbmap({"-layout", "ru,us"});
     start("[keys]\n\"Super+Shift+c\" = \"close\"\n[chords]\nw = \"window-list\"\n");
-    const xcb_keycode_t c_key = code_of('c');
-    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, c_key)) << "not a Russian layout first";
-    for (uint8_t g : {uint8_t(0), uint8_t(1)}) {
-        SCOPED_TRACE(fmt::format("group {}", g + 1));
-        const xcb_window_t term = focused_xterm(fmt::format("ru-us-{}", g));
-        lock_group(g);
-        const size_t lists = count_of(x->log_text(), "action: WindowList");
-        std::set<xcb_window_t> before;
-        for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
-        press({XK_Super_L}, code_of('x'));
-        press({}, code_of('w'));
-        EXPECT_TRUE(wait_until([&] { return count_of(x->log_text(), "action: WindowList") == lists + 1; }))
-            << x->log_text();
-        xcb_window_t menu = 0;
-        EXPECT_TRUE(wait_until([&] {
-            for (const Popup& p : shown_popups(c.get()))
-                if (!before.contains(p.window)) menu = p.window;
-            return menu != 0;
-        })) << x->log_text();
-        // Escape closes it, and gives the keyboard back.
-        press({}, code_of(XK_Escape));
-        EXPECT_TRUE(wait_until([&] { return !viewable(c.get(), menu); })) << x->log_text();
+    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Russian layout first";
+    chord_and_close({0, 1}, "ru-us");
+}
 
-        ASSERT_EQ(group(), g);
-        ASSERT_TRUE(wait_until([&] { return active_window() == term; })) << x->log_text();
-        press({XK_Super_L, XK_Shift_L}, c_key);
-        EXPECT_TRUE(wait_until([&] { return !exists(c.get(), term); })) << x->log_text();
+// The Latin group third (Ukrainian, Russian, US) or fourth: the letter keys
+// bind in every group, the first as well.
+TEST_F(LayoutsTest, ALatinThirdOrFourthGroupBindsTheLetterKeysInEveryGroup) {
+    setxkbmap({"-layout", "ua,ru,us"});
+    start("[keys]\n\"Super+Shift+c\" = \"close\"\n[chords]\nw = \"window-list\"\n");
+    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Cyrillic layout first";
+    chord_and_close({0, 2}, "ua-ru-us");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(count_of(x->log_text(), "no keycode for that keysym"), 0u) << x->log_text();
+    EXPECT_EQ(count_of(x->log_text(), "unresolved"), 0u) << x->log_text();
+
+    const size_t changes = count_of(x->log_text(), "keyboard mapping changed");
+    setxkbmap({"-layout", "ru,ua,by,us"});
+    ASSERT_TRUE(wait_until([&] { return count_of(x->log_text(), "keyboard mapping changed") > changes; }))
+        << x->log_text();
+    // The line comes before the new grabs: once this returns they are made.
+    handled_by_wm(c.get());
+    chord_and_close({3}, "ru-ua-by-us");
+}
+
+// send: types a Latin letter with the group that carries it locked while the
+// key is down, and the user's group comes back after it.
+TEST_F(LayoutsTest, SendTypesALetterOfTheSecondGroup) {
+    setxkbmap({"-layout", "ru,us"});
+    start("[keys]\n\"Super+F2\" = \"send:Control+c\"\n");
+    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Russian layout first";
+    const fs::path events = x->root() / "send-ru-us.xev";
+    x->start({"sh", "-c", "exec stdbuf -oL xev -event keyboard -name send-ru-us > " + events.string()});
+    auto [target, frame] = framed("send-ru-us");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == target; })) << x->log_text();
+    ASSERT_EQ(group(), 0);
+
+    press({XK_Super_L}, code_of(XK_F2));
+    ASSERT_TRUE(x->wait_for_log("halvane", "action: SendKeys(\"Control+c\")")) << x->log_text();
+    // c with Control, in the second group, on the key that carries it.
+    static const std::regex control_c(
+        "KeyPress event[^\\n]*\\n[^\\n]*\\n\\s*state 0x([0-9a-f]+), keycode (\\d+) \\(keysym 0x63, c\\)");
+    std::smatch m;
+    std::string seen;
+    EXPECT_TRUE(wait_until([&] {
+        seen = read_file(events);
+        return std::regex_search(seen, m, control_c);
+    })) << seen << x->log_text();
+    if (!m.empty()) {
+        EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16), 0x2004u) << "Control in the second group";
+        EXPECT_EQ(std::stoi(m[2].str()), code_of('c'));
     }
+    EXPECT_EQ(count_of(x->log_text(), "send: no keycode"), 0u) << x->log_text();
+    EXPECT_TRUE(wait_until([&] { return group() == 0; })) << "the user's group is not back";
+}
+
+// The menu's letter keys jump to the row of what the key types in the active
+// group: with US active the key carrying c, not its Cyrillic symbol.
+TEST_F(LayoutsTest, AMenuLetterIsWhatTheKeyTypesInTheActiveGroup) {
+    setxkbmap({"-layout", "ru,us"});
+    const fs::path ran = x->root() / "ran";
+    fs::create_directories(ran);
+    std::string menu;
+    for (const char* row : {"Alpha", "Bravo", "Charlie", "Delta"})
+        menu += fmt::format("[[menu]]\nlabel = \"{}\"\ncommand = \"touch {}/{}\"\n", row, ran.string(), row);
+    write_file(x->config_dir() / "menu.toml", menu);
+    start("");
+    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Russian layout first";
+    std::set<xcb_window_t> before;
+    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
+    lock_group(1);
+    // Opened at the pointer, then left with nothing highlighted.
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "300", "300", "click", "3", "mousemove", "1000", "10"}).status, 0);
+    ASSERT_TRUE(wait_until([&] {
+        for (const Popup& p : shown_popups(c.get()))
+            if (!before.contains(p.window)) return true;
+        return false;
+    })) << x->log_text();
+    press({}, code_of('c'));
+    press({}, code_of(XK_Return));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(ran / "Charlie"); })) << x->log_text();
+    EXPECT_EQ(std::distance(fs::directory_iterator(ran), fs::directory_iterator()), 1);
 }
 
 }  // namespace

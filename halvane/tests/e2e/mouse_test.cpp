@@ -3,13 +3,15 @@
 // readout, resizes held to hints set after mapping, a shaded window's resize,
 // the double click that shades, the close button acting on release,
 // tab drags that tear off, modifier drags inside a window (never merging a
-// window with the desktop of icons), and a client's own _NET_WM_MOVERESIZE.
+// window with the desktop of icons), clicks and drags with a lock on a
+// modifier of its own, and a client's own _NET_WM_MOVERESIZE.
 // Built-in style: border 2, title bar 20, grips 8.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -685,6 +687,32 @@ TEST_F(MouseTest, SuperDragMovesFromAnywhereInTheWindow) {
          {"keyup", "super"});
     EXPECT_TRUE(frame_becomes(frame, [&](const Box& g) { return g.x == f.x + 130 && g.y == f.y + 70; }))
         << box(frame).x << "," << box(frame).y << "\n"
+        << x->log_text();
+}
+
+// Scroll Lock put on a modifier of its own and on: a plain click still
+// focuses an inactive window and a Super drag still moves one, as with no
+// lock on.
+TEST_F(MouseTest, AScrollLockOnAModifierOfItsOwnStopsNoClickOrDrag) {
+    ASSERT_EQ(x->run({"xmodmap", "-e", "add mod3 = Scroll_Lock"}).status, 0);
+    start_wm();
+    auto [a, frame_a] = framed_xterm("locked-a", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("locked-b", {"-geometry", "40x10+600+400"});
+    ASSERT_NE(frame_b, 0u);
+    ASSERT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "key", "Scroll_Lock"}).status, 0);
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> pointer(
+        xcb_query_pointer_reply(conn(), xcb_query_pointer(conn(), root()), nullptr), &free);
+    ASSERT_TRUE(pointer && (pointer->mask & XCB_MOD_MASK_3)) << "Scroll Lock is not on Mod3";
+
+    ASSERT_EQ(x->run({"xdotool", "mousemove", "--window", n(a), "100", "60", "click", "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return active_window() == a; })) << x->log_text();
+
+    const Box f = box(frame_b);
+    drag({f.x + 100, f.y + 80}, {{f.x + 150, f.y + 100}, {f.x + 230, f.y + 150}}, {"keydown", "super"},
+         {"keyup", "super"});
+    EXPECT_TRUE(frame_becomes(frame_b, [&](const Box& g) { return g.x == f.x + 130 && g.y == f.y + 70; }))
+        << box(frame_b).x << "," << box(frame_b).y << "\n"
         << x->log_text();
 }
 

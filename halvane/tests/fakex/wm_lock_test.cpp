@@ -193,14 +193,23 @@ TEST_F(LockTest, ShieldsCoverTheShownSlitsAndAnswerPresses) {
 
 class SendKeysTest : public FakeWmTest {
 protected:
-    static constexpr uint8_t SHIFT_L = 50, CONTROL_L = 37, ALT_L = 64, SUPER_L = 133, CAPS = 66, C = 54;
+    static constexpr uint8_t SHIFT_L = 50, CONTROL_L = 37, ALT_L = 64, SUPER_L = 133, CAPS = 66, C = 54, ONE = 10;
+    // Rows of four from key code 8: the first group's two levels, then the
+    // second's.
+    static keys::Keymap keyboard(std::vector<std::pair<uint8_t, std::vector<uint32_t>>> rows) {
+        std::vector<uint32_t> syms(4 * (256 - 8), 0);
+        for (auto [code, sym] : {std::pair<uint8_t, uint32_t>{SHIFT_L, 0xffe1}, {CONTROL_L, 0xffe3},
+                                 {ALT_L, 0xffe9}, {SUPER_L, 0xffeb}, {CAPS, 0xffe5}})
+            rows.push_back({code, {sym}});
+        for (const auto& [code, row] : rows)
+            for (size_t i = 0; i < row.size(); ++i) syms[4 * (code - 8) + i] = row[i];
+        auto map = keys::Keymap::from_mapping(8, syms, 4);
+        map.set_modifier_mapping(1, std::vector<uint8_t>{SHIFT_L, CAPS, CONTROL_L, ALT_L, 0, 0, SUPER_L, 0});
+        return map;
+    }
     void SetUp() override {
         FakeWmTest::SetUp();
-        for (auto [code, sym] : {std::pair<uint8_t, uint32_t>{SHIFT_L, 0xffe1}, {CONTROL_L, 0xffe3},
-                                 {ALT_L, 0xffe9}, {SUPER_L, 0xffeb}, {C, 'c'}, {CAPS, 0xffe5}}) {
-            wm->keymap.codes[sym] = code;
-            wm->keymap.syms[code] = sym;
-        }
+        wm->keymap = keyboard({{C, {'c', 'C'}}, {ONE, {'1', '!'}}});
         fake->modifier_mapping = {1, {SHIFT_L, CAPS, CONTROL_L, ALT_L, 0, 0, SUPER_L, 0}};
         // The user holds Super (the binding's modifier) and has Caps Lock down.
         for (uint8_t k : {SUPER_L, CAPS}) fake->keys_down[k / 8] |= uint8_t(1u << (k % 8));
@@ -231,9 +240,40 @@ TEST_F(SendKeysTest, ControlCWhileSuperIsHeld) {
 }
 
 TEST_F(SendKeysTest, AKeyWithoutAKeyCodeSendsNothing) {
-    ASSERT_TRUE(wm->send_keys(0, 0x21));  // '!' is only a shifted symbol here
-    EXPECT_TRUE(logged("send: no keycode for keysym 0x21"));
+    ASSERT_TRUE(wm->send_keys(0, 0x40));  // no key carries '@' here
+    EXPECT_TRUE(logged("send: no keycode for keysym 0x40"));
     EXPECT_TRUE(fake->requests().empty());
+}
+
+// A symbol on a key's second level is typed with that level's Shift.
+TEST_F(SendKeysTest, AShiftedSymbolIsTypedWithShift) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    ASSERT_TRUE(wm->send_keys(keys::CONTROL, '!'));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, SHIFT_L),
+                                                       ev(KEY_PRESS, CONTROL_L), ev(KEY_PRESS, ONE),
+                                                       ev(KEY_RELEASE, ONE), ev(KEY_RELEASE, CONTROL_L),
+                                                       ev(KEY_RELEASE, SHIFT_L), ev(KEY_PRESS, SUPER_L)}));
+}
+
+// Russian first, US second: c is pressed with the second group locked, and
+// the user's own group comes back after it; with the second group active
+// nothing is locked.
+TEST_F(SendKeysTest, ASymbolOfAnotherGroupIsTypedInThatGroup) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    wm->keymap = keyboard({{C, {0x6d3, 0x6f3, 'c', 'C'}}});
+    ASSERT_TRUE(wm->extensions.xkb);
+    ASSERT_TRUE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_TRUE(halvane::testing::in_order(
+        fake->trace(), {"GrabServer", "XkbGetState", "XkbLatchLockState lock-group=1", "FakeInput",
+                        "XkbLatchLockState lock-group=0", "UngrabServer"}));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_PRESS, C), ev(KEY_RELEASE, C),
+                                                       ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
+    fake->clear_log();
+    fake->xkb_state = keys::GroupState{1, 0, 0, 1};
+    ASSERT_TRUE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(count_prefix(fake->requests(), "XkbLatchLockState"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "FakeInput"), 6u);
 }
 
 TEST_F(SendKeysTest, FailedQueriesSendNoKeyEvent) {

@@ -1,7 +1,7 @@
 // The running bridge against a real X server, with a pad made of a temporary
 // sysfs tree and a FIFO: the right stick moves the pointer, a held d-pad
-// direction repeats until the pad is unplugged, and the bridge ends with its
-// X server.
+// direction repeats until the pad is unplugged, a layout set meanwhile moves
+// the keys the buttons press, and the bridge ends with its X server.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +89,26 @@ TEST_F(FifoPadTest, HeldDpadRepeatsUntilThePadIsUnplugged) {
     // What was sent before the end may still be on its way to the listener.
     EXPECT_TRUE(settles(presses, 600ms)) << "repeats went on after the pad was unplugged";
     EXPECT_TRUE(pad.running());
+}
+
+// A layout set while the bridge runs (as a session's start-up script sets
+// it): the buttons are bound on the new keys. Dvorak has r where US has o.
+TEST_F(FifoPadTest, ALayoutSetWhileRunningBindsTheButtonsOnItsKeys) {
+    Child& xi = listen();
+    Child& pad = start_bridge();
+    const int us_r = keycode("r");
+    auto layout = x->run({"setxkbmap", "-layout", "us", "-variant", "dvorak"});
+    ASSERT_EQ(layout.status, 0) << layout.err;
+    const int dvorak_r = keycode("r");
+    ASSERT_NE(dvorak_r, us_r) << "not a Dvorak layout";
+    // Bound again: the verbose binding lines come a second time.
+    ASSERT_TRUE(wait_until([&] { return count_of(pad.err(), "sofara-pad: start   -> Super+r\n") == 2; }))
+        << pad.err();
+    send(1, 0x13b, 1);  // BTN_START
+    send(1, 0x13b, 0);
+    const std::vector<RawKey> want = {{"RawKeyPress", keycode("Super_L")}, {"RawKeyPress", dvorak_r},
+                                      {"RawKeyRelease", dvorak_r}, {"RawKeyRelease", keycode("Super_L")}};
+    EXPECT_TRUE(wait_until([&] { return raw_keys(xi.out()) == want; })) << xi.out() << pad.err();
 }
 
 // On a television with the starter files every application is a tab of one

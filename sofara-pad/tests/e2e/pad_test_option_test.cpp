@@ -1,6 +1,11 @@
 // sofara-pad --test against a real X server: what it injects through XTEST, as an
-// XI2 raw-event listener sees it.
+// XI2 raw-event listener sees it, and what the window manager makes of it on a
+// layout whose Latin letters are in its second group.
+#include <set>
+
+#include "keys/x_keyboard.h"
 #include "sofara-pad/tests/e2e_support.h"
+#include "support/wm_fixture.h"
 
 namespace halvane::e2e {
 namespace {
@@ -16,6 +21,35 @@ TEST_F(PadTest, TestInjectsSuperR) {
     std::vector<RawKey> want = {{"RawKeyPress", super}, {"RawKeyPress", key_r}, {"RawKeyRelease", key_r},
                                 {"RawKeyRelease", super}};
     EXPECT_TRUE(wait_until([&] { return raw_keys(xi.out()) == want; })) << xi.out();
+}
+
+// Russian first, US second: Super+r is injected on the key that carries r in
+// the second group, and sofara's root menu opens; the user's group stays.
+TEST_F(PadTest, TestInjectsSuperRWithALatinSecondGroupAndTheMenuOpens) {
+    auto layout = x->run({"setxkbmap", "-layout", "ru,us"});
+    ASSERT_EQ(layout.status, 0) << layout.err;
+    x->set_env("HALVANE_LOG", "debug");
+    ASSERT_TRUE(x->wait_for_start(x->start_wm({}, true)));
+    ASSERT_TRUE(x->wait_for_log("sofara", "setup complete")) << x->log_text("sofara");
+    auto c = x->connect();
+    ASSERT_TRUE(c);
+    std::set<xcb_window_t> before;
+    for (const Popup& p : shown_popups(c.get())) before.insert(p.window);
+
+    auto r = x->run({SOFARA_PAD_BIN, "--test", "Super+r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("no key for keysym"), std::string::npos) << r.err;
+    EXPECT_TRUE(wait_until([&] {
+        for (const Popup& p : shown_popups(c.get()))
+            if (!before.contains(p.window)) return true;
+        return false;
+    })) << x->log_text("sofara");
+    EXPECT_NE(x->log_text("sofara").find("action: RootMenu"), std::string::npos) << x->log_text("sofara");
+    // The first group again once the key went out.
+    ASSERT_TRUE(keys::use_xkb(c.get()));
+    auto state = keys::read_group_state(c.get());
+    ASSERT_TRUE(state) << state.error().message;
+    EXPECT_EQ(state->group, 0);
 }
 
 TEST_F(PadTest, TestWithAnUnknownComboInjectsNothing) {

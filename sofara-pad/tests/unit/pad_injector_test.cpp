@@ -81,8 +81,8 @@ TEST(PadInjector, ResolvesKeysMouseAndReportsProblems) {
     EXPECT_EQ(b[7], PadBinding(MouseButton{4}));
     EXPECT_EQ(b[11], PadBinding(KeyCombo{{33}, 22}));
     EXPECT_EQ(b[12], PadBinding(KeyCombo{{30, 31, 32, 33}, 24}));
+    EXPECT_EQ(b[6], PadBinding(KeyCombo{{30}, 10}));  // "!": Shift and the key of 1
     EXPECT_FALSE(b[3]);
-    EXPECT_FALSE(b[6]);
     EXPECT_FALSE(b[UP]);
     // In byte order of the names as written.
     EXPECT_EQ(messages,
@@ -93,7 +93,7 @@ TEST(PadInjector, ResolvesKeysMouseAndReportsProblems) {
               "sofara-pad: north   -> mouse button 1\n"
               "sofara-pad: select  -> Super+Tab\n"
               "sofara-pad: south   -> Return\n"
-              "sofara-pad: \"!\" (tl): this keyboard map has no key for keysym 0x21; unbound\n"
+              "sofara-pad: tl      -> !\n"
               "sofara-pad: tr      -> mouse button 4\n"
               "sofara-pad: \"XF86AudioMute\" (up): this keyboard map has no key for keysym 0x1008ff12; unbound\n"
               "sofara-pad: cannot parse key combo \"Mouse7\" for west\n");
@@ -219,3 +219,79 @@ TEST(PadInjector, ReleasesInReverseOrderAfterAFailure) {
     // Pressed 30, 33, 20; released 20; then 33 failed: 33 and 30 are let go.
     EXPECT_EQ(log, (std::vector<std::string>{"2 30", "2 33", "2 20", "3 20", "3 33", "3 30"}));
 }
+
+namespace {
+
+// Russian first, US second, from key code 8: r sits in the second group of
+// key 22.
+keys::Keymap russian_us() {
+    std::vector<uint32_t> syms(4 * 40, 0);
+    auto set = [&](int code, std::vector<uint32_t> row) {
+        for (size_t i = 0; i < row.size(); ++i) syms[4 * (code - 8) + i] = row[i];
+    };
+    set(22, {0x6cb, 0x6eb, 'r', 'R'});  // Cyrillic_ka
+    set(21, {0xff0d});
+    set(33, {0xffeb});
+    return keys::Keymap::from_mapping(8, syms, 4);
+}
+
+}  // namespace
+
+// A symbol in another group than the first binds its key there; the key is
+// pressed with that group locked while the first is active, and the user's
+// group comes back after it.
+TEST(PadInjector, AKeyOfAnotherGroupIsPressedInItsGroup) {
+    Config c;
+    c.buttons = {{"start", "Super+r"}, {"south", "Return"}};
+    std::ostringstream err;
+    const keys::Keymap map = russian_us();
+    Bindings b = resolve_bindings(c, map, false, err);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(b[11], PadBinding(KeyCombo{{33}, 22, 1}));
+    EXPECT_EQ(b[0], PadBinding(KeyCombo{{}, 21, 0}));
+    const std::vector<std::string> tap{"KeyPress 33", "KeyPress 22", "sync", "pause 12", "KeyRelease 22",
+                                       "KeyRelease 33", "sync"};
+    {
+        Sent sent;
+        Injector inj(std::make_unique<RecordingPort>(sent), b, map);
+        ASSERT_TRUE(inj.press(11));
+        std::vector<std::string> want{"group-state", "lock-group 1"};
+        want.insert(want.end(), tap.begin(), tap.end());
+        want.insert(want.end(), {"lock-group 0", "flush"});
+        EXPECT_EQ(sent.log, want);
+    }
+    {
+        Sent sent;
+        sent.group = keys::GroupState{1, 0, 0, 1};
+        Injector inj(std::make_unique<RecordingPort>(sent), b, map);
+        ASSERT_TRUE(inj.press(11));
+        std::vector<std::string> want{"group-state"};
+        want.insert(want.end(), tap.begin(), tap.end());
+        EXPECT_EQ(sent.log, want);
+        // Return types in every group: nothing is locked for it.
+        sent.log.clear();
+        sent.group = keys::GroupState{};
+        ASSERT_TRUE(inj.press(0));
+        EXPECT_EQ(sent.log, (std::vector<std::string>{"group-state", "KeyPress 21", "sync", "pause 12",
+                                                      "KeyRelease 21", "sync"}));
+    }
+}
+
+// A changed keyboard binds the buttons again on it; one that moved no key
+// binds nothing again.
+TEST(PadInjector, AChangedKeyboardBindsTheButtonsAgain) {
+    Config c;
+    c.buttons = {{"start", "Super+r"}};
+    std::ostringstream err;
+    Sent sent;
+    Injector inj(std::make_unique<RecordingPort>(sent), resolve_bindings(c, keymap(), false, err), keymap());
+    EXPECT_EQ(inj.binding(11), PadBinding(KeyCombo{{33}, 22}));
+    EXPECT_EQ(inj.follow_keyboard(c, false, err), false);
+    sent.changed = keymap();
+    EXPECT_EQ(inj.follow_keyboard(c, false, err), false);
+    sent.changed = russian_us();
+    EXPECT_EQ(inj.follow_keyboard(c, true, err), true);
+    EXPECT_EQ(inj.binding(11), PadBinding(KeyCombo{{33}, 22, 1}));
+    EXPECT_EQ(err.str(), "sofara-pad: start   -> Super+r\n");
+}
+

@@ -31,15 +31,26 @@ Result<void> Wm::grab_keys() {
 }
 
 Result<void> read_keymap(Wm& wm) {
-    const x::Setup& setup = wm.conn->setup();
-    auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
-    auto mapping = wm.conn->get_keyboard_mapping(setup.min_keycode, count);
-    if (!mapping) return fail(Error(mapping.error()));
-    wm.keymap = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms, mapping->keysyms_per_keycode);
+    // XKB tells every group and level of every key and the modifiers each
+    // level needs; the core mapping tells two groups at most.
+    std::optional<halvane::keys::Keymap> map;
+    if (wm.extensions.xkb) {
+        auto xkb = wm.conn->xkb_get_map();
+        if (xkb) map = halvane::keys::Keymap::from_xkb(std::move(*xkb));
+        else if (xkb.error().kind == x::Failure::Kind::Connection) return fail(Error(xkb.error()));
+    }
+    if (!map) {
+        const x::Setup& setup = wm.conn->setup();
+        auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
+        auto mapping = wm.conn->get_keyboard_mapping(setup.min_keycode, count);
+        if (!mapping) return fail(Error(mapping.error()));
+        map = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms, mapping->keysyms_per_keycode);
+    }
     // Which modifiers AltGr and the locks sit on.
     auto modmap = wm.conn->get_modifier_mapping();
     if (!modmap) return fail(Error(modmap.error()));
-    wm.keymap.set_modifier_mapping(modmap->keycodes_per_modifier, modmap->keycodes);
+    map->set_modifier_mapping(modmap->keycodes_per_modifier, modmap->keycodes);
+    wm.keymap = std::move(*map);
     return {};
 }
 
@@ -75,6 +86,14 @@ Result<void> Wm::handle_mapping_notify(const x::MappingNotifyEvent& ev) {
     log::info(TARGET, "keyboard mapping changed; binding the keys again");
     const std::vector<std::string> problems_before = key_problems;
     if (auto r = rebuild_key_bindings(); !r) return r;
+    // A lock moved to a modifier of its own must not stop a click either.
+    if (keymap.lock_mods() != before.lock_mods()) {
+        if (auto r = grab_mouse_bindings(); !r) return r;
+        for (const auto& [w, client] : clients) {
+            if (auto r = conn->ungrab_button(x::button::LEFT, w, x::modmask::ANY); !r) return r;
+            if (auto r = grab_click_to_focus(w); !r) return r;
+        }
+    }
     // A binding this keyboard cannot reach is told, not only logged.
     if (key_problems != problems_before && !key_problems.empty()) return show_config_warnings();
     return {};

@@ -256,15 +256,25 @@ TabRects Wm::tab_bar_hit_rects(Window w) const {
 Result<void> Wm::grab_mouse_bindings() {
     constexpr uint16_t MASK = x::mask::BUTTON_PRESS | x::mask::BUTTON_RELEASE | x::mask::POINTER_MOTION;
     if (auto r = conn->ungrab_button(x::button::ANY, root, x::modmask::ANY); !r) return r;
+    // No lock may matter: Caps Lock, Num Lock, Scroll Lock.
+    const std::vector<uint16_t> locks = input::lock_combinations(keymap.lock_mods());
     for (const config::ButtonGrab& g : config.mouse_grabs()) {
         if (g.button < 1 || g.button > 5) continue;
-        for (uint16_t extra :
-             {uint16_t(0), x::modmask::LOCK, x::modmask::MOD2, uint16_t(x::modmask::LOCK | x::modmask::MOD2)})
+        for (uint16_t extra : locks)
             if (auto r = conn->grab_button(false, root, MASK, x::GrabMode::Sync, x::GrabMode::Async, x::NONE, x::NONE,
                                            g.button, uint16_t(g.mods | extra));
                 !r)
                 return r;
     }
+    return {};
+}
+
+Result<void> Wm::grab_click_to_focus(Window w) {
+    for (uint16_t mods : input::lock_combinations(keymap.lock_mods()))
+        if (auto r = conn->grab_button(true, w, x::mask::BUTTON_PRESS, x::GrabMode::Sync, x::GrabMode::Async, x::NONE,
+                                       x::NONE, x::button::LEFT, mods);
+            !r)
+            return r;
     return {};
 }
 

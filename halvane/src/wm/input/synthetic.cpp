@@ -9,8 +9,7 @@
 namespace halvane::wm {
 
 Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
-    auto key = keymap.keycode_of(keysym);
-    if (!key) {
+    if (keymap.places_of(keysym).empty()) {
         log::warn("halvane::wm::input", "send: no keycode for keysym 0x{:x}", keysym);
         return {};
     }
@@ -25,18 +24,36 @@ Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
     // fast as a program types) would find its key lifted already and be
     // lost, and the key pressed again at the end would stay down.
     if (auto r = conn->grab_server(); !r) return r;
+    std::optional<uint8_t> locked_before;
     Result<void> out = [&]() -> Result<void> {
+        // A key of a group other than the active one types its symbol only
+        // with that group locked while it is pressed.
+        halvane::keys::GroupState group;
+        if (extensions.xkb && keymap.groups() > 1) {
+            auto state = conn->xkb_get_state();
+            if (!state) return fail(Error(state.error()));
+            group = *state;
+        }
+        const halvane::keys::Place place = *keymap.place_to_press(keysym, group);
+        const auto lock = keymap.lock_for(place, group);
+        // The modifiers of the symbol's level join those asked for.
+        const auto wanted = static_cast<uint16_t>(mask | place.mods);
         auto down = conn->query_keymap();
         if (!down) return fail(Error(down.error()));
         auto modmap = conn->get_modifier_mapping();
         if (!modmap) return fail(Error(modmap.error()));
 
-        auto lift = input::collect_held_modifiers(modmap->keycodes_per_modifier, modmap->keycodes, *down, mask);
-        auto add = input::modifiers_to_add(mask, keymap, *down);
+        auto lift = input::collect_held_modifiers(modmap->keycodes_per_modifier, modmap->keycodes, *down, wanted,
+                                                  keymap.lock_mods());
+        auto add = input::modifiers_to_add(wanted, keymap, *down);
+        if (lock) {
+            if (auto r = conn->xkb_lock_group(*lock); !r) return r;
+            locked_before = group.locked;
+        }
         keys::FakeInputJournal journal([this](uint8_t type, uint8_t code) {
             return conn->xtest_fake_input(x::FakeEvent(type), code, x::CURRENT_TIME, root, 0, 0);
         });
-        for (auto [type, code] : input::key_sequence(lift, add, *key, input::key_is_down(*down, *key))) {
+        for (auto [type, code] : input::key_sequence(lift, add, place.keycode, input::key_is_down(*down, place.keycode))) {
             if (auto r = journal.send(type, code); !r) {
                 // Stopped part-way: no modifier stays down and the user's held
                 // keys come back, as far as the connection still lets them.
@@ -46,9 +63,12 @@ Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
         }
         return {};
     }();
+    // The user's own group again, whatever happened.
+    Result<void> unlocked = locked_before ? conn->xkb_lock_group(*locked_before) : Result<void>{};
     Result<void> ungrabbed = conn->ungrab_server();
     Result<void> flushed = conn->flush();
     if (!out) return out;
+    if (!unlocked) return unlocked;
     return ungrabbed ? flushed : ungrabbed;
 }
 

@@ -173,7 +173,8 @@ Result<void> Wm::handle_menu_key(uint8_t keycode, uint16_t state) {
     // leave the keyboard frozen.
     const bool thaw = !menu->keyboard_grabbed;
     Result<void> r = [&]() -> Result<void> {
-        const auto outcome = menu::key(menu->rows, menu->highlighted, keymap.keysym_of(keycode), state);
+        // A letter is the one the key types in the active group.
+        const auto outcome = menu::key(menu->rows, menu->highlighted, keymap.typed_keysym_of(keycode, state), state);
         switch (outcome.kind) {
         case menu::KeyOutcome::Kind::Nothing: return {};
         case menu::KeyOutcome::Kind::Close: {

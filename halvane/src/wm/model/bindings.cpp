@@ -49,7 +49,7 @@ std::optional<KeyCombo> resolve_one(const halvane::keys::Keymap& keymap, const c
     if (combo) {
         auto keys = resolve(keymap, *combo);
         if (!keys.empty()) return keys.front();
-        if (!keymap.syms.empty())
+        if (!keymap.empty())
             problems.push_back(fmt::format("{} '{}': no key of this keyboard carries it; {}", setting, text, disabled));
     }
     if (setting == "chord-leader") log::warn(TARGET, "chord leader '{}' unresolved; chords disabled", text);
@@ -76,7 +76,7 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
             log::warn(TARGET, "keybind '{}': no keycode for that keysym; ignoring", combo_text);
             // A keyboard without any key (a server with none mapped) has
             // nothing to tell about each binding.
-            if (!keymap.syms.empty())
+            if (!keymap.empty())
                 b.problems.push_back(fmt::format("keybind '{}' = '{}' ignored: no key of this keyboard carries it",
                                                  combo_text, action_text));
             continue;

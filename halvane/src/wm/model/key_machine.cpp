@@ -122,7 +122,8 @@ void argument(KeyStep& step, const KeyContext& ctx, KeyCombo pressed, std::optio
 
 void route(KeyStep& step, const KeyContext& ctx, const KeyPressInput& ev) {
     const KeyCombo pressed{static_cast<uint16_t>(ev.state & key_mod_mask(ctx.keymap)), ev.keycode};
-    const auto keysym = ctx.keymap.keysym_of(ev.keycode);
+    // What the key types in the active group with the modifiers held.
+    const auto keysym = ctx.keymap.typed_keysym_of(ev.keycode, ev.state);
     if (keysym && halvane::keys::is_modifier_keysym(*keysym)) return;
     if (ctx.menu_open) {
         step.effects.push_back(effect(K::ToMenu));

@@ -6,40 +6,32 @@
 
 namespace halvane::wm::input {
 
-namespace {
-constexpr size_t LOCK_ROW = 1;
-constexpr size_t MOD2_ROW = 4;
-}  // namespace
-
 bool key_is_down(const KeyVector& down, uint8_t code) { return (down[code / 8] >> (code % 8)) & 1; }
 
 void held_modifier_step(size_t row, std::span<const uint8_t> codes, const KeyVector& down, uint16_t requested,
-                        std::vector<uint8_t>& lift) {
-    if (row == LOCK_ROW || row == MOD2_ROW) return;
-    if (row < 16 && (requested & (1u << row))) return;
+                        uint16_t locks, std::vector<uint8_t>& lift) {
+    if (row >= 16 || ((requested | locks) & (1u << row))) return;
     for (uint8_t code : codes)
         if (code != 0 && key_is_down(down, code)) lift.push_back(code);
 }
 
 std::vector<uint8_t> collect_held_modifiers(uint8_t per_modifier, std::span<const uint8_t> modifier_map,
-                                            const KeyVector& down, uint16_t requested) {
+                                            const KeyVector& down, uint16_t requested, uint16_t locks) {
     const size_t per_row = std::max<size_t>(per_modifier, 1);
     std::vector<uint8_t> lift;
     for (size_t row = 0; row < 8; ++row) {
         size_t start = row * per_row;
         if (start >= modifier_map.size()) break;
         held_modifier_step(row, modifier_map.subspan(start, std::min(per_row, modifier_map.size() - start)), down,
-                           requested, lift);
+                           requested, locks, lift);
     }
     return lift;
 }
 
 std::vector<uint8_t> modifiers_to_add(uint16_t requested, const halvane::keys::Keymap& keymap, const KeyVector& down) {
     std::vector<uint8_t> add;
-    for (auto [bit, sym] : halvane::keys::MODIFIER_KEYSYMS) {
-        if (!(requested & bit)) continue;
-        if (auto code = keymap.keycode_of(sym); code && !key_is_down(down, *code)) add.push_back(*code);
-    }
+    for (const halvane::keys::ModifierKey& m : halvane::keys::modifier_keys(keymap, requested))
+        if (m.keycode && !key_is_down(down, *m.keycode)) add.push_back(*m.keycode);
     return add;
 }
 

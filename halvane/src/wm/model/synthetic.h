@@ -18,18 +18,19 @@ using KeyVector = std::array<uint8_t, 32>;
 bool key_is_down(const KeyVector& down, uint8_t code);
 
 // One row of the modifier map (rows: Shift, Lock, Control, Mod1..Mod5): its
-// held key codes are appended to `lift`, unless the row is Lock or Mod2, or
-// its modifier is one of those requested (the user already gives it).
+// held key codes are appended to `lift`, unless the row's modifier is one of
+// the locks (Caps Lock and wherever Num Lock and Scroll Lock sit) or one of
+// those requested (the user already gives it).
 void held_modifier_step(size_t row, std::span<const uint8_t> codes, const KeyVector& down, uint16_t requested,
-                        std::vector<uint8_t>& lift);
+                        uint16_t locks, std::vector<uint8_t>& lift);
 
 // The held modifier keys to lift, row by row; a key in two rows comes twice.
 // `per_modifier` below 1 counts as 1.
 std::vector<uint8_t> collect_held_modifiers(uint8_t per_modifier, std::span<const uint8_t> modifier_map,
-                                            const KeyVector& down, uint16_t requested);
+                                            const KeyVector& down, uint16_t requested, uint16_t locks);
 
 // The modifier keys to press for the requested mask, in Shift, Control, Mod1,
-// Mod4 order: those the key map has and the user does not hold already.
+// Mod4, AltGr order: those the key map has and the user does not hold already.
 std::vector<uint8_t> modifiers_to_add(uint16_t requested, const halvane::keys::Keymap& keymap, const KeyVector& down);
 
 // (FakeInput type, key code) in sending order: lift the held, press the added,

@@ -1,6 +1,10 @@
 // Slit keyboard focus: the keyboard lent to one dock application, stepped
 // along its slit with Tab and given back with Escape (where it goes is
 // slits::focus_step in model/slits.h).
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "log.h"
 #include "wm/wm.h"
 
@@ -56,18 +60,25 @@ Result<void> Wm::end_slit_focus(bool refocus) {
 
 Result<void> Wm::grab_slit_focus_keys(bool grab) {
     const std::vector<uint16_t> LOCKS = input::lock_combinations(keymap.lock_mods());
+    // (key code, modifiers) in grabbing order, each once: Shift+Tab may be
+    // where ISO_Left_Tab is.
+    std::vector<std::pair<uint8_t, uint16_t>> keys;
+    auto take = [&](uint8_t code, uint16_t mods) {
+        for (uint16_t m : LOCKS)
+            if (std::ranges::find(keys, std::pair{code, uint16_t(m | mods)}) == keys.end())
+                keys.emplace_back(code, uint16_t(m | mods));
+    };
     for (x::Keysym sym : {XK_ESCAPE, XK_TAB, XK_ISO_LEFT_TAB}) {
-        auto code = keymap.keycode_of(sym);
-        if (!code) continue;
-        // Shift+Tab steps back, so Tab is taken with Shift as well.
-        std::vector<uint16_t> mods = LOCKS;
-        if (sym == XK_TAB)
-            for (uint16_t m : LOCKS) mods.push_back(m | x::modmask::SHIFT);
-        for (uint16_t m : mods) {
-            auto r = grab ? conn->grab_key(false, root, m, *code, x::GrabMode::Async, x::GrabMode::Async)
-                          : conn->ungrab_key(*code, root, m);
-            if (!r) return r;
+        for (const halvane::keys::Place& p : keymap.places_of(sym)) {
+            take(p.keycode, p.mods);
+            // Shift+Tab steps back, so Tab is taken with Shift as well.
+            if (sym == XK_TAB) take(p.keycode, uint16_t(p.mods | x::modmask::SHIFT));
         }
+    }
+    for (auto [code, mods] : keys) {
+        auto r = grab ? conn->grab_key(false, root, mods, code, x::GrabMode::Async, x::GrabMode::Async)
+                      : conn->ungrab_key(code, root, mods);
+        if (!r) return r;
     }
     return {};
 }
