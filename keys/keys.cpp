@@ -334,7 +334,9 @@ std::optional<std::string> key_name(uint32_t keysym) {
 }
 
 bool is_modifier_keysym(uint32_t s) {
-    return (s >= 0xFFE1 && s <= 0xFFEE) || s == 0xFE03 || s == 0xFF7E || (s >= 0xFE11 && s <= 0xFE13);
+    // A layout's group switch (ISO_Next_Group on Alt+Shift) is one of the
+    // ISO keys: pressed in a chord it must not end it.
+    return (s >= 0xFFE1 && s <= 0xFFEE) || s == 0xFF7E || (s >= 0xFE01 && s <= 0xFE0F) || (s >= 0xFE11 && s <= 0xFE13);
 }
 
 std::string_view message(IntError e) {
@@ -377,11 +379,15 @@ constexpr uint8_t CORE_TYPE = 0, CORE_KEYPAD_TYPE = 1;
 
 std::vector<KeyType> core_types(uint16_t level3, uint16_t num_lock) {
     KeyType plain{static_cast<uint16_t>(SHIFT | level3), 4, {{SHIFT, 1}}};
-    KeyType keypad{static_cast<uint16_t>(SHIFT | num_lock | level3), 4, {{SHIFT, 1}, {num_lock, 1}}};
+    KeyType keypad{static_cast<uint16_t>(SHIFT | num_lock | level3), 4, {{SHIFT, 1}}};
+    // Without a modifier of its own (it shares AltGr's) Num Lock switches
+    // nothing: an entry for it would give the second level with no modifier.
+    if (num_lock != 0) keypad.map.push_back({num_lock, 1});
     if (level3 != 0) {
         const auto s3 = static_cast<uint16_t>(SHIFT | level3), n3 = static_cast<uint16_t>(num_lock | level3);
         plain.map.insert(plain.map.end(), {{level3, 2}, {s3, 3}});
-        keypad.map.insert(keypad.map.end(), {{level3, 2}, {s3, 3}, {n3, 3}, {static_cast<uint16_t>(s3 | n3), 2}});
+        keypad.map.insert(keypad.map.end(), {{level3, 2}, {s3, 3}});
+        if (num_lock != 0) keypad.map.insert(keypad.map.end(), {{n3, 3}, {static_cast<uint16_t>(s3 | n3), 2}});
     }
     return {plain, keypad};
 }
@@ -468,10 +474,11 @@ const KeyType& Keymap::type_of(const Key& k, uint8_t group) const {
 }
 
 // The fewest modifiers that give a level, the locks aside (every grab is made
-// under each lock, and a lock held is no way to reach a level); none when only
-// modifiers the bindings do not compare give it.
-std::optional<uint16_t> Keymap::level_mods(const KeyType& type, uint8_t level) const {
-    if (level == 0) return 0;
+// under each lock, and a lock held is no way to reach a level), and whether a
+// lock is needed as well; none when only modifiers the bindings do not
+// compare give it.
+std::optional<std::pair<uint16_t, bool>> Keymap::level_mods(const KeyType& type, uint8_t level) const {
+    if (level == 0) return std::pair<uint16_t, bool>{0, false};
     const uint16_t locks = lock_mods();
     const auto usable = static_cast<uint16_t>(SHIFT | CONTROL | MOD1 | MOD4 | level3_mods);
     std::optional<uint16_t> best;
@@ -487,7 +494,8 @@ std::optional<uint16_t> Keymap::level_mods(const KeyType& type, uint8_t level) c
             best_locked = locked;
         }
     }
-    return best;
+    if (!best) return std::nullopt;
+    return std::pair{*best, best_locked};
 }
 
 bool Keymap::empty() const {
@@ -522,17 +530,18 @@ std::vector<Place> Keymap::places_of(uint32_t keysym) const {
             const uint8_t levels = std::min(type.levels, k.width);
             for (uint8_t l = 0; l < levels; ++l) {
                 if (k.syms[size_t(g) * k.width + l] != want) continue;
-                auto mods = level_mods(type, l);
-                if (!mods) continue;
+                auto reach = level_mods(type, l);
+                if (!reach) continue;
+                const auto [mods, locked] = *reach;
                 const bool known = std::ranges::any_of(
-                    out, [&](const Place& p) { return p.keycode == code && p.mods == *mods; });
-                if (!known) out.push_back(Place{code, *mods, g});
+                    out, [&](const Place& p) { return p.keycode == code && p.mods == mods && p.locked == locked; });
+                if (!known) out.push_back(Place{code, mods, g, locked});
                 break;
             }
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const Place& a, const Place& b) {
-        return std::popcount(a.mods) < std::popcount(b.mods);
+        return std::pair{a.locked, std::popcount(a.mods)} < std::pair{b.locked, std::popcount(b.mods)};
     });
     return out;
 }
@@ -571,24 +580,35 @@ std::optional<uint32_t> Keymap::typed_keysym_of(uint8_t keycode, uint16_t state)
     return keysym_of(keycode);
 }
 
+bool Keymap::types_as_placed(const Place& place, uint8_t group) const {
+    if (group_of(place.keycode, group) == place.group) return true;
+    // A symbol the key has in several groups (a digit on ru,us) is placed in
+    // the first: the others type it as well.
+    auto typed = [&](uint8_t g) { return typed_keysym_of(place.keycode, static_cast<uint16_t>(place.mods | g << 13)); };
+    return typed(group) == typed(place.group);
+}
+
 std::optional<uint8_t> Keymap::lock_for(const Place& place, const GroupState& state) const {
-    if (group_of(place.keycode, state.group) == place.group) return std::nullopt;
+    if (types_as_placed(place, state.group)) return std::nullopt;
     const int n = groups();
     const int locked = ((int(place.group) - state.base - state.latched) % n + n) % n;
     return static_cast<uint8_t>(locked);
 }
 
 std::optional<Place> Keymap::place_to_press(uint32_t keysym, const GroupState& state) const {
-    const auto places = places_of(keysym);
+    return place_to_press(places_of(keysym), state);
+}
+
+std::optional<Place> Keymap::place_to_press(std::span<const Place> places, const GroupState& state) const {
     if (places.empty()) return std::nullopt;
     for (const Place& p : places)
-        if (group_of(p.keycode, state.group) == p.group) return p;
+        if (types_as_placed(p, state.group)) return p;
     return places.front();
 }
 
 std::optional<uint8_t> Keymap::key_of(uint32_t keysym) const {
     for (const Place& p : places_of(keysym))
-        if (p.mods == 0) return p.keycode;
+        if (p.mods == 0 && !p.locked) return p.keycode;
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace halvane::keys {
@@ -49,8 +50,9 @@ std::optional<uint32_t> parse_key_name(std::string_view text);
 // else its X name.
 std::optional<std::string> key_name(uint32_t keysym);
 
-// Shift_L..Hyper_R, ISO_Level3_Shift, Mode_switch, ISO_Level5_*: a key that
-// only modifies others, which no binding takes on its own.
+// Shift_L..Hyper_R, Mode_switch, the ISO level and group keys (ISO_Lock..
+// ISO_Last_Group_Lock, ISO_Level5_*): a key that only modifies others, which
+// no binding takes on its own.
 bool is_modifier_keysym(uint32_t keysym);
 
 enum class IntError { Empty, InvalidDigit, PosOverflow, NegOverflow };
@@ -63,11 +65,14 @@ std::expected<int32_t, IntError> parse_i32(std::string_view text);
 
 // Where a key symbol sits: a key code, the modifiers that reach the level of
 // the key carrying it (Shift for the second level, the AltGr modifier for the
-// third), and the group it is in.
+// third), and the group it is in. A level that also needs a lock on (the
+// keypad's digits need Num Lock) is `locked`: with the lock off, the same key
+// and modifiers type another symbol.
 struct Place {
     uint8_t keycode = 0;
     uint16_t mods = 0;
     uint8_t group = 0;
+    bool locked = false;
     auto operator<=>(const Place&) const = default;
 };
 
@@ -145,19 +150,21 @@ struct Keymap {
     std::optional<uint32_t> keysym_of(uint8_t keycode) const;
     // Every key carrying the symbol, on the lowest level it has in each
     // group, with the modifiers that level needs besides the locks; the
-    // places needing the fewest modifiers come first. A level only modifiers
-    // no binding compares reach is left out.
+    // places no lock decides come first, then those needing the fewest
+    // modifiers. A level only modifiers no binding compares reach is left out.
     std::vector<Place> places_of(uint32_t keysym) const;
     // The symbol a key types under an event's state: its group (bits 13-14)
     // and the modifiers held.
     std::optional<uint32_t> typed_keysym_of(uint8_t keycode, uint16_t state) const;
     // The group of its own a key types in while `group` is active.
     uint8_t group_of(uint8_t keycode, uint8_t group) const;
-    // Where to press a symbol now: a place in the group the key types in,
-    // else the first place.
+    // Where to press a symbol now: a place whose key types it in the active
+    // group, else the first place.
     std::optional<Place> place_to_press(uint32_t keysym, const GroupState& state) const;
-    // The locked group that makes a place's group the one its key types in,
-    // when the active one does not.
+    // The same from the symbol's places, as places_of gives them.
+    std::optional<Place> place_to_press(std::span<const Place> places, const GroupState& state) const;
+    // The locked group that makes a place's key type what it types in the
+    // place's group, when the active group does not.
     std::optional<uint8_t> lock_for(const Place& place, const GroupState& state) const;
     // The lowest key that gives the symbol with no modifier (a modifier key).
     std::optional<uint8_t> key_of(uint32_t keysym) const;
@@ -169,7 +176,10 @@ struct Keymap {
 private:
     const Key* key(uint8_t keycode) const;
     const KeyType& type_of(const Key& k, uint8_t group) const;
-    std::optional<uint16_t> level_mods(const KeyType& type, uint8_t level) const;
+    // Whether a place's key types in `group` what it types in the place's.
+    bool types_as_placed(const Place& place, uint8_t group) const;
+    // The fewest modifiers that give a level, and whether a lock must be on too.
+    std::optional<std::pair<uint16_t, bool>> level_mods(const KeyType& type, uint8_t level) const;
 };
 
 }  // namespace halvane::keys

@@ -152,6 +152,10 @@ Result<GroupState> read_group_state(xcb_connection_t* c) {
     Freed<xcb_xkb_get_state_reply_t> r(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), &e), &std::free);
     if (!r) return std::unexpected(reply_error(c, e, "XkbGetState").error());
+    return group_state(r.get());
+}
+
+GroupState group_state(const xcb_xkb_get_state_reply_t* r) {
     return GroupState{r->group, r->baseGroup, r->latchedGroup, r->lockedGroup};
 }
 

@@ -12,6 +12,7 @@
 #include "keys/keys.h"
 
 struct xcb_xkb_get_map_reply_t;
+struct xcb_xkb_get_state_reply_t;
 
 namespace halvane::keys {
 
@@ -30,6 +31,8 @@ Result<Keymap> read_keymap(xcb_connection_t* c, bool xkb);
 
 // XKB's group state of the core keyboard.
 Result<GroupState> read_group_state(xcb_connection_t* c);
+// The same from a GetState reply.
+GroupState group_state(const xcb_xkb_get_state_reply_t* reply);
 // Locks the core keyboard's group; no reply.
 void lock_group(xcb_connection_t* c, uint8_t group);
 

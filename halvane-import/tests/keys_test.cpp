@@ -470,3 +470,26 @@ TEST(ImportKeys, LettersOfAThirdGroupBindAsWritten) {
         EXPECT_TRUE(report.skipped.empty()) << line;
     }
 }
+
+// The keypad of a US keyboard as XKB gives it: KP_1 only with Num Lock, on
+// KP_End's key. Both bind as written, on the key Fluxbox binds for either.
+TEST(ImportKeys, KeypadDigitsBindAsWritten) {
+    using halvane::import::keyboard::Layout;
+    constexpr uint16_t SHIFT = 0x01, NUM_LOCK = 0x10;
+    halvane::keys::XkbKeyboard kb;
+    kb.first_keycode = 8;
+    kb.types = {{0, 1, {}}, {SHIFT | NUM_LOCK, 2, {{NUM_LOCK, 1}}}};
+    kb.keys.resize(87 - 8 + 1);
+    kb.keys[87 - 8] = {1, 2, 0, {1, 0, 0, 0}, {XK_KP_End, XK_KP_1}};
+    const Layout us{"the keyboard of display :9", true, halvane::keys::Keymap::from_xkb(kb)};
+    for (const auto& [line, want] : std::vector<std::pair<std::string, std::string>>{
+             {"Mod4 KP_1 :Close", "Super+KP_1 = close"}, {"Mod4 KP_End :Kill", "Super+KP_End = kill"}}) {
+        ImportedConfig config;
+        ConversionReport report;
+        keys::convert_keys(line, config, report, us);
+        ASSERT_EQ(config.key_bindings.size(), 1u) << line;
+        EXPECT_EQ(config.key_bindings[0].combo + " = " + config.key_bindings[0].action, want);
+        EXPECT_TRUE(report.skipped.empty()) << line;
+        EXPECT_TRUE(report.notes.empty()) << line;
+    }
+}

@@ -293,6 +293,19 @@ TEST(KeysKeymap, TypedSymbolFollowsGroupLevelAndNumLock) {
     EXPECT_EQ(map.level3_mods, L3);
     EXPECT_EQ(map.num_lock_mods, NUM);
     EXPECT_EQ(map.lock_mods(), 0x12);
+
+    // Num Lock on AltGr's modifier is no lock: the keypad types its first
+    // level with no modifier, its second with Shift, and AltGr's levels.
+    map.set_modifier_mapping(2, std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 13});
+    EXPECT_EQ(map.level3_mods, L3);
+    EXPECT_EQ(map.num_lock_mods, 0);
+    const Case shared[] = {
+        {8, 0, XK_KP_Left}, {8, S, XK_KP_4}, {8, L3, XK_KP_Left}, {8, NUM, XK_KP_Left}, {9, L3, XK_asciitilde},
+    };
+    for (const Case& c : shared)
+        EXPECT_EQ(map.typed_keysym_of(c.code, c.state), c.want) << int(c.code) << " state 0x" << std::hex << c.state;
+    EXPECT_EQ(map.places_of(XK_KP_4), (std::vector<keys::Place>{{8, S}}));
+    EXPECT_EQ(map.places_of(XK_KP_Left), (std::vector<keys::Place>{{8, 0}}));
 }
 
 namespace {
@@ -515,6 +528,7 @@ const XkbLayout XKB_US{"us",
                         {61, {{TWO, {XK_slash, XK_question}}}}}};
 const XkbLayout XKB_RU_US{"ru,us",
                           {{10, {{TWO, {'1', XK_exclam}}, {TWO, {'1', XK_exclam}}}},
+                           {11, {{TWO, {'2', XK_quotedbl}}, {TWO, {'2', XK_at}}}},
                            {27, {{ALPHA, {XK_Cyrillic_ka, XK_Cyrillic_KA}}, {ALPHA, {'r', 'R'}}}},
                            {54, {{ALPHA, {XK_Cyrillic_es, XK_Cyrillic_ES}}, {ALPHA, {'c', 'C'}}}},
                            {60, {{ALPHA, {XK_Cyrillic_yu, XK_Cyrillic_YU}}, {TWO, {XK_period, XK_greater}}}},
@@ -551,7 +565,7 @@ TEST(KeysKeymap, XkbPlacesOverOneToFourGroups) {
         {XKB_US, 'C', {{54, S}}},
         {XKB_US, XK_exclam, {{10, S}}},
         {XKB_US, XK_onesuperior, {{10, L3}}},
-        {XKB_US, XK_KP_1, {{87, 0}}},  // Num Lock only: every grab has it either way
+        {XKB_US, XK_KP_1, {{87, 0, 0, true}}},  // Num Lock only: KP_End's key and modifiers without it
         {XKB_US, XF86XK_Switch_VT_1, {{67, C | A}}},
         {XKB_US, XK_Return, {{36, 0}}},
         {XKB_US, XK_Cyrillic_es, {}},
@@ -580,6 +594,7 @@ TEST(KeysKeymap, XkbPlacesOverOneToFourGroups) {
     EXPECT_EQ(xkb_keymap_of(XKB_RU_UA_BY_US).groups(), 4);
     EXPECT_EQ(xkb_keymap_of(XKB_UA_RU_US).level3_mods, L3);
     EXPECT_EQ(xkb_keymap_of(XKB_UA_RU_US).key_of(XK_ISO_Level3_Shift), 92);
+    EXPECT_EQ(xkb_keymap_of(XKB_US).key_of(XK_KP_1), std::nullopt) << "the key gives KP_End with no modifier";
 }
 
 // What a key types: the group in bits 13-14 of the state, wrapped into the
@@ -644,6 +659,19 @@ TEST(KeysKeymap, XkbPlaceToPressAndTheGroupToLock) {
     EXPECT_EQ(ru_us.lock_for(P{54, 0, 1}, {0, 0, 0, 0}), 1);
     EXPECT_EQ(ru_us.lock_for(P{54, 0, 1}, {1, 0, 0, 1}), std::nullopt);
     EXPECT_EQ(ru_us.lock_for(P{36, 0, 0}, {1, 0, 0, 1}), std::nullopt) << "Return types in every group";
+    // A symbol on the same key and level of both groups is placed in the
+    // first; the second types it as well, and nothing is locked for it.
+    EXPECT_EQ(ru_us.places_of('1'), (std::vector<P>{{10, 0, 0}}));
+    for (uint32_t sym : {uint32_t('1'), uint32_t(XK_exclam), uint32_t('2')}) {
+        const auto place = ru_us.place_to_press(sym, {1, 0, 0, 1});
+        ASSERT_TRUE(place) << sym;
+        EXPECT_EQ(place->group, 0) << sym;
+        EXPECT_EQ(ru_us.lock_for(*place, {1, 0, 0, 1}), std::nullopt) << sym;
+    }
+    // The same key's second level differs between the groups: " and @.
+    EXPECT_EQ(ru_us.place_to_press(XK_at, {0, 0, 0, 0}), (P{11, S, 1}));
+    EXPECT_EQ(ru_us.lock_for(P{11, S, 1}, {0, 0, 0, 0}), 1);
+    EXPECT_EQ(ru_us.lock_for(P{11, S, 0}, {1, 0, 0, 1}), 0);
 
     const auto ua_ru_us = xkb_keymap_of(XKB_UA_RU_US);
     EXPECT_EQ(ua_ru_us.lock_for(P{54, 0, 2}, {0, 0, 0, 0}), 2);

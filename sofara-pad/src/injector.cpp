@@ -68,7 +68,7 @@ Bindings resolve_bindings(const Config& config, const keys::Keymap& keymap, bool
                        debug::str(text), name, combo->keysym);
             continue;
         }
-        KeyCombo k{{}, place->keycode, place->group};
+        KeyCombo k{{}, place->keycode, place->group, place->mods};
         for (const keys::ModifierKey& m : keys::modifier_keys(keymap, combo->mask | place->mods)) {
             if (m.keycode) k.modifiers.push_back(*m.keycode);
             else fmt::print(err, "sofara-pad: no keycode for modifier {:#x} ({})\n", m.keysym, text);
@@ -137,7 +137,7 @@ Result<void> Injector::press(PadButton b) {
         if (keymap_.groups() > 1) {
             auto state = port_->group_state();
             if (!state) return std::unexpected(state.error());
-            if (auto lock = keymap_.lock_for(keys::Place{k.key, 0, k.group}, *state)) {
+            if (auto lock = keymap_.lock_for(keys::Place{k.key, k.level_mods, k.group}, *state)) {
                 if (auto r = port_->lock_group(*lock); !r) return r;
                 restore = state->locked;
             }

@@ -26,6 +26,7 @@ struct KeyCombo {
     std::vector<uint8_t> modifiers;  // key codes, in the order Shift, Control, Mod1, Mod4, AltGr
     uint8_t key = 0;
     uint8_t group = 0;  // the XKB group the key carries the symbol in
+    uint16_t level_mods = 0;  // the modifiers of the symbol's level there
     bool operator==(const KeyCombo&) const = default;
 };
 using PadBinding = std::variant<MouseButton, KeyCombo>;

@@ -123,11 +123,6 @@ struct ImageReply {
     std::vector<uint8_t> data;
 };
 
-struct KeyboardMapping {
-    uint8_t keysyms_per_keycode = 0;
-    std::vector<Keysym> keysyms;  // count x keysyms_per_keycode, from the first keycode asked
-};
-
 struct ModifierMapping {
     uint8_t keycodes_per_modifier = 0;
     std::vector<Keycode> keycodes;  // 8 rows (Shift, Lock, Control, Mod1..Mod5)
@@ -499,9 +494,15 @@ public:
     virtual Result<void> grab_server() = 0;
     virtual Result<void> ungrab_server() = 0;
     virtual Result<void> allow_events(Allow mode, Timestamp time) = 0;
-    virtual Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) = 0;
-    virtual Reply<ModifierMapping> get_modifier_mapping() = 0;
-    virtual Reply<std::array<uint8_t, 32>> query_keymap() = 0;
+    // The keyboard: every group and level of every key through XKB when
+    // `xkb` (the extension in use), else the core mapping; with the modifier
+    // mapping either way.
+    virtual Result<halvane::keys::Keymap> read_keymap(bool xkb) = 0;
+    virtual Reply<Cookie> get_modifier_mapping_request() = 0;
+    virtual Reply<ModifierMapping> get_modifier_mapping_reply(Cookie c) = 0;
+    // The keys held down: key code k when bit k % 8 of byte k / 8 is set.
+    virtual Reply<Cookie> query_keymap_request() = 0;
+    virtual Reply<std::array<uint8_t, 32>> query_keymap_reply(Cookie c) = 0;
 
     // Selections.
     virtual Reply<Window> get_selection_owner(Atom selection) = 0;
@@ -544,10 +545,9 @@ public:
     // each (XKB's detectable auto-repeat for this connection); the answer is
     // not awaited.
     virtual Result<void> xkb_detect_key_repeats() = 0;
-    // XKB's keyboard: the key types and the symbols of every group and level.
-    virtual Reply<halvane::keys::XkbKeyboard> xkb_get_map() = 0;
     // XKB's group state of the core keyboard.
-    virtual Reply<halvane::keys::GroupState> xkb_get_state() = 0;
+    virtual Reply<Cookie> xkb_get_state_request() = 0;
+    virtual Reply<halvane::keys::GroupState> xkb_get_state_reply(Cookie c) = 0;
     // Locks the core keyboard's group; no reply.
     virtual Result<void> xkb_lock_group(uint8_t group) = 0;
     virtual Reply<Version> shape_query_version() = 0;

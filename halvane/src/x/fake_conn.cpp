@@ -668,21 +668,28 @@ Result<void> FakeConn::allow_events(Allow mode, Timestamp time) {
     return send("AllowEvents", fmt::format("AllowEvents mode={} time={}", uint8_t(mode), time));
 }
 
-Reply<KeyboardMapping> FakeConn::get_keyboard_mapping(Keycode first, uint8_t count) {
-    if (auto f = ask("GetKeyboardMapping", fmt::format("GetKeyboardMapping first={} count={}", first, count)))
-        return std::unexpected(*f);
-    return KeyboardMapping{1, std::vector<Keysym>(count, 0)};
+Result<halvane::keys::Keymap> FakeConn::read_keymap(bool xkb) {
+    if (auto f = ask("ReadKeymap", xkb ? "ReadKeymap xkb" : "ReadKeymap")) return std::unexpected(Error(*f));
+    return keymap;
 }
 
-Reply<ModifierMapping> FakeConn::get_modifier_mapping() {
-    if (auto f = ask("GetModifierMapping", "GetModifierMapping")) return std::unexpected(*f);
-    return modifier_mapping;
+Reply<Cookie> FakeConn::get_modifier_mapping_request() {
+    auto f = request("GetModifierMapping", "GetModifierMapping");
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("GetModifierMapping",
+                f ? Reply<ModifierMapping>(std::unexpected(*f)) : Reply<ModifierMapping>(modifier_mapping));
 }
 
-Reply<std::array<uint8_t, 32>> FakeConn::query_keymap() {
-    if (auto f = ask("QueryKeymap", "QueryKeymap")) return std::unexpected(*f);
-    return keys_down;
+Reply<ModifierMapping> FakeConn::get_modifier_mapping_reply(Cookie c) { return collect<ModifierMapping>(c); }
+
+Reply<Cookie> FakeConn::query_keymap_request() {
+    using Keys = std::array<uint8_t, 32>;
+    auto f = request("QueryKeymap", "QueryKeymap");
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("QueryKeymap", f ? Reply<Keys>(std::unexpected(*f)) : Reply<Keys>(keys_down));
 }
+
+Reply<std::array<uint8_t, 32>> FakeConn::query_keymap_reply(Cookie c) { return collect<std::array<uint8_t, 32>>(c); }
 
 Reply<Window> FakeConn::get_selection_owner(Atom selection) {
     if (auto f = ask("GetSelectionOwner", fmt::format("GetSelectionOwner {}", atom_text(selection))))
@@ -803,16 +810,15 @@ Result<void> FakeConn::xkb_detect_key_repeats() {
     return send("XkbPerClientFlags", "XkbPerClientFlags detectable-auto-repeat");
 }
 
-Reply<halvane::keys::XkbKeyboard> FakeConn::xkb_get_map() {
-    // Without a scripted map nothing is sent, as to a server lacking XKB.
-    if (!xkb_keyboard) return std::unexpected(not_sent("no XKB keyboard"));
-    if (auto f = ask("XkbGetMap", "XkbGetMap")) return std::unexpected(*f);
-    return *xkb_keyboard;
+Reply<Cookie> FakeConn::xkb_get_state_request() {
+    using State = halvane::keys::GroupState;
+    auto f = request("XkbGetState", "XkbGetState");
+    if (f && f->kind == Failure::Kind::NotSent) return std::unexpected(*f);
+    return pend("XkbGetState", f ? Reply<State>(std::unexpected(*f)) : Reply<State>(xkb_state));
 }
 
-Reply<halvane::keys::GroupState> FakeConn::xkb_get_state() {
-    if (auto f = ask("XkbGetState", "XkbGetState")) return std::unexpected(*f);
-    return xkb_state;
+Reply<halvane::keys::GroupState> FakeConn::xkb_get_state_reply(Cookie c) {
+    return collect<halvane::keys::GroupState>(c);
 }
 
 Result<void> FakeConn::xkb_lock_group(uint8_t group) {

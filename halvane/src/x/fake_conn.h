@@ -90,9 +90,9 @@ public:
     // RandR, XKB, SHAPE answers.
     Version randr_version{1, 5};
     XkbUseExtensionReply xkb_reply{true, 1, 0};
-    // XKB's keyboard (none: no map to give, and the core mapping is read)
-    // and the group state it answers.
-    std::optional<halvane::keys::XkbKeyboard> xkb_keyboard;
+    // The keyboard read_keymap answers (by default no key carries a symbol),
+    // and the group state XKB answers.
+    halvane::keys::Keymap keymap;
     halvane::keys::GroupState xkb_state;
     Version shape_version{1, 1};
     std::vector<RandrMonitor> monitors;
@@ -189,9 +189,11 @@ public:
     Result<void> grab_server() override;
     Result<void> ungrab_server() override;
     Result<void> allow_events(Allow mode, Timestamp time) override;
-    Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) override;
-    Reply<ModifierMapping> get_modifier_mapping() override;
-    Reply<std::array<uint8_t, 32>> query_keymap() override;
+    Result<halvane::keys::Keymap> read_keymap(bool xkb) override;
+    Reply<Cookie> get_modifier_mapping_request() override;
+    Reply<ModifierMapping> get_modifier_mapping_reply(Cookie c) override;
+    Reply<Cookie> query_keymap_request() override;
+    Reply<std::array<uint8_t, 32>> query_keymap_reply(Cookie c) override;
 
     Reply<Window> get_selection_owner(Atom selection) override;
     Result<void> set_selection_owner(Window owner, Atom selection, Timestamp time) override;
@@ -218,8 +220,8 @@ public:
     Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) override;
     Result<void> xkb_select_keyboard_changes() override;
     Result<void> xkb_detect_key_repeats() override;
-    Reply<halvane::keys::XkbKeyboard> xkb_get_map() override;
-    Reply<halvane::keys::GroupState> xkb_get_state() override;
+    Reply<Cookie> xkb_get_state_request() override;
+    Reply<halvane::keys::GroupState> xkb_get_state_reply(Cookie c) override;
     Result<void> xkb_lock_group(uint8_t group) override;
     Reply<Version> shape_query_version() override;
     Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;
@@ -262,7 +264,8 @@ private:
     std::map<uint32_t, Atom> pending_atoms_;
     // Replies of requests sent and not yet collected, answered as of sending.
     using Answer = std::variant<Reply<PropertyReply>, Reply<Geometry>, Reply<WindowAttributesReply>, Reply<TreeReply>,
-                                Reply<PointerReply>, Reply<ImageReply>, Reply<Window>>;
+                                Reply<PointerReply>, Reply<ImageReply>, Reply<Window>, Reply<ModifierMapping>,
+                                Reply<std::array<uint8_t, 32>>, Reply<halvane::keys::GroupState>>;
     struct Pending {
         std::string op;
         Answer answer;

@@ -658,18 +658,15 @@ Result<void> XcbConn::allow_events(Allow mode, Timestamp time) {
     return sent();
 }
 
-Reply<KeyboardMapping> XcbConn::get_keyboard_mapping(Keycode first, uint8_t count) {
-    HALVANE_AWAIT(r, get_keyboard_mapping, first, count);
-    KeyboardMapping out{r->keysyms_per_keycode, {}};
-    size_t n = clamp_len(r.p, sizeof(xcb_get_keyboard_mapping_reply_t),
-                         int64_t(xcb_get_keyboard_mapping_keysyms_length(r.p)) * 4) / 4;
-    const xcb_keysym_t* k = xcb_get_keyboard_mapping_keysyms(r.p);
-    out.keysyms.assign(k, k + n);
-    return out;
+Result<halvane::keys::Keymap> XcbConn::read_keymap(bool xkb) {
+    // The keys library reads it, as the pad bridge and the importer do.
+    return halvane::keys::read_keymap(c_, xkb && !extension_missing(XKB, "XKEYBOARD"));
 }
 
-Reply<ModifierMapping> XcbConn::get_modifier_mapping() {
-    HALVANE_AWAIT(r, get_modifier_mapping);
+Reply<Cookie> XcbConn::get_modifier_mapping_request() { return pending(xcb_get_modifier_mapping(c_).sequence); }
+
+Reply<ModifierMapping> XcbConn::get_modifier_mapping_reply(Cookie c) {
+    HALVANE_COLLECT(r, get_modifier_mapping, c);
     ModifierMapping out{r->keycodes_per_modifier, {}};
     size_t n = clamp_len(r.p, sizeof(xcb_get_modifier_mapping_reply_t), xcb_get_modifier_mapping_keycodes_length(r.p));
     const xcb_keycode_t* k = xcb_get_modifier_mapping_keycodes(r.p);
@@ -677,8 +674,10 @@ Reply<ModifierMapping> XcbConn::get_modifier_mapping() {
     return out;
 }
 
-Reply<std::array<uint8_t, 32>> XcbConn::query_keymap() {
-    HALVANE_AWAIT(r, query_keymap);
+Reply<Cookie> XcbConn::query_keymap_request() { return pending(xcb_query_keymap(c_).sequence); }
+
+Reply<std::array<uint8_t, 32>> XcbConn::query_keymap_reply(Cookie c) {
+    HALVANE_COLLECT(r, query_keymap, c);
     std::array<uint8_t, 32> out{};
     std::memcpy(out.data(), r->keys, 32);
     return out;
@@ -841,17 +840,14 @@ Result<void> XcbConn::xkb_detect_key_repeats() {
     return sent();
 }
 
-Reply<halvane::keys::XkbKeyboard> XcbConn::xkb_get_map() {
+Reply<Cookie> XcbConn::xkb_get_state_request() {
     if (auto f = extension_missing(XKB, "XKEYBOARD")) return std::unexpected(*f);
-    HALVANE_AWAIT(r, xkb_get_map, XCB_XKB_ID_USE_CORE_KBD, halvane::keys::XKB_MAP_PARTS, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  0, 0, 0, 0, 0, 0, 0);
-    return halvane::keys::xkb_keyboard(r.p);
+    return pending(xcb_xkb_get_state(c_, XCB_XKB_ID_USE_CORE_KBD).sequence);
 }
 
-Reply<halvane::keys::GroupState> XcbConn::xkb_get_state() {
-    if (auto f = extension_missing(XKB, "XKEYBOARD")) return std::unexpected(*f);
-    HALVANE_AWAIT(r, xkb_get_state, XCB_XKB_ID_USE_CORE_KBD);
-    return halvane::keys::GroupState{r->group, r->baseGroup, r->latchedGroup, r->lockedGroup};
+Reply<halvane::keys::GroupState> XcbConn::xkb_get_state_reply(Cookie c) {
+    HALVANE_COLLECT(r, xkb_get_state, c);
+    return halvane::keys::group_state(r.p);
 }
 
 Result<void> XcbConn::xkb_lock_group(uint8_t group) {

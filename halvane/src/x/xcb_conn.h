@@ -98,9 +98,11 @@ public:
     Result<void> grab_server() override;
     Result<void> ungrab_server() override;
     Result<void> allow_events(Allow mode, Timestamp time) override;
-    Reply<KeyboardMapping> get_keyboard_mapping(Keycode first, uint8_t count) override;
-    Reply<ModifierMapping> get_modifier_mapping() override;
-    Reply<std::array<uint8_t, 32>> query_keymap() override;
+    Result<halvane::keys::Keymap> read_keymap(bool xkb) override;
+    Reply<Cookie> get_modifier_mapping_request() override;
+    Reply<ModifierMapping> get_modifier_mapping_reply(Cookie c) override;
+    Reply<Cookie> query_keymap_request() override;
+    Reply<std::array<uint8_t, 32>> query_keymap_reply(Cookie c) override;
 
     Reply<Window> get_selection_owner(Atom selection) override;
     Result<void> set_selection_owner(Window owner, Atom selection, Timestamp time) override;
@@ -127,8 +129,8 @@ public:
     Reply<XkbUseExtensionReply> xkb_use_extension(uint16_t major, uint16_t minor) override;
     Result<void> xkb_select_keyboard_changes() override;
     Result<void> xkb_detect_key_repeats() override;
-    Reply<halvane::keys::XkbKeyboard> xkb_get_map() override;
-    Reply<halvane::keys::GroupState> xkb_get_state() override;
+    Reply<Cookie> xkb_get_state_request() override;
+    Reply<halvane::keys::GroupState> xkb_get_state_reply(Cookie c) override;
     Result<void> xkb_lock_group(uint8_t group) override;
     Reply<Version> shape_query_version() override;
     Result<void> shape_mask(ShapeOp op, ShapeKind kind, Window dest, int16_t x, int16_t y, Pixmap source) override;

@@ -263,6 +263,37 @@ TEST_F(LayoutsTest, ALatinThirdOrFourthGroupBindsTheLetterKeysInEveryGroup) {
     chord_and_close({3}, "ru-ua-by-us");
 }
 
+// A group switch on Alt+Shift (grp:alt_shift_toggle) pressed between the
+// chord leader and its key: Shift with Alt held types ISO_Next_Group, a
+// modifier key like the others, and the chord goes on in the new group.
+TEST_F(LayoutsTest, AGroupSwitchBetweenTheLeaderAndItsKeyKeepsTheChord) {
+    setxkbmap({"-layout", "ru,us", "-option", "grp:alt_shift_toggle"});
+    start("[chords]\nw = \"window-list\"\n");
+    ASSERT_TRUE(layout_has(XK_CYRILLIC_ES, code_of('c'))) << "not a Russian layout first";
+    ASSERT_NE(code_of(XK_ISO_Next_Group), 0) << "no group switch on Alt+Shift";
+    ASSERT_EQ(group(), 0);
+    press({XK_Super_L}, code_of('x'));
+    press({XK_Alt_L}, code_of(XK_Shift_L));
+    ASSERT_TRUE(wait_until([&] { return group() == 1; })) << "Alt+Shift switched no group";
+    press({}, code_of('w'));
+    EXPECT_TRUE(wait_until([&] { return count_of(x->log_text(), "action: WindowList") == 1; })) << x->log_text();
+    EXPECT_EQ(count_of(x->log_text(), "chord cancelled"), 0u) << x->log_text();
+    press({}, code_of(XK_Escape));
+}
+
+// On a US keyboard's keypad KP_1 is KP_End's key with Num Lock on: a binding
+// of KP_End keeps its key beside one of KP_1, which the grabs cannot tell
+// apart from it. The table is read in the order of its texts: KP_1's binding
+// (Win sorts after Super) comes last.
+TEST_F(LayoutsTest, TheKeypadsOwnSymbolKeepsItsKeyBesideItsNumLockDigit) {
+    start("[keys]\n\"Super+KP_End\" = \"close\"\n\"Win+KP_1\" = \"kill\"\n");
+    const xcb_window_t term = focused_xterm("keypad");
+    press({XK_Super_L}, code_of(XK_KP_End));
+    EXPECT_TRUE(wait_until([&] { return !exists(c.get(), term); })) << x->log_text();
+    EXPECT_EQ(count_of(x->log_text(), "action: Close"), 1u) << x->log_text();
+    EXPECT_EQ(count_of(x->log_text(), "action: Kill"), 0u) << x->log_text();
+}
+
 // send: types a Latin letter with the group that carries it locked while the
 // key is down, and the user's group comes back after it.
 TEST_F(LayoutsTest, SendTypesALetterOfTheSecondGroup) {

@@ -692,14 +692,25 @@ TEST_F(MouseTest, SuperDragMovesFromAnywhereInTheWindow) {
 
 // Scroll Lock put on a modifier of its own and on: a plain click still
 // focuses an inactive window and a Super drag still moves one, as with no
-// lock on.
-TEST_F(MouseTest, AScrollLockOnAModifierOfItsOwnStopsNoClickOrDrag) {
-    ASSERT_EQ(x->run({"xmodmap", "-e", "add mod3 = Scroll_Lock"}).status, 0);
+// lock on. The lock is put there before the manager starts, or after it,
+// when the windows' grabs are made again.
+class ScrollLockMouseTest : public MouseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScrollLockMouseTest, AScrollLockOnAModifierOfItsOwnStopsNoClickOrDrag) {
+    const bool after_start = GetParam();
+    auto add_scroll_lock = [&] { ASSERT_EQ(x->run({"xmodmap", "-e", "add mod3 = Scroll_Lock"}).status, 0); };
+    if (!after_start) add_scroll_lock();
     start_wm();
     auto [a, frame_a] = framed_xterm("locked-a", {"-geometry", "40x10+100+100"});
     auto [b, frame_b] = framed_xterm("locked-b", {"-geometry", "40x10+600+400"});
     ASSERT_NE(frame_b, 0u);
     ASSERT_TRUE(wait_until([&] { return active_window() == b; })) << x->log_text();
+    if (after_start) {
+        add_scroll_lock();
+        ASSERT_TRUE(x->wait_for_log("halvane", "keyboard mapping changed")) << x->log_text();
+        // The line comes before the new grabs: once this returns they are made.
+        handled_by_wm(conn());
+    }
     ASSERT_EQ(x->run({"xdotool", "key", "Scroll_Lock"}).status, 0);
     std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> pointer(
         xcb_query_pointer_reply(conn(), xcb_query_pointer(conn(), root()), nullptr), &free);
@@ -715,6 +726,9 @@ TEST_F(MouseTest, AScrollLockOnAModifierOfItsOwnStopsNoClickOrDrag) {
         << box(frame_b).x << "," << box(frame_b).y << "\n"
         << x->log_text();
 }
+
+INSTANTIATE_TEST_SUITE_P(LockSet, ScrollLockMouseTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "AfterTheStart" : "BeforeTheStart"); });
 
 // The modifier bindings are grabbed on the root: a Super click over a window
 // that is not a frame still reaches that window, and the pointer is not held.

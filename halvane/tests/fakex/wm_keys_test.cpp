@@ -183,7 +183,7 @@ TEST_F(WmKeysTest, UnchangedMappingKeepsTheGrabsAndAPendingChord) {
     ASSERT_TRUE(press(LEADER, SUPER));
     fake->clear_log();
     ASSERT_TRUE(wm->handle_event(x::MappingNotifyEvent{x::mapping::KEYBOARD, 8, 248}));
-    EXPECT_EQ(fake->requests(), (std::vector<std::string>{"GetKeyboardMapping first=8 count=248", "GetModifierMapping"}));
+    EXPECT_EQ(fake->requests(), (std::vector<std::string>{"ReadKeymap xkb"}));
     EXPECT_EQ(wm->input_mode, InputMode::Chord);
 }
 

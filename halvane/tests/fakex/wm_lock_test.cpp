@@ -3,6 +3,8 @@
 // group, and a typed combination that stops part-way leaving no key down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "keys/fake_input.h"
 #include "support/fake_wm.h"
 #include "support/trace.h"
@@ -274,6 +276,61 @@ TEST_F(SendKeysTest, ASymbolOfAnotherGroupIsTypedInThatGroup) {
     ASSERT_TRUE(wm->send_keys(keys::CONTROL, 'c'));
     EXPECT_EQ(count_prefix(fake->requests(), "XkbLatchLockState"), 0u);
     EXPECT_EQ(count_prefix(fake->requests(), "FakeInput"), 6u);
+}
+
+// The keyboard is read in one wait on the server: the group state, the keys
+// held and the modifier map are all asked before the first answer.
+TEST_F(SendKeysTest, TheKeyboardIsReadInOneWait) {
+    wm->keymap = keyboard({{C, {0x6d3, 0x6f3, 'c', 'C'}}});
+    ASSERT_TRUE(wm->send_keys(keys::CONTROL, 'c'));
+    const auto trace = fake->trace();
+    const auto first_wait =
+        std::find_if(trace.begin(), trace.end(), [](const std::string& t) { return t.starts_with("await "); });
+    const std::vector<std::string> asked(trace.begin(), first_wait);
+    EXPECT_TRUE(halvane::testing::in_order(asked, {"GrabServer", "XkbGetState", "QueryKeymap", "GetModifierMapping"}))
+        << ::testing::PrintToString(trace);
+}
+
+// A digit on the same key of both groups types in either: with the second
+// active nothing is locked for it, and the layout indicator keeps still.
+TEST_F(SendKeysTest, ASymbolOfEveryGroupLocksNone) {
+    wm->keymap = keyboard({{ONE, {'1', '!', '1', '!'}}, {C, {0x6d3, 0x6f3, 'c', 'C'}}});
+    fake->xkb_state = keys::GroupState{1, 0, 0, 1};
+    for (uint32_t sym : {uint32_t('1'), uint32_t('!')}) {
+        fake->clear_log();
+        ASSERT_TRUE(wm->send_keys(keys::CONTROL, sym));
+        EXPECT_EQ(count_prefix(fake->requests(), "XkbLatchLockState"), 0u) << sym;
+        EXPECT_EQ(count_prefix(fake->requests(), "FakeInput"), sym == '1' ? 6u : 8u) << sym;
+    }
+}
+
+// Without XKB no group can be locked: the key is pressed as it is, and
+// send: does not fail.
+TEST_F(SendKeysTest, WithoutXkbTheKeyIsPressedAsItIs) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    wm->keymap = keyboard({{C, {0x6d3, 0x6f3, 'c', 'C'}}});
+    wm->extensions.xkb = false;
+    ASSERT_TRUE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(count_prefix(fake->requests(), "XkbGetState"), 0u);
+    EXPECT_EQ(count_prefix(fake->requests(), "XkbLatchLockState"), 0u);
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_PRESS, C), ev(KEY_RELEASE, C),
+                                                       ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
+}
+
+// A key event that fails with the group locked: the keys pressed are let go
+// and the user's group comes back before the server is let go.
+TEST_F(SendKeysTest, AFailureWithTheGroupLockedGivesTheGroupBack) {
+    using keys::KEY_PRESS, keys::KEY_RELEASE;
+    wm->keymap = keyboard({{C, {0x6d3, 0x6f3, 'c', 'C'}}});
+    fake->fail("FakeInput", x::FakeConn::not_sent(), 2, 1);  // the press of c
+    EXPECT_FALSE(wm->send_keys(keys::CONTROL, 'c'));
+    EXPECT_EQ(fake_inputs(), (std::vector<std::string>{ev(KEY_RELEASE, SUPER_L), ev(KEY_PRESS, CONTROL_L),
+                                                       ev(KEY_RELEASE, CONTROL_L), ev(KEY_PRESS, SUPER_L)}));
+    EXPECT_TRUE(halvane::testing::in_order(fake->requests(),
+                                           {"XkbLatchLockState lock-group=1", ev(KEY_PRESS, SUPER_L),
+                                            "XkbLatchLockState lock-group=0", "UngrabServer"}))
+        << ::testing::PrintToString(fake->requests());
 }
 
 TEST_F(SendKeysTest, FailedQueriesSendNoKeyEvent) {

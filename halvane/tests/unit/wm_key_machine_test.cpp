@@ -27,6 +27,7 @@ enum Code : uint8_t {
     RET = 36,
     G = 42,
     SHIFT_L = 50,
+    ALT_L = 64,
     X = 53,
     C = 54,
     N = 57,
@@ -55,6 +56,7 @@ keys::Keymap keyboard() {
     put(RET, 0xFF0D);
     put(G, 'g');
     put(SHIFT_L, 0xFFE1);
+    put(ALT_L, 0xFFE9, 0xFE0A);  // Alt_L, and with Shift ISO_Prev_Group (grp:alt_shift_toggle)
     put(X, 'x');
     put(C, 'c');
     put(N, 'n');
@@ -158,6 +160,9 @@ TEST(KeyMachine, Table) {
         {"modifiers keep a chord pending",
          with_leader({{key(SHIFT_L, SUPER | S), ""}, {key(SUPER_L, SUPER), ""}, {key(LEVEL3, SUPER), ""}}),
          KeyMachine{InputMode::Chord, {}, X}},
+        {"a group switch keeps a chord pending",
+         with_leader({{key(ALT_L, S), ""}, {key(C), HIDE + "ungrab-keyboard; run Close with none"}}),
+         IDLE},
         {"the held leader repeating keeps the chord pending",
          with_leader({{key(X, SUPER), "trace chord leader repeat ignored"},
                       {key(X, SUPER), "trace chord leader repeat ignored"},
@@ -227,6 +232,8 @@ TEST(KeyMachine, Table) {
          IDLE},
         {"modifiers keep an argument pending", with_argument({{key(SHIFT_L, S), ""}}),
          in(InputMode::Argument, UniversalArgument::presses(1))},
+        {"a group switch keeps an argument pending", with_argument({{key(ALT_L, S | 0x08), ""}, {key(TWO), DIGIT}}),
+         in(InputMode::Argument, UniversalArgument::digits(2))},
 
         // Ahead of the machine.
         {"open menu takes the key and keeps the banner", {{key(Q), "to-menu"}}, IDLE, true},
@@ -461,6 +468,44 @@ TEST_F(BuildBindings, SymbolsBindTheirKeysWithTheModifiersOfTheirLevel) {
     b = build_bindings(fr, config);
     EXPECT_EQ(b.keys.at(KeyCombo{SUPER, TWO}), act("move-to-desktop:3"));
     EXPECT_EQ(b.keys.at(KeyCombo{SUPER | S, TWO}), act("move-to-desktop:2"));
+}
+
+// The keypad as XKB reads it on a US keyboard: KP_1 is KP_End's key with Num
+// Lock on, which no binding can tell from KP_End's. KP_End's binding holds the
+// key, in either order; KP_1's takes it when nothing else has it.
+TEST_F(BuildBindings, AKeypadDigitGivesWayToItsKeysOwnSymbol) {
+    keys::XkbKeyboard xkb;
+    xkb.first_keycode = 8;
+    xkb.types = {{0, 1, {}}, {S | MOD2, 2, {{MOD2, 1}}}};  // ONE_LEVEL, KEYPAD
+    xkb.keys.resize(256 - 8);
+    auto put = [&](uint8_t code, uint8_t type, std::vector<uint32_t> syms) {
+        keys::Key& k = xkb.keys[code - 8];
+        k.groups = 1;
+        k.width = uint8_t(syms.size());
+        k.types[0] = type;
+        k.syms = std::move(syms);
+    };
+    put(KP1, 1, {0xFF9C, 0xFFB1});  // KP_End, KP_1
+    put(X, 0, {'x'});
+    put(U, 0, {'u'});
+    auto kb = keys::Keymap::from_xkb(std::move(xkb));
+    kb.set_modifier_mapping(1, std::vector<uint8_t>(8, 0));
+    for (const auto& keys : {std::vector<std::pair<std::string, std::string>>{{"Super+KP_End", "close"},
+                                                                             {"Super+KP_1", "kill"}},
+                             std::vector<std::pair<std::string, std::string>>{{"Super+KP_1", "kill"},
+                                                                             {"Super+KP_End", "close"}}}) {
+        config.keys = keys;
+        auto b = build_bindings(kb, config);
+        ASSERT_EQ(b.keys.size(), 1u) << keys.front().first;
+        EXPECT_EQ(b.keys.at(KeyCombo{SUPER, KP1}), act("close")) << keys.front().first;
+        EXPECT_TRUE(b.problems.empty());
+    }
+    config.keys = {{"Super+KP_1", "kill"}};
+    auto b = build_bindings(kb, config);
+    ASSERT_EQ(b.keys.size(), 1u);
+    EXPECT_EQ(b.keys.at(KeyCombo{SUPER, KP1}), act("kill"));
+    config.chord_leader = "Super+KP_1";
+    EXPECT_EQ(build_bindings(kb, config).chord_leader, (KeyCombo{SUPER, KP1}));
 }
 
 // A leader or an argument key no key carries is told on the banner.

@@ -1,6 +1,7 @@
 // Resolving the [buttons] bindings and the sequences the injector sends for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "sofara-pad/src/injector.h"
@@ -81,7 +82,7 @@ TEST(PadInjector, ResolvesKeysMouseAndReportsProblems) {
     EXPECT_EQ(b[7], PadBinding(MouseButton{4}));
     EXPECT_EQ(b[11], PadBinding(KeyCombo{{33}, 22}));
     EXPECT_EQ(b[12], PadBinding(KeyCombo{{30, 31, 32, 33}, 24}));
-    EXPECT_EQ(b[6], PadBinding(KeyCombo{{30}, 10}));  // "!": Shift and the key of 1
+    EXPECT_EQ(b[6], PadBinding(KeyCombo{{30}, 10, 0, keys::SHIFT}));  // "!": Shift and the key of 1
     EXPECT_FALSE(b[3]);
     EXPECT_FALSE(b[UP]);
     // In byte order of the names as written.
@@ -232,6 +233,9 @@ keys::Keymap russian_us() {
     set(22, {0x6cb, 0x6eb, 'r', 'R'});  // Cyrillic_ka
     set(21, {0xff0d});
     set(33, {0xffeb});
+    set(10, {'1', '!', '1', '!'});
+    set(11, {'2', '"', '2', '@'});
+    set(30, {0xffe1});
     return keys::Keymap::from_mapping(8, syms, 4);
 }
 
@@ -275,6 +279,47 @@ TEST(PadInjector, AKeyOfAnotherGroupIsPressedInItsGroup) {
         EXPECT_EQ(sent.log, (std::vector<std::string>{"group-state", "KeyPress 21", "sync", "pause 12",
                                                       "KeyRelease 21", "sync"}));
     }
+}
+
+// A symbol on the same key and level of both groups types in either: nothing
+// is locked for it, whichever is active. One whose level differs between the
+// groups (" and @) still is.
+TEST(PadInjector, ASymbolOfEveryGroupLocksNone) {
+    Config c;
+    c.buttons = {{"south", "Super+1"}, {"north", "exclam"}, {"east", "at"}};
+    std::ostringstream err;
+    const keys::Keymap map = russian_us();
+    Bindings b = resolve_bindings(c, map, false, err);
+    EXPECT_EQ(err.str(), "");
+    for (uint8_t active : {0, 1}) {
+        Sent sent;
+        sent.group = keys::GroupState{active, 0, 0, active};
+        Injector inj(std::make_unique<RecordingPort>(sent), b, map);
+        ASSERT_TRUE(inj.press(0));
+        ASSERT_TRUE(inj.press(2));
+        EXPECT_EQ(std::count(sent.log.begin(), sent.log.end(), "group-state"), 2) << int(active);
+        EXPECT_EQ(std::count_if(sent.log.begin(), sent.log.end(),
+                                [](const std::string& l) { return l.starts_with("lock-group"); }),
+                  0)
+            << int(active);
+        sent.log.clear();
+        ASSERT_TRUE(inj.press(1));
+        EXPECT_EQ(sent.log.at(1), active == 0 ? "lock-group 1" : "KeyPress 30") << int(active);
+    }
+}
+
+// A key event that fails with the group locked gives the user's group back.
+TEST(PadInjector, AFailureWithTheGroupLockedGivesTheGroupBack) {
+    Config c;
+    c.buttons = {{"start", "Super+r"}};
+    std::ostringstream err;
+    const keys::Keymap map = russian_us();
+    Sent sent;
+    sent.fail_from = 3;  // the release of r
+    Injector inj(std::make_unique<RecordingPort>(sent), resolve_bindings(c, map, false, err), map);
+    ASSERT_FALSE(inj.press(11));
+    EXPECT_EQ(sent.log, (std::vector<std::string>{"group-state", "lock-group 1", "KeyPress 33", "KeyPress 22", "sync",
+                                                  "pause 12", "lock-group 0", "flush", "flush"}));
 }
 
 // A changed keyboard binds the buttons again on it; one that moved no key

@@ -31,25 +31,8 @@ Result<void> Wm::grab_keys() {
 }
 
 Result<void> read_keymap(Wm& wm) {
-    // XKB tells every group and level of every key and the modifiers each
-    // level needs; the core mapping tells two groups at most.
-    std::optional<halvane::keys::Keymap> map;
-    if (wm.extensions.xkb) {
-        auto xkb = wm.conn->xkb_get_map();
-        if (xkb) map = halvane::keys::Keymap::from_xkb(std::move(*xkb));
-        else if (xkb.error().kind == x::Failure::Kind::Connection) return fail(Error(xkb.error()));
-    }
-    if (!map) {
-        const x::Setup& setup = wm.conn->setup();
-        auto count = static_cast<uint8_t>(setup.max_keycode - setup.min_keycode + 1);
-        auto mapping = wm.conn->get_keyboard_mapping(setup.min_keycode, count);
-        if (!mapping) return fail(Error(mapping.error()));
-        map = halvane::keys::Keymap::from_mapping(setup.min_keycode, mapping->keysyms, mapping->keysyms_per_keycode);
-    }
-    // Which modifiers AltGr and the locks sit on.
-    auto modmap = wm.conn->get_modifier_mapping();
-    if (!modmap) return fail(Error(modmap.error()));
-    map->set_modifier_mapping(modmap->keycodes_per_modifier, modmap->keycodes);
+    auto map = wm.conn->read_keymap(wm.extensions.xkb);
+    if (!map) return fail(map.error());
     wm.keymap = std::move(*map);
     return {};
 }

@@ -8,8 +8,20 @@
 
 namespace halvane::wm {
 
+namespace {
+
+// The answer to a request sent earlier, or why it never went out.
+template <class T>
+x::Reply<T> answer(x::Conn& c, const x::Reply<x::Cookie>& asked, x::Reply<T> (x::Conn::*collect)(x::Cookie)) {
+    if (!asked) return std::unexpected(asked.error());
+    return (c.*collect)(*asked);
+}
+
+}  // namespace
+
 Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
-    if (keymap.places_of(keysym).empty()) {
+    const std::vector<halvane::keys::Place> places = keymap.places_of(keysym);
+    if (places.empty()) {
         log::warn("halvane::wm::input", "send: no keycode for keysym 0x{:x}", keysym);
         return {};
     }
@@ -26,29 +38,32 @@ Result<void> Wm::send_keys(uint16_t mask, uint32_t keysym) {
     if (auto r = conn->grab_server(); !r) return r;
     std::optional<uint8_t> locked_before;
     Result<void> out = [&]() -> Result<void> {
-        // A key of a group other than the active one types its symbol only
-        // with that group locked while it is pressed.
-        halvane::keys::GroupState group;
-        if (extensions.xkb && keymap.groups() > 1) {
-            auto state = conn->xkb_get_state();
-            if (!state) return fail(Error(state.error()));
-            group = *state;
-        }
-        const halvane::keys::Place place = *keymap.place_to_press(keysym, group);
-        const auto lock = keymap.lock_for(place, group);
-        // The modifiers of the symbol's level join those asked for.
-        const auto wanted = static_cast<uint16_t>(mask | place.mods);
-        auto down = conn->query_keymap();
+        // Every question goes out before the first answer is awaited. A key
+        // of a group other than the active one types its symbol only with
+        // that group locked while it is pressed, which takes XKB; without it
+        // the key is pressed as the core map has it.
+        std::optional<x::Reply<x::Cookie>> state_asked;
+        if (extensions.xkb && keymap.groups() > 1) state_asked = conn->xkb_get_state_request();
+        const auto down_asked = conn->query_keymap_request();
+        const auto modmap_asked = conn->get_modifier_mapping_request();
+        x::Reply<halvane::keys::GroupState> state = halvane::keys::GroupState{};
+        if (state_asked) state = answer(*conn, *state_asked, &x::Conn::xkb_get_state_reply);
+        const auto down = answer(*conn, down_asked, &x::Conn::query_keymap_reply);
+        const auto modmap = answer(*conn, modmap_asked, &x::Conn::get_modifier_mapping_reply);
+        if (!state) return fail(Error(state.error()));
         if (!down) return fail(Error(down.error()));
-        auto modmap = conn->get_modifier_mapping();
         if (!modmap) return fail(Error(modmap.error()));
 
+        const halvane::keys::Place place = *keymap.place_to_press(places, *state);
+        const auto lock = state_asked ? keymap.lock_for(place, *state) : std::nullopt;
+        // The modifiers of the symbol's level join those asked for.
+        const auto wanted = static_cast<uint16_t>(mask | place.mods);
         auto lift = input::collect_held_modifiers(modmap->keycodes_per_modifier, modmap->keycodes, *down, wanted,
                                                   keymap.lock_mods());
         auto add = input::modifiers_to_add(wanted, keymap, *down);
         if (lock) {
             if (auto r = conn->xkb_lock_group(*lock); !r) return r;
-            locked_before = group.locked;
+            locked_before = state->locked;
         }
         keys::FakeInputJournal journal([this](uint8_t type, uint8_t code) {
             return conn->xtest_fake_input(x::FakeEvent(type), code, x::CURRENT_TIME, root, 0, 0);

@@ -16,26 +16,34 @@ constexpr std::string_view TARGET = "halvane::wm";
 // Which half of an entry was not understood.
 std::string_view not_understood(bool key_ok) { return key_ok ? "unknown action" : "unknown key combination"; }
 
-// Every key that carries the combination's symbol.
+// Every key that carries the combination's symbol where its level's
+// modifiers type it whatever the locks.
 std::vector<KeyCombo> resolve(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
     const uint16_t mask = key_mod_mask(keymap);
     std::vector<KeyCombo> out;
     for (const halvane::keys::Place& p : keymap.places_of(combo.keysym))
-        out.push_back(KeyCombo{static_cast<uint16_t>((combo.mask | p.mods) & mask), p.keycode});
+        if (!p.locked) out.push_back(KeyCombo{static_cast<uint16_t>((combo.mask | p.mods) & mask), p.keycode});
     return out;
 }
 
-// A symbol no key carries on its first level is also bound on its keys
-// without the level's modifiers, as the key is marked: Super and the key
-// showing 2 on a French keyboard (which types é). Such a key gives way to
-// any binding of its own.
-std::vector<KeyCombo> unshifted(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
+// Keys bound for a symbol that give way to any binding of their own. A symbol
+// no key carries on its first level is also bound on its keys without the
+// level's modifiers, as the key is marked: Super and the key showing 2 on a
+// French keyboard (which types é). A symbol a lock reaches is bound on its
+// key, which types another with the lock off: KP_1 is KP_End's key with Num
+// Lock, and the grabs cannot tell the two apart.
+std::vector<KeyCombo> giving_way(const halvane::keys::Keymap& keymap, const halvane::keys::Combo& combo) {
+    const uint16_t mask = key_mod_mask(keymap);
     const auto places = keymap.places_of(combo.keysym);
+    const bool first_level =
+        std::ranges::any_of(places, [](const halvane::keys::Place& p) { return p.mods == 0 && !p.locked; });
     std::vector<KeyCombo> out;
-    if (std::ranges::any_of(places, [](const halvane::keys::Place& p) { return p.mods == 0; })) return out;
-    for (const halvane::keys::Place& p : places) {
-        KeyCombo k{static_cast<uint16_t>(combo.mask & key_mod_mask(keymap)), p.keycode};
+    auto add = [&](KeyCombo k) {
         if (std::ranges::find(out, k) == out.end()) out.push_back(k);
+    };
+    for (const halvane::keys::Place& p : places) {
+        if (p.locked) add(KeyCombo{static_cast<uint16_t>((combo.mask | p.mods) & mask), p.keycode});
+        if (!first_level) add(KeyCombo{static_cast<uint16_t>(combo.mask & mask), p.keycode});
     }
     return out;
 }
@@ -48,6 +56,7 @@ std::optional<KeyCombo> resolve_one(const halvane::keys::Keymap& keymap, const c
     auto combo = halvane::keys::parse_combo(text, config.mod_mask);
     if (combo) {
         auto keys = resolve(keymap, *combo);
+        if (keys.empty()) keys = giving_way(keymap, *combo);
         if (!keys.empty()) return keys.front();
         if (!keymap.empty())
             problems.push_back(fmt::format("{} '{}': no key of this keyboard carries it; {}", setting, text, disabled));
@@ -61,7 +70,7 @@ std::optional<KeyCombo> resolve_one(const halvane::keys::Keymap& keymap, const c
 Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Config& config) {
     Bindings b;
     std::map<KeyCombo, std::string_view> written;  // the text each bound key came from
-    std::set<KeyCombo> unshifted_only;             // bound only as a key without its level's modifiers
+    std::set<KeyCombo> giving_way_only;            // bound only for a symbol not its key's own
     for (const auto& [combo_text, action_text] : config.keys) {
         auto combo = halvane::keys::parse_combo(combo_text, config.mod_mask);
         auto action = Action::parse(action_text);
@@ -72,7 +81,8 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
             continue;
         }
         auto keys = resolve(keymap, *combo);
-        if (keys.empty()) {
+        const auto yielding = giving_way(keymap, *combo);
+        if (keys.empty() && yielding.empty()) {
             log::warn(TARGET, "keybind '{}': no keycode for that keysym; ignoring", combo_text);
             // A keyboard without any key (a server with none mapped) has
             // nothing to tell about each binding.
@@ -84,12 +94,12 @@ Bindings build_bindings(const halvane::keys::Keymap& keymap, const config::Confi
         for (const KeyCombo& key : keys) {
             b.keys.insert_or_assign(key, *action);
             written.insert_or_assign(key, combo_text);
-            unshifted_only.erase(key);
+            giving_way_only.erase(key);
         }
-        for (const KeyCombo& key : unshifted(keymap, *combo)) {
-            if (b.keys.contains(key) && !unshifted_only.contains(key)) continue;
+        for (const KeyCombo& key : yielding) {
+            if (b.keys.contains(key) && !giving_way_only.contains(key)) continue;
             b.keys.insert_or_assign(key, *action);
-            unshifted_only.insert(key);
+            giving_way_only.insert(key);
         }
     }
     b.chord_leader = resolve_one(keymap, config, "chord-leader", config.chord_leader, "chords disabled", b.problems);
