@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 }
 
-Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
+Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
+                                        const std::optional<config::DesktopLayout>& numbered_in) {
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
@@ -86,7 +87,13 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active) {
         auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
         const bool hidden = states && std::ranges::find(*states, atoms.NET_WM_STATE_HIDDEN) != states->end();
         if (left_minimized(state, hidden)) iconic.push_back(w);
-        if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) saved_desktops.emplace_back(w, (*d)[0]);
+        if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) {
+            // At its place within its own set, as a reload keeps it.
+            const uint32_t saved = (*d)[0];
+            const auto moved = numbered_in ? desktop_after_layout_change(saved, *numbered_in, config.desktops)
+                                           : std::nullopt;
+            saved_desktops.emplace_back(w, moved.value_or(saved));
+        }
         if (auto r = manage_window(w, tab.has_value(), mapped); !r) return r;
         // Also one its program took down just now, which it maps again.
         taken_over.adopted.insert(w);

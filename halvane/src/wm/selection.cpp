@@ -203,7 +203,7 @@ Result<void> Wm::release_held_windows() {
     x::Conn& c = *conn;
     // For the instance that comes next: the root names this one's check
     // window until another manager replaces it.
-    const std::string handover = format_handover(Handover{check_window, set_desktops, active_set});
+    const std::string handover = format_handover(Handover{check_window, set_desktops, active_set, config.desktops});
     if (auto r = c.change_property8(x::PropMode::Replace, root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, handover);
         !r)
         return r;

@@ -165,9 +165,13 @@ Result<void> Wm::setup(bool replace) {
         handover = parse_handover(std::string_view(reinterpret_cast<const char*>(h->value.data()), h->value.size()));
     std::optional<Window> root_check;
     if (auto v = c.get_property_reply(*had_check); v && !v->values32().empty()) root_check = v->values32()[0];
+    // Its desktop numbers, the windows' own too, are of the layout it
+    // wrote, which differs from this one when the counts were edited.
+    std::optional<config::DesktopLayout> numbered_in;
     if (handover.by != 0 && root_check == handover.by) {
-        restore_shown_desktops(handover, config.desktops.count, [&](uint64_t d) { return set_of_desktop(d); },
-                               set_desktops, active_set);
+        numbered_in = numbered_otherwise(handover, config.desktops);
+        restore_shown_desktops(handover, config.desktops, [&](uint64_t d) { return set_of_desktop(d); }, set_desktops,
+                               active_set);
         if (auto r = publish_current_desktop(); !r) return r;
     } else if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
         if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
@@ -204,7 +208,7 @@ Result<void> Wm::setup(bool replace) {
     }
     if (auto r = c.flush(); !r) return r;
 
-    if (auto r = adopt_existing_windows(*had_active); !r) return r;
+    if (auto r = adopt_existing_windows(*had_active, numbered_in); !r) return r;
     // Nothing adopted took the keys: they go where they reach nobody, now,
     // not once the first event comes.
     if (!focused && !focus.asked) {

@@ -315,7 +315,10 @@ struct Wm {
     // ---- Adopting windows at start-up (adoption.cpp; rules in model/adoption.h).
     // `had_active`: the read of the root's _NET_ACTIVE_WINDOW as the manager
     // before left it, sent before set-up named none.
-    Result<void> adopt_existing_windows(x::Cookie had_active);
+    // `numbered_in`: the layout the saved desktops are numbered in, where it
+    // is not this one.
+    Result<void> adopt_existing_windows(x::Cookie had_active,
+                                        const std::optional<config::DesktopLayout>& numbered_in);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.

@@ -373,6 +373,11 @@ protected:
         handled_by_wm(oc);
         EXPECT_EQ(place_of(frame), put) << "moved by its program since";
     }
+    // `primary` desktops on DUMMY0, then `second` of DUMMY1's own.
+    static std::string two_sets(int primary, int second) {
+        return fmt::format("[workspaces]\ncount = {}\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = {}\n",
+                           primary, second);
+    }
     // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
     void start_with_second_output(std::string_view keys = {}) {
         if (!keys.empty()) write_file(x->config_dir() / "keys.toml", keys);
@@ -502,11 +507,7 @@ TEST_F(TwoOutputsTest, DroppingAMonitorBlockMovesItsWindowsOntoTheLastDesktopLef
 // showed.
 TEST_F(TwoOutputsTest, ChangedDesktopCountsKeepEveryWindowAtItsPlaceInItsOwnSet) {
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+r\" = \"reconfigure\"\n");
-    auto layout = [](int primary, int second) {
-        return fmt::format("[workspaces]\ncount = {}\n[[workspaces.monitor]]\noutput = \"DUMMY1\"\ncount = {}\n",
-                           primary, second);
-    };
-    start_wm(layout(4, 3));
+    start_wm(two_sets(4, 3));
     add_second_output();
     ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 5-7 now independent")) << x->log_text();
     // On DUMMY0: p on its 2nd desktop and q on its 4th, the 2nd shown; on
@@ -549,7 +550,7 @@ TEST_F(TwoOutputsTest, ChangedDesktopCountsKeepEveryWindowAtItsPlaceInItsOwnSet)
         EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", {shown[1]}));
     };
     auto reload_with = [&](int primary, int second) {
-        write_file(x->config_dir() / "config.toml", layout(primary, second));
+        write_file(x->config_dir() / "config.toml", two_sets(primary, second));
         const size_t before = log_count("config reloaded");
         ASSERT_EQ(x->run({"xdotool", "key", "super+r"}).status, 0);
         ASSERT_TRUE(wait_until([&] { return log_count("config reloaded") > before; })) << x->log_text();
@@ -570,6 +571,76 @@ TEST_F(TwoOutputsTest, ChangedDesktopCountsKeepEveryWindowAtItsPlaceInItsOwnSet)
     ASSERT_NO_FATAL_FAILURE(expect("shrunk to 2 + 1", {1, 1, 2, 2, 2}, {1, 2}, 3));
     ASSERT_NO_FATAL_FAILURE(reload_with(4, 3));
     ASSERT_NO_FATAL_FAILURE(expect("grown back to 4 + 3", {1, 1, 4, 4, 4}, {1, 4}, 7));
+}
+
+// The same edits to the counts in the file, each followed by a restart in
+// place or a new instance in place of a reload: every window keeps its place
+// in its own monitor's set, one whose desktop goes lands on its set's last;
+// each monitor shows the place within its set it showed, and the window with
+// the keys keeps them.
+TEST_F(TwoOutputsTest, ChangedDesktopCountsKeepEveryWindowAtItsPlaceInItsOwnSetAcrossARestart) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm(two_sets(4, 3));
+    add_second_output();
+    ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 5-7 now independent")) << x->log_text();
+    // p on DUMMY0's 4th desktop, shown; a and b on DUMMY1's first and
+    // second, the second shown and b with the keys.
+    const Typist p = typist("p-fourth", "40x10+100+100");
+    const Typist a = typist("a-first", "40x10+2020+100");
+    const Typist b = typist("b-second", "40x10+2520+100");
+    const Typist* wins[] = {&p, &a, &b};
+    wmctrl({"-i", "-r", std::to_string(p.client), "-t", "3"});
+    wmctrl({"-i", "-r", std::to_string(b.client), "-t", "5"});
+    wmctrl({"-s", "3"});
+    wmctrl({"-s", "5"});
+    wmctrl({"-i", "-a", std::to_string(b.client)});
+    // Each window's desktop, by its index, and the monitors' shown desktops.
+    auto as_left = [&](std::array<uint32_t, 3> on, std::array<uint32_t, 2> shown, uint32_t count) {
+        for (size_t i = 0; i < 3; ++i)
+            if (property_u32(conn(), wins[i]->client, "_NET_WM_DESKTOP") != std::vector<uint32_t>{on[i]} ||
+                viewable(conn(), wins[i]->client) != (on[i] == shown[0] || on[i] == shown[1]))
+                return false;
+        return property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS") == std::vector<uint32_t>{count} &&
+               property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{shown[1]} &&
+               active_window() == b.client && input_focus(conn()) == b.client;
+    };
+    auto what_is_seen = [&] {
+        std::string out = fmt::format("{} desktops, on {}, active 0x{:x}, focus 0x{:x}",
+                                      ::testing::PrintToString(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS")),
+                                      ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP")),
+                                      active_window(), input_focus(conn()));
+        for (const Typist* t : wins)
+            out += fmt::format("; 0x{:x} on {} {}", t->client,
+                               ::testing::PrintToString(property_u32(conn(), t->client, "_NET_WM_DESKTOP")),
+                               viewable(conn(), t->client) ? "shown" : "hidden");
+        return out + "\n" + x->log_text();
+    };
+    ASSERT_TRUE(wait_until([&] { return as_left({3, 4, 5}, {3, 5}, 7); })) << what_is_seen();
+
+    const struct {
+        const char* name;
+        int primary, second;
+        bool in_place;
+        std::array<uint32_t, 3> on;
+        std::array<uint32_t, 2> shown;
+    } rows[] = {
+        {"4+3 -> 5+3, restart", 5, 3, true, {3, 5, 6}, {3, 6}},
+        {"5+3 -> 2+1, new instance", 2, 1, false, {1, 2, 2}, {1, 2}},
+        {"2+1 -> 4+3, restart", 4, 3, true, {1, 4, 4}, {1, 4}},
+    };
+    char letter = 'a';
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file(x->config_dir() / "config.toml", two_sets(r.primary, r.second));
+        ASSERT_NO_FATAL_FAILURE(take_over_again(r.in_place, wm));
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until([&] { return as_left(r.on, r.shown, uint32_t(r.primary + r.second)); }))
+            << what_is_seen();
+        EXPECT_EQ(x_of(parent_of(conn(), a.client).value_or(0)), 2020) << "a left its monitor";
+        const std::string typed(1, letter++);
+        ASSERT_NO_FATAL_FAILURE(type(typed));
+        EXPECT_TRUE(wait_until([&] { return b.received(typed); })) << typed;
+    }
 }
 
 TEST_F(TwoOutputsTest, TheSecondOutputsDesktopsSwitchFoldAndUnfold) {

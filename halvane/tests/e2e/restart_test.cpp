@@ -114,15 +114,17 @@ protected:
         });
     }
 
-    // A restart in place (Super+Shift+r) or a new instance that replaces the
-    // running one (`wm`, then the new one): the new one has entered its loop.
-    void take_over_again(bool in_place, Child*& wm) {
-        const size_t loops = count_of(x->log_text(), "entering event loop");
-        if (in_place)
-            run_ok({"xdotool", "key", "super+shift+r"});
-        else
-            wm = &x->start_wm({"--replace"});
-        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+    // What a failure shows: the desktop count, the desktop shown, each
+    // window as seen, and the log.
+    std::string desktops_seen() {
+        std::string out = ::testing::PrintToString(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS")) +
+                          " desktops, on " +
+                          ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"));
+        for (xcb_window_t w : windows) {
+            auto s = seen(w);
+            out += fmt::format("; 0x{:x} ", w) + (s ? ::testing::PrintToString(*s) : "unframed");
+        }
+        return out + "\n" + x->log_text();
     }
 
     std::vector<xcb_window_t> windows;
@@ -428,14 +430,7 @@ TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
                sa->desktop == std::vector<uint32_t>{4} && sa->shown && sb && sb->desktop == std::vector<uint32_t>{5} &&
                !sb->shown;
     };
-    auto where = [&] {
-        auto sa = seen(a), sb = seen(b);
-        return ::testing::PrintToString(property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS")) + " desktops, on " +
-               ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP")) + "; a " +
-               (sa ? ::testing::PrintToString(*sa) : "unframed") + "; b " +
-               (sb ? ::testing::PrintToString(*sb) : "unframed") + "\n" + x->log_text();
-    };
-    ASSERT_TRUE(wait_until(as_left)) << where();
+    ASSERT_TRUE(wait_until(as_left)) << desktops_seen();
     auto reloaded = [&] {
         const size_t before = count_of(x->log_text(), "config reloaded");
         run_ok({"xdotool", "key", "super+r"});
@@ -448,14 +443,14 @@ TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
     write_file(x->config_dir() / "config.toml", "border-color = \"#102030\n[workspaces]\ncount = 6\n");
     ASSERT_NO_FATAL_FAILURE(reloaded());
     EXPECT_EQ(count_of(x->log_text(), banner), 1u) << x->log_text();
-    EXPECT_TRUE(wait_until(as_left)) << where();
+    EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(fmt::format("restart {}", round));
         const size_t loops = count_of(x->log_text(), "entering event loop");
         run_ok({"xdotool", "key", "super+shift+r"});
         ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
         handled_by_wm(conn());
-        EXPECT_TRUE(wait_until(as_left)) << where();
+        EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
         EXPECT_TRUE(wait_until([&] { return count_of(x->log_text(), banner) == size_t(round) + 1; }))
             << x->log_text();
     }
@@ -466,7 +461,40 @@ TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
 
     write_file(x->config_dir() / "config.toml", good);
     ASSERT_NO_FATAL_FAILURE(reloaded());
-    EXPECT_TRUE(wait_until(as_left)) << where();
+    EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
+}
+
+// The desktop count lowered in the file, then a restart in place or a new
+// instance: a window on a desktop that went lands on the last one left, shown
+// there as the desktop it was on was shown; one on a desktop kept stays.
+TEST_F(RestartTest, AWindowOnADesktopGoneAtARestartLandsOnTheLastOneLeft) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm("[workspaces]\ncount = 6\n");
+    const xcb_window_t a = open("on-two", "A", "40x10+100+100");
+    const xcb_window_t b = open("on-six", "B", "40x10+700+100");
+    wmctrl(a, {"-t", "1"});
+    wmctrl(b, {"-t", "5"});
+    run_ok({"wmctrl", "-s", "5"});
+    auto as_left = [&](uint32_t count, uint32_t on_a, uint32_t on_b) {
+        auto sa = seen(a), sb = seen(b);
+        return property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS") == std::vector<uint32_t>{count} &&
+               property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{on_b} && sa &&
+               sa->desktop == std::vector<uint32_t>{on_a} && sa->shown == (on_a == on_b) && sb &&
+               sb->desktop == std::vector<uint32_t>{on_b} && sb->shown;
+    };
+    ASSERT_TRUE(wait_until([&] { return as_left(6, 1, 5); })) << desktops_seen();
+    const struct {
+        const char* name;
+        bool in_place;
+        uint32_t count, on_a, on_b;
+    } rows[] = {{"6 -> 4, restart", true, 4, 1, 3}, {"4 -> 2, new instance", false, 2, 1, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_file(x->config_dir() / "config.toml", fmt::format("[workspaces]\ncount = {}\n", r.count));
+        ASSERT_NO_FATAL_FAILURE(take_over_again(r.in_place, wm));
+        handled_by_wm(conn());
+        EXPECT_TRUE(wait_until([&] { return as_left(r.count, r.on_a, r.on_b); })) << desktops_seen();
+    }
 }
 
 // sofara: tabs [a terminal, a Tk program, a video] with the video shown and

@@ -314,6 +314,15 @@ void WmTest::type(std::string_view letters) {
     ASSERT_EQ(x->run({"xdotool", "type", "--delay", "30", std::string(letters)}).status, 0);
 }
 
+void WmTest::take_over_again(bool in_place, Child*& wm) {
+    const size_t loops = count_of(x->log_text(), "entering event loop");
+    if (in_place)
+        ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    else
+        wm = &x->start_wm({"--replace"});
+    ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+}
+
 std::pair<xcb_window_t, xcb_window_t> WmTest::framed_fixed_yad(std::string_view title) {
     x->start({"yad", "--fixed", "--width=300", "--height=150", "--title=" + std::string(title), "--text=fixed",
               "--no-buttons"});

@@ -110,6 +110,10 @@ protected:
     Typist typist(std::string_view title, std::string_view geometry);
     // xdotool types the letters into whatever has the keys.
     void type(std::string_view letters);
+    // A restart in place (Super+Shift+r, bound to restart by the test) or a
+    // new instance that replaces the running one (`wm`, then the new one):
+    // returns once the new one has entered its loop.
+    void take_over_again(bool in_place, Child*& wm);
     // Starts yad --fixed at 300x150 and waits until it is framed and its
     // allowed actions offer no resize: yad fixes its size only once mapped.
     std::pair<xcb_window_t, xcb_window_t> framed_fixed_yad(std::string_view title);

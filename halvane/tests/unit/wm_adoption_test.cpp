@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wm/model/desktops.h"
+
 using namespace halvane::wm;
 
 TEST(Adoption, WhichWindowsQualify) {
@@ -29,11 +31,37 @@ TEST(Adoption, TheDesktopShownBefore) {
     EXPECT_FALSE(restored_current_desktop({}, 4));            // no manager before
 }
 
+namespace {
+// A layout as the record carries it: the count and the monitor sets only.
+halvane::config::DesktopLayout layout(uint64_t count, std::vector<halvane::config::MonitorSet> sets = {}) {
+    halvane::config::DesktopLayout l;
+    l.names.clear();
+    l.count = count;
+    l.monitor_sets = std::move(sets);
+    return l;
+}
+}  // namespace
+
 TEST(Adoption, TheHandoverReadsBackAsWritten) {
-    const Handover h{0x400001, {1, 3, 5}, 1};
-    EXPECT_EQ(parse_handover(format_handover(h)), h);
-    EXPECT_EQ(format_handover(h), std::string("by=4194305\0set-desktops=1 3 5\0active-set=1\0", 43));
-    EXPECT_EQ(parse_handover(format_handover(Handover{7, {}, std::nullopt})), (Handover{7, {}, std::nullopt}));
+    using namespace std::string_literals;
+    const struct {
+        Handover h;
+        std::string text;
+    } rows[] = {
+        {{0x400001, {1, 3, 5}, 1}, "by=4194305\0set-desktops=1 3 5\0active-set=1\0"s},
+        {{7, {}, std::nullopt}, "by=7\0set-desktops=\0"s},
+        {{7, {0, 4}, 1, layout(7, {{"DUMMY1", 4, 3}})},
+         "by=7\0set-desktops=0 4\0active-set=1\0desktop-count=7\0monitor-set=4 3 DUMMY1\0"s},
+        // Each set a field of its own: an output name may hold spaces and '='.
+        {{7, {2, 6, 8}, 2, layout(10, {{"Dell U2415 = left", 4, 3}, {"HDMI-1", 7, 3}})},
+         "by=7\0set-desktops=2 6 8\0active-set=2\0desktop-count=10\0monitor-set=4 3 Dell U2415 = left\0"
+         "monitor-set=7 3 HDMI-1\0"s},
+        {{7, {1}, 0, layout(6)}, "by=7\0set-desktops=1\0active-set=0\0desktop-count=6\0"s},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(format_handover(r.h), r.text);
+        EXPECT_EQ(parse_handover(r.text), r.h) << r.text;
+    }
 }
 
 TEST(Adoption, AHandoverFieldNotKnownOrNotReadIsPassedOver) {
@@ -49,6 +77,12 @@ TEST(Adoption, AHandoverFieldNotKnownOrNotReadIsPassedOver) {
         {"by=99999999999\0"s, {0, {}, std::nullopt}},
         {"no equals sign\0active-set=2"s, {0, {}, 2}},  // the last field unended
         {""s, {}},
+        // Sets without a count are no layout; a set not read is passed over.
+        {"monitor-set=4 3 DUMMY1\0"s, {}},
+        {"monitor-set=4 3\0monitor-set=x 3 A\0monitor-set=4 3 \0desktop-count=7\0monitor-set=4  3 C\0"
+         "monitor-set=4 3 B\0"s,
+         {0, {}, std::nullopt, layout(7, {{"B", 4, 3}})}},
+        {"desktop-count=seven\0monitor-set=4 3 DUMMY1\0"s, {}},
     };
     for (const auto& r : rows) EXPECT_EQ(parse_handover(r.text), r.want) << r.text;
 }
@@ -73,7 +107,36 @@ TEST(Adoption, EachSetShowsAgainWhatItShowed) {
     for (const auto& r : rows) {
         std::vector<uint64_t> set_desktops{0, 2, 4};
         size_t active = 0;
-        restore_shown_desktops(r.h, 6, set_of, set_desktops, active);
+        restore_shown_desktops(r.h, layout(6), set_of, set_desktops, active);
+        EXPECT_EQ(set_desktops, r.want) << r.name;
+        EXPECT_EQ(active, r.want_active) << r.name;
+    }
+}
+
+// The counts edited before a restart: each set shows the place within it
+// that it showed, as at a reload. Both outputs present.
+TEST(Adoption, EachSetShowsAgainItsPlaceInANewLayout) {
+    auto four_three = [] { return layout(7, {{"DUMMY1", 4, 3}}); };
+    const struct {
+        const char* name;
+        Handover h;
+        halvane::config::DesktopLayout now;
+        std::vector<uint64_t> want;
+        size_t want_active;
+    } rows[] = {
+        {"the primary grows 4 -> 5", {1, {3, 5}, 1, four_three()}, layout(8, {{"DUMMY1", 5, 3}}), {3, 6}, 1},
+        {"both shrink 4+3 -> 2+1", {1, {3, 5}, 1, four_three()}, layout(3, {{"DUMMY1", 2, 1}}), {1, 2}, 1},
+        {"the same layout", {1, {3, 5}, 1, four_three()}, four_three(), {3, 5}, 1},
+        {"the block dropped", {1, {3, 5}, 1, four_three()}, layout(4), {3}, 0},
+        {"no layout written", {1, {3, 5}, 1}, layout(8, {{"DUMMY1", 5, 3}}), {3, 5}, 1},
+    };
+    for (const auto& r : rows) {
+        const std::vector<bool> present(r.now.monitor_sets.size() + 1, true);
+        auto set_of = [&](uint64_t d) { return set_of_desktop(d, r.now.monitor_sets, present); };
+        std::vector<uint64_t> set_desktops{0};
+        for (const auto& b : r.now.monitor_sets) set_desktops.push_back(b.first);
+        size_t active = 0;
+        restore_shown_desktops(r.h, r.now, set_of, set_desktops, active);
         EXPECT_EQ(set_desktops, r.want) << r.name;
         EXPECT_EQ(active, r.want_active) << r.name;
     }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <map>
 
+#include "wm/model/desktops.h"
+
 namespace halvane::wm {
 
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t window) {
@@ -47,6 +49,16 @@ std::optional<std::vector<uint64_t>> numbers(std::string_view text) {
     }
     return out;
 }
+// "first count output": the output name last, as it may hold spaces.
+std::optional<config::MonitorSet> monitor_set(std::string_view text) {
+    size_t a = text.find(' ');
+    size_t b = a == std::string_view::npos ? a : text.find(' ', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    auto first = number(text.substr(0, a)), count = number(text.substr(a + 1, b - a - 1));
+    std::string_view output = text.substr(b + 1);
+    if (!first || !count || output.empty()) return std::nullopt;
+    return config::MonitorSet{std::string(output), *first, *count};
+}
 }  // namespace
 
 std::string format_handover(const Handover& h) {
@@ -55,11 +67,19 @@ std::string format_handover(const Handover& h) {
     for (size_t i = 0; i < h.set_desktops.size(); ++i) out += (i ? " " : "") + std::to_string(h.set_desktops[i]);
     out += '\0';
     if (h.active_set) out += "active-set=" + std::to_string(*h.active_set) + '\0';
+    if (h.layout) {
+        out += "desktop-count=" + std::to_string(h.layout->count) + '\0';
+        // One field each, in block order.
+        for (const config::MonitorSet& s : h.layout->monitor_sets)
+            out += "monitor-set=" + std::to_string(s.first) + ' ' + std::to_string(s.count) + ' ' + s.output + '\0';
+    }
     return out;
 }
 
 Handover parse_handover(std::string_view text) {
     Handover h;
+    std::optional<uint64_t> desktop_count;
+    std::vector<config::MonitorSet> monitor_sets;
     while (!text.empty()) {
         size_t end = text.find('\0');
         std::string_view field = text.substr(0, end);
@@ -73,16 +93,40 @@ Handover parse_handover(std::string_view text) {
             if (auto v = numbers(value)) h.set_desktops = std::move(*v);
         } else if (name == "active-set") {
             if (auto n = number(value)) h.active_set = size_t(*n);
+        } else if (name == "desktop-count") {
+            if (auto n = number(value)) desktop_count = *n;
+        } else if (name == "monitor-set") {
+            if (auto s = monitor_set(value)) monitor_sets.push_back(std::move(*s));
         }
+    }
+    if (desktop_count) {
+        h.layout.emplace();
+        h.layout->names.clear();
+        h.layout->count = *desktop_count;
+        h.layout->monitor_sets = std::move(monitor_sets);
     }
     return h;
 }
 
-void restore_shown_desktops(const Handover& h, uint64_t desktop_count, const std::function<size_t(uint64_t)>& set_of,
-                            std::vector<uint64_t>& set_desktops, size_t& active_set) {
-    for (size_t s = 0; s < h.set_desktops.size() && s < set_desktops.size(); ++s)
-        if (uint64_t d = h.set_desktops[s]; d < desktop_count && set_of(d) == s) set_desktops[s] = d;
-    if (size_t a = h.active_set.value_or(set_desktops.size()); a < set_desktops.size() && set_of(set_desktops[a]) == a)
+std::optional<config::DesktopLayout> numbered_otherwise(const Handover& h, const config::DesktopLayout& now) {
+    if (!h.layout || (h.layout->count == now.count && h.layout->monitor_sets == now.monitor_sets)) return std::nullopt;
+    return h.layout;
+}
+
+void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now,
+                            const std::function<size_t(uint64_t)>& set_of, std::vector<uint64_t>& set_desktops,
+                            size_t& active_set) {
+    std::vector<uint64_t> shown = h.set_desktops;
+    std::optional<size_t> active_was = h.active_set;
+    if (auto before = numbered_otherwise(h, now)) {
+        std::vector<bool> present(shown.size(), true);  // found anew by the caller
+        size_t active = active_was.value_or(SIZE_MAX);
+        carry_set_desktops(shown, present, active, *before, now);
+        if (active_was) active_was = active;
+    }
+    for (size_t s = 0; s < shown.size() && s < set_desktops.size(); ++s)
+        if (uint64_t d = shown[s]; d < now.count && set_of(d) == s) set_desktops[s] = d;
+    if (size_t a = active_was.value_or(set_desktops.size()); a < set_desktops.size() && set_of(set_desktops[a]) == a)
         active_set = a;
 }
 

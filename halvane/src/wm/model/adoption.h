@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config.h"
+
 namespace halvane::wm {
 
 // A window's place in the group the previous image recorded (_HALVANE_GROUP).
@@ -51,16 +53,28 @@ struct Handover {
     uint32_t by = 0;
     std::vector<uint64_t> set_desktops;  // the desktop each monitor set showed
     std::optional<size_t> active_set;
+    // The desktops these numbers, and the windows' own, are of: the count
+    // and the monitor sets (nothing else of the layout is written). None from
+    // an instance that wrote none.
+    std::optional<config::DesktopLayout> layout;
     friend bool operator==(const Handover&, const Handover&) = default;
 };
 std::string format_handover(const Handover& h);
 Handover parse_handover(std::string_view text);
 
-// Each monitor set shows again the desktop it showed, where that desktop
-// still belongs to it (`set_of`: the set a desktop belongs to now); the set
-// that was active is active again, where it still shows its desktop.
-void restore_shown_desktops(const Handover& h, uint64_t desktop_count, const std::function<size_t(uint64_t)>& set_of,
-                            std::vector<uint64_t>& set_desktops, size_t& active_set);
+// The layout the record numbered desktops in, where it numbers them
+// otherwise than `now` (the desktop counts were edited before a restart):
+// the shown desktops and every window's saved desktop are carried from it to
+// `now` as at a reload. None when it wrote none or numbers them alike.
+std::optional<config::DesktopLayout> numbered_otherwise(const Handover& h, const config::DesktopLayout& now);
+
+// Each monitor set shows again the place it showed, carried to the layout
+// `now` (above), where that desktop still belongs to it (`set_of`: the set a
+// desktop belongs to now); the set that was active is active again, where it
+// still shows its desktop.
+void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now,
+                            const std::function<size_t(uint64_t)>& set_of, std::vector<uint64_t>& set_desktops,
+                            size_t& active_set);
 
 // Saved groups in the order of their first window in tree order, each with
 // its windows sorted by saved tab index (stable: tree order breaks ties).
