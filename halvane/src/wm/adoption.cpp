@@ -78,7 +78,13 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
         std::vector<uint32_t> state = st ? st->values32() : std::vector<uint32_t>{};
         const bool mapped = map_state != x::map_state::UNMAPPED;
-        if (!mapped && !(st && adoptable(map_state, map_queued(w), st->format, state))) continue;
+        if (!mapped && !(st && adoptable(map_state, map_queued(w), st->format, state))) {
+            // Shown by the manager before and taken down by its program as
+            // it left (Tk does so with a dialog): mapped again later, it is
+            // as one adopted.
+            if (st && left_shown(st->format, state)) taken_over.adopted.insert(w);
+            continue;
+        }
         std::optional<SavedTab> tab;
         if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);

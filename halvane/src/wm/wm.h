@@ -106,11 +106,13 @@ struct Wm {
     // change, and a frame still there is kept clear of it until the user
     // presses a key or a button.
     std::map<GroupId, Rect> carried_places;
-    // The screen taken over: the windows adopted, and the ones that had the
-    // keys before. A program may take an adopted window down and map it
-    // again as it changes frames (Tk does so with a dialog when its main
-    // window is reparented): until the user presses a key or a button, such
-    // a window mapped again takes the keys only if it had them.
+    // The screen taken over: the windows adopted, or shown by the manager
+    // before and taken down as it left, and the ones that had the keys
+    // before. A program may take such a window down and map it again as it
+    // changes frames (Tk does so with a dialog when its main window is
+    // reparented), at times only after this manager looked at the screen:
+    // until the user presses a key or a button, such a window mapped again
+    // takes the keys only if it had them.
     struct TakenOver {
         std::set<Window> adopted;
         std::vector<Window> had_keys;

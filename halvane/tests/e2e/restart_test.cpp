@@ -574,6 +574,43 @@ TEST_F(RestartTest, AWindowWithdrawnWhileNoManagerRanIsNotAdopted) {
     EXPECT_EQ(count_of(x->log_text(), "adopted 1 pre-existing"), 1u) << x->log_text();
 }
 
+// Tk takes a dialog down as its window leaves one manager's frame and maps
+// it again once the window is in the next one's; on a loaded machine the map
+// comes only after the new manager has looked at the screen. The dialog is
+// framed and shown then, but the terminal the user types in keeps the keys.
+TEST_F(RestartTest, ADialogMappedAgainOnlyAfterATakeOverTakesNoKeys) {
+    Child* wm = &start_wm();
+    TkWindow tk(*x, "tk-main", "300x200+100+100");
+    const xcb_window_t main = framed("tk-main").first;
+    ASSERT_NE(main, 0u);
+    tk.tcl("toplevel .d; wm title .d tk-dialog; wm geometry .d 200x100+150+150; wm transient .d .");
+    const xcb_window_t dialog = framed("tk-dialog").first;
+    ASSERT_NE(dialog, 0u);
+    const Typist typed = typist("typed-in", "50x10+700+300");
+    windows = {main, dialog, typed.client};
+    run_ok({"wmctrl", "-i", "-a", std::to_string(typed.client)});
+    ASSERT_TRUE(wait_until([&] { return input_focus(conn()) == typed.client; }));
+
+    wm->signal(SIGTERM);
+    ASSERT_EQ(wm->wait(startup_timeout), 0) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return parent_of(conn(), dialog) == root() && viewable(conn(), dialog); }));
+    tk.tcl("wm withdraw .d");
+    ASSERT_TRUE(wait_until([&] { return unmapped(conn(), dialog); }));
+
+    const size_t loops = count_of(x->log_text(), "entering event loop");
+    wm = &x->start_wm();
+    ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+    ASSERT_TRUE(wait_until([&] { return seen(main).has_value() && input_focus(conn()) == typed.client; }))
+        << x->log_text();
+    tk.tcl("wm deiconify .d");
+    ASSERT_TRUE(wait_until([&] { return seen(dialog) && seen(dialog)->shown; })) << desktops_seen();
+    handled_by_wm(conn());
+    EXPECT_EQ(input_focus(conn()), typed.client) << desktops_seen();
+    EXPECT_EQ(active_window(), typed.client);
+    ASSERT_NO_FATAL_FAILURE(type("q"));
+    EXPECT_TRUE(wait_until([&] { return typed.received("q"); }));
+}
+
 // The desktop of icons is on every desktop after a restart in place and
 // after a new instance takes over, under the terminal and shown on a desktop
 // of its own.

@@ -13,11 +13,16 @@ std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> v, uint32_t wi
     return SavedTab{v[0], v.size() > 1 ? v[1] : 0, window, v.size() > 2 && v[2] == 1};
 }
 
+bool left_shown(uint8_t format, std::span<const uint32_t> wm_state) {
+    constexpr uint32_t normal = 1;
+    return format == 32 && !wm_state.empty() && wm_state[0] == normal;
+}
+
 bool adoptable(uint8_t map_state, bool map_requested, uint8_t format, std::span<const uint32_t> wm_state) {
     if (map_state != 0) return true;
-    constexpr uint32_t normal = 1, iconic = 3;
+    constexpr uint32_t iconic = 3;
     if (format != 32 || wm_state.empty()) return false;
-    return wm_state[0] == iconic || (map_requested && wm_state[0] == normal);
+    return wm_state[0] == iconic || (map_requested && left_shown(format, wm_state));
 }
 
 bool left_minimized(std::span<const uint32_t> wm_state, bool listed_hidden) {

@@ -26,6 +26,9 @@ struct SavedTab {
 // group's active tab.
 std::optional<SavedTab> parse_saved_tab(std::span<const uint32_t> values, uint32_t window);
 
+// WM_STATE Normal: the manager before showed the window.
+bool left_shown(uint8_t wm_state_format, std::span<const uint32_t> wm_state);
+
 // An unmapped window (map state 0) is adopted only when its WM_STATE (format
 // 32) says Iconic; mapped windows always are. The server maps every window
 // the manager before held as its connection closes: one unmapped since, its
