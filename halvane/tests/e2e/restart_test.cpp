@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -125,6 +126,24 @@ protected:
             out += fmt::format("; 0x{:x} ", w) + (s ? ::testing::PrintToString(*s) : "unframed");
         }
         return out + "\n" + x->log_text();
+    }
+
+    // A Tk window and its dialog, and a terminal the user types in, each
+    // framed and in `windows`.
+    struct TkFamily {
+        std::unique_ptr<TkWindow> tk;
+        xcb_window_t main = 0, dialog = 0;
+        Typist typed;
+    };
+    void tk_family(TkFamily& f) {
+        f.tk = std::make_unique<TkWindow>(*x, "tk-main", "300x200+100+100");
+        f.main = framed("tk-main").first;
+        ASSERT_NE(f.main, 0u);
+        f.tk->tcl("toplevel .d; wm title .d tk-dialog; wm geometry .d 200x100+150+150; wm transient .d .");
+        f.dialog = framed("tk-dialog").first;
+        ASSERT_NE(f.dialog, 0u);
+        f.typed = typist("typed-in", "50x10+700+300");
+        windows = {f.main, f.dialog, f.typed.client};
     }
 
     std::vector<xcb_window_t> windows;
@@ -344,14 +363,10 @@ TEST_P(DialogTest, ADialogStaysWithItsWindowAndTheKeysWhereTheyWere) {
     const DialogCase& k = GetParam();
     write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
     Child* wm = &start_wm();
-    TkWindow tk(*x, "tk-main", "300x200+100+100");
-    const xcb_window_t main = framed("tk-main").first;
-    ASSERT_NE(main, 0u);
-    tk.tcl("toplevel .d; wm title .d tk-dialog; wm geometry .d 200x100+150+150; wm transient .d .");
-    const xcb_window_t dialog = framed("tk-dialog").first;
-    ASSERT_NE(dialog, 0u);
-    const Typist typed = typist("typed-in", "50x10+700+300");
-    windows = {main, dialog, typed.client};
+    TkFamily family;
+    ASSERT_NO_FATAL_FAILURE(tk_family(family));
+    const xcb_window_t main = family.main, dialog = family.dialog;
+    const Typist& typed = family.typed;
     const uint32_t desktop = k.elsewhere ? 1 : 0;
     if (k.elsewhere) {
         wmctrl(typed.client, {"-t", "1"});
@@ -580,14 +595,11 @@ TEST_F(RestartTest, AWindowWithdrawnWhileNoManagerRanIsNotAdopted) {
 // framed and shown then, but the terminal the user types in keeps the keys.
 TEST_F(RestartTest, ADialogMappedAgainOnlyAfterATakeOverTakesNoKeys) {
     Child* wm = &start_wm();
-    TkWindow tk(*x, "tk-main", "300x200+100+100");
-    const xcb_window_t main = framed("tk-main").first;
-    ASSERT_NE(main, 0u);
-    tk.tcl("toplevel .d; wm title .d tk-dialog; wm geometry .d 200x100+150+150; wm transient .d .");
-    const xcb_window_t dialog = framed("tk-dialog").first;
-    ASSERT_NE(dialog, 0u);
-    const Typist typed = typist("typed-in", "50x10+700+300");
-    windows = {main, dialog, typed.client};
+    TkFamily family;
+    ASSERT_NO_FATAL_FAILURE(tk_family(family));
+    TkWindow& tk = *family.tk;
+    const xcb_window_t main = family.main, dialog = family.dialog;
+    const Typist& typed = family.typed;
     run_ok({"wmctrl", "-i", "-a", std::to_string(typed.client)});
     ASSERT_TRUE(wait_until([&] { return input_focus(conn()) == typed.client; }));
 
