@@ -9,8 +9,9 @@ namespace halvane::icccm {
 namespace {
 
 // The format-32 items of a property, or nothing when the request or reply failed.
-std::vector<uint32_t> read32(x::Conn& conn, Window w, x::Atom property, x::Atom type, uint32_t length) {
-    auto r = conn.get_property(w, property, type, 0, length);
+std::vector<uint32_t> read32(x::Conn& conn, Window w, x::Atom property, x::Atom type, uint32_t offset,
+                             uint32_t length) {
+    auto r = conn.get_property(w, property, type, offset, length);
     if (!r) return {};
     auto v = r->values32();
     if (v.size() > length) v.resize(length);
@@ -47,11 +48,11 @@ void read_ahead_hints(x::Conn& conn, Window w) {
 }
 
 HintsIconFields hints_icon_fields(x::Conn& conn, Window w) {
-    return icon_fields(read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 9));
+    return icon_fields(read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9));
 }
 
 DockHints dock_app_hints(x::Conn& conn, Window w) {
-    auto v = read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 9);
+    auto v = read32(conn, w, x::atom::WM_HINTS, x::atom::WM_HINTS, 0, 9);
     DockHints h;
     size_t n = v.size();
     if (n == 0) return h;
@@ -111,14 +112,40 @@ std::optional<SizeHints> normal_hints(x::Conn& conn, Window w) {
 }
 
 std::optional<Window> transient_for(x::Conn& conn, Window w) {
-    auto v = read32(conn, w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 1);
+    auto v = read32(conn, w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 0, 1);
     if (v.empty() || v[0] == 0) return std::nullopt;
     return v[0];
 }
 
+namespace {
+// The first read takes any list a program really sets. A longer one is
+// fetched whole after it, up to a bound only a hostile client reaches: what
+// is read is held in memory at once.
+constexpr uint32_t PROTOCOLS_FIRST_READ = 1024;
+constexpr uint32_t PROTOCOLS_MAX = 0x40000;
+}  // namespace
+
+void read_ahead_protocols(x::Conn& conn, const x::Atoms& atoms, Window w) {
+    conn.read_ahead_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, PROTOCOLS_FIRST_READ);
+}
+
 Protocols protocols(x::Conn& conn, const x::Atoms& atoms, Window w) {
+    std::vector<uint32_t> listed;
+    if (auto r = conn.get_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, PROTOCOLS_FIRST_READ)) {
+        listed = r->values32();
+        if (listed.size() >= PROTOCOLS_FIRST_READ) {
+            listed.resize(PROTOCOLS_FIRST_READ);
+            // A protocol counts wherever it stands in the list.
+            const uint64_t rest = std::min<uint64_t>((uint64_t(r->bytes_after) + 3) / 4,
+                                                     PROTOCOLS_MAX - PROTOCOLS_FIRST_READ);
+            if (rest > 0) {
+                auto more = read32(conn, w, atoms.WM_PROTOCOLS, x::atom::ATOM, PROTOCOLS_FIRST_READ, uint32_t(rest));
+                listed.insert(listed.end(), more.begin(), more.end());
+            }
+        }
+    }
     Protocols p;
-    for (uint32_t a : read32(conn, w, atoms.WM_PROTOCOLS, x::atom::ATOM, 1024)) {
+    for (uint32_t a : listed) {
         if (a == atoms.WM_DELETE_WINDOW) p.delete_window = true;
         if (a == atoms.WM_TAKE_FOCUS) p.take_focus = true;
         if (a == atoms.NET_WM_PING) p.ping = true;

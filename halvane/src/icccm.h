@@ -102,7 +102,10 @@ bool starts_iconic(x::Conn& conn, Window w);
 std::optional<SizeHints> normal_hints(x::Conn& conn, Window w);
 void read_ahead_normal_hints(x::Conn& conn, Window w);
 std::optional<Window> transient_for(x::Conn& conn, Window w);
+// The whole list, however long: a protocol counts wherever it stands. Its
+// first read can be sent ahead.
 Protocols protocols(x::Conn& conn, const x::Atoms& atoms, Window w);
+void read_ahead_protocols(x::Conn& conn, const x::Atoms& atoms, Window w);
 
 // Parsing of raw WM_SIZE_HINTS items (exactly 15 or 18 values; else absent).
 std::optional<SizeHints> parse_size_hints(std::span<const uint32_t> v);

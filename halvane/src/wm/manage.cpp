@@ -150,7 +150,7 @@ void Wm::send_manage_reads(Window w) {
     // A dock application's slit request, so swallowing one waits on nothing
     // but an icon window's geometry.
     c.read_ahead_property(w, atoms.HALVANE_SLIT, x::atom::ANY, 0, 1);
-    c.read_ahead_property(w, atoms.WM_PROTOCOLS, x::atom::ATOM, 0, 1024);
+    icccm::read_ahead_protocols(c, atoms, w);
     icccm::read_ahead_normal_hints(c, w);
     c.read_ahead_property(w, x::atom::WM_TRANSIENT_FOR, x::atom::WINDOW, 0, 1);
     if (log::enabled(log::Level::Debug, TARGET)) c.read_ahead_property(w, atoms.GTK_FRAME_EXTENTS, x::atom::ANY, 0, 4);

@@ -1,11 +1,15 @@
 // Closing windows with real clients: WM_DELETE_WINDOW for a client that
-// supports it, also one that came to list it after its map; a client that never answers _NET_WM_PING is killed on the
-// second close; a client that names an implausible pid is only disconnected.
+// supports it, also one that came to list it after its map, or after many
+// other protocols; a client that never answers _NET_WM_PING is
+// killed on the second close; a client that names an implausible pid is only
+// disconnected.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "support/wm_fixture.h"
@@ -71,13 +75,106 @@ private:
     std::optional<int> status_;
 };
 
+// A program with a window of its own connection, so that a kill ends it
+// alone: it lists its protocols when told, and notes a WM_DELETE_WINDOW.
+class Program {
+public:
+    Program(const XSession& x, std::string name, int16_t x0, int16_t y0) : c_(x.connect()), name_(std::move(name)) {
+        w_ = xcb_generate_id(c_.get());
+        xcb_create_window(c_.get(), XCB_COPY_FROM_PARENT, w_, root_of(c_.get()), x0, y0, 160, 60, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        set_name(c_.get(), w_, name_);
+        xcb_flush(c_.get());
+    }
+    xcb_window_t window() const { return w_; }
+    const std::string& name() const { return name_; }
+    void map() {
+        xcb_map_window(c_.get(), w_);
+        xcb_flush(c_.get());
+    }
+    // WM_PROTOCOLS with these atoms, then WM_DELETE_WINDOW, interned first
+    // as Xlib's XSetWMProtocols does: a round trip before the list is set.
+    void list_delete_window(std::vector<xcb_atom_t> before = {}) {
+        delete_window_ = intern_atom(c_.get(), "WM_DELETE_WINDOW");
+        before.push_back(delete_window_);
+        xcb_change_property(c_.get(), XCB_PROP_MODE_REPLACE, w_, intern_atom(c_.get(), "WM_PROTOCOLS"), XCB_ATOM_ATOM,
+                            32, uint32_t(before.size()), before.data());
+        xcb_flush(c_.get());
+    }
+    // Returns once the server has handled everything sent before.
+    void sync() { free(xcb_get_input_focus_reply(c_.get(), xcb_get_input_focus(c_.get()), nullptr)); }
+    // Whether it was asked to close, from what has come so far.
+    bool asked() {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c_.get())) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+            if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->format == 32 &&
+                m->data.data32[0] == delete_window_)
+                asked_ = true;
+            free(ev);
+        }
+        return asked_;
+    }
+    // Whether the server closed its connection: it was killed.
+    bool killed() {
+        asked();
+        return xcb_connection_has_error(c_.get()) != 0;
+    }
+
+private:
+    XcbPtr c_;
+    std::string name_;
+    xcb_window_t w_ = 0;
+    xcb_atom_t delete_window_ = XCB_ATOM_NONE;
+    bool asked_ = false;
+};
+
 class CloseTest : public WmTest {
 protected:
     void close(const std::string& name) {
         auto r = x->run({"wmctrl", "-c", name});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
+    // Waits until every program's window is framed and listed.
+    void all_framed(const std::vector<std::unique_ptr<Program>>& programs) {
+        EXPECT_TRUE(wait_until([&] {
+            auto listed = property_u32(conn(), root(), "_NET_CLIENT_LIST");
+            return std::ranges::all_of(programs, [&](const auto& p) {
+                auto parent = parent_of(conn(), p->window());
+                return parent && *parent != root() && viewable(conn(), p->window()) &&
+                       std::ranges::find(listed, p->window()) != listed.end();
+            });
+        }, startup_timeout)) << x->log_text();
+    }
+    // wmctrl -i -c for each window, one after the other; then waits until
+    // each program was asked to close or was killed, and says which were
+    // killed and which were not asked.
+    void close_all(const std::vector<std::unique_ptr<Program>>& programs) {
+        std::string script;
+        for (const auto& p : programs) script += fmt::format("wmctrl -i -c {} || exit 1\n", p->window());
+        auto r = x->run({"sh", "-c", script});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(wait_until([&] {
+            return std::ranges::all_of(programs, [](const auto& p) { return p->asked() || p->killed(); });
+        })) << x->log_text();
+        for (const auto& p : programs) {
+            EXPECT_FALSE(p->killed()) << p->name() << " was killed, not asked to close";
+            EXPECT_TRUE(p->asked()) << p->name() << " was not asked to close";
+        }
+    }
 };
+
+// A program listing WM_DELETE_WINDOW after 1,500 other protocols is asked to
+// close: a protocol counts wherever it stands in the list.
+TEST_F(CloseTest, AProgramListingDeleteWindowAfterManyOtherProtocolsIsAskedToClose) {
+    start_wm();
+    std::vector<std::unique_ptr<Program>> programs;
+    programs.push_back(std::make_unique<Program>(*x, "long-list", 100, 100));
+    programs[0]->list_delete_window(std::vector<xcb_atom_t>(1500, intern_atom(conn(), "WM_SAVE_YOURSELF")));
+    programs[0]->map();
+    all_framed(programs);
+    handled_by_wm(conn());
+    close_all(programs);
+}
 
 TEST_F(CloseTest, WmctrlClosesAnXtermThroughDeleteWindow) {
     start_wm();

@@ -166,13 +166,43 @@ TEST(IcccmTransientAndProtocols, Readings) {
     auto& a = f.atoms;
     f.conn.set_property32(f.w, a.WM_PROTOCOLS, A::ATOM, {a.WM_DELETE_WINDOW, a.WM_DELETE_WINDOW, a.NET_WM_PING});
     EXPECT_EQ(icccm::protocols(f.conn, a, f.w), (icccm::Protocols{true, false, true}));
-    // Only the first 1024 atoms are looked at.
-    std::vector<uint32_t> many(1024, 99);
-    many.push_back(a.WM_TAKE_FOCUS);
-    f.conn.set_property32(f.w, a.WM_PROTOCOLS, A::ATOM, many);
-    EXPECT_EQ(icccm::protocols(f.conn, a, f.w), icccm::Protocols{});
     f.conn.set_property32(f.w, a.WM_PROTOCOLS, A::CARDINAL, {a.WM_TAKE_FOCUS});
     EXPECT_EQ(icccm::protocols(f.conn, a, f.w), icccm::Protocols{});
+}
+
+// A protocol counts wherever it stands in a long list: the rest of the list
+// is fetched after the first read, in one more.
+TEST(IcccmTransientAndProtocols, LongListsAreReadWhole) {
+    struct Case {
+        size_t others;  // atoms listed before WM_TAKE_FOCUS
+        std::vector<std::string> reads;
+    };
+    const Case cases[] = {
+        {1022, {"GetProperty 0x400000 WM_PROTOCOLS ATOM offset=0 length=1024"}},
+        {1023, {"GetProperty 0x400000 WM_PROTOCOLS ATOM offset=0 length=1024"}},
+        {1024,
+         {"GetProperty 0x400000 WM_PROTOCOLS ATOM offset=0 length=1024",
+          "GetProperty 0x400000 WM_PROTOCOLS ATOM offset=1024 length=1"}},
+        {1500,
+         {"GetProperty 0x400000 WM_PROTOCOLS ATOM offset=0 length=1024",
+          "GetProperty 0x400000 WM_PROTOCOLS ATOM offset=1024 length=477"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.others);
+        Fixture f;
+        std::vector<uint32_t> listed(c.others, 99);
+        listed.push_back(f.atoms.WM_TAKE_FOCUS);
+        f.conn.set_property32(f.w, f.atoms.WM_PROTOCOLS, A::ATOM, listed);
+        EXPECT_EQ(icccm::protocols(f.conn, f.atoms, f.w), (icccm::Protocols{false, true, false}));
+        EXPECT_EQ(f.conn.requests(), c.reads);
+    }
+    // A hostile list is read only so far: what is read is held at once.
+    Fixture f;
+    std::vector<uint32_t> huge(0x50000, 99);
+    huge.back() = f.atoms.WM_TAKE_FOCUS;
+    f.conn.set_property32(f.w, f.atoms.WM_PROTOCOLS, A::ATOM, huge);
+    EXPECT_EQ(icccm::protocols(f.conn, f.atoms, f.w), icccm::Protocols{});
+    EXPECT_EQ(f.conn.requests().back(), "GetProperty 0x400000 WM_PROTOCOLS ATOM offset=1024 length=261120");
 }
 
 TEST(IcccmWriters, RequestsAsSent) {
