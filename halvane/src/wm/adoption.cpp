@@ -26,8 +26,12 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
     if (!tree) return fail(Error(tree.error()));
 
     // Every read of every window goes out before the first reply is taken:
-    // adoption waits on the server once, not once per read.
+    // adoption waits on the server once, not once per read. A client's
+    // events are selected before its reads, as for a new window; the
+    // manager's own windows keep what they select.
     for (Window child : tree->children) {
+        if (!conn->made_here(child))
+            if (auto r = select_client_events(child); !r) return r;
         send_manage_reads(child);
         conn->read_ahead_property(child, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
         conn->read_ahead_property(child, atoms.HALVANE_GROUP, x::atom::ANY, 0, 3);
@@ -50,7 +54,10 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
             if (attrs.error().is_x_error()) continue;
             return fail(Error(attrs.error()));
         }
-        if (attrs->window_class == x::WindowClass::InputOnly || attrs->override_redirect) continue;
+        if (attrs->window_class == x::WindowClass::InputOnly || attrs->override_redirect) {
+            if (auto r = deselect_client_events(child); !r) return r;
+            continue;
+        }
         icccm::DockHints hints = icccm::dock_app_hints(*conn, child);
         if (hints.starts_withdrawn) {
             dock_windows.insert(hints.has_icon_window ? hints.icon_window : child);
@@ -74,7 +81,10 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
     std::vector<Window> iconic;
     size_t adopted = 0;
     for (auto [w, map_state] : candidates) {
-        if (dock_windows.contains(w)) continue;
+        if (dock_windows.contains(w)) {
+            if (auto r = deselect_client_events(w); !r) return r;
+            continue;
+        }
         auto st = conn->get_property(w, atoms.WM_STATE, atoms.WM_STATE, 0, 2);
         std::vector<uint32_t> state = st ? st->values32() : std::vector<uint32_t>{};
         const bool mapped = map_state != x::map_state::UNMAPPED;
@@ -83,6 +93,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
             // it left (Tk does so with a dialog): mapped again later, it is
             // as one adopted.
             if (st && left_shown(st->format, state)) taken_over.adopted.insert(w);
+            if (auto r = deselect_client_events(w); !r) return r;
             continue;
         }
         std::optional<SavedTab> tab;

@@ -163,8 +163,33 @@ void Wm::send_manage_reads(Window w) {
     send_strut_reads(w);
 }
 
+namespace {
+// Its property changes, and a focus its program moves itself.
+constexpr uint32_t CLIENT_EVENT_MASK = x::mask::PROPERTY_CHANGE | x::mask::FOCUS_CHANGE;
+}  // namespace
+
+Result<void> Wm::select_client_events(Window w) {
+    x::WindowAttributes attrs;
+    attrs.event_mask = CLIENT_EVENT_MASK;
+    if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
+    events_selected.insert(w);
+    return {};
+}
+
+Result<void> Wm::deselect_client_events(Window w) {
+    if (!events_selected.erase(w)) return {};
+    x::WindowAttributes attrs;
+    attrs.event_mask = x::mask::NO_EVENT;
+    return conn->change_window_attributes(w, attrs);
+}
+
 Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     if (clients.contains(w)) return {};
+    // Before the first read: what its program writes after a read comes as
+    // a change (Xlib programs often list WM_DELETE_WINDOW just after their
+    // map).
+    if (!events_selected.contains(w))
+        if (auto r = select_client_events(w); !r) return r;
     auto geom = conn->get_geometry(w);
     if (!geom) {
         if (geom.error().is_x_error()) {
@@ -186,6 +211,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     }
     if (kind->override_redirect) {
         log::debug(TARGET, "window 0x{:x} is override-redirect; mapped unframed", w);
+        if (auto r = deselect_client_events(w); !r) return r;
         return conn->map_window(w);
     }
     icccm::Protocols protocols = icccm::protocols(*conn, atoms, w);
@@ -204,7 +230,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     // window before it was ever mapped, and wants it left alone.
     if (withdrawal_queued(w)) {
         log::debug(TARGET, "window 0x{:x} was withdrawn before it could be managed; skipping", w);
-        return {};
+        return deselect_client_events(w);
     }
 
     // Panels and desktop windows place and size themselves: a strut, theirs
@@ -262,10 +288,6 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     if (!shape) return fail(shape.error());
     if (auto r = conn->reparent_window(w, *frame, int16_t(in.left), int16_t(in.top)); !r) return r;
     if (auto r = grab_click_to_focus(w); !r) return r;
-    x::WindowAttributes attrs;
-    // Its focus changes too: a focus its program moves itself is followed.
-    attrs.event_mask = x::mask::PROPERTY_CHANGE | x::mask::FOCUS_CHANGE;
-    if (auto r = conn->change_window_attributes(w, attrs); !r) return r;
     if (auto r = conn->change_save_set(x::SaveSetMode::Insert, w); !r) return r;
     // The client first, inside a frame not yet shown: the server then works
     // out what the new frame covers once, not again for the client. The
@@ -299,6 +321,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
     auto own_states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
     c.modal = lists(own_states, {atoms.NET_WM_STATE_MODAL});
     clients[w] = std::move(c);
+    events_selected.erase(w);  // the client's now, for as long as it is managed
     client_order.push_back(w);
     set_transient_for(w, transient_for);
 

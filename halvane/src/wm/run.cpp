@@ -96,6 +96,10 @@ void Wm::send_batch_reads(size_t count) {
         const x::Event& ev = read_ahead[i];
         if (auto* m = std::get_if<x::MapRequestEvent>(&ev)) {
             if (!clients.contains(m->window)) {
+                // Selected before the reads go out, so what its program writes
+                // after them comes as a change. A send that fails shows at the
+                // next wait.
+                (void)select_client_events(m->window);
                 send_manage_reads(m->window);
                 new_windows.push_back(m->window);
             }
@@ -125,6 +129,8 @@ void Wm::send_batch_reads(size_t count) {
                 send_icon_reads(p->window);
             else if (p->atom == atoms.NET_WM_WINDOW_TYPE && managed)
                 conn->read_ahead_property(p->window, atoms.NET_WM_WINDOW_TYPE, x::atom::ANY, 0, 8);
+            else if (p->atom == atoms.WM_PROTOCOLS && managed)
+                icccm::read_ahead_protocols(*conn, atoms, p->window);
             else if ((p->atom == atoms.NET_WM_STRUT || p->atom == atoms.NET_WM_STRUT_PARTIAL) &&
                      !struts_ignored(*this, p->window))
                 send_strut_reads(p->window);
@@ -216,6 +222,7 @@ Result<void> Wm::end_batch() {
     else
         keep(std::move(published));
     conn->end_read_ahead();
+    events_selected.clear();
     return out;
 }
 

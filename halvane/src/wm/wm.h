@@ -205,6 +205,9 @@ struct Wm {
     // How many changes of each (window, property) are read ahead: only the
     // last is acted on, so a flood costs one read per batch.
     std::map<std::pair<Window, x::Atom>, uint32_t> queued_property_changes;
+    // Windows whose events this batch selected ahead of managing them
+    // (select_client_events).
+    std::set<Window> events_selected;
     // What the handlers of one batch marked for end_batch (run.cpp): title
     // bars to paint, clients whose title may have changed, the client lists.
     std::set<GroupId> frames_to_paint;
@@ -360,6 +363,13 @@ struct Wm {
     Result<void> manage_window(Window w, bool restored = false, bool found_mapped = false);
     // Every read manage_window (and a MapRequest's dock test) makes, sent ahead.
     void send_manage_reads(Window w);
+    // A client window's property changes, and the focus its program moves,
+    // selected before anything of it is read: a value written after a read
+    // comes as a change. manage_window selects them unless this batch did so
+    // ahead of its reads; deselect takes back what this batch selected from
+    // a window not managed after all.
+    Result<void> select_client_events(Window w);
+    Result<void> deselect_client_events(Window w);
     std::pair<int16_t, int16_t> place_new_window(uint16_t w, uint16_t h);
     bool is_normal_window(Window w);
     Result<void> handle_map_request(const x::MapRequestEvent& ev);

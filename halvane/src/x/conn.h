@@ -378,6 +378,9 @@ public:
 
     // Allocates a resource id (with the XC-MISC refill when the range runs out).
     virtual Result<uint32_t> generate_id() = 0;
+    // Whether an id names a resource of this connection's own (a window the
+    // manager made), not another client's.
+    virtual bool made_here(uint32_t id) const = 0;
     virtual Result<void> flush() = 0;
     // Blocks for the next event; a failure means the connection is gone.
     virtual Reply<Event> wait_for_event() = 0;

@@ -205,6 +205,7 @@ Result<uint32_t> FakeConn::generate_id() {
     size_t idx = counts_["GenerateId"]++;
     if (auto it = failures_.find("GenerateId"); it != failures_.end() && it->second.covers(idx))
         return std::unexpected(Error(it->second.failure));
+    generated_.insert(next_id_);
     return next_id_++;
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -120,6 +121,7 @@ public:
     const Setup& setup() const override { return setup_; }
     int default_screen() const override { return 0; }
     Result<uint32_t> generate_id() override;
+    bool made_here(uint32_t id) const override { return generated_.contains(id); }
     Result<void> flush() override;
     Reply<Event> wait_for_event() override;
     Reply<std::optional<Event>> poll_for_event() override;
@@ -257,6 +259,7 @@ private:
 
     Setup setup_;
     uint32_t next_id_ = FIRST_ID;
+    std::set<uint32_t> generated_;  // the ids generate_id handed out
     int64_t stack_top_ = 0, stack_bottom_ = 0;
     uint32_t next_sequence_ = 1;
     std::map<std::string, Atom, std::less<>> atoms_;

@@ -185,6 +185,13 @@ Result<uint32_t> XcbConn::generate_id() {
     return id;
 }
 
+bool XcbConn::made_here(uint32_t id) const {
+    // The server gives each client a range of ids of its own (XC-MISC
+    // refills from the same range).
+    const xcb_setup_t* s = xcb_get_setup(c_);
+    return id != 0 && (id & ~s->resource_id_mask) == s->resource_id_base;
+}
+
 Result<void> XcbConn::flush() {
     if (xcb_flush(c_) <= 0) return fail("{}", connection_error_text(xcb_connection_has_error(c_)));
     return {};

@@ -25,6 +25,7 @@ public:
     const Setup& setup() const override { return setup_; }
     int default_screen() const override { return screen_; }
     Result<uint32_t> generate_id() override;
+    bool made_here(uint32_t id) const override;
     Result<void> flush() override;
     Reply<Event> wait_for_event() override;
     Reply<std::optional<Event>> poll_for_event() override;

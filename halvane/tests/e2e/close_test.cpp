@@ -1,6 +1,6 @@
 // Closing windows with real clients: WM_DELETE_WINDOW for a client that
-// supports it, also one that came to list it after its map, or after many
-// other protocols; a client that never answers _NET_WM_PING is
+// supports it, also one that came to list it after its map, even just after,
+// or after many other protocols; a client that never answers _NET_WM_PING is
 // killed on the second close; a client that names an implausible pid is only
 // disconnected.
 #include <signal.h>
@@ -162,6 +162,37 @@ protected:
         }
     }
 };
+
+// Many programs map at once, each listing WM_DELETE_WINDOW in a request of
+// its own just after its map, as an Xlib program that calls XSetWMProtocols
+// after XMapWindow does: every one is asked to close, none is killed. They
+// list it while the manager frames them: stopped while they map, it takes
+// all their map requests in one batch, as a busy manager does, and they
+// list it once it has framed the first.
+TEST_F(CloseTest, ProgramsListingDeleteWindowJustAfterTheirMapAreAskedToClose) {
+    Child& wm = start_wm();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round + 1));
+        std::vector<std::unique_ptr<Program>> programs;
+        for (int i = 0; i < 60; ++i)
+            programs.push_back(std::make_unique<Program>(*x, fmt::format("late-{}-{}", round, i), int16_t(20 + 15 * i),
+                                                         int16_t(40 + 12 * i)));
+        wm.signal(SIGSTOP);
+        for (auto& p : programs) p->map();
+        for (auto& p : programs) p->sync();
+        wm.signal(SIGCONT);
+        ASSERT_TRUE(wait_until([&] {
+            auto parent = parent_of(conn(), programs[0]->window());
+            return parent && *parent != root();
+        }, wait_timeout, 1ms)) << x->log_text();
+        for (auto& p : programs) p->list_delete_window();
+        for (auto& p : programs) p->sync();
+        all_framed(programs);
+        // Whatever they sent is handled before the first close.
+        handled_by_wm(conn());
+        close_all(programs);
+    }
+}
 
 // A program listing WM_DELETE_WINDOW after 1,500 other protocols is asked to
 // close: a protocol counts wherever it stands in the list.

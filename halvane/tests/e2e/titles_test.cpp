@@ -1,6 +1,7 @@
 // Window titles a program sets only in WM_NAME, in the encoding its type
 // names: a title bar shows the same as for a twin whose title comes as UTF-8
-// in _NET_WM_NAME.
+// in _NET_WM_NAME. A title set just after the map shows too.
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,29 +34,41 @@ protected:
         return out;
     }
 
-    // A window of the test's own at a place its user gave, titled by one
-    // property, mapped and framed: {client, frame}.
-    std::pair<xcb_window_t, xcb_window_t> titled(xcb_connection_t* own, std::string_view property,
-                                                 std::string_view type, std::string_view bytes, int16_t x0,
-                                                 int16_t y0) {
+    // A window of the test's own at a place its user gave, not mapped yet.
+    xcb_window_t placed(xcb_connection_t* own, int16_t x0, int16_t y0, uint16_t width, uint16_t height) {
         xcb_window_t w = xcb_generate_id(own);
-        xcb_create_window(own, XCB_COPY_FROM_PARENT, w, root_of(own), x0, y0, 360, 80, 0,
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, w, root_of(own), x0, y0, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, intern_atom(own, property), intern_atom(own, type), 8,
-                            uint32_t(bytes.size()), bytes.data());
         const uint32_t hints[18] = {1 /* USPosition */, uint32_t(x0), uint32_t(y0)};
         xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
-        xcb_map_window(own, w);
-        xcb_flush(own);
+        return w;
+    }
+
+    // The frame of a mapped window once it is framed; 0 and a failure that
+    // names `what` when it is not.
+    xcb_window_t frame_of(xcb_window_t w, std::string_view what) {
         xcb_window_t frame = 0;
         EXPECT_TRUE(wait_until([&] {
             auto p = parent_of(conn(), w);
             if (!p || *p == root()) return false;
             frame = *p;
             return viewable(conn(), w) && property_u32(conn(), w, "_NET_FRAME_EXTENTS").size() == 4;
-        })) << property << " " << type << " was not framed\n" << x->log_text();
-        return {w, frame};
+        })) << what << " was not framed\n" << x->log_text();
+        return frame;
+    }
+
+    // A window of the test's own at a place its user gave, titled by one
+    // property, mapped and framed: {client, frame}.
+    std::pair<xcb_window_t, xcb_window_t> titled(xcb_connection_t* own, std::string_view property,
+                                                 std::string_view type, std::string_view bytes, int16_t x0,
+                                                 int16_t y0, uint16_t width = 360, uint16_t height = 80) {
+        xcb_window_t w = placed(own, x0, y0, width, height);
+        xcb_change_property(own, XCB_PROP_MODE_REPLACE, w, intern_atom(own, property), intern_atom(own, type), 8,
+                            uint32_t(bytes.size()), bytes.data());
+        xcb_map_window(own, w);
+        xcb_flush(own);
+        return {w, frame_of(w, fmt::format("{} {}", property, type))};
     }
 
     // Maps a window that takes the focus, so every other title bar is drawn
@@ -113,6 +126,52 @@ TEST_F(TitlesTest, AWmNameOfTypeStringOrCompoundTextIsDrawnAsItsUtf8Twin) {
     // The bars show their texts: the two twins differ.
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_NE(drawn[0], drawn[1]);
+}
+
+// Programs that name their window only once it is mapped, in a request of
+// their own after a round trip (as Xlib's XmbSetWMProperties interns its
+// atoms first): each title bar shows the name, as a twin's named before its
+// map. They name it while the manager frames them: stopped while they map,
+// it takes all their map requests in one batch, and they name theirs once it
+// has framed the first.
+TEST_F(TitlesTest, ATitleSetJustAfterTheMapIsShown) {
+    Child& wm = start_wm();
+    XcbPtr own = x->connect();
+    ASSERT_TRUE(own);
+    const std::string_view title = "named late";
+    // Side by side, so no frame covers another's title bar.
+    auto slot = [](int i) { return std::pair{int16_t(20 + 210 * (i % 6)), int16_t(40 + 64 * (i / 6))}; };
+    std::vector<xcb_window_t> late;
+    for (int i = 1; i <= 60; ++i) late.push_back(placed(own.get(), slot(i).first, slot(i).second, 200, 24));
+    wm.signal(SIGSTOP);
+    for (xcb_window_t w : late) xcb_map_window(own.get(), w);
+    free(xcb_get_input_focus_reply(own.get(), xcb_get_input_focus(own.get()), nullptr));
+    wm.signal(SIGCONT);
+    ASSERT_TRUE(wait_until([&] {
+        auto parent = parent_of(conn(), late[0]);
+        return parent && *parent != root();
+    }, wait_timeout, 1ms)) << x->log_text();
+    for (xcb_window_t w : late) {
+        intern_atom(own.get(), "UTF8_STRING");
+        xcb_change_property(own.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(title.size()), title.data());
+        xcb_flush(own.get());
+    }
+    std::vector<xcb_window_t> frames;
+    for (xcb_window_t w : late) frames.push_back(frame_of(w, "a window named late"));
+    auto [twin, twin_frame] = titled(own.get(), "WM_NAME", "STRING", title, slot(0).first, slot(0).second, 200, 24);
+    ASSERT_NE(twin_frame, 0u);
+    focus_elsewhere(own.get());
+
+    std::vector<uint8_t> twin_bar;
+    size_t unlike = 0;
+    EXPECT_TRUE(wait_until([&] {
+        twin_bar = title_bar(twin, twin_frame);
+        unlike = 0;
+        for (size_t i = 0; i < late.size(); ++i)
+            if (twin_bar.empty() || title_bar(late[i], frames[i]) != twin_bar) ++unlike;
+        return unlike == 0;
+    })) << unlike << " of " << late.size() << " title bars do not show the title\n" << x->log_text();
 }
 
 // A real `xterm -T 'Café 日本語'` (its title only in a COMPOUND_TEXT WM_NAME)

@@ -33,11 +33,13 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
     EXPECT_EQ(g->width, 404);
     EXPECT_EQ(g->height, 330);
     EXPECT_TRUE(in_order(fake->requests(), {
+        // Before anything is read: a property written after a read comes as
+        // a change.
+        "ChangeWindowAttributes " + c + " event_mask=0x600000",
         "GetGeometry " + c,
         "CreateWindow " + f + " parent=0x100 100,50 404x330 border=0 class=1",
         "ReparentWindow " + c + " parent=" + f + " 2,22",
         "GrabButton " + c,
-        "ChangeWindowAttributes " + c + " event_mask=0x600000",
         "ChangeSaveSet Insert " + c,
         "MapWindow " + c,
         "ChangeProperty Replace " + c + " WM_STATE WM_STATE 32",
@@ -62,6 +64,7 @@ TEST_F(WmManageTest, FramesAWindowInOrder) {
     // The frame is shaped before it is first mapped.
     EXPECT_TRUE(in_order(fake->requests(), {"ShapeRectangles " + f, "MapWindow " + f}));
     EXPECT_EQ(count_prefix(fake->requests(), "GrabButton " + c), 4u);
+    EXPECT_EQ(count_prefix(fake->requests(), "ChangeWindowAttributes " + c), 1u);
     // Managing it again changes nothing.
     fake->clear_log();
     ASSERT_TRUE(wm->manage_window(w));
@@ -553,6 +556,76 @@ TEST_F(FakeWmTest, ABatchOfNewWindowsWaitsOnTheServerOnce) {
                                "PutImage " + hex(frame_of(windows[1])), "CreateWindow " + hex(frame_of(windows[2])),
                                "ChangeWindowAttributes " + hex(frame_of(windows[2])) + " background_pixel",
                                "PutImage " + hex(frame_of(windows[2]))}));
+}
+
+// A batch selects a new window's events before it sends the reads that
+// answer for managing it, and managing selects them no more: what its
+// program writes after a read (WM_PROTOCOLS just after its map) comes as a
+// change, and is followed.
+TEST_F(FakeWmTest, ANewWindowsEventsAreSelectedBeforeTheBatchReadsIt) {
+    const x::Atoms& a = wm->atoms;
+    x::Window w = fake->add_window({0, 24, 100, 50, 300, 200, 0});
+    fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+    fake->clear_log();
+    ASSERT_TRUE(wm->run_batch());
+    ASSERT_TRUE(wm->clients.contains(w));
+    EXPECT_FALSE(wm->clients.at(w).supports_delete);
+    const std::vector<std::string> req = fake->requests();
+    const std::string c = hex(w), select = "ChangeWindowAttributes " + c + " event_mask=0x600000";
+    auto selected = std::find(req.begin(), req.end(), select);
+    auto first_read = std::find_if(req.begin(), req.end(), [&](const std::string& l) {
+        return l.starts_with("GetGeometry " + c) || l.starts_with("GetWindowAttributes " + c) ||
+               l.starts_with("GetProperty " + c);
+    });
+    ASSERT_NE(first_read, req.end());
+    EXPECT_LT(selected, first_read) << "a read went out before the select";
+    EXPECT_EQ(count_prefix(req, "ChangeWindowAttributes " + c), 1u);
+
+    // Two windows that came to list it: the batch reads both lists ahead.
+    x::Window other = managed({0, 24, 500, 50, 300, 200, 0});
+    for (x::Window v : {w, other}) {
+        fake->set_property32(v, a.WM_PROTOCOLS, x::atom::ATOM, {a.WM_DELETE_WINDOW});
+        fake->events.push_back(x::PropertyNotifyEvent{v, a.WM_PROTOCOLS, 0, 0});
+    }
+    fake->clear_log();
+    uint64_t before = fake->round_trips();
+    ASSERT_TRUE(wm->run_batch());
+    EXPECT_TRUE(wm->clients.at(w).supports_delete);
+    EXPECT_TRUE(wm->clients.at(other).supports_delete);
+    EXPECT_EQ(fake->round_trips() - before, 1u);
+}
+
+// A window that is not managed after all has its events deselected: the
+// manager follows no window it does not frame.
+TEST_F(FakeWmTest, AWindowNotManagedAfterAllHasItsEventsDeselected) {
+    wm->config.slits = {{config::SlitEdge::Right, std::nullopt}};
+    ASSERT_TRUE(wm->create_slits());
+    struct Case {
+        const char* name;
+        void (*script)(FakeConn&, x::Window);
+    };
+    const Case cases[] = {
+        {"override-redirect since its map request",
+         [](FakeConn& f, x::Window w) { f.windows.at(w).attributes.override_redirect = true; }},
+        {"withdrawn before it could be managed",
+         [](FakeConn& f, x::Window w) { f.events.push_back(x::UnmapNotifyEvent{FakeConn::ROOT, w, false, true}); }},
+        {"a dock application, swallowed into a slit",
+         [](FakeConn& f, x::Window w) {
+             f.set_property32(w, x::atom::WM_HINTS, x::atom::WM_HINTS, {2, 0, 0, 0, 0, 0, 0, 0, 0});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        x::Window w = fake->add_window({0, 24, 100, 50, 64, 64, 0});
+        fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+        k.script(*fake, w);
+        fake->clear_log();
+        ASSERT_TRUE(wm->run_batch());
+        EXPECT_FALSE(wm->clients.contains(w));
+        const std::string cwa = "ChangeWindowAttributes " + hex(w);
+        EXPECT_TRUE(in_order(fake->requests(), {cwa + " event_mask=0x600000", cwa + " event_mask=0x0"}));
+        EXPECT_EQ(count_prefix(fake->requests(), cwa), 2u);
+    }
 }
 
 // Windows that go in one batch: a destroyed one (its unmap and its

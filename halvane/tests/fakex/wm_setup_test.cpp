@@ -277,6 +277,45 @@ TEST_F(WmSetupTest, TheWindowTheManagerBeforeNamedActiveHasTheFocusBack) {
         << "named once, after the lists";
 }
 
+// Adopting selects a client's events before it reads the client, as
+// managing a new window does, and takes them back from a window it does not
+// adopt; the manager's own windows keep what they select.
+TEST_F(WmSetupTest, AdoptionSelectsEventsBeforeItReadsAndOnlyOfClients) {
+    const x::Window shown = fake->add_window({0, 24, 100, 50, 400, 300, 0});
+    fake->windows.at(shown).mapped = true;
+    const x::Window popup = fake->add_window({0, 24, 600, 50, 100, 100, 0});  // another client's menu
+    fake->windows.at(popup).mapped = true;
+    fake->windows.at(popup).attributes.override_redirect = true;
+    const x::Window unmapped = fake->add_window({0, 24, 100, 500, 100, 100, 0});  // no WM_STATE: left alone
+    script_timestamp(1);
+    ASSERT_TRUE(wm->setup(false));
+    EXPECT_TRUE(wm->clients.contains(shown));
+    EXPECT_FALSE(wm->clients.contains(popup));
+    EXPECT_FALSE(wm->clients.contains(unmapped));
+    const std::vector<std::string> req = fake->requests();
+    for (x::Window w : {shown, popup, unmapped}) {
+        SCOPED_TRACE(hex(w));
+        const std::string cwa = "ChangeWindowAttributes " + hex(w);
+        auto selected = std::find(req.begin(), req.end(), cwa + " event_mask=0x600000");
+        auto first_read = std::find_if(req.begin(), req.end(), [&](const std::string& l) {
+            return l.starts_with("GetGeometry " + hex(w)) || l.starts_with("GetProperty " + hex(w) + " WM_PROTOCOLS");
+        });
+        ASSERT_NE(first_read, req.end());
+        EXPECT_LT(selected, first_read);
+        EXPECT_EQ(count_prefix(req, cwa + " event_mask=0x0"), w == shown ? 0u : 1u);
+    }
+    // Nothing else had its events changed so: not the manager's own windows.
+    for (const std::string& l : req) {
+        if (!l.starts_with("ChangeWindowAttributes ") ||
+            !(l.ends_with(" event_mask=0x600000") || l.ends_with(" event_mask=0x0")))
+            continue;
+        EXPECT_TRUE(l.starts_with("ChangeWindowAttributes " + hex(shown) + " ") ||
+                    l.starts_with("ChangeWindowAttributes " + hex(popup) + " ") ||
+                    l.starts_with("ChangeWindowAttributes " + hex(unmapped) + " "))
+            << l;
+    }
+}
+
 class WmRunTest : public WmSetupTest {
 protected:
     void SetUp() override {

@@ -41,6 +41,8 @@ Result<void> Wm::create_slits() {
 
 Result<void> Wm::swallow_dockapp(Window w, bool has_icon_window, Window icon_window) {
     if (slits.empty()) return manage_window(w);
+    // A slit follows none of a dock application's properties.
+    if (auto r = deselect_client_events(w); !r) return r;
     Window dock = has_icon_window ? icon_window : w;
     if (dockapp_slits.contains(dock)) return {};
     auto geometry = conn->get_geometry(dock);
