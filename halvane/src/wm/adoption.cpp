@@ -88,19 +88,24 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         std::optional<SavedTab> tab;
         if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);
-        // Minimized by the manager before, this one or another: it comes
-        // back minimized.
-        auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
-        const bool hidden = states && std::ranges::find(*states, atoms.NET_WM_STATE_HIDDEN) != states->end();
-        if (left_minimized(state, hidden)) iconic.push_back(w);
+        LeftStates left;
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) {
             // At its place within its own set, as a reload keeps it.
             const uint32_t saved = (*d)[0];
             const auto moved = numbered_in ? desktop_after_layout_change(saved, *numbered_in, config.desktops)
                                            : std::nullopt;
-            saved_desktops.emplace_back(w, moved.value_or(saved));
+            const uint32_t desktop = moved.value_or(saved);
+            saved_desktops.emplace_back(w, desktop);
+            left.on_desktop_not_shown = desktop != STICKY && !desktop_is_shown(desktop);
         }
-        if (auto r = manage_window(w, tab.has_value(), mapped); !r) return r;
+        // Minimized by the manager before, this one or another: it comes
+        // back minimized.
+        auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
+        auto listed = [&](uint32_t a) { return states && std::ranges::find(*states, a) != states->end(); };
+        left.hidden = listed(atoms.NET_WM_STATE_HIDDEN);
+        left.shaded = listed(atoms.NET_WM_STATE_SHADED);
+        if (left_minimized(state, left)) iconic.push_back(w);
+        if (auto r = manage_window(w, tab.has_value(), mapped, true); !r) return r;
         // Also one its program took down just now, which it maps again.
         taken_over.adopted.insert(w);
         ++adopted;

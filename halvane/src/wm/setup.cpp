@@ -170,8 +170,7 @@ Result<void> Wm::setup(bool replace) {
     std::optional<config::DesktopLayout> numbered_in;
     if (handover.by != 0 && root_check == handover.by) {
         numbered_in = numbered_otherwise(handover, config.desktops);
-        restore_shown_desktops(handover, config.desktops, [&](uint64_t d) { return set_of_desktop(d); }, set_desktops,
-                               active_set);
+        restore_shown_desktops(handover, config.desktops, set_present, set_desktops, active_set);
         if (auto r = publish_current_desktop(); !r) return r;
     } else if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
         if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
@@ -217,7 +216,7 @@ Result<void> Wm::setup(bool replace) {
     }
     (void)apply_root_background(std::nullopt);
     if (auto r = rescan_struts(); !r) return r;
-    run_startup_script();
+    run_startup_script(restarted);
 
     auto shown = show_config_warnings();
     // What was read while setting up answers for then: a panel a session
