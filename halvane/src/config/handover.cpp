@@ -60,6 +60,9 @@ LastGood decode_last_good(std::string_view block) {
         block.remove_prefix(size + 1);
         if (auto record = read_document(text))
             out.files.insert_or_assign(std::string(*name), LastGood::File{std::move(*record), std::string(text)});
+        else
+            log::warn(TARGET, "restart: the last good settings of {} handed over no longer read: {}", *name,
+                      record.error().message);
     }
     return out;
 }
@@ -67,14 +70,14 @@ LastGood decode_last_good(std::string_view block) {
 fs::path handover_path(const fs::path& dir, pid_t pid) { return dir / fmt::format("last-good-{}", pid); }
 
 Result<void> hand_over_last_good(const fs::path& dir, pid_t pid, const LastGood& last_good) {
-    if (last_good.files.empty()) return {};
     const fs::path path = handover_path(dir, pid);
+    // A file of an earlier process of the same id is stale.
+    ::unlink(path.c_str());
+    if (last_good.files.empty()) return {};
     auto failed = [&](std::string_view why) {
         return fail("could not hand the last good settings over: {}: {}", display(path), why);
     };
     if (auto made = create_dirs(dir); !made) return failed(made.error().message);
-    // A file of an earlier process of the same id is stale.
-    ::unlink(path.c_str());
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return failed(file_error(errno).message);
     int err = write_all(fd.get(), encode_last_good(last_good));
@@ -123,9 +126,11 @@ LastGood take_last_good(const fs::path& dir, pid_t pid) {
 void drop_last_good(const fs::path& dir, pid_t pid) { ::unlink(handover_path(dir, pid).c_str()); }
 
 Result<void> hand_over_last_good(const LastGood& last_good) {
-    if (last_good.files.empty()) return {};
     auto dir = state_dir();
-    if (!dir) return fail("could not hand the last good settings over: no state directory");
+    if (!dir) {
+        if (last_good.files.empty()) return {};
+        return fail("could not hand the last good settings over: no state directory");
+    }
     return hand_over_last_good(*dir, ::getpid(), last_good);
 }
 

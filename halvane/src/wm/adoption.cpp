@@ -18,7 +18,8 @@ constexpr std::string_view TARGET = "halvane::wm";
 }
 
 Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
-                                        const std::optional<config::DesktopLayout>& numbered_in) {
+                                        const std::optional<config::DesktopLayout>& numbered_in,
+                                        std::optional<uint32_t> shown_before) {
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
@@ -88,7 +89,11 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         std::optional<SavedTab> tab;
         if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);
-        LeftStates left;
+        // Minimized by the manager before, this one or another: it comes
+        // back minimized.
+        auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
+        auto listed = [&](uint32_t a) { return states && std::ranges::find(*states, a) != states->end(); };
+        LeftStates left{.hidden = listed(atoms.NET_WM_STATE_HIDDEN), .shaded = listed(atoms.NET_WM_STATE_SHADED)};
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) {
             // At its place within its own set, as a reload keeps it.
             const uint32_t saved = (*d)[0];
@@ -96,14 +101,9 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
                                            : std::nullopt;
             const uint32_t desktop = moved.value_or(saved);
             saved_desktops.emplace_back(w, desktop);
-            left.on_desktop_not_shown = desktop != STICKY && !desktop_is_shown(desktop);
+            left.on_desktop_not_shown = left_on_desktop_not_shown(
+                desktop, listed(atoms.NET_WM_STATE_STICKY), shown_before, desktop_is_shown(desktop));
         }
-        // Minimized by the manager before, this one or another: it comes
-        // back minimized.
-        auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
-        auto listed = [&](uint32_t a) { return states && std::ranges::find(*states, a) != states->end(); };
-        left.hidden = listed(atoms.NET_WM_STATE_HIDDEN);
-        left.shaded = listed(atoms.NET_WM_STATE_SHADED);
         if (left_minimized(state, left)) iconic.push_back(w);
         if (auto r = manage_window(w, tab.has_value(), mapped, true); !r) return r;
         // Also one its program took down just now, which it maps again.

@@ -165,6 +165,8 @@ void Wm::send_manage_reads(Window w) {
 
 Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool adopted) {
     if (clients.contains(w)) return {};
+    // One its program maps again as the screen changes hands is as adopted.
+    adopted = adopted || restored || taken_over.adopted.contains(w);
     auto geom = conn->get_geometry(w);
     if (!geom) {
         if (geom.error().is_x_error()) {
@@ -367,8 +369,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool 
         if (auto target = auto_group_target(*this, w, window_class))
             if (auto r = merge_window_into(w, *target); !r) return r;
 
-    if (auto r = apply_initial_state(*this, w, restored, adopted || restored, Size{geom->width, geom->height}); !r)
-        return r;
+    if (auto r = apply_initial_state(*this, w, restored, adopted, Size{geom->width, geom->height}); !r) return r;
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;

@@ -324,9 +324,10 @@ struct Wm {
     // `had_active`: the read of the root's _NET_ACTIVE_WINDOW as the manager
     // before left it, sent before set-up named none.
     // `numbered_in`: the layout the saved desktops are numbered in, where it
-    // is not this one.
-    Result<void> adopt_existing_windows(x::Cookie had_active,
-                                        const std::optional<config::DesktopLayout>& numbered_in);
+    // is not this one. `shown_before`: the desktop another manager before
+    // named current (none after this one's own hand-over).
+    Result<void> adopt_existing_windows(x::Cookie had_active, const std::optional<config::DesktopLayout>& numbered_in,
+                                        std::optional<uint32_t> shown_before);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.

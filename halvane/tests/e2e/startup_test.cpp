@@ -199,7 +199,8 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
 // after a restart does not inherit it, so a halvane it starts (in a nested
 // session, or replacing this one) is no restarted image.
 TEST_F(StartupTest, AProgramStartedAfterARestartHasNoRestartMarker) {
-    bind_keys("[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+e\" = 'spawn:env > \"$HOME/child-env\"'\n");
+    bind_keys("[keys]\n\"Super+Shift+r\" = \"restart\"\n"
+              "\"Super+e\" = 'spawn:env > \"$HOME/env.part\" && mv \"$HOME/env.part\" \"$HOME/child-env\"'\n");
     x->start_wm();
     ASSERT_TRUE(started()) << x->log_text();
     ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
@@ -209,7 +210,7 @@ TEST_F(StartupTest, AProgramStartedAfterARestartHasNoRestartMarker) {
     std::string env;
     ASSERT_TRUE(wait_until([&] {
         env = read_file(x->home() / "child-env");
-        return env.find("\nHOME=") != std::string::npos || env.starts_with("HOME=");
+        return !env.empty();
     })) << x->log_text();
     EXPECT_EQ(env.find("HALVANE_RESTART"), std::string::npos) << env;
 }

@@ -399,10 +399,11 @@ TEST_F(Load, ALastGoodReadingIsHandedToTheRestartedImage) {
         EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << what;
         log::set_sink({});
         EXPECT_EQ(lines.size(), 1u) << what;
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_TRUE(lines[0].starts_with("restart: the last good settings handed over were refused: " +
                                              handover_path(state, 4242).string() + ": "))
                 << lines[0];
+        }
         EXPECT_FALSE(fs::exists(fs::symlink_status(handover_path(state, 4242)))) << what;
     };
     const std::string block = encode_last_good(before);
@@ -444,7 +445,9 @@ TEST_F(Load, ALastGoodReadingIsHandedToTheRestartedImage) {
 // Whether a restart needs the last good readings: only while a file that
 // gave one cannot be read or parsed now.
 TEST_F(Load, TheLastGoodReadingsAreNeededOnlyForAFileThatFailsNow) {
-    write_all({{"config.toml", "[workspaces]\ncount = 6\n"}, {"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"}});
+    write_all({{"themes/dark.toml", "border-color = \"#000002\"\n"},
+               {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+               {"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"}});
     LastGood good;
     load(std::nullopt, true, &good);
     const LastGood copy = good;
@@ -455,17 +458,28 @@ TEST_F(Load, TheLastGoodReadingsAreNeededOnlyForAFileThatFailsNow) {
         const char* text;
         bool needed;
     } rows[] = {
-        {"config.toml", "[workspaces]\ncount = 6\n", false},
+        {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n", false},
         {"config.toml", "[workspaces]\ncount = \"6\n", true},
         {"keys.toml", "[keys]\n\"Super+a\" = quit\n", true},
         {"keys.toml", "", false},
+        {"keys.toml/", "", true},  // a directory there: it cannot be read
+        {"themes/dark.toml", "border-color = \"#0002\n", true},
         {"menu.toml", "[[menu]\n", false},  // never read well: nothing kept
     };
     for (const auto& r : rows) {
-        write_all({{"config.toml", "[workspaces]\ncount = 6\n"}, {"keys.toml", "[keys]\n"}});
-        write(r.file, r.text);
+        write_all({{"themes/dark.toml", "border-color = \"#000002\"\n"},
+                   {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+                   {"keys.toml", "[keys]\n"}});
+        const std::string file = r.file;
+        if (file.ends_with('/')) {
+            fs::remove(dir / file.substr(0, file.size() - 1));
+            fs::create_directories(dir / file);
+        } else {
+            write(file, r.text);
+        }
         EXPECT_EQ(Config::needs_last_good(dir, good), r.needed) << r.file << ": " << r.text;
         fs::remove(dir / "menu.toml");
+        fs::remove_all(dir / "keys.toml");
     }
     fs::remove(dir / "config.toml");
     EXPECT_FALSE(Config::needs_last_good(dir, good)) << "removed: read as it is";

@@ -44,6 +44,24 @@ TEST(Adoption, MinimizedAsTheManagerBeforeMeantIt) {
         {"away and shown", normal, {.on_desktop_not_shown = true}, false},
     };
     for (const auto& r : rows) EXPECT_EQ(left_minimized(r.wm_state, r.left), r.minimized) << r.name;
+
+    const struct {
+        const char* name;
+        uint32_t desktop;
+        bool sticky;
+        std::optional<uint32_t> shown_before;
+        bool shown_now, away;
+    } desktops[] = {
+        {"another desktop than the one named current", 1, false, 0, true, true},
+        {"the one named current", 0, false, 0, true, false},
+        {"named current past this layout's count", 0, false, 9, true, true},
+        {"on every desktop", STICKY, false, 0, false, false},
+        {"listed sticky", 1, true, 0, false, false},
+        {"this one's own hand-over, shown", 5, false, std::nullopt, true, false},
+        {"this one's own hand-over, not shown", 5, false, std::nullopt, false, true},
+    };
+    for (const auto& d : desktops)
+        EXPECT_EQ(left_on_desktop_not_shown(d.desktop, d.sticky, d.shown_before, d.shown_now), d.away) << d.name;
 }
 
 TEST(Adoption, TheDesktopShownBefore) {

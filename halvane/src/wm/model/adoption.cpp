@@ -31,6 +31,11 @@ bool left_minimized(std::span<const uint32_t> wm_state, const LeftStates& left) 
     return !wm_state.empty() && wm_state[0] == iconic && !left.shaded && !left.on_desktop_not_shown;
 }
 
+bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint32_t> shown_before, bool shown_now) {
+    if (sticky || desktop == STICKY) return false;
+    return shown_before ? desktop != *shown_before : !shown_now;
+}
+
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count) {
     if (value.empty() || value[0] >= desktop_count) return std::nullopt;
     return value[0];

@@ -51,6 +51,11 @@ struct LeftStates {
 // leave a window of a desktop not shown, or a shaded one, Iconic too. A
 // manager that writes no EWMH state minimizes by WM_STATE alone.
 bool left_minimized(std::span<const uint32_t> wm_state, const LeftStates& left);
+// Whether a window on `desktop` (its _NET_WM_DESKTOP) was left on a desktop
+// the manager before did not show: the one another manager named current
+// (`shown_before`), else what this one shows again of its own hand-over
+// (`shown_now`). One on every desktop (STICKY, or `sticky` listed) was not.
+bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint32_t> shown_before, bool shown_now);
 
 // The desktop the manager before showed (its _NET_CURRENT_DESKTOP), shown
 // again when this layout has it.
