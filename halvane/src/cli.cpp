@@ -166,6 +166,14 @@ Result<std::string> own_executable() {
     return resolve_exe_link(std::move(buf), executable, same_image);
 }
 
+bool take_restart_marker() {
+    const bool set = std::getenv(RESTART_MARKER) != nullptr;
+    // Whatever this image starts, another halvane among them, is no
+    // restarted image.
+    ::unsetenv(RESTART_MARKER);
+    return set;
+}
+
 void restart() {
     auto exe = own_executable();
     if (!exe) {
@@ -179,7 +187,7 @@ void restart() {
     argv.push_back(exe->data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::setenv("HALVANE_RESTART", "1", 1) != 0) {
+    if (::setenv(RESTART_MARKER, "1", 1) != 0) {
         log::error(TARGET, "restart failed: {}", std::strerror(errno));
         config::drop_last_good();
         std::exit(1);
@@ -231,6 +239,7 @@ void fail_start(const Profile& p, bool logging_to_stderr, const std::string& mes
 
 int run_checked(const Profile& profile, int argc, char** argv) {
     fill_standard_descriptors();
+    const bool restarted = take_restart_marker();
     cli::set_profile(profile);
     const Profile& p = cli::profile();
     // A client that goes away must not take the window manager with it, nor
@@ -269,7 +278,7 @@ int run_checked(const Profile& profile, int argc, char** argv) {
     // First-start work, before any X connection exists; a restarted image skips it.
     std::optional<std::string> notice;
     config::LastGood last_good;
-    if (!std::getenv("HALVANE_RESTART")) {
+    if (!restarted) {
         config::seed_starter_set();
         (void)config::refresh_reference_files();
         notice = config::whats_new_notice();
@@ -287,18 +296,21 @@ int run_checked(const Profile& profile, int argc, char** argv) {
         }
         std::unique_ptr<wm::Wm> state = std::move(*created);
         state->notice = std::move(notice);
+        state->restarted = restarted;
         if (auto r = state->setup(cl.replace); !r) {
             fail_start(p, !log_path, fmt::format("failed to initialize WM: {}", r.error().message));
             return 1;
         }
         log::info(TARGET, "setup complete");
         auto ran = state->run();
+        restart_requested = ran && *ran;
+        // Handed over as the restart was asked for; a signal or an error
+        // since called it off.
+        if (!restart_requested) config::drop_last_good();
         if (!ran) {
             log::error(TARGET, "fatal: {}", ran.error().message);
             return 1;
         }
-        restart_requested = *ran;
-        if (restart_requested) (void)config::hand_over_last_good(state->config_last_good);
         // Leaving the scope drops the state and closes the connection: the
         // server hands every framed client back to the root.
     }

@@ -49,6 +49,12 @@ std::string resolve_exe_link(std::string link, Executable executable, SameImage 
 // The path of the running executable, with the upgrade case mended.
 Result<std::string> own_executable();
 
+// Set by a restart for the new image alone.
+inline constexpr const char* RESTART_MARKER = "HALVANE_RESTART";
+// Whether this image was started by a restart; the marker is taken out of
+// the environment, so no program started from here inherits it.
+bool take_restart_marker();
+
 // Replaces the process with a fresh image of the own executable (same arguments
 // plus --replace, HALVANE_RESTART=1). Returns only by ending the process with 1.
 [[noreturn]] void restart();

@@ -137,6 +137,8 @@ struct LastGood {
         std::string text;
     };
     std::map<std::string, File, std::less<>> files;
+    // How many files the last load took from here, having failed.
+    size_t kept = 0;
 };
 
 // One file's part in a load: the record to merge (the file's own, or its last
@@ -197,6 +199,9 @@ struct Config {
                        std::optional<std::string_view> resource_text, LastGood* last_good = nullptr);
     // The same over the running edition's configuration directory.
     static Config load(std::optional<std::string_view> resource_text, LastGood* last_good = nullptr);
+    // Whether a load now would need `last_good`: a file it holds cannot be
+    // read or parsed now.
+    static bool needs_last_good(const std::optional<std::filesystem::path>& config_dir, const LastGood& last_good);
 
     // Folds one read file into this record; refused values are logged at WARN
     // and keep their earlier value.

@@ -60,63 +60,78 @@ LastGood decode_last_good(std::string_view block) {
         block.remove_prefix(size + 1);
         if (auto record = read_document(text))
             out.files.insert_or_assign(std::string(*name), LastGood::File{std::move(*record), std::string(text)});
+        else
+            log::warn(TARGET, "restart: the last good settings of {} handed over no longer read: {}", *name,
+                      record.error().message);
     }
     return out;
 }
 
 fs::path handover_path(const fs::path& dir, pid_t pid) { return dir / fmt::format("last-good-{}", pid); }
 
-bool hand_over_last_good(const fs::path& dir, pid_t pid, const LastGood& last_good) {
-    if (last_good.files.empty()) return true;
-    if (!create_dirs(dir)) return false;
+Result<void> hand_over_last_good(const fs::path& dir, pid_t pid, const LastGood& last_good) {
     const fs::path path = handover_path(dir, pid);
     // A file of an earlier process of the same id is stale.
     ::unlink(path.c_str());
+    if (last_good.files.empty()) return {};
+    auto failed = [&](std::string_view why) {
+        return fail("could not hand the last good settings over: {}: {}", display(path), why);
+    };
+    if (auto made = create_dirs(dir); !made) return failed(made.error().message);
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-        log::warn(TARGET, "could not hand the last good settings over: {}: {}", display(path),
-                  file_error(errno).message);
-        return false;
-    }
+    if (fd.get() < 0) return failed(file_error(errno).message);
     int err = write_all(fd.get(), encode_last_good(last_good));
     if (int closed = fd.close(); err == 0) err = closed;
     if (err != 0) {
-        log::warn(TARGET, "could not hand the last good settings over: {}: {}", display(path),
-                  file_error(err).message);
         ::unlink(path.c_str());
-        return false;
+        return failed(file_error(err).message);
     }
-    return true;
+    return {};
 }
 
 LastGood take_last_good(const fs::path& dir, pid_t pid) {
     const fs::path path = handover_path(dir, pid);
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int open_error = errno;
     // Read or not, it is for this start only.
     ::unlink(path.c_str());
-    if (fd.get() < 0) return {};
+    // Nothing was handed over: no file kept anything.
+    if (fd.get() < 0 && open_error == ENOENT) return {};
+    auto refused = [&](std::string_view why) {
+        log::warn(TARGET, "restart: the last good settings handed over were refused: {}: {}", display(path), why);
+        return LastGood{};
+    };
+    if (fd.get() < 0) return refused(file_error(open_error).message);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 || uint64_t(st.st_size) > MAX_BLOCK)
-        return {};
+    if (::fstat(fd.get(), &st) != 0) return refused(file_error(errno).message);
+    if (!S_ISREG(st.st_mode)) return refused("not a regular file");
+    if (st.st_uid != ::geteuid()) return refused("owned by another user");
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return refused("open to other users");
+    if (uint64_t(st.st_size) > MAX_BLOCK) return refused("too large");
     std::string block(size_t(st.st_size), '\0');
     size_t got = 0;
     while (got < block.size()) {
         ssize_t n = ::read(fd.get(), block.data() + got, block.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {};
+        if (n < 0) return refused(file_error(errno).message);
+        if (n == 0) return refused("cut short");
         got += size_t(n);
     }
     LastGood out = decode_last_good(block);
-    if (!out.files.empty()) log::info(TARGET, "took over the last good settings of the image before the restart");
+    if (out.files.empty()) return refused("not a whole hand-over");
+    log::info(TARGET, "took over the last good settings of the image before the restart");
     return out;
 }
 
 void drop_last_good(const fs::path& dir, pid_t pid) { ::unlink(handover_path(dir, pid).c_str()); }
 
-bool hand_over_last_good(const LastGood& last_good) {
+Result<void> hand_over_last_good(const LastGood& last_good) {
     auto dir = state_dir();
-    return dir && hand_over_last_good(*dir, ::getpid(), last_good);
+    if (!dir) {
+        if (last_good.files.empty()) return {};
+        return fail("could not hand the last good settings over: no state directory");
+    }
+    return hand_over_last_good(*dir, ::getpid(), last_good);
 }
 
 LastGood take_last_good() {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 #include "config/config.h"
 
 namespace halvane::config {
@@ -23,16 +25,16 @@ LastGood decode_last_good(std::string_view block);
 
 // The hand-over file of process `pid` in `dir`.
 std::filesystem::path handover_path(const std::filesystem::path& dir, pid_t pid);
-// Writes it (mode 0600, never through a link); false when it could not.
-bool hand_over_last_good(const std::filesystem::path& dir, pid_t pid, const LastGood& last_good);
+// Writes it (mode 0600, never through a link); the error says why it could not.
+Result<void> hand_over_last_good(const std::filesystem::path& dir, pid_t pid, const LastGood& last_good);
 // Reads and removes it: nothing when there is none, or when it is not a
-// regular file of this user that no one else may read.
+// regular file of this user that no one else may read, or not whole (logged).
 LastGood take_last_good(const std::filesystem::path& dir, pid_t pid);
 // Removes it, after a restart that did not happen.
 void drop_last_good(const std::filesystem::path& dir, pid_t pid);
 
 // The same in the state directory, for this process.
-bool hand_over_last_good(const LastGood& last_good);
+Result<void> hand_over_last_good(const LastGood& last_good);
 LastGood take_last_good();
 void drop_last_good();
 

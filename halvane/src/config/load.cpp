@@ -47,10 +47,11 @@ void forget(LastGood* last_good, std::string_view name) {
 }
 
 // The record a failed file gave at its last good reading, if it had one.
-std::optional<PartialConfig> kept_record(const LastGood* last_good, std::string_view name, const fs::path& path) {
+std::optional<PartialConfig> kept_record(LastGood* last_good, std::string_view name, const fs::path& path) {
     if (!last_good) return std::nullopt;
     auto it = last_good->files.find(name);
     if (it == last_good->files.end()) return std::nullopt;
+    ++last_good->kept;
     log::info(TARGET, "keeping the last good settings of {}", display(path));
     return it->second.record;
 }
@@ -176,6 +177,7 @@ Layer load_theme(const std::optional<fs::path>& config_dir, std::string_view val
 Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std::string_view> resource_text,
                     LastGood* last_good) {
     Config config;
+    if (last_good) last_good->kept = 0;
     if (resource_text) apply_resources(config, *resource_text);
     if (config_dir) {
         apply_layer(config, load_partial_file(*config_dir / "theme.toml", "theme.toml", last_good));
@@ -192,6 +194,13 @@ Config Config::load(const std::optional<fs::path>& config_dir, std::optional<std
 
 Config Config::load(std::optional<std::string_view> resource_text, LastGood* last_good) {
     return load(config_dir(), resource_text, last_good);
+}
+
+bool Config::needs_last_good(const std::optional<fs::path>& config_dir, const LastGood& last_good) {
+    if (last_good.files.empty()) return false;
+    LastGood trial = last_good;
+    (void)load(config_dir, std::nullopt, &trial);
+    return trial.kept != 0;
 }
 
 }  // namespace halvane::config

@@ -18,7 +18,8 @@ constexpr std::string_view TARGET = "halvane::wm";
 }
 
 Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
-                                        const std::optional<config::DesktopLayout>& numbered_in) {
+                                        const std::optional<config::DesktopLayout>& numbered_in,
+                                        std::optional<uint32_t> shown_before) {
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
@@ -102,16 +103,20 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         // Minimized by the manager before, this one or another: it comes
         // back minimized.
         auto states = get_property_u32_list(w, atoms.NET_WM_STATE, 16);
-        const bool hidden = states && std::ranges::find(*states, atoms.NET_WM_STATE_HIDDEN) != states->end();
-        if (left_minimized(state, hidden)) iconic.push_back(w);
+        auto listed = [&](uint32_t a) { return states && std::ranges::find(*states, a) != states->end(); };
+        LeftStates left{.hidden = listed(atoms.NET_WM_STATE_HIDDEN), .shaded = listed(atoms.NET_WM_STATE_SHADED)};
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) {
             // At its place within its own set, as a reload keeps it.
             const uint32_t saved = (*d)[0];
             const auto moved = numbered_in ? desktop_after_layout_change(saved, *numbered_in, config.desktops)
                                            : std::nullopt;
-            saved_desktops.emplace_back(w, moved.value_or(saved));
+            const uint32_t desktop = moved.value_or(saved);
+            saved_desktops.emplace_back(w, desktop);
+            left.on_desktop_not_shown = left_on_desktop_not_shown(
+                desktop, listed(atoms.NET_WM_STATE_STICKY), shown_before, desktop_is_shown(desktop));
         }
-        if (auto r = manage_window(w, tab.has_value(), mapped); !r) return r;
+        if (left_minimized(state, left)) iconic.push_back(w);
+        if (auto r = manage_window(w, tab.has_value(), mapped, true); !r) return r;
         // Also one its program took down just now, which it maps again.
         taken_over.adopted.insert(w);
         ++adopted;

@@ -130,12 +130,12 @@ Result<void> apply_net_wm_state(Wm& wm, Window w, bool restored, Size made) {
 }
 
 // The states it asks for, and minimized when its WM_HINTS say it starts
-// iconic, as the ICCCM has it. A restored window started long ago: whether
-// it is minimized now is what adoption reads from its WM_STATE. `made` is
-// the size its client made it at.
-Result<void> apply_initial_state(Wm& wm, Window w, bool restored, Size made) {
+// iconic, as the ICCCM has it. An adopted window started long ago: whether
+// it is minimized now is what adoption reads from what the manager before
+// left on it. `made` is the size its client made it at.
+Result<void> apply_initial_state(Wm& wm, Window w, bool restored, bool adopted, Size made) {
     if (auto r = apply_net_wm_state(wm, w, restored, made); !r) return r;
-    if (!restored && icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
+    if (!adopted && icccm::starts_iconic(*wm.conn, w)) return wm.iconify_group(w);
     return {};
 }
 }  // namespace
@@ -183,8 +183,10 @@ Result<void> Wm::deselect_client_events(Window w) {
     return conn->change_window_attributes(w, attrs);
 }
 
-Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
+Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool adopted) {
     if (clients.contains(w)) return {};
+    // One its program maps again as the screen changes hands is as adopted.
+    adopted = adopted || restored || taken_over.adopted.contains(w);
     // Before the first read: what its program writes after a read comes as
     // a change (Xlib programs often list WM_DELETE_WINDOW just after their
     // map).
@@ -390,7 +392,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped) {
         if (auto target = auto_group_target(*this, w, window_class))
             if (auto r = merge_window_into(w, *target); !r) return r;
 
-    if (auto r = apply_initial_state(*this, w, restored, Size{geom->width, geom->height}); !r) return r;
+    if (auto r = apply_initial_state(*this, w, restored, adopted, Size{geom->width, geom->height}); !r) return r;
 
     if (auto gid = group_id_of(w); gid && groups.contains(*gid)) {
         if (auto r = update_urgency(*gid); !r) return r;

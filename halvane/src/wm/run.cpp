@@ -10,6 +10,11 @@
 // end_batch; reads that a handler will make go in send_batch_reads.
 #include <variant>
 
+#include <fmt/format.h>
+
+#include "cli.h"
+#include "config/files.h"
+#include "config/handover.h"
 #include "icccm.h"
 #include "log.h"
 #include "wm/signals.h"
@@ -205,6 +210,22 @@ Result<bool> Wm::run() {
     if (restart || signalled)
         if (auto r = release_held_windows(); !r) log::warn(TARGET, "could not hand over waiting windows: {}", r.error().message);
     return restart;
+}
+
+Result<void> Wm::request_restart() {
+    // A file broken now would start from the defaults in the new image,
+    // moving windows off desktops that are gone: rather no restart.
+    if (auto handed = config::hand_over_last_good(config_last_good); !handed) {
+        if (config::Config::needs_last_good(config::config_dir(), config_last_good)) {
+            log::warn(TARGET, "restart refused: {}", handed.error().message);
+            return show_banner(fmt::format("⚠ {}: restart refused: {}", cli::profile().title, handed.error().message));
+        }
+        log::warn(TARGET, "{}; every file reads as it is", handed.error().message);
+    }
+    log::info(TARGET, "restart requested");
+    running = false;
+    restart = true;
+    return {};
 }
 
 Result<void> Wm::end_batch() {

@@ -168,12 +168,14 @@ Result<void> Wm::setup(bool replace) {
     // Its desktop numbers, the windows' own too, are of the layout it
     // wrote, which differs from this one when the counts were edited.
     std::optional<config::DesktopLayout> numbered_in;
+    std::optional<uint32_t> shown_before;
     if (handover.by != 0 && root_check == handover.by) {
         numbered_in = numbered_otherwise(handover, config.desktops);
-        restore_shown_desktops(handover, config.desktops, [&](uint64_t d) { return set_of_desktop(d); }, set_desktops,
-                               active_set);
+        restore_shown_desktops(handover, config.desktops, set_present, set_desktops, active_set);
         if (auto r = publish_current_desktop(); !r) return r;
     } else if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
+        // Also one past this layout: what it left hidden is read by it.
+        if (!v->values32().empty()) shown_before = v->values32()[0];
         if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
             active_set = set_of_desktop(*d);
             set_desktops[active_set] = *d;
@@ -208,7 +210,7 @@ Result<void> Wm::setup(bool replace) {
     }
     if (auto r = c.flush(); !r) return r;
 
-    if (auto r = adopt_existing_windows(*had_active, numbered_in); !r) return r;
+    if (auto r = adopt_existing_windows(*had_active, numbered_in, shown_before); !r) return r;
     // Nothing adopted took the keys: they go where they reach nobody, now,
     // not once the first event comes.
     if (!focused && !focus.asked) {
@@ -217,7 +219,7 @@ Result<void> Wm::setup(bool replace) {
     }
     (void)apply_root_background(std::nullopt);
     if (auto r = rescan_struts(); !r) return r;
-    run_startup_script();
+    run_startup_script(restarted);
 
     auto shown = show_config_warnings();
     // What was read while setting up answers for then: a panel a session

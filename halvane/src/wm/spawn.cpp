@@ -74,9 +74,9 @@ std::string startup_command(std::string_view path) {
     return "exec sh '" + quoted + "'";
 }
 
-void run_startup_script() {
+void run_startup_script(bool restarted) {
     // A restarted image adopts the session the script already set up.
-    if (std::getenv("HALVANE_RESTART")) {
+    if (restarted) {
         log::info(TARGET, "restart: skipping startup script");
         return;
     }

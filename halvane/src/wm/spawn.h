@@ -16,7 +16,7 @@ void spawn(std::string_view command);
 std::string startup_command(std::string_view path);
 
 // Runs the user's `startup` script unless this is a restarted image.
-void run_startup_script();
+void run_startup_script(bool restarted);
 // The same with the configuration directory given (none: nothing to run).
 void run_startup_script_in(const std::optional<std::filesystem::path>& config_dir);
 

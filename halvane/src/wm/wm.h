@@ -130,6 +130,8 @@ struct Wm {
     // Key table entries that bind nothing, for the warnings banner.
     std::vector<std::string> key_problems;
     std::optional<std::string> notice;
+    // A restarted image (the marker the restart passed it): no startup script.
+    bool restarted = false;
     render::Renderer renderer;
 
     // ---- Plain fields.
@@ -294,6 +296,10 @@ struct Wm {
     // The event loop; returns the restart flag when the loop ends normally.
     // SIGTERM, SIGINT and SIGHUP end it too, the windows handed back first.
     Result<bool> run();
+    // Ends the loop for a restart in place, once what the files last gave is
+    // handed to the new image; refused with a banner when it cannot be and
+    // a file would need it.
+    Result<void> request_restart();
     // One batch: waits for an event when none is queued, sends the batch's
     // reads, handles its events, end_batch, one flush.
     Result<void> run_batch();
@@ -321,9 +327,10 @@ struct Wm {
     // `had_active`: the read of the root's _NET_ACTIVE_WINDOW as the manager
     // before left it, sent before set-up named none.
     // `numbered_in`: the layout the saved desktops are numbered in, where it
-    // is not this one.
-    Result<void> adopt_existing_windows(x::Cookie had_active,
-                                        const std::optional<config::DesktopLayout>& numbered_in);
+    // is not this one. `shown_before`: the desktop another manager before
+    // named current (none after this one's own hand-over).
+    Result<void> adopt_existing_windows(x::Cookie had_active, const std::optional<config::DesktopLayout>& numbered_in,
+                                        std::optional<uint32_t> shown_before);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.
@@ -360,7 +367,10 @@ struct Wm {
     // place it nor automatic grouping apply again. `found_mapped`: found
     // mapped at start-up, it is not mapped on its client's behalf: the
     // reparent keeps it mapped unless its client unmapped it meanwhile.
-    Result<void> manage_window(Window w, bool restored = false, bool found_mapped = false);
+    // `adopted`: there at start-up, under another manager or none: whether
+    // it is minimized is the adoption's to say, not its WM_HINTS' state at
+    // its first map.
+    Result<void> manage_window(Window w, bool restored = false, bool found_mapped = false, bool adopted = false);
     // Every read manage_window (and a MapRequest's dock test) makes, sent ahead.
     void send_manage_reads(Window w);
     // A client window's property changes, and the focus its program moves,

@@ -381,11 +381,12 @@ protected:
     // DUMMY1 on, right of DUMMY0, with its desktops a set of their own.
     void start_with_second_output(std::string_view keys = {}) {
         if (!keys.empty()) write_file(x->config_dir() / "keys.toml", keys);
-        start_wm(TWO_SETS);
+        started = &start_wm(TWO_SETS);
         add_second_output();
         ASSERT_TRUE(x->wait_for_log("halvane", "DUMMY1: output present; desktops 3-4 now independent"))
             << x->log_text();
     }
+    Child* started = nullptr;  // by start_with_second_output
 };
 
 // The outputs trade places: each set's windows go with their monitor, as
@@ -447,7 +448,7 @@ TEST_F(TwoOutputsTest, EachMonitorShowsWhatItShowedAfterARestart) {
         const char* name;
         bool first_clicked;  // the first set made active by a click on its empty desktop
     } cases[] = {{"the keys' set active", false}, {"the first monitor clicked", true}};
-    Child* wm = nullptr;
+    Child* wm = started;
     char letter = 'a';
     for (const auto& k : cases) {
         for (bool in_place : {true, false}) {
@@ -457,16 +458,7 @@ TEST_F(TwoOutputsTest, EachMonitorShowsWhatItShowedAfterARestart) {
                 ASSERT_TRUE(root_is("_NET_CURRENT_DESKTOP", {1})) << what_is_seen();
                 ASSERT_TRUE(keys_as_left()) << what_is_seen();
             }
-            const size_t loops = log_count("entering event loop");
-            if (in_place)
-                ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
-            else
-                wm = &x->start_wm({"--replace"});
-            if (wm)
-                ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
-            else
-                ASSERT_TRUE(wait_until([&] { return log_count("entering event loop") > loops; }, startup_timeout))
-                    << x->log_text();
+            ASSERT_NO_FATAL_FAILURE(take_over_again(in_place, wm));
             handled_by_wm(conn());
             EXPECT_TRUE(wait_until([&] {
                 return property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{3} &&
@@ -476,6 +468,46 @@ TEST_F(TwoOutputsTest, EachMonitorShowsWhatItShowedAfterARestart) {
             ASSERT_NO_FATAL_FAILURE(type(typed));
             EXPECT_TRUE(wait_until([&] { return second_two.received(typed); })) << typed;
         }
+    }
+}
+
+// The second monitor shows its set's second desktop; it is turned off, the
+// manager restarts (or a new instance takes over) while it is away, and it
+// is turned on again: it shows that desktop again, with the window left there.
+TEST_F(TwoOutputsTest, AMonitorAwayAtARestartShowsWhatItShowedOnItsReturn) {
+    start_with_second_output("[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    auto [first, frame_first] = framed_xterm("set-first", {"-geometry", "40x10+2020+100"});
+    auto [second, frame_second] = framed_xterm("set-second", {"-geometry", "40x10+2420+100"});
+    ASSERT_NE(frame_second, 0u);
+    ASSERT_TRUE(desktop_is(first, 2));
+    wmctrl({"-i", "-r", std::to_string(second), "-t", "3"});
+    wmctrl({"-s", "3"});
+    auto on_second_monitor = [&](xcb_window_t w) {
+        auto f = parent_of(conn(), w);
+        return f && viewable(conn(), w) && x_of(*f) >= 1920;
+    };
+    auto as_left = [&] {
+        return property_u32(conn(), second, "_NET_WM_DESKTOP") == std::vector<uint32_t>{3} &&
+               on_second_monitor(second) && !viewable(conn(), first);
+    };
+    auto what_is_seen = [&] {
+        return fmt::format("desktop {}; first: {} {}; second: {} {}\n{}",
+                           ::testing::PrintToString(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP")),
+                           ::testing::PrintToString(property_u32(conn(), first, "_NET_WM_DESKTOP")),
+                           viewable(conn(), first),
+                           ::testing::PrintToString(property_u32(conn(), second, "_NET_WM_DESKTOP")),
+                           viewable(conn(), second), x->log_text());
+    };
+    ASSERT_TRUE(wait_until(as_left)) << what_is_seen();
+    Child* wm = started;
+    for (bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "restart" : "new instance");
+        second_output(false);
+        ASSERT_TRUE(wait_until([&] { return !on_second_monitor(second); })) << what_is_seen();
+        ASSERT_NO_FATAL_FAILURE(take_over_again(in_place, wm));
+        handled_by_wm(conn());
+        second_output(true);
+        EXPECT_TRUE(wait_until(as_left)) << what_is_seen();
     }
 }
 

@@ -186,6 +186,36 @@ public:
         if (auto f = frames_.find(w); f != frames_.end() && d != 0) xcb_unmap_window(c, f->second);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
+    // As Openbox and Fluxbox hide a window of a desktop not shown: frame and
+    // window unmapped, WM_STATE Iconic, no _NET_WM_STATE_HIDDEN.
+    void hide_on_desktop(xcb_window_t w, uint32_t d) {
+        put_on_desktop(w, d);
+        xcb_unmap_window(c_.get(), w);
+        set_state(w, 3);
+    }
+    // As Openbox shades one: the title bar stays, the window is unmapped and
+    // Iconic, _NET_WM_STATE_SHADED listed.
+    void shade(xcb_window_t w) {
+        xcb_connection_t* c = c_.get();
+        xcb_unmap_window(c, w);
+        const xcb_atom_t shaded = intern_atom(c, "_NET_WM_STATE_SHADED");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                            &shaded);
+        set_state(w, 3);
+    }
+    // Four desktops, `d` shown.
+    void show_desktop(uint32_t d) {
+        xcb_connection_t* c = c_.get();
+        const uint32_t four = 4;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root_, intern_atom(c, "_NET_NUMBER_OF_DESKTOPS"),
+                            XCB_ATOM_CARDINAL, 32, 1, &four);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root_, intern_atom(c, "_NET_CURRENT_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &d);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // Ends as a session's manager does: the server hands back what its
+    // save-set holds, mapped again.
+    void leave() { c_.reset(); }
     // Waits until another manager takes the selection, then leaves.
     bool steps_down() {
         bool cleared = selection_cleared();
@@ -304,6 +334,92 @@ TEST_F(Replace, AWindowAnotherManagerMinimizedStaysMinimized) {
         EXPECT_TRUE(wait_until([&] {
             return viewable(c.get(), minimized) && wm_state(minimized) == 1 && !is_hidden(minimized);
         })) << x->log_text();
+    }
+}
+
+// Openbox and Fluxbox leave a window of a desktop not shown Iconic, and
+// Openbox a shaded one: neither was minimized, and neither is after a
+// take-over (--replace) or a start after that manager ended. The one it did
+// minimize (Iconic and hidden) stays minimized, and one that started
+// minimized (its WM_HINTS) but was shown since stays shown.
+TEST_F(Replace, WindowsAnotherManagerLeftIconicForTheirDesktopOrShadeAreNotMinimized) {
+    auto cl = x->connect();
+    xcb_connection_t* c0 = c.get();
+    const xcb_atom_t hidden = intern_atom(c0, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t shaded = intern_atom(c0, "_NET_WM_STATE_SHADED");
+    auto lists = [&](xcb_window_t w, xcb_atom_t a) {
+        auto v = property_u32(c0, w, "_NET_WM_STATE");
+        return std::find(v.begin(), v.end(), a) != v.end();
+    };
+    auto frame_shown = [&](xcb_window_t w) {
+        auto f = parent_of(c0, w);
+        return f && *f != root && viewable(c0, *f);
+    };
+    Child* wm = nullptr;
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "--replace" : "a start after it ended");
+        if (wm) {
+            wm->signal(SIGTERM);
+            ASSERT_EQ(wm->wait(), 0) << x->log_text();
+        }
+        const std::vector<xcb_window_t> ws = map_windows(cl.get(), 5);
+        const xcb_window_t away = ws[0], rolled = ws[1], minimized = ws[2], started_iconic = ws[3];
+        // Left unmapped on the root, as a manager without frames leaves it.
+        const xcb_window_t away_unframed = ws[4];
+        // Minimized at its start, as xterm -iconic asks.
+        const uint32_t hints[9] = {2, 0, 3, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(cl.get(), XCB_PROP_MODE_REPLACE, started_iconic, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                            9, hints);
+        free(xcb_get_input_focus_reply(cl.get(), xcb_get_input_focus(cl.get()), nullptr));
+        StandInManager other(*x);
+        for (xcb_window_t w : ws) other.manage(w, w != away_unframed);
+        other.show_desktop(0);
+        other.hide_on_desktop(away, 1);
+        other.hide_on_desktop(away_unframed, 1);
+        other.shade(rolled);
+        other.minimize(minimized, true, true);
+        ASSERT_TRUE(unmapped(c0, away) && unmapped(c0, rolled));
+
+        const size_t started = count_of(x->log_text(), "entering event loop");
+        if (replace) {
+            wm = &x->start_wm({"--replace"});
+            ASSERT_TRUE(other.steps_down()) << x->log_text();
+        } else {
+            other.leave();
+            ASSERT_TRUE(wait_until([&] { return parent_of(c0, away) == root && viewable(c0, away); }));
+            wm = &x->start_wm();
+        }
+        ASSERT_TRUE(x->wait_for_start(*wm, started + 1)) << x->log_text();
+        ASSERT_EQ(unmanaged(ws).size(), 0u) << x->log_text();
+        auto seen = [&](xcb_window_t w) {
+            return fmt::format("0x{:x}: desktop {}, WM_STATE {}, states {}, frame {}", w,
+                               ::testing::PrintToString(property_u32(c0, w, "_NET_WM_DESKTOP")),
+                               ::testing::PrintToString(property_u32(c0, w, "WM_STATE")),
+                               ::testing::PrintToString(property_u32(c0, w, "_NET_WM_STATE")),
+                               frame_shown(w) ? "shown" : "hidden");
+        };
+        auto all_seen = [&] {
+            std::string out;
+            for (xcb_window_t w : ws) out += seen(w) + "\n";
+            return out + x->log_text();
+        };
+        EXPECT_TRUE(wait_until([&] {
+            for (xcb_window_t w : {away, away_unframed})
+                if (property_u32(c0, w, "_NET_WM_DESKTOP") != std::vector<uint32_t>{1} || lists(w, hidden) ||
+                    !parent_of(c0, w) || *parent_of(c0, w) == root || frame_shown(w))
+                    return false;
+            return lists(rolled, shaded) && !lists(rolled, hidden) && frame_shown(rolled) &&
+                   lists(minimized, hidden) && !frame_shown(minimized) && !lists(started_iconic, hidden) &&
+                   viewable(c0, started_iconic);
+        })) << all_seen();
+        // Found on its desktop when the user goes there.
+        ASSERT_EQ(x->run({"wmctrl", "-s", "1"}).status, 0);
+        EXPECT_TRUE(wait_until([&] { return viewable(c0, away) && viewable(c0, away_unframed); })) << all_seen();
+        EXPECT_EQ(property_u32(c0, away, "WM_STATE").at(0), 1u);
+        EXPECT_EQ(property_u32(c0, away_unframed, "WM_STATE").at(0), 1u);
+        ASSERT_EQ(x->run({"wmctrl", "-s", "0"}).status, 0);
+        for (xcb_window_t w : ws) xcb_destroy_window(cl.get(), w);
+        free(xcb_get_input_focus_reply(cl.get(), xcb_get_input_focus(cl.get()), nullptr));
     }
 }
 

@@ -146,7 +146,27 @@ protected:
         windows = {f.main, f.dialog, f.typed.client};
     }
 
+    // Six desktops (by `config`), the fifth shown with its window, and a
+    // window on the sixth.
+    Child& start_on_five_and_six(std::string_view config) {
+        Child& wm = start_wm(config);
+        on_five = open("on-five", "A", "40x10+100+100");
+        on_six = open("on-six", "B", "40x10+700+100");
+        wmctrl(on_five, {"-t", "4"});
+        wmctrl(on_six, {"-t", "5"});
+        run_ok({"wmctrl", "-s", "4"});
+        return wm;
+    }
+    bool left_on_five_and_six() {
+        auto sa = seen(on_five), sb = seen(on_six);
+        return property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS") == std::vector<uint32_t>{6} &&
+               property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{4} && sa &&
+               sa->desktop == std::vector<uint32_t>{4} && sa->shown && sb && sb->desktop == std::vector<uint32_t>{5} &&
+               !sb->shown;
+    }
+
     std::vector<xcb_window_t> windows;
+    xcb_window_t on_five = 0, on_six = 0;
 };
 
 TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterEachRestart) {
@@ -432,19 +452,8 @@ TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
     write_file(x->config_dir() / "keys.toml",
                "[keys]\n\"Super+Shift+r\" = \"restart\"\n\"Super+r\" = \"reconfigure\"\n");
     const std::string good = "border-color = \"#102030\"\n[workspaces]\ncount = 6\n";
-    Child* wm = &start_wm(good);
-    const xcb_window_t a = open("on-five", "A", "40x10+100+100");
-    const xcb_window_t b = open("on-six", "B", "40x10+700+100");
-    wmctrl(a, {"-t", "4"});
-    wmctrl(b, {"-t", "5"});
-    run_ok({"wmctrl", "-s", "4"});
-    auto as_left = [&] {
-        auto sa = seen(a), sb = seen(b);
-        return property_u32(conn(), root(), "_NET_NUMBER_OF_DESKTOPS") == std::vector<uint32_t>{6} &&
-               property_u32(conn(), root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{4} && sa &&
-               sa->desktop == std::vector<uint32_t>{4} && sa->shown && sb && sb->desktop == std::vector<uint32_t>{5} &&
-               !sb->shown;
-    };
+    Child* wm = &start_on_five_and_six(good);
+    auto as_left = [&] { return left_on_five_and_six(); };
     ASSERT_TRUE(wait_until(as_left)) << desktops_seen();
     auto reloaded = [&] {
         const size_t before = count_of(x->log_text(), "config reloaded");
@@ -477,6 +486,49 @@ TEST_F(RestartTest, ATypoInConfigAtARestartKeepsItsLastGoodSettings) {
     write_file(x->config_dir() / "config.toml", good);
     ASSERT_NO_FATAL_FAILURE(reloaded());
     EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
+}
+
+// The same typo while the last good settings cannot be handed over (a
+// directory left where the file goes): the restart is refused with a banner
+// saying why, and the running instance keeps its 6 desktops and the windows
+// on 5 and 6. Once the way is clear the restart goes through and keeps them;
+// with every file good, a restart needs no hand-over and goes through anyway.
+TEST_F(RestartTest, ATypoAtARestartThatCannotHandItsSettingsOverKeepsThem) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+r\" = \"restart\"\n");
+    const std::string good = "[workspaces]\ncount = 6\n";
+    Child& wm = start_on_five_and_six(good);
+    auto as_left = [&] { return left_on_five_and_six(); };
+    ASSERT_TRUE(wait_until(as_left)) << desktops_seen();
+    const fs::path blocker = x->state_home() / "halvane" / fmt::format("last-good-{}", wm.pid());
+    fs::create_directories(blocker / "left-here");
+    write_file(x->config_dir() / "config.toml", "[workspaces]\ncount = \"6\n");
+    auto restart_key = [&] {
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        run_ok({"xdotool", "key", "super+shift+r"});
+        return loops;
+    };
+
+    const size_t loops = restart_key();
+    const std::string refused = "showing banner: ⚠ Halvane: restart refused: could not hand the last good settings "
+                                "over: " + blocker.string() + ": ";
+    ASSERT_TRUE(x->wait_for_log("halvane", refused)) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_EQ(count_of(x->log_text(), "entering event loop"), loops) << "no restart";
+    EXPECT_TRUE(wm.running());
+    EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
+
+    fs::remove_all(blocker);
+    ASSERT_TRUE(x->wait_for_start(wm, restart_key() + 1)) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
+    EXPECT_TRUE(x->wait_for_log("halvane", "config.toml not loaded (last good settings kept)")) << x->log_text();
+
+    write_file(x->config_dir() / "config.toml", good);
+    fs::create_directories(blocker / "left-here");
+    ASSERT_TRUE(x->wait_for_start(wm, restart_key() + 1)) << x->log_text();
+    handled_by_wm(conn());
+    EXPECT_TRUE(wait_until(as_left)) << desktops_seen();
+    EXPECT_EQ(count_of(x->log_text(), "restart refused"), 2u) << "the log line and the banner, once\n" << x->log_text();
 }
 
 // The desktop count lowered in the file, then a restart in place or a new

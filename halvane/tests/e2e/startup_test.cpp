@@ -195,6 +195,26 @@ TEST_F(StartupTest, RestartAfterAnUpgradeKeepsTheProcessAndSkipsTheStartupScript
     EXPECT_EQ(count_of(x->log_text(), "quit requested; exiting event loop"), 2u) << x->log_text();
 }
 
+// The restart marker is the new image's alone: a program started from a key
+// after a restart does not inherit it, so a halvane it starts (in a nested
+// session, or replacing this one) is no restarted image.
+TEST_F(StartupTest, AProgramStartedAfterARestartHasNoRestartMarker) {
+    bind_keys("[keys]\n\"Super+Shift+r\" = \"restart\"\n"
+              "\"Super+e\" = 'spawn:env > \"$HOME/env.part\" && mv \"$HOME/env.part\" \"$HOME/child-env\"'\n");
+    x->start_wm();
+    ASSERT_TRUE(started()) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "key", "super+shift+r"}).status, 0);
+    ASSERT_TRUE(started(2)) << x->log_text();
+    ASSERT_TRUE(x->wait_for_log("halvane", "restart: skipping startup script")) << x->log_text();
+    ASSERT_EQ(x->run({"xdotool", "key", "super+e"}).status, 0);
+    std::string env;
+    ASSERT_TRUE(wait_until([&] {
+        env = read_file(x->home() / "child-env");
+        return !env.empty();
+    })) << x->log_text();
+    EXPECT_EQ(env.find("HALVANE_RESTART"), std::string::npos) << env;
+}
+
 // The first start of a new version with a broken configuration: the banner
 // names the problem and, under it, what changed since, which is said once.
 TEST_F(StartupTest, WhatsNewNoticeShowsUnderAConfigurationError) {

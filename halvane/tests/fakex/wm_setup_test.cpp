@@ -25,7 +25,6 @@ protected:
         std::string tmpl = (fs::temp_directory_path() / "wm-setup-XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
         ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        ::setenv("HALVANE_RESTART", "1", 1);
         log::set_sink([this](log::Level, std::string_view target, std::string_view msg) {
             logs.push_back(std::string(target) + ": " + std::string(msg));
         });
@@ -34,11 +33,11 @@ protected:
         auto created = Wm::create_with(std::move(c));
         ASSERT_TRUE(created) << created.error().message;
         wm = std::move(*created);
+        wm->restarted = true;  // no startup script
         fake->clear_log();
     }
     void TearDown() override {
         log::set_sink({});
-        ::unsetenv("HALVANE_RESTART");
         fs::remove_all(dir);
     }
     // The owner window is the next id; the server answers its zero-length append.

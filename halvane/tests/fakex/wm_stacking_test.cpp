@@ -27,20 +27,19 @@ protected:
         std::string tmpl = (fs::temp_directory_path() / "wm-stacking-XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
         ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        ::setenv("HALVANE_RESTART", "1", 1);
         log::set_sink([](log::Level, std::string_view, std::string_view) {});
         auto c = std::make_unique<FakeConn>();
         fake = c.get();
         auto created = Wm::create_with(std::move(c));
         ASSERT_TRUE(created) << created.error().message;
         wm = std::move(*created);
+        wm->restarted = true;  // no startup script
         wm->title_interval = std::chrono::milliseconds(0);
         fake->clear_log();
     }
     void TearDown() override {
         wm.reset();
         log::set_sink({});
-        ::unsetenv("HALVANE_RESTART");
         fs::remove_all(dir);
     }
     // A client asks to be shown; `type` and `state` name an atom of its

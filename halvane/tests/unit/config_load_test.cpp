@@ -390,17 +390,39 @@ TEST_F(Load, ALastGoodReadingIsHandedToTheRestartedImage) {
     EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "taken once";
 
     // What another user could read or have placed is not taken, nor a block
-    // cut short; either is removed all the same.
+    // cut short; either is removed all the same, and the log names it.
+    auto refused = [&](const char* what) {
+        lines.clear();
+        log::set_sink([this](log::Level level, std::string_view, std::string_view msg) {
+            if (level == log::Level::Warn) lines.push_back(std::string(msg));
+        });
+        EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << what;
+        log::set_sink({});
+        EXPECT_EQ(lines.size(), 1u) << what;
+        if (!lines.empty()) {
+            EXPECT_TRUE(lines[0].starts_with("restart: the last good settings handed over were refused: " +
+                                             handover_path(state, 4242).string() + ": "))
+                << lines[0];
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(handover_path(state, 4242)))) << what;
+    };
     const std::string block = encode_last_good(before);
     ASSERT_TRUE(hand_over_last_good(state, 4242, before));
     ::chmod(handover_path(state, 4242).c_str(), 0640);
-    EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "readable by the group";
-    EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
+    refused("readable by the group");
     write("elsewhere", block);
     fs::create_symlink(dir / "elsewhere", handover_path(state, 4242));
     ::chmod((dir / "elsewhere").c_str(), 0600);
-    EXPECT_TRUE(take_last_good(state, 4242).files.empty()) << "a link";
-    EXPECT_FALSE(fs::is_symlink(handover_path(state, 4242)));
+    refused("a link");
+    write("state/last-good-4242", block.substr(0, block.size() - 1));
+    ::chmod(handover_path(state, 4242).c_str(), 0600);
+    refused("cut short");
+    // None at all is no refusal.
+    lines.clear();
+    log::set_sink([this](log::Level, std::string_view, std::string_view msg) { lines.emplace_back(msg); });
+    EXPECT_TRUE(take_last_good(state, 4242).files.empty());
+    log::set_sink({});
+    EXPECT_EQ(lines, Lines{});
     EXPECT_TRUE(decode_last_good(block.substr(0, block.size() - 1)).files.empty());
     EXPECT_TRUE(decode_last_good("config.toml\n3\nabc\n").files.empty()) << "no header";
     EXPECT_EQ(decode_last_good(block).files.size(), 3u);
@@ -411,6 +433,57 @@ TEST_F(Load, ALastGoodReadingIsHandedToTheRestartedImage) {
     ASSERT_TRUE(hand_over_last_good(state, 4242, before));
     drop_last_good(state, 4242);
     EXPECT_FALSE(fs::exists(handover_path(state, 4242)));
+
+    // A directory left at its path: the hand-over says where and why.
+    fs::create_directories(handover_path(state, 4242) / "x");
+    auto blocked = hand_over_last_good(state, 4242, before);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().message, "could not hand the last good settings over: " +
+                                           handover_path(state, 4242).string() + ": File exists");
+}
+
+// Whether a restart needs the last good readings: only while a file that
+// gave one cannot be read or parsed now.
+TEST_F(Load, TheLastGoodReadingsAreNeededOnlyForAFileThatFailsNow) {
+    write_all({{"themes/dark.toml", "border-color = \"#000002\"\n"},
+               {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+               {"keys.toml", "[keys]\n\"Super+a\" = \"quit\"\n"}});
+    LastGood good;
+    load(std::nullopt, true, &good);
+    const LastGood copy = good;
+    EXPECT_FALSE(Config::needs_last_good(dir, good));
+    EXPECT_FALSE(Config::needs_last_good(dir, LastGood{}));
+    const struct {
+        const char* file;
+        const char* text;
+        bool needed;
+    } rows[] = {
+        {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n", false},
+        {"config.toml", "[workspaces]\ncount = \"6\n", true},
+        {"keys.toml", "[keys]\n\"Super+a\" = quit\n", true},
+        {"keys.toml", "", false},
+        {"keys.toml/", "", true},  // a directory there: it cannot be read
+        {"themes/dark.toml", "border-color = \"#0002\n", true},
+        {"menu.toml", "[[menu]\n", false},  // never read well: nothing kept
+    };
+    for (const auto& r : rows) {
+        write_all({{"themes/dark.toml", "border-color = \"#000002\"\n"},
+                   {"config.toml", "theme = \"dark\"\n[workspaces]\ncount = 6\n"},
+                   {"keys.toml", "[keys]\n"}});
+        const std::string file = r.file;
+        if (file.ends_with('/')) {
+            fs::remove(dir / file.substr(0, file.size() - 1));
+            fs::create_directories(dir / file);
+        } else {
+            write(file, r.text);
+        }
+        EXPECT_EQ(Config::needs_last_good(dir, good), r.needed) << r.file << ": " << r.text;
+        fs::remove(dir / "menu.toml");
+        fs::remove_all(dir / "keys.toml");
+    }
+    fs::remove(dir / "config.toml");
+    EXPECT_FALSE(Config::needs_last_good(dir, good)) << "removed: read as it is";
+    EXPECT_EQ(encode_last_good(good), encode_last_good(copy)) << "a trial changes nothing";
 }
 
 TEST(Resources, BorderLines) {

@@ -23,6 +23,47 @@ TEST(Adoption, WhichWindowsQualify) {
     EXPECT_FALSE(adoptable(0, false, 8, iconic));     // wrong format
 }
 
+// What the manager before meant: a window it left Iconic for being on a
+// desktop not shown, or shaded, was not minimized.
+TEST(Adoption, MinimizedAsTheManagerBeforeMeantIt) {
+    const std::vector<uint32_t> iconic{3, 0}, normal{1, 0}, none;
+    const struct {
+        const char* name;
+        const std::vector<uint32_t>& wm_state;
+        LeftStates left;
+        bool minimized;
+    } rows[] = {
+        {"Iconic and hidden", iconic, {.hidden = true}, true},
+        {"Iconic alone, as a manager without EWMH leaves it", iconic, {}, true},
+        {"hidden alone", normal, {.hidden = true}, true},
+        {"hidden, no WM_STATE", none, {.hidden = true}, true},
+        {"Iconic on a desktop not shown", iconic, {.on_desktop_not_shown = true}, false},
+        {"Iconic and shaded", iconic, {.shaded = true}, false},
+        {"Iconic, hidden, shaded and away", iconic, {true, true, true}, true},
+        {"shown", normal, {}, false},
+        {"away and shown", normal, {.on_desktop_not_shown = true}, false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(left_minimized(r.wm_state, r.left), r.minimized) << r.name;
+
+    const struct {
+        const char* name;
+        uint32_t desktop;
+        bool sticky;
+        std::optional<uint32_t> shown_before;
+        bool shown_now, away;
+    } desktops[] = {
+        {"another desktop than the one named current", 1, false, 0, true, true},
+        {"the one named current", 0, false, 0, true, false},
+        {"named current past this layout's count", 0, false, 9, true, true},
+        {"on every desktop", STICKY, false, 0, false, false},
+        {"listed sticky", 1, true, 0, false, false},
+        {"this one's own hand-over, shown", 5, false, std::nullopt, true, false},
+        {"this one's own hand-over, not shown", 5, false, std::nullopt, false, true},
+    };
+    for (const auto& d : desktops)
+        EXPECT_EQ(left_on_desktop_not_shown(d.desktop, d.sticky, d.shown_before, d.shown_now), d.away) << d.name;
+}
+
 TEST(Adoption, TheDesktopShownBefore) {
     const uint32_t third[] = {2}, past_the_end[] = {4}, none[] = {0xFFFFFFFF};
     EXPECT_EQ(restored_current_desktop(third, 4), 2u);
@@ -88,26 +129,30 @@ TEST(Adoption, AHandoverFieldNotKnownOrNotReadIsPassedOver) {
 }
 
 TEST(Adoption, EachSetShowsAgainWhatItShowed) {
-    // Desktops 0-1 the primary set's, 2-3 set 1's, 4-5 set 2's (its output gone).
-    auto set_of = [](uint64_t d) -> size_t { return d == 2 || d == 3 ? 1 : 0; };
+    // Desktops 0-1 the primary set's, 2-3 set 1's, 4-5 set 2's (its output
+    // gone, folded into the primary set).
+    const auto now = layout(6, {{"DUMMY1", 2, 2}, {"DUMMY2", 4, 2}});
+    const std::vector<bool> present{true, true, false};
     const struct {
         const char* name;
         Handover h;
         std::vector<uint64_t> want;
         size_t want_active;
     } rows[] = {
-        {"every set", {1, {1, 3, 5}, 1}, {1, 3, 4}, 1},
+        {"every set", {1, {1, 3, 5}, 1}, {1, 3, 5}, 1},
         {"the primary active", {1, {1, 3}, 0}, {1, 3, 4}, 0},
         {"desktops now of another set", {1, {2, 1}, 1}, {0, 2, 4}, 1},
         {"past the last desktop", {1, {9, 3}, 1}, {0, 3, 4}, 1},
-        {"the active set absent", {1, {1, 3, 5}, 2}, {1, 3, 4}, 0},
+        {"the active set absent", {1, {1, 3, 5}, 2}, {1, 3, 5}, 0},
+        {"the primary on a folded desktop", {1, {4, 3, 5}, 0}, {4, 3, 5}, 0},
+        {"an absent set on another's desktop", {1, {1, 3, 1}, 0}, {1, 3, 4}, 0},
         {"no active set", {1, {1}, std::nullopt}, {1, 2, 4}, 0},
         {"a set no longer configured", {1, {1, 3, 4, 0}, 3}, {1, 3, 4}, 0},
     };
     for (const auto& r : rows) {
         std::vector<uint64_t> set_desktops{0, 2, 4};
         size_t active = 0;
-        restore_shown_desktops(r.h, layout(6), set_of, set_desktops, active);
+        restore_shown_desktops(r.h, now, present, set_desktops, active);
         EXPECT_EQ(set_desktops, r.want) << r.name;
         EXPECT_EQ(active, r.want_active) << r.name;
     }
@@ -132,11 +177,10 @@ TEST(Adoption, EachSetShowsAgainItsPlaceInANewLayout) {
     };
     for (const auto& r : rows) {
         const std::vector<bool> present(r.now.monitor_sets.size() + 1, true);
-        auto set_of = [&](uint64_t d) { return set_of_desktop(d, r.now.monitor_sets, present); };
         std::vector<uint64_t> set_desktops{0};
         for (const auto& b : r.now.monitor_sets) set_desktops.push_back(b.first);
         size_t active = 0;
-        restore_shown_desktops(r.h, r.now, set_of, set_desktops, active);
+        restore_shown_desktops(r.h, r.now, present, set_desktops, active);
         EXPECT_EQ(set_desktops, r.want) << r.name;
         EXPECT_EQ(active, r.want_active) << r.name;
     }

@@ -103,11 +103,7 @@ Result<void> Wm::execute_action(Action action) {
         running = false;
         return {};
     case K::Reconfigure: return reconfigure();
-    case K::Restart:
-        log::info("halvane::wm", "restart requested");
-        running = false;
-        restart = true;
-        return {};
+    case K::Restart: return request_restart();
     case K::Center:
         return on_focus([&](Window f) {
             return center_window(f, action.center.horizontal, action.center.vertical, action.center.free);

@@ -25,9 +25,15 @@ bool adoptable(uint8_t map_state, bool map_requested, uint8_t format, std::span<
     return wm_state[0] == iconic || (map_requested && left_shown(format, wm_state));
 }
 
-bool left_minimized(std::span<const uint32_t> wm_state, bool listed_hidden) {
+bool left_minimized(std::span<const uint32_t> wm_state, const LeftStates& left) {
     constexpr uint32_t iconic = 3;
-    return listed_hidden || (!wm_state.empty() && wm_state[0] == iconic);
+    if (left.hidden) return true;
+    return !wm_state.empty() && wm_state[0] == iconic && !left.shaded && !left.on_desktop_not_shown;
+}
+
+bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint32_t> shown_before, bool shown_now) {
+    if (sticky || desktop == STICKY) return false;
+    return shown_before ? desktop != *shown_before : !shown_now;
 }
 
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count) {
@@ -118,9 +124,13 @@ std::optional<config::DesktopLayout> numbered_otherwise(const Handover& h, const
     return h.layout;
 }
 
-void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now,
-                            const std::function<size_t(uint64_t)>& set_of, std::vector<uint64_t>& set_desktops,
-                            size_t& active_set) {
+void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now, const std::vector<bool>& set_present,
+                            std::vector<uint64_t>& set_desktops, size_t& active_set) {
+    const auto& blocks = now.monitor_sets;
+    auto set_of = [&](uint64_t d) { return set_of_desktop(d, blocks, set_present); };
+    // A set whose output is away keeps what it showed for its return.
+    const std::vector<bool> every_set(blocks.size() + 1, true);
+    auto own = [&](size_t s, uint64_t d) { return s == 0 ? set_of(d) == 0 : set_of_desktop(d, blocks, every_set) == s; };
     std::vector<uint64_t> shown = h.set_desktops;
     std::optional<size_t> active_was = h.active_set;
     if (auto before = numbered_otherwise(h, now)) {
@@ -130,7 +140,7 @@ void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now,
         if (active_was) active_was = active;
     }
     for (size_t s = 0; s < shown.size() && s < set_desktops.size(); ++s)
-        if (uint64_t d = shown[s]; d < now.count && set_of(d) == s) set_desktops[s] = d;
+        if (uint64_t d = shown[s]; d < now.count && own(s, d)) set_desktops[s] = d;
     if (size_t a = active_was.value_or(set_desktops.size()); a < set_desktops.size() && set_of(set_desktops[a]) == a)
         active_set = a;
 }

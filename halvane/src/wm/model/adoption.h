@@ -38,9 +38,24 @@ bool left_shown(uint8_t wm_state_format, std::span<const uint32_t> wm_state);
 // its program's, shows it.
 bool adoptable(uint8_t map_state, bool map_requested, uint8_t wm_state_format, std::span<const uint32_t> wm_state);
 
-// A window the manager before left minimized: WM_STATE Iconic, as the ICCCM
-// has it, or _NET_WM_STATE_HIDDEN listed.
-bool left_minimized(std::span<const uint32_t> wm_state, bool listed_hidden);
+// What the manager before left on a window, beside its WM_STATE.
+struct LeftStates {
+    bool hidden = false;  // _NET_WM_STATE_HIDDEN listed
+    bool shaded = false;  // _NET_WM_STATE_SHADED listed
+    // On a desktop of its own (_NET_WM_DESKTOP, not every desktop) that is
+    // not the one shown.
+    bool on_desktop_not_shown = false;
+};
+// A window the manager before left minimized: _NET_WM_STATE_HIDDEN listed,
+// or WM_STATE Iconic with nothing else to say why it was not shown: managers
+// leave a window of a desktop not shown, or a shaded one, Iconic too. A
+// manager that writes no EWMH state minimizes by WM_STATE alone.
+bool left_minimized(std::span<const uint32_t> wm_state, const LeftStates& left);
+// Whether a window on `desktop` (its _NET_WM_DESKTOP) was left on a desktop
+// the manager before did not show: the one another manager named current
+// (`shown_before`), else what this one shows again of its own hand-over
+// (`shown_now`). One on every desktop (STICKY, or `sticky` listed) was not.
+bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint32_t> shown_before, bool shown_now);
 
 // The desktop the manager before showed (its _NET_CURRENT_DESKTOP), shown
 // again when this layout has it.
@@ -72,12 +87,11 @@ Handover parse_handover(std::string_view text);
 std::optional<config::DesktopLayout> numbered_otherwise(const Handover& h, const config::DesktopLayout& now);
 
 // Each monitor set shows again the place it showed, carried to the layout
-// `now` (above), where that desktop still belongs to it (`set_of`: the set a
-// desktop belongs to now); the set that was active is active again, where it
-// still shows its desktop.
-void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now,
-                            const std::function<size_t(uint64_t)>& set_of, std::vector<uint64_t>& set_desktops,
-                            size_t& active_set);
+// `now` (above), where that desktop still belongs to it: to its block, for a
+// set whose output is away too, which shows it again on its return. The set
+// that was active is active again, where it is present and shows its own.
+void restore_shown_desktops(const Handover& h, const config::DesktopLayout& now, const std::vector<bool>& set_present,
+                            std::vector<uint64_t>& set_desktops, size_t& active_set);
 
 // Saved groups in the order of their first window in tree order, each with
 // its windows sorted by saved tab index (stable: tree order breaks ties).
