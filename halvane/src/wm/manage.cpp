@@ -190,8 +190,12 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool 
     // Before the first read: what its program writes after a read comes as
     // a change (Xlib programs often list WM_DELETE_WINDOW just after their
     // map).
-    if (!events_selected.contains(w))
+    if (!events_selected.contains(w)) {
         if (auto r = select_client_events(w); !r) return r;
+        // Answers read before this select (the batch's, for a window it
+        // took back meanwhile) would miss what was written since.
+        conn->forget_reads_of(w);
+    }
     auto geom = conn->get_geometry(w);
     if (!geom) {
         if (geom.error().is_x_error()) {

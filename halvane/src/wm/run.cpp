@@ -104,7 +104,7 @@ void Wm::send_batch_reads(size_t count) {
                 // Selected before the reads go out, so what its program writes
                 // after them comes as a change. A send that fails shows at the
                 // next wait.
-                (void)select_client_events(m->window);
+                if (!events_selected.contains(m->window)) (void)select_client_events(m->window);
                 send_manage_reads(m->window);
                 new_windows.push_back(m->window);
             }

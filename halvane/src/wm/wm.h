@@ -207,8 +207,9 @@ struct Wm {
     // How many changes of each (window, property) are read ahead: only the
     // last is acted on, so a flood costs one read per batch.
     std::map<std::pair<Window, x::Atom>, uint32_t> queued_property_changes;
-    // Windows whose events this batch selected ahead of managing them
-    // (select_client_events).
+    // Windows whose events were selected ahead of managing them, by this
+    // batch or by adoption (select_client_events), until they are managed
+    // or taken back.
     std::set<Window> events_selected;
     // What the handlers of one batch marked for end_batch (run.cpp): title
     // bars to paint, clients whose title may have changed, the client lists.

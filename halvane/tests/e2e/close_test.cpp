@@ -185,7 +185,9 @@ TEST_F(CloseTest, ProgramsListingDeleteWindowJustAfterTheirMapAreAskedToClose) {
             auto parent = parent_of(conn(), programs[0]->window());
             return parent && *parent != root();
         }, wait_timeout, 1ms)) << x->log_text();
-        for (auto& p : programs) p->list_delete_window();
+        // The last framed first: each writes while the manager may still be
+        // reading it.
+        for (auto it = programs.rbegin(); it != programs.rend(); ++it) (*it)->list_delete_window();
         for (auto& p : programs) p->sync();
         all_framed(programs);
         // Whatever they sent is handled before the first close.

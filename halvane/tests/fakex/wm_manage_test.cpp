@@ -596,7 +596,7 @@ TEST_F(FakeWmTest, ANewWindowsEventsAreSelectedBeforeTheBatchReadsIt) {
 }
 
 // A window that is not managed after all has its events deselected: the
-// manager follows no window it does not frame.
+// manager takes back what it selected ahead of framing it.
 TEST_F(FakeWmTest, AWindowNotManagedAfterAllHasItsEventsDeselected) {
     wm->config.slits = {{config::SlitEdge::Right, std::nullopt}};
     ASSERT_TRUE(wm->create_slits());
@@ -626,6 +626,25 @@ TEST_F(FakeWmTest, AWindowNotManagedAfterAllHasItsEventsDeselected) {
         EXPECT_TRUE(in_order(fake->requests(), {cwa + " event_mask=0x600000", cwa + " event_mask=0x0"}));
         EXPECT_EQ(count_prefix(fake->requests(), cwa), 2u);
     }
+}
+
+// Mapped, withdrawn and mapped again in one batch: the second map selects
+// its events again, after the first was taken back, and reads it afresh
+// after that select, not from the batch's answers read before.
+TEST_F(FakeWmTest, AWindowMappedAgainInOneBatchIsReadAfterItsNewSelect) {
+    x::Window w = fake->add_window({0, 24, 100, 50, 300, 200, 0});
+    fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+    fake->events.push_back(x::UnmapNotifyEvent{FakeConn::ROOT, w, false, true});
+    fake->events.push_back(x::MapRequestEvent{FakeConn::ROOT, w});
+    fake->clear_log();
+    ASSERT_TRUE(wm->run_batch());
+    const std::vector<std::string> req = fake->requests();
+    const std::string select = "ChangeWindowAttributes " + hex(w) + " event_mask=0x600000";
+    auto last_select = std::find(req.rbegin(), req.rend(), select);
+    ASSERT_NE(last_select, req.rend());
+    EXPECT_TRUE(std::any_of(req.rbegin(), last_select, [&](const std::string& l) {
+        return l.starts_with("GetProperty " + hex(w) + " WM_PROTOCOLS");
+    })) << "its protocols not read after its last select";
 }
 
 // Windows that go in one batch: a destroyed one (its unmap and its
