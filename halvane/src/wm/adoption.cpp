@@ -17,9 +17,7 @@ namespace {
 constexpr std::string_view TARGET = "halvane::wm";
 }
 
-Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
-                                        const std::optional<config::DesktopLayout>& numbered_in,
-                                        std::optional<uint32_t> shown_before) {
+Result<void> Wm::adopt_existing_windows(x::Cookie had_active, const LeftBy& left_by) {
     // The window that has the focus: one a client focused since the manager
     // before ended. Asked first, so its answer comes with the tree's.
     auto focus = conn->get_input_focus_request();
@@ -46,7 +44,12 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
     if (auto active = conn->get_property_reply(had_active); active && active->format == x::format::CARD32)
         if (auto v = active->values32(); !v.empty() && v[0] != 0) had_focus.push_back(v[0]);
 
-    std::vector<std::pair<Window, icccm::DockHints>> docks;
+    struct Dock {
+        Window window;
+        icccm::DockHints hints;
+        bool mapped;
+    };
+    std::vector<Dock> docks;
     std::set<Window> dock_windows;
     std::vector<std::pair<Window, uint8_t>> candidates;
     for (Window child : tree->children) {
@@ -62,7 +65,7 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         icccm::DockHints hints = icccm::dock_app_hints(*conn, child);
         if (hints.starts_withdrawn) {
             dock_windows.insert(hints.has_icon_window ? hints.icon_window : child);
-            docks.emplace_back(child, hints);
+            docks.push_back({child, hints, attrs->map_state != x::map_state::UNMAPPED});
             continue;
         }
         candidates.emplace_back(child, attrs->map_state);
@@ -78,7 +81,14 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
     };
 
     std::vector<SavedTab> saved;
-    std::vector<std::pair<Window, uint32_t>> saved_desktops;
+    // The desktop each window was left on; for one another manager placed,
+    // whether that manager showed it.
+    struct SavedDesktop {
+        Window window;
+        uint32_t desktop;
+        std::optional<bool> shown_by_another;
+    };
+    std::vector<SavedDesktop> saved_desktops;
     std::vector<Window> iconic;
     size_t adopted = 0;
     for (auto [w, map_state] : candidates) {
@@ -97,8 +107,14 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
             if (auto r = deselect_client_events(w); !r) return r;
             continue;
         }
+        // Placed by a manager before, this one or another: where it is and
+        // what state it is in were its user's since.
+        const bool placed = st && st->format == x::format::CARD32 && !state.empty() && state[0] != 0;
+        // Marks of this program's, left on it before another manager took it,
+        // tell of groups that manager undid.
         std::optional<SavedTab> tab;
-        if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
+        if (left_by.own)
+            if (auto g = get_property_u32_list(w, atoms.HALVANE_GROUP, 3)) tab = parse_saved_tab(*g, w);
         if (tab) saved.push_back(*tab);
         // Minimized by the manager before, this one or another: it comes
         // back minimized.
@@ -108,22 +124,31 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
         if (auto d = get_property_u32_list(w, atoms.NET_WM_DESKTOP, 1)) {
             // At its place within its own set, as a reload keeps it.
             const uint32_t saved = (*d)[0];
-            const auto moved = numbered_in ? desktop_after_layout_change(saved, *numbered_in, config.desktops)
-                                           : std::nullopt;
+            const auto moved = left_by.numbered_in
+                                   ? desktop_after_layout_change(saved, *left_by.numbered_in, config.desktops)
+                                   : std::nullopt;
             const uint32_t desktop = moved.value_or(saved);
-            saved_desktops.emplace_back(w, desktop);
             left.on_desktop_not_shown = left_on_desktop_not_shown(
-                desktop, listed(atoms.NET_WM_STATE_STICKY), shown_before, desktop_is_shown(desktop));
+                desktop, listed(atoms.NET_WM_STATE_STICKY), left_by.shown, desktop_is_shown(desktop));
+            std::optional<bool> shown_by_another;
+            if (left_by.shown && placed) shown_by_another = !left.on_desktop_not_shown;
+            saved_desktops.push_back({w, desktop, shown_by_another});
         }
         if (left_minimized(state, left)) iconic.push_back(w);
-        if (auto r = manage_window(w, tab.has_value(), mapped, true); !r) return r;
+        if (auto r = manage_window(w, tab.has_value() || placed, mapped, true); !r) return r;
         // Also one its program took down just now, which it maps again.
         taken_over.adopted.insert(w);
         ++adopted;
     }
 
-    for (const auto& [w, hints] : docks)
-        if (auto r = swallow_dockapp(w, hints.has_icon_window, hints.icon_window); !r) return r;
+    for (const Dock& d : docks) {
+        if (auto r = swallow_dockapp(d.window, d.hints.has_icon_window, d.hints.icon_window); !r) return r;
+        // The icon window is what shows, in a slit; a manager before may have
+        // left the application's own window mapped on the root, a second
+        // picture that nothing would move or close.
+        if (d.mapped && d.hints.has_icon_window && d.hints.icon_window != d.window && !slits.empty())
+            if (auto r = conn->unmap_window(d.window); !r) return r;
+    }
 
     for (const auto& tabs : saved_groups(saved)) {
         if (tabs.size() < 2) continue;
@@ -152,10 +177,24 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active,
 
     // A dialog goes where the window it belongs to goes, whatever desktop
     // it was left on: that window's family moves whole.
-    for (auto [w, desktop] : saved_desktops) {
-        auto g = group_of_window(w);
-        if (!g || g->desktop == desktop || family_head(w) != group_id_of(w)) continue;
-        if (auto r = move_group_to_desktop(w, desktop); !r) return r;
+    // Another manager numbered its desktops for the whole screen: a window
+    // it placed stays on the monitor it is on, on a desktop of the set shown
+    // there.
+    auto after_another = [&](const Group& g, uint32_t d, bool shown) {
+        auto [cx, cy] = rect_centre(g.frame_rect());
+        const size_t set = monitor_set_at(cx, cy);
+        const uint64_t current = set < set_desktops.size() ? set_desktops[set] : 0;
+        return desktop_left_by_another(d, shown, desktops_of_set(set), current);
+    };
+    for (const SavedDesktop& s : saved_desktops) {
+        auto g = group_of_window(s.window);
+        if (!g || family_head(s.window) != group_id_of(s.window)) continue;
+        // One its _NET_WM_STATE made sticky stays so.
+        const uint32_t desktop = !s.shown_by_another ? s.desktop
+                                 : g->desktop == STICKY ? STICKY
+                                                        : after_another(*g, s.desktop, *s.shown_by_another);
+        if (g->desktop == desktop) continue;
+        if (auto r = move_group_to_desktop(s.window, desktop); !r) return r;
     }
     for (Window w : iconic)
         if (auto r = iconify_group(w); !r) return r;

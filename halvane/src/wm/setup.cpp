@@ -167,21 +167,31 @@ Result<void> Wm::setup(bool replace) {
     if (auto v = c.get_property_reply(*had_check); v && !v->values32().empty()) root_check = v->values32()[0];
     // Its desktop numbers, the windows' own too, are of the layout it
     // wrote, which differs from this one when the counts were edited.
-    std::optional<config::DesktopLayout> numbered_in;
-    std::optional<uint32_t> shown_before;
-    if (handover.by != 0 && root_check == handover.by) {
-        numbered_in = numbered_otherwise(handover, config.desktops);
+    LeftBy left;
+    left.own = handover.by != 0 && root_check == handover.by;
+    if (left.own) {
+        left.numbered_in = numbered_otherwise(handover, config.desktops);
         restore_shown_desktops(handover, config.desktops, set_present, set_desktops, active_set);
         if (auto r = publish_current_desktop(); !r) return r;
-    } else if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
-        // Also one past this layout: what it left hidden is read by it.
-        if (!v->values32().empty()) shown_before = v->values32()[0];
-        if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
-            active_set = set_of_desktop(*d);
-            set_desktops[active_set] = *d;
-            if (auto r = publish_current_desktop(); !r) return r;
-        }
     }
+    // An instance that ended without handing over (quit, or killed) left
+    // only the record of its start: what it showed is read as another's is.
+    if (!left.own || handover.set_desktops.empty())
+        if (auto v = c.get_property_reply(*had_desktop); v && v->format == x::format::CARD32) {
+            // Also one past this layout: what it left hidden is read by it.
+            if (!left.own && !v->values32().empty()) left.shown = v->values32()[0];
+            if (auto d = restored_current_desktop(v->values32(), config.desktops.count)) {
+                active_set = set_of_desktop(*d);
+                set_desktops[active_set] = *d;
+                if (auto r = publish_current_desktop(); !r) return r;
+            }
+        }
+    // Whoever takes the screen after this instance knows it was this one's,
+    // however it ends; a hand-over replaces the record with a whole one.
+    if (auto r = c.change_property8(x::PropMode::Replace, root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING,
+                                    format_handover(Handover{.by = check_window, .set_desktops = {}, .active_set = {}, .layout = {}}));
+        !r)
+        return r;
     if (extensions.randr) {
         constexpr uint16_t changes =
             x::randr_notify::SCREEN_CHANGE | x::randr_notify::CRTC_CHANGE | x::randr_notify::OUTPUT_CHANGE;
@@ -210,7 +220,7 @@ Result<void> Wm::setup(bool replace) {
     }
     if (auto r = c.flush(); !r) return r;
 
-    if (auto r = adopt_existing_windows(*had_active, numbered_in, shown_before); !r) return r;
+    if (auto r = adopt_existing_windows(*had_active, left); !r) return r;
     // Nothing adopted took the keys: they go where they reach nobody, now,
     // not once the first event comes.
     if (!focused && !focus.asked) {

@@ -48,6 +48,7 @@
 #include "wm/input/input.h"
 #include "wm/input/lock.h"
 #include "wm/menu/menu.h"
+#include "wm/model/adoption.h"
 #include "wm/model/clientlist.h"
 #include "wm/model/desktops.h"
 #include "wm/model/destroyed.h"
@@ -327,11 +328,8 @@ struct Wm {
     // ---- Adopting windows at start-up (adoption.cpp; rules in model/adoption.h).
     // `had_active`: the read of the root's _NET_ACTIVE_WINDOW as the manager
     // before left it, sent before set-up named none.
-    // `numbered_in`: the layout the saved desktops are numbered in, where it
-    // is not this one. `shown_before`: the desktop another manager before
-    // named current (none after this one's own hand-over).
-    Result<void> adopt_existing_windows(x::Cookie had_active, const std::optional<config::DesktopLayout>& numbered_in,
-                                        std::optional<uint32_t> shown_before);
+    // `left`: who left the windows, and how it numbered their desktops.
+    Result<void> adopt_existing_windows(x::Cookie had_active, const LeftBy& left);
 
     // ---- Client messages (client_messages.cpp): the whole client-message
     // dispatch, _NET_WM_STATE in its fixed order, handle_moveresize_window.

@@ -511,6 +511,145 @@ TEST_F(TwoOutputsTest, AMonitorAwayAtARestartShowsWhatItShowedOnItsReturn) {
     }
 }
 
+// Two monitors side by side without desktop sets, as the starter
+// configuration has them: one set shows on both. A window on the right one
+// sent to another desktop by the starter key or by a pager's request
+// (wmctrl -t), made sticky and unstuck again, or left on a desktop not shown
+// at a restart stays where it is, and is shown there with its desktop.
+TEST_F(TwoOutputsTest, AWindowSentToAnotherDesktopStaysOnItsMonitor) {
+    write_file(x->config_dir() / "keys.toml",
+               "[keys]\n\"Super+2\" = \"move-to-desktop:2\"\n\"Super+Shift+s\" = \"toggle-sticky\"\n"
+               "\"Super+Shift+r\" = \"restart\"\n");
+    Child* wm = &start_wm();
+    add_second_output();
+    ASSERT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", {3840, 1080})) << x->log_text();
+    auto key = [&](xcb_window_t w, const char* keys) {
+        ASSERT_TRUE(wait_until([&] { return active_window() == w; })) << x->log_text();
+        ASSERT_EQ(x->run({"xdotool", "key", keys}).status, 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(xcb_window_t)> send;
+        uint32_t desktop;  // where it ends up
+        bool opens_there = false;  // else on the desktop shown, the first
+    } paths[] = {
+        {"Super+2", [&](xcb_window_t w) { key(w, "super+2"); }, 1},
+        {"a _NET_WM_DESKTOP request", [&](xcb_window_t w) { wmctrl({"-i", "-r", std::to_string(w), "-t", "2"}); }, 2},
+        {"sticky, then not",
+         [&](xcb_window_t w) {
+             key(w, "super+shift+s");
+             ASSERT_TRUE(desktop_is(w, 0xFFFFFFFF)) << x->log_text();
+             key(w, "super+shift+s");
+         },
+         0},
+        {"a restart with its desktop not shown",
+         [&](xcb_window_t w) {
+             wmctrl({"-s", "0"});
+             ASSERT_TRUE(state_is(parent_of(conn(), w).value_or(0), "IsUnMapped"));
+             ASSERT_NO_FATAL_FAILURE(take_over_again(true, wm));
+             handled_by_wm(conn());
+         },
+         3, true},
+    };
+    std::vector<std::pair<xcb_window_t, Place>> left;
+    int y = 100;
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        wmctrl({"-s", p.opens_there ? std::to_string(p.desktop) : "0"});
+        auto [w, frame] = framed_xterm(std::string("stays-") + std::to_string(y),
+                                       {"-geometry", "40x10+2300+" + std::to_string(y)});
+        ASSERT_NE(frame, 0u);
+        y += 200;
+        const Place put = place_of(frame);
+        ASSERT_GE(put.x, 1920) << put;
+        ASSERT_NO_FATAL_FAILURE(p.send(w));
+        EXPECT_TRUE(desktop_is(w, p.desktop)) << x->log_text();
+        frame = parent_of(conn(), w).value_or(0);
+        EXPECT_EQ(place_of(frame), put) << x->log_text();
+        left.emplace_back(w, put);
+    }
+    // Each is shown where it was when its desktop is.
+    for (auto [w, put] : left) {
+        wmctrl({"-s", std::to_string(property_u32(conn(), w, "_NET_WM_DESKTOP").at(0))});
+        const xcb_window_t frame = parent_of(conn(), w).value_or(0);
+        EXPECT_TRUE(state_is(frame, "IsViewable"));
+        EXPECT_EQ(place_of(frame), put);
+    }
+}
+
+// With a set of its own on the second output, a window changes monitor when
+// it is sent to a desktop of the other monitor's set, and only then.
+TEST_F(TwoOutputsTest, AWindowSentToADesktopOfAnotherSetGoesToItsMonitor) {
+    start_with_second_output();
+    auto [a, frame_a] = framed_xterm("to-second", {"-geometry", "40x10+100+100"});
+    auto [b, frame_b] = framed_xterm("within-second", {"-geometry", "40x10+2300+300"});
+    auto [c2, frame_c] = framed_xterm("to-first", {"-geometry", "40x10+2300+600"});
+    ASSERT_NE(frame_c, 0u);
+    ASSERT_TRUE(desktop_is(b, 2));
+    const Place b_put = place_of(frame_b);
+    wmctrl({"-i", "-r", std::to_string(a), "-t", "2"});
+    wmctrl({"-i", "-r", std::to_string(b), "-t", "3"});
+    wmctrl({"-i", "-r", std::to_string(c2), "-t", "1"});
+    EXPECT_TRUE(desktop_is(a, 2) && desktop_is(b, 3) && desktop_is(c2, 1)) << x->log_text();
+    EXPECT_TRUE(comes_to(frame_a, 1920 + 100, 100));
+    EXPECT_TRUE(comes_to(frame_c, 2300 - 1920, 600));
+    EXPECT_EQ(place_of(frame_b), b_put);
+}
+
+// A window maximized on the larger monitor and dragged by its title onto the
+// smaller one comes off maximized at its own size, held where the pointer
+// took it, and lies on the smaller monitor; maximized and restored again it
+// has that size. One too large for the smaller monitor is maximized there,
+// and restored it has its own size too.
+TEST_F(TwoOutputsTest, AMaximizedWindowDraggedOntoASmallerMonitorLiesOnItAtItsOwnSize) {
+    ASSERT_NO_FATAL_FAILURE(start_small_beside_big());
+    const struct {
+        const char* name;
+        const char* geometry;
+        bool fits;  // its own size on the 1280x720 monitor
+    } cases[] = {{"fits", "60x16+1500+200", true}, {"too large", "200x60+1400+100", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto [w, frame] = framed_xterm(std::string("dragged-") + k.name, {"-geometry", k.geometry});
+        ASSERT_NE(frame, 0u);
+        const Place own = place_of(frame);
+        ASSERT_GE(own.x, 1280) << own;
+        wmctrl({"-i", "-r", std::to_string(w), "-b", "add,maximized_vert,maximized_horz"});
+        ASSERT_TRUE(wait_until([&] { return place_of(frame).w == 1920; })) << place_of(frame);
+        const Place big = place_of(frame);
+        // Taken by the title a little past the middle, dropped on the small monitor.
+        const int px = big.x + 1100, py = big.y + 10;
+        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "mousedown", "1", "sleep",
+                          "0.05", "mousemove", std::to_string(px - 40), std::to_string(py + 20), "sleep", "0.05",
+                          "mousemove", "700", "300", "sleep", "0.1", "mouseup", "1"})
+                      .status,
+                  0);
+        auto maximized = [&] {
+            auto v = property_u32(conn(), w, "_NET_WM_STATE");
+            return std::find(v.begin(), v.end(), intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT")) != v.end();
+        };
+        auto on_small = [&](const Place& p) { return p.x >= 0 && p.y >= 0 && p.x + p.w <= 1280 && p.y + p.h <= 720; };
+        EXPECT_TRUE(settles([&] { return place_of(frame); }, 500ms));
+        const Place dropped = place_of(frame);
+        EXPECT_TRUE(on_small(dropped)) << dropped << "\n" << x->log_text();
+        if (k.fits) {
+            EXPECT_EQ(dropped.w, own.w);
+            EXPECT_EQ(dropped.h, own.h);
+            EXPECT_FALSE(maximized());
+            // Held where the pointer took it: a little past its middle.
+            EXPECT_GT(700 - dropped.x, own.w / 2) << dropped;
+            EXPECT_LT(700 - dropped.x, own.w * 2 / 3) << dropped;
+            wmctrl({"-i", "-r", std::to_string(w), "-b", "add,maximized_vert,maximized_horz"});
+            ASSERT_TRUE(wait_until(maximized));
+        } else {
+            EXPECT_TRUE(maximized());
+        }
+        wmctrl({"-i", "-r", std::to_string(w), "-b", "remove,maximized_vert,maximized_horz"});
+        EXPECT_TRUE(wait_until([&] { return !maximized() && place_of(frame).w == own.w; })) << place_of(frame);
+        EXPECT_EQ(place_of(frame).h, own.h);
+    }
+}
+
 // A reload that drops the second output's block: its window moves to the
 // last desktop left.
 TEST_F(TwoOutputsTest, DroppingAMonitorBlockMovesItsWindowsOntoTheLastDesktopLeft) {

@@ -698,7 +698,7 @@ TEST_F(MonitorSetsTest, DesktopWindowsStayOnEveryDesktopWhateverAsksOtherwise) {
     fake->windows.at(right).mapped = false;
     auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
     ASSERT_TRUE(had_active);
-    ASSERT_TRUE(wm->adopt_existing_windows(*had_active, std::nullopt, std::nullopt));
+    ASSERT_TRUE(wm->adopt_existing_windows(*had_active, LeftBy{true, {}, {}}));
     ASSERT_TRUE(wm->end_batch());
     const x::Window term = managed();
 

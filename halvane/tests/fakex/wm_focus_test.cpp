@@ -243,7 +243,7 @@ TEST_F(FocusTest, AWindowIsListedBeforeItIsNamedActive) {
              auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1,
                                                           false);
              ASSERT_TRUE(had_active);
-             ok(wm->adopt_existing_windows(*had_active, std::nullopt, std::nullopt));
+             ok(wm->adopt_existing_windows(*had_active, LeftBy{true, {}, {}}));
          }},
         {"a new window", [&] {
              w = fresh(700);
@@ -874,7 +874,7 @@ TEST_F(FocusKindsTest, ATabThatTakesNoKeysNamedActiveHasTheFocusBackAfterARestar
     auto had_active = fake->get_property_request(x::FakeConn::ROOT, a.NET_ACTIVE_WINDOW, x::atom::ANY, 0, 1, false);
     ASSERT_TRUE(had_active);
     fake->clear_log();
-    ASSERT_TRUE(wm->adopt_existing_windows(*had_active, std::nullopt, std::nullopt));
+    ASSERT_TRUE(wm->adopt_existing_windows(*had_active, LeftBy{true, {}, {}}));
     ASSERT_EQ(wm->group_id_of(term), wm->group_id_of(clock));
     EXPECT_EQ(group_of(clock).active_window(), clock);
     EXPECT_EQ(wm->focused, clock);

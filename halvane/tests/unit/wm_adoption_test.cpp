@@ -72,6 +72,32 @@ TEST(Adoption, TheDesktopShownBefore) {
     EXPECT_FALSE(restored_current_desktop({}, 4));            // no manager before
 }
 
+// Another manager numbered its desktops for the whole screen: its windows
+// stay on the monitor they are on, on that monitor's set's desktops.
+TEST(Adoption, WhereAnotherManagersWindowGoes) {
+    const std::vector<uint64_t> second{2, 3}, primary{0, 1, 2, 3}, single{4};
+    const struct {
+        const char* name;
+        uint32_t desktop;
+        bool shown;
+        const std::vector<uint64_t>& own;
+        uint64_t shown_there;
+        uint32_t want;
+    } rows[] = {
+        {"shown: the desktop its monitor shows", 0, true, second, 2, 2},
+        {"shown, its number another set's", 3, true, primary, 1, 1},
+        {"not shown: at its number's place", 1, false, second, 2, 3},
+        {"not shown, its place the one shown: the next", 0, false, second, 2, 3},
+        {"not shown, the next wraps", 1, false, second, 3, 2},
+        {"not shown, past the set: the last", 7, false, second, 2, 3},
+        {"not shown, one set for the screen: its own number", 2, false, primary, 0, 2},
+        {"not shown, a set of one desktop: shown", 1, false, single, 4, 4},
+        {"on every desktop", STICKY, false, second, 2, STICKY},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(desktop_left_by_another(r.desktop, r.shown, r.own, r.shown_there), r.want) << r.name;
+}
+
 namespace {
 // A layout as the record carries it: the count and the monitor sets only.
 halvane::config::DesktopLayout layout(uint64_t count, std::vector<halvane::config::MonitorSet> sets = {}) {

@@ -270,6 +270,25 @@ TEST(TabBand, ATornTabLandsUnderThePointer) {
     EXPECT_EQ(torn_tab_position(500, 400, -5, 2, 300, 20), (std::pair<int16_t, int16_t>{498, 388}));
 }
 
+// A maximized frame taken by a move comes off at its own size under the
+// pointer, which keeps its place across it in proportion.
+TEST(Move, AMaximizedFrameComesOffUnderThePointer) {
+    const Rect big{1280, 0, 1920, 1080};
+    const struct {
+        const char* name;
+        int32_t px, py;
+        Size own;
+        Rect want;
+    } rows[] = {
+        {"at the middle", 2240, 10, {500, 300}, {1990, 0, 500, 300}},
+        {"at the left end", 1280, 10, {500, 300}, {1280, 0, 500, 300}},
+        {"at the right end", 3199, 10, {500, 300}, {2700, 0, 500, 300}},
+        {"deeper than the new height", 2240, 900, {500, 300}, {1990, 601, 500, 300}},
+        {"off the frame", 100, -20, {500, 300}, {100, -20, 500, 300}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(off_maximized_under_pointer(big, r.own, r.px, r.py), r.want) << r.name;
+}
+
 TEST(DoubleClick, SameWindowWithin250Ms) {
     using Last = std::optional<std::pair<uint32_t, uint32_t>>;
     EXPECT_TRUE(is_double_click(Last{{7, 1000}}, 7, 1250));

@@ -79,10 +79,45 @@ Result<void> place_frame(Wm& wm, GroupId id, int16_t x, int16_t y) {
     return wm.send_synthetic_configure(id);
 }
 
-Result<void> move_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
+// A maximized frame taken by a move comes off maximized at its own size,
+// under the pointer: the size it had is not lost, and one that filled a
+// larger monitor fits the one it is taken to. The drag goes on from there.
+Result<void> take_off_maximized(Wm& wm, GroupId id, Drag& d) {
+    Group& g = wm.groups.at(id);
+    const Rect own = g.unmaximized_geometry();
+    const Rect at = input::off_maximized_under_pointer(d.start_rect, Size{own.w, own.h}, d.start_x, d.start_y);
+    g.maximized.reset();
+    d.start_rect = at;
+    d.off_maximized = true;
+    if (wm.drag) wm.drag = d;
+    if (auto r = wm.move_resize_group(id, at); !r) return r;
+    return wm.shape_frame_corners(id);
+}
+
+// Dropped where its own size does not fit (a monitor smaller than the one
+// it came off), it is maximized on the monitor under the pointer, its size
+// kept to restore: its title bar and edges in reach.
+Result<void> hold_in_reach(Wm& wm, const Drag& d, const x::InputEvent& ev) {
+    auto id = wm.group_id_of(d.window);
+    if (!d.off_maximized || !id || !wm.groups.contains(*id)) return {};
+    Group& g = wm.groups.at(*id);
+    auto [cx, cy] = rect_centre(monitor_at(monitor_areas(wm), ev.root_x, ev.root_y));
+    const Rect wa = wm.work_area_at(cx, cy);
+    const Rect whole = g.restorable_geometry();
+    if (g.maximized || g.fullscreen || (whole.w <= wa.w && whole.h <= wa.h)) return {};
+    g.x = wa.x;
+    g.y = wa.y;
+    return wm.set_maximized(d.window, true);
+}
+
+Result<void> move_step(Wm& wm, Drag d, const x::InputEvent& ev) {
     auto id = wm.group_id_of(d.window);
     if (!id || !wm.groups.contains(*id)) return {};
-    if (auto r = wm.clear_maximized_on_drag(*id); !r) return r;
+    if (const Group& g = wm.groups.at(*id); g.maximized && !g.fullscreen) {
+        if (auto r = take_off_maximized(wm, *id, d); !r) return r;
+    } else if (auto r = wm.clear_maximized_on_drag(*id); !r) {
+        return r;
+    }
     const Group& g = wm.groups.at(*id);
     Rect proposed{Rect::clamp_coord(int32_t(d.start_rect.x) + ev.root_x - d.start_x),
                   Rect::clamp_coord(int32_t(d.start_rect.y) + ev.root_y - d.start_y), g.width, g.height};
@@ -218,13 +253,14 @@ Result<void> end_move(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (auto forward = edge_carry_direction(areas, m, ev.root_x, ev.root_y)) {
         auto moved = wm.drag_to_adjacent_desktop(d.window, ev.root_x, ev.root_y, *forward);
         if (!moved) return fail(moved.error());
-        if (*moved) return {};
+        if (*moved) return hold_in_reach(wm, d, ev);
     }
     auto gid = wm.group_id_of(d.window);
     if (!gid) return {};
     if (ev.state & wm.config.mod_mask)
         if (auto target = wm.titlebar_group_at(ev.root_x, ev.root_y, *gid))
             if (auto into = wm.active_window_of_group(*target)) return wm.merge_window_into(d.window, *into);
+    if (auto r = hold_in_reach(wm, d, ev); !r) return r;
     return settle(wm, d);
 }
 

@@ -26,6 +26,7 @@ struct Drag {
     int16_t start_x = 0, start_y = 0;  // the pointer on the root at the start
     Rect start_rect;                   // the frame at the start
     HitRect button_rect;               // TitlebarButton: frame coordinates
+    bool off_maximized = false;        // Move: the frame came off maximized
 };
 
 // A group's tab and tab-icon rectangles of its last paint, frame coordinates.

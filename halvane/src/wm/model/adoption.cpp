@@ -36,6 +36,14 @@ bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint
     return shown_before ? desktop != *shown_before : !shown_now;
 }
 
+uint32_t desktop_left_by_another(uint32_t d, bool left_shown, std::span<const uint64_t> own, uint64_t shown) {
+    if (d == STICKY) return STICKY;
+    if (left_shown || own.size() < 2) return uint32_t(shown);
+    size_t i = std::min<size_t>(d, own.size() - 1);
+    if (own[i] == shown) i = (i + 1) % own.size();
+    return uint32_t(own[i]);
+}
+
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count) {
     if (value.empty() || value[0] >= desktop_count) return std::nullopt;
     return value[0];

@@ -57,6 +57,15 @@ bool left_minimized(std::span<const uint32_t> wm_state, const LeftStates& left);
 // (`shown_now`). One on every desktop (STICKY, or `sticky` listed) was not.
 bool left_on_desktop_not_shown(uint32_t desktop, bool sticky, std::optional<uint32_t> shown_before, bool shown_now);
 
+// Where a window another manager left on its desktop `d` goes. That manager
+// numbered its desktops for the whole screen, not per monitor: the window
+// stays on the monitor it is on, whose set has the desktops `own` (ascending)
+// and shows `shown` of them. Shown there when that manager showed it (or
+// showed it on every desktop); else on one of them not shown, the one at its
+// number's place in the set (the last for a number past them, the next when
+// that one is shown), where the set has one.
+uint32_t desktop_left_by_another(uint32_t d, bool left_shown, std::span<const uint64_t> own, uint64_t shown);
+
 // The desktop the manager before showed (its _NET_CURRENT_DESKTOP), shown
 // again when this layout has it.
 std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value, uint64_t desktop_count);
@@ -79,6 +88,18 @@ struct Handover {
 };
 std::string format_handover(const Handover& h);
 Handover parse_handover(std::string_view text);
+
+// Who left the windows adoption finds.
+struct LeftBy {
+    // This program, which left a record of its own (a restart, a new
+    // instance, or one that ended otherwise): its group marks and desktop
+    // numbers hold. Those of a manager since would be stale.
+    bool own = false;
+    // Own: the layout its desktop numbers are of, where not this one.
+    std::optional<config::DesktopLayout> numbered_in;
+    // Another manager's current desktop (_NET_CURRENT_DESKTOP) as it left.
+    std::optional<uint32_t> shown;
+};
 
 // The layout the record numbered desktops in, where it numbers them
 // otherwise than `now` (the desktop counts were edited before a restart):

@@ -155,6 +155,13 @@ std::pair<int16_t, int16_t> torn_tab_position(int32_t px, int32_t py, int32_t gr
     return {Rect::clamp_coord(int64_t(px) - o), Rect::clamp_coord(int64_t(py) - (inset + titlebar_height / 2))};
 }
 
+Rect off_maximized_under_pointer(const Rect& from, Size own, int32_t px, int32_t py) {
+    const int32_t w = std::max<int32_t>(from.w, 1);
+    const int64_t across = std::clamp<int32_t>(px - from.x, 0, w - 1) * int64_t(own.w) / w;
+    const int32_t down = std::clamp<int32_t>(py - from.y, 0, std::max<int32_t>(own.h, 1) - 1);
+    return Rect{Rect::clamp_coord(px - across), Rect::clamp_coord(int64_t(py) - down), own.w, own.h};
+}
+
 bool is_double_click(std::optional<std::pair<uint32_t, uint32_t>> last, uint32_t window, uint32_t time) {
     return last && last->first == window && uint32_t(time - last->second) < 251;
 }

@@ -83,6 +83,12 @@ std::optional<std::pair<int16_t, int16_t>> tab_band_point(int32_t rx, int32_t ry
 std::pair<int16_t, int16_t> torn_tab_position(int32_t px, int32_t py, int32_t grab_offset, uint16_t inset,
                                               uint16_t bar_width, uint16_t titlebar_height);
 
+// Where a maximized frame (`from`) taken by a move drag comes off at its
+// own size: under the pointer (px, py), which keeps its place across the
+// frame in proportion to the width, and its depth into the frame as far as
+// the new height allows.
+Rect off_maximized_under_pointer(const Rect& from, Size own, int32_t px, int32_t py);
+
 // A second title-bar press on the same window within 250 ms (timestamps wrap).
 bool is_double_click(std::optional<std::pair<uint32_t, uint32_t>> last, uint32_t window, uint32_t time);
 

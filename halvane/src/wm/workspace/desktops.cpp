@@ -134,11 +134,14 @@ Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t asked) {
     bool was_sticky = git->second.desktop == STICKY;
     if (d != STICKY) {
         // A desktop of another set is shown on that set's monitor: the frame
-        // goes there, keeping its offset.
+        // goes there, keeping its offset. One of the set shown where the
+        // frame is stays put: the primary set is shown on every monitor no
+        // block names, not only on the primary one.
         auto [cx, cy] = rect_centre(git->second.frame_rect());
-        Rect from = monitor_at(monitor_areas(wm), cx, cy);
-        if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(wm.set_of_desktop(d))); !r)
-            return fail(r.error());
+        if (const size_t to = wm.set_of_desktop(d); to != wm.monitor_set_at(cx, cy)) {
+            Rect from = monitor_at(monitor_areas(wm), cx, cy);
+            if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(to)); !r) return fail(r.error());
+        }
     }
     git->second.desktop = d;
     for (Window m : members)
