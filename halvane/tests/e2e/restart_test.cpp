@@ -903,6 +903,37 @@ TEST_F(RestartTest, EveryWindowComesBackAsItWasAfterTheManagerEndsOnASignal) {
     EXPECT_TRUE(frame_is(full, full_before)) << frame_of(full).w << "x" << frame_of(full).h;
 }
 
+// A manager that ended without handing its windows over (quit, or killed)
+// was still the last one: its tab groups come back whole in the next one.
+TEST_F(RestartTest, ATabGroupComesBackAfterTheManagerQuitOrWasKilled) {
+    write_file(x->config_dir() / "keys.toml", "[keys]\n\"Super+Shift+q\" = \"quit\"\n");
+    Child* wm = &start_wm("auto-group = \"same-class\"\nconfirm-quit = false\n");
+    const xcb_window_t a = open("tab-one", "Tabbed", "50x10+300+200");
+    const xcb_window_t b = open("tab-two", "Tabbed", "50x10+300+200");
+    const xcb_window_t c2 = open("tab-three", "Tabbed", "50x10+300+200");
+    auto grouped = [&] {
+        auto s = seen(a);
+        return s && s->group == std::vector<xcb_window_t>{a, b, c2};
+    };
+    ASSERT_TRUE(wait_until(grouped)) << desktops_seen();
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "quit");
+        if (killed) {
+            wm->signal(SIGKILL);
+            wm->wait();
+        } else {
+            ASSERT_TRUE(wait_until([&] { return active_window() == c2; }));
+            run_ok({"xdotool", "key", "super+shift+q"});
+            EXPECT_EQ(wm->wait(), 0) << x->log_text();
+        }
+        ASSERT_TRUE(wait_until([&] { return parent_of(conn(), a) == root(); }));
+        const size_t loops = count_of(x->log_text(), "entering event loop");
+        wm = &x->start_wm();
+        ASSERT_TRUE(x->wait_for_start(*wm, loops + 1)) << x->log_text();
+        EXPECT_TRUE(wait_until(grouped)) << desktops_seen();
+    }
+}
+
 // A signal while a restart is under way, at any moment of it, ends the
 // manager as it does once the loop runs: every window handed back, status 0.
 TEST_F(RestartTest, ASignalDuringARestartHandsTheWindowsBack) {
