@@ -103,7 +103,10 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active, const LeftBy& left
             // Shown by the manager before and taken down by its program as
             // it left (Tk does so with a dialog): mapped again later, it is
             // as one adopted.
-            if (st && left_shown(st->format, state)) taken_over.adopted.insert(w);
+            if (st && left_shown(st->format, state)) {
+                taken_over.adopted.insert(w);
+                taken_over.placed.insert(w);
+            }
             if (auto r = deselect_client_events(w); !r) return r;
             continue;
         }
@@ -130,14 +133,17 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active, const LeftBy& left
             const uint32_t desktop = moved.value_or(saved);
             left.on_desktop_not_shown = left_on_desktop_not_shown(
                 desktop, listed(atoms.NET_WM_STATE_STICKY), left_by.shown, desktop_is_shown(desktop));
+            // A manager that named no desktop current is taken at the
+            // window's word, as one that numbered desktops as this one does.
             std::optional<bool> shown_by_another;
-            if (left_by.shown && placed) shown_by_another = !left.on_desktop_not_shown;
+            if (!left_by.own && left_by.shown && placed) shown_by_another = !left.on_desktop_not_shown;
             saved_desktops.push_back({w, desktop, shown_by_another});
         }
         if (left_minimized(state, left)) iconic.push_back(w);
         if (auto r = manage_window(w, tab.has_value() || placed, mapped, true); !r) return r;
         // Also one its program took down just now, which it maps again.
         taken_over.adopted.insert(w);
+        if (placed) taken_over.placed.insert(w);
         ++adopted;
     }
 
@@ -175,17 +181,17 @@ Result<void> Wm::adopt_existing_windows(x::Cookie had_active, const LeftBy& left
         if (auto r = select_tab(*gid, at == g.windows.end() ? 0 : size_t(at - g.windows.begin())); !r) return r;
     }
 
-    // A dialog goes where the window it belongs to goes, whatever desktop
-    // it was left on: that window's family moves whole.
     // Another manager numbered its desktops for the whole screen: a window
     // it placed stays on the monitor it is on, on a desktop of the set shown
-    // there.
+    // there, or on one not shown that cycling and the pager reach.
     auto after_another = [&](const Group& g, uint32_t d, bool shown) {
-        auto [cx, cy] = rect_centre(g.frame_rect());
-        const size_t set = monitor_set_at(cx, cy);
-        const uint64_t current = set < set_desktops.size() ? set_desktops[set] : 0;
-        return desktop_left_by_another(d, shown, desktops_of_set(set), current);
+        const size_t set = set_frame_lies_on(g.frame_rect(), g.desktop);
+        std::vector<uint64_t> own = desktops_of_set(set);
+        std::erase_if(own, [&](uint64_t o) { return config::desktop_is_hidden(o, config.desktops); });
+        return desktop_left_by_another(d, shown, own, desktop_shown_by(set));
     };
+    // A dialog goes where the window it belongs to goes, whatever desktop
+    // it was left on: that window's family moves whole.
     for (const SavedDesktop& s : saved_desktops) {
         auto g = group_of_window(s.window);
         if (!g || family_head(s.window) != group_id_of(s.window)) continue;

@@ -186,6 +186,7 @@ Result<void> Wm::deselect_client_events(Window w) {
 Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool adopted) {
     if (clients.contains(w)) return {};
     // One its program maps again as the screen changes hands is as adopted.
+    restored = restored || taken_over.placed.contains(w);
     adopted = adopted || restored || taken_over.adopted.contains(w);
     // Before the first read: what its program writes after a read comes as
     // a change (Xlib programs often list WM_DELETE_WINDOW just after their
@@ -331,8 +332,8 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool 
     client_order.push_back(w);
     set_transient_for(w, transient_for);
 
-    auto [cx, cy] = rect_centre(Rect{pos.first, pos.second, fs.w, fs.h});
-    const size_t set_here = monitor_set_at(cx, cy);
+    const Rect placed{pos.first, pos.second, fs.w, fs.h};
+    const size_t set_here = set_frame_lies_on(placed, STICKY);
     std::optional<uint32_t> owner;
     if (transient_for)
         if (const Group* g = group_of_window(*transient_for)) owner = g->desktop;
@@ -342,7 +343,7 @@ Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool 
     groups[id].argb = argb.has_value();
     // A dialog of a window on another monitor's desktop goes to that monitor.
     if (const size_t home = desktop == STICKY ? set_here : set_of_desktop(desktop); home != set_here)
-        if (auto r = move_group_to_monitor(id, monitor_at(monitor_areas(*this), cx, cy), monitor_of_set(home)); !r)
+        if (auto r = move_group_to_monitor(id, monitor_rect_of(placed), monitor_of_set(home)); !r)
             return r;
     if (auto r = stack_new_frame(*frame); !r) return r;
     // Hidden with the window it belongs to, it waits there for its desktop.

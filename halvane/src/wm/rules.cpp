@@ -75,7 +75,7 @@ Result<bool> Wm::apply_window_rules(Window w, std::string_view window_class, std
     if (m.decor)
         if (auto r = change_decor(*this, id, *m.decor); !r) return fail(r.error());
     // Where a restored window is and what state it is in were the user's
-    // since: the rules placed it once already.
+    // since, under this manager or another: placed once already.
     if (restored) return skip_grouping;
     if (m.x || m.y || m.width || m.height)
         if (auto r = change_geometry(*this, w, id, m); !r) return fail(r.error());

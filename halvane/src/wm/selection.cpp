@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "common/numeric.h"
+#include "ewmh.h"
 #include "log.h"
 #include "wm/model/adoption.h"
 #include "wm/wm.h"
@@ -203,7 +204,8 @@ Result<void> Wm::release_held_windows() {
     x::Conn& c = *conn;
     // For the instance that comes next: the root names this one's check
     // window until another manager replaces it.
-    const std::string handover = format_handover(Handover{check_window, set_desktops, active_set, config.desktops});
+    const std::string handover = format_handover(Handover{check_window, set_desktops, active_set, config.desktops,
+                                                          list_digest(ewmh::supported_atoms(atoms))});
     if (auto r = c.change_property8(x::PropMode::Replace, root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, handover);
         !r)
         return r;

@@ -117,6 +117,8 @@ Result<void> Wm::setup(bool replace) {
     if (!had_check) return fail(Error(had_check.error()));
     auto handed = c.get_property_request(root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING, 0, HANDOVER_LENGTH, true);
     if (!handed) return fail(Error(handed.error()));
+    auto had_supported = c.get_property_request(root, atoms.NET_SUPPORTED, x::atom::ATOM, 0, 1024, false);
+    if (!had_supported) return fail(Error(had_supported.error()));
     // Announced before the root is painted: the first paint of a whole
     // screen can keep the server busy for a long while (a virtual frame
     // buffer touches its memory for the first time), and sessions wait for
@@ -165,10 +167,12 @@ Result<void> Wm::setup(bool replace) {
         handover = parse_handover(std::string_view(reinterpret_cast<const char*>(h->value.data()), h->value.size()));
     std::optional<Window> root_check;
     if (auto v = c.get_property_reply(*had_check); v && !v->values32().empty()) root_check = v->values32()[0];
+    std::vector<uint32_t> root_supported;
+    if (auto v = c.get_property_reply(*had_supported)) root_supported = v->values32();
     // Its desktop numbers, the windows' own too, are of the layout it
     // wrote, which differs from this one when the counts were edited.
     LeftBy left;
-    left.own = handover.by != 0 && root_check == handover.by;
+    left.own = left_by_this(handover, root_check, root_supported);
     if (left.own) {
         left.numbered_in = numbered_otherwise(handover, config.desktops);
         restore_shown_desktops(handover, config.desktops, set_present, set_desktops, active_set);
@@ -188,8 +192,9 @@ Result<void> Wm::setup(bool replace) {
         }
     // Whoever takes the screen after this instance knows it was this one's,
     // however it ends; a hand-over replaces the record with a whole one.
+    const Handover at_start{check_window, {}, std::nullopt, std::nullopt, list_digest(ewmh::supported_atoms(atoms))};
     if (auto r = c.change_property8(x::PropMode::Replace, root, atoms.HALVANE_HANDOVER, atoms.UTF8_STRING,
-                                    format_handover(Handover{.by = check_window, .set_desktops = {}, .active_set = {}, .layout = {}}));
+                                    format_handover(at_start));
         !r)
         return r;
     if (extensions.randr) {

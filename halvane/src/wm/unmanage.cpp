@@ -285,6 +285,7 @@ Result<void> Wm::handle_reparent_notify(const x::ReparentNotifyEvent& ev) {
 Result<void> Wm::handle_destroy_notify(const x::DestroyNotifyEvent& ev) {
     destroyed.add(ev.window);
     taken_over.adopted.erase(ev.window);
+    taken_over.placed.erase(ev.window);
     bool owner = strut_owners.contains(ev.window);
     if (dockapp_slits.contains(ev.window)) {
         if (auto r = remove_dockapp(ev.window); !r) return r;

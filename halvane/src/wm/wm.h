@@ -116,6 +116,9 @@ struct Wm {
     // takes the keys only if it had them.
     struct TakenOver {
         std::set<Window> adopted;
+        // Of those, the ones a manager placed: mapped again, each keeps its
+        // place, as if adopted.
+        std::set<Window> placed;
         std::vector<Window> had_keys;
     } taken_over;
     std::set<Window> pending_pings;
@@ -361,9 +364,10 @@ struct Wm {
     void send_icon_pixmap_reads(std::span<const Window> windows);
 
     // ---- Managing a new window (manage.cpp; rules in model/geometry.h).
-    // `restored`: the window was managed before (a restart or another start):
-    // it keeps its place and states, and neither placement, the rules that
-    // place it nor automatic grouping apply again. `found_mapped`: found
+    // `restored`: the window was managed before (a restart or another start,
+    // of this program or another manager): it keeps its place and states,
+    // and neither placement, the rules that place it nor automatic grouping
+    // apply again. `found_mapped`: found
     // mapped at start-up, it is not mapped on its client's behalf: the
     // reparent keeps it mapped unless its client unmapped it meanwhile.
     // `adopted`: there at start-up, under another manager or none: whether
@@ -692,6 +696,13 @@ struct Wm {
     size_t set_of_desktop(uint64_t d) const;
     bool desktop_is_shown(uint32_t d) const;
     size_t monitor_set_at(int16_t x, int16_t y) const;
+    // The set of the monitor a frame lies on: the one it overlaps most; of
+    // monitors it overlaps alike (one mirroring another), the one showing
+    // the set of `desktop`, its desktop. Whatever moves a frame between
+    // monitors or gives it a desktop asks this, so all agree.
+    size_t set_frame_lies_on(const Rect& frame, uint32_t desktop) const;
+    // The desktop set `set` shows (0 past the sets).
+    uint64_t desktop_shown_by(size_t set) const;
     Rect monitor_of_set(size_t set) const;
     Rect primary_monitor_rect() const;
     std::vector<uint64_t> desktops_of_set(size_t set) const;

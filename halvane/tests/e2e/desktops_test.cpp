@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -598,51 +599,64 @@ TEST_F(TwoOutputsTest, AWindowSentToADesktopOfAnotherSetGoesToItsMonitor) {
 
 // A window maximized on the larger monitor and dragged by its title onto the
 // smaller one comes off maximized at its own size, held where the pointer
-// took it, and lies on the smaller monitor; maximized and restored again it
-// has that size. One too large for the smaller monitor is maximized there,
-// and restored it has its own size too.
+// took it, and lies wholly on the smaller monitor, also when dropped low on
+// it; maximized and restored again it has that size. One too large for the
+// smaller monitor is maximized there, and restored it has its own size too.
+// A click on the title that trembles leaves a maximized window as it is.
 TEST_F(TwoOutputsTest, AMaximizedWindowDraggedOntoASmallerMonitorLiesOnItAtItsOwnSize) {
     ASSERT_NO_FATAL_FAILURE(start_small_beside_big());
     const struct {
         const char* name;
         const char* geometry;
+        int drop_y;
         bool fits;  // its own size on the 1280x720 monitor
-    } cases[] = {{"fits", "60x16+1500+200", true}, {"too large", "200x60+1400+100", false}};
+    } cases[] = {{"fits", "60x16+1500+200", 300, true},
+                 {"fits, dropped low", "60x16+1500+200", 700, true},
+                 {"too large", "200x60+1400+100", 300, false}};
+    int n = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        auto [w, frame] = framed_xterm(std::string("dragged-") + k.name, {"-geometry", k.geometry});
+        auto [w, frame] = framed_xterm(fmt::format("dragged-{}", n++), {"-geometry", k.geometry});
         ASSERT_NE(frame, 0u);
         const Place own = place_of(frame);
         ASSERT_GE(own.x, 1280) << own;
+        auto maximized = [&] { return has_state(w, "_NET_WM_STATE_MAXIMIZED_VERT"); };
         wmctrl({"-i", "-r", std::to_string(w), "-b", "add,maximized_vert,maximized_horz"});
-        ASSERT_TRUE(wait_until([&] { return place_of(frame).w == 1920; })) << place_of(frame);
+        ASSERT_TRUE(wait_until([&] { return maximized() && place_of(frame).w == 1920; })) << place_of(frame);
         const Place big = place_of(frame);
-        // Taken by the title a little past the middle, dropped on the small monitor.
+        // Taken by the title a little past the middle.
         const int px = big.x + 1100, py = big.y + 10;
-        ASSERT_EQ(x->run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "mousedown", "1", "sleep",
-                          "0.05", "mousemove", std::to_string(px - 40), std::to_string(py + 20), "sleep", "0.05",
-                          "mousemove", "700", "300", "sleep", "0.1", "mouseup", "1"})
-                      .status,
-                  0);
-        auto maximized = [&] {
-            auto v = property_u32(conn(), w, "_NET_WM_STATE");
-            return std::find(v.begin(), v.end(), intern_atom(conn(), "_NET_WM_STATE_MAXIMIZED_VERT")) != v.end();
+        auto drag = [&](std::vector<std::string> moves) {
+            std::vector<std::string> a{"xdotool", "mousemove", std::to_string(px), std::to_string(py), "mousedown", "1"};
+            for (auto& m : moves) a.push_back(m);
+            a.insert(a.end(), {"sleep", "0.1", "mouseup", "1"});
+            ASSERT_EQ(x->run(a).status, 0);
+            handled_by_wm(conn());
         };
+        if (n == 1) {
+            drag({"sleep", "0.05", "mousemove", std::to_string(px + 2), std::to_string(py + 1)});
+            EXPECT_TRUE(maximized()) << "a trembling click";
+            EXPECT_EQ(place_of(frame), big);
+            // The drag's press is no second click of a double click.
+            std::this_thread::sleep_for(300ms);
+        }
+        drag({"sleep", "0.05", "mousemove", std::to_string(px - 40), std::to_string(py + 20), "sleep", "0.05",
+              "mousemove", "700", std::to_string(k.drop_y)});
         auto on_small = [&](const Place& p) { return p.x >= 0 && p.y >= 0 && p.x + p.w <= 1280 && p.y + p.h <= 720; };
-        EXPECT_TRUE(settles([&] { return place_of(frame); }, 500ms));
-        const Place dropped = place_of(frame);
-        EXPECT_TRUE(on_small(dropped)) << dropped << "\n" << x->log_text();
-        if (k.fits) {
-            EXPECT_EQ(dropped.w, own.w);
-            EXPECT_EQ(dropped.h, own.h);
-            EXPECT_FALSE(maximized());
+        Place dropped;
+        EXPECT_TRUE(wait_until([&] {
+            dropped = place_of(frame);
+            return on_small(dropped) && (k.fits ? !maximized() && dropped.w == own.w && dropped.h == own.h
+                                                : maximized());
+        })) << dropped << "\n" << x->log_text();
+        if (k.fits && k.drop_y == 300) {
             // Held where the pointer took it: a little past its middle.
             EXPECT_GT(700 - dropped.x, own.w / 2) << dropped;
             EXPECT_LT(700 - dropped.x, own.w * 2 / 3) << dropped;
+        }
+        if (k.fits) {
             wmctrl({"-i", "-r", std::to_string(w), "-b", "add,maximized_vert,maximized_horz"});
             ASSERT_TRUE(wait_until(maximized));
-        } else {
-            EXPECT_TRUE(maximized());
         }
         wmctrl({"-i", "-r", std::to_string(w), "-b", "remove,maximized_vert,maximized_horz"});
         EXPECT_TRUE(wait_until([&] { return !maximized() && place_of(frame).w == own.w; })) << place_of(frame);

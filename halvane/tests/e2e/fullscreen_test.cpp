@@ -72,10 +72,6 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
     }
     void click(int px, int py) { run_ok({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}); }
-    bool has_state(xcb_window_t w, std::string_view state) {
-        auto v = property_u32(conn(), w, "_NET_WM_STATE");
-        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
-    }
     // A fullscreen window of one colour, as a video player maps it: framed and
     // focused, else 0 and a failure.
     xcb_window_t fullscreen_window(xcb_connection_t* own, std::string_view name, int16_t x, int16_t y, uint32_t colour) {

@@ -57,11 +57,6 @@ protected:
         auto r = x->run(a);
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    bool has_state(xcb_window_t w, std::string_view atom) {
-        auto s = property_u32(conn(), w, "_NET_WM_STATE");
-        xcb_atom_t a = intern_atom(conn(), atom);
-        return std::find(s.begin(), s.end(), a) != s.end();
-    }
     // A viewable override-redirect window of the manager's centred on the
     // frame: the size readout.
     std::optional<xcb_window_t> readout_over(xcb_window_t frame) {

@@ -92,10 +92,6 @@ protected:
     }
     // Within a title bar's height of where it was: the managers' frames differ.
     static bool near(Spot a, Spot b) { return std::abs(a.x - b.x) <= 32 && std::abs(a.y - b.y) <= 32; }
-    bool lists(xcb_window_t w, std::string_view state) {
-        auto v = property_u32(conn(), w, "_NET_WM_STATE");
-        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
-    }
     std::string seen(xcb_window_t w) {
         auto frame = parent_of(conn(), w);
         Spot s = on_root(w);
@@ -149,7 +145,7 @@ TEST_F(PeersTwoOutputsTest, EveryWindowStaysOnItsOutputShownOrHiddenAsOpenboxLef
                    desktop(left) == D{0} && desktop(right) == D{2} && desktop(hidden) == D{3} && desktop(big) == D{2} &&
                    viewable(conn(), left) && viewable(conn(), right) && !viewable(conn(), hidden) &&
                    viewable(conn(), big) && near(on_root(left), left_at) && near(on_root(right), right_at) &&
-                   lists(big, "_NET_WM_STATE_MAXIMIZED_HORZ") && big_frame && big_frame->x == 1920 &&
+                   has_state(big, "_NET_WM_STATE_MAXIMIZED_HORZ") && big_frame && big_frame->x == 1920 &&
                    big_frame->width == 1920;
         })) << all_seen();
         // Found where it was when its desktop is shown.
@@ -188,8 +184,7 @@ TEST_F(PeersTest, AWindowInTheCornerStaysThere) {
 // a window of its own where its user left it: the marks of the old group
 // are stale, and the windows are not tabbed anew.
 TEST_F(PeersTest, ATabGroupOpenboxSplitStaysSplit) {
-    Child& first = start_wm("auto-group = \"same-class\"\n");
-    (void)first;
+    start_wm("auto-group = \"same-class\"\n");
     auto [a, frame] = framed_xterm("tab-a", {"-geometry", "40x10+100+100"});
     x->start_xterm("tab-b");
     x->start_xterm("tab-c");
@@ -218,10 +213,10 @@ TEST_F(PeersTest, ATabGroupOpenboxSplitStaysSplit) {
         auto pa = parent_of(conn(), a), pb = parent_of(conn(), *b), pc = parent_of(conn(), *c2);
         auto desktop = [&](xcb_window_t w) { return property_u32(conn(), w, "_NET_WM_DESKTOP"); };
         return framed_here(a) && framed_here(*b) && framed_here(*c2) && pa && pb && pc && *pa != *pb && *pb != *pc &&
-               *pa != *pc && lists(a, "_NET_WM_STATE_HIDDEN") && !viewable(conn(), a) &&
-               desktop(*b) == std::vector<uint32_t>{2} && !viewable(conn(), *b) && !lists(*b, "_NET_WM_STATE_HIDDEN") &&
+               *pa != *pc && has_state(a, "_NET_WM_STATE_HIDDEN") && !viewable(conn(), a) &&
+               desktop(*b) == std::vector<uint32_t>{2} && !viewable(conn(), *b) && !has_state(*b, "_NET_WM_STATE_HIDDEN") &&
                desktop(*c2) == std::vector<uint32_t>{0} && viewable(conn(), *c2) &&
-               !lists(*c2, "_NET_WM_STATE_HIDDEN") && near(on_root(*c2), c_at);
+               !has_state(*c2, "_NET_WM_STATE_HIDDEN") && near(on_root(*c2), c_at);
     })) << seen(a) << "\n" << seen(*b) << "\n" << seen(*c2) << "\n" << x->log_text();
     EXPECT_EQ(property_u32(conn(), root(), "_NET_CURRENT_DESKTOP"), std::vector<uint32_t>{0});
 }

@@ -28,10 +28,6 @@ protected:
         auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
         return u != order.end() && l != order.end() && u < l;
     }
-    bool has_state(xcb_window_t w, std::string_view state) {
-        auto v = property_u32(conn(), w, "_NET_WM_STATE");
-        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
-    }
     void activate(xcb_window_t w) {
         ASSERT_EQ(x->run({"xdotool", "windowactivate", std::to_string(w)}).status, 0) << x->log_text();
         ASSERT_TRUE(wait_until([&] { return active_window() == w; }));

@@ -175,10 +175,6 @@ protected:
         auto v = property_u32(conn(), w, "WM_STATE");
         return v.empty() ? 0 : v[0];
     }
-    bool has_state(xcb_window_t w, std::string_view state) {
-        auto v = property_u32(conn(), w, "_NET_WM_STATE");
-        return std::find(v.begin(), v.end(), intern_atom(conn(), state)) != v.end();
-    }
     // Whether the frame carries a bounding shape (its rounded corners).
     bool shaped(xcb_window_t frame) {
         auto* r = xcb_shape_query_extents_reply(conn(), xcb_shape_query_extents(conn(), frame), nullptr);

@@ -415,4 +415,9 @@ xcb_window_t WmTest::active_window() {
     return v.empty() ? 0 : v[0];
 }
 
+bool WmTest::has_state(xcb_window_t w, std::string_view state) {
+    auto v = property_u32(c.get(), w, "_NET_WM_STATE");
+    return std::find(v.begin(), v.end(), intern_atom(c.get(), state)) != v.end();
+}
+
 }  // namespace halvane::e2e

@@ -144,6 +144,8 @@ protected:
     std::vector<xcb_window_t> desktop_of_icons(size_t count = 1);
     // The client window _NET_ACTIVE_WINDOW names (0 for none).
     xcb_window_t active_window();
+    // Whether the window's _NET_WM_STATE lists the state.
+    bool has_state(xcb_window_t w, std::string_view state);
     // Returns once the window manager has handled everything the client on
     // `cc` sent before, and the server has what the manager sent meanwhile:
     // it answers a frame-extents request in its turn.

@@ -124,11 +124,30 @@ TEST(Adoption, TheHandoverReadsBackAsWritten) {
          "by=7\0set-desktops=2 6 8\0active-set=2\0desktop-count=10\0monitor-set=4 3 Dell U2415 = left\0"
          "monitor-set=7 3 HDMI-1\0"s},
         {{7, {1}, 0, layout(6)}, "by=7\0set-desktops=1\0active-set=0\0desktop-count=6\0"s},
+        // The record of a start: no desktops, the digest of what it published.
+        {{7, {}, std::nullopt, std::nullopt, 42}, "by=7\0set-desktops=\0supported=42\0"s},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(format_handover(r.h), r.text);
         EXPECT_EQ(parse_handover(r.text), r.h) << r.text;
     }
+}
+
+// The record is of the manager the screen is taken from while the root names
+// its check window and holds what it published; a manager since may have
+// been given the same window id, but published its own list.
+TEST(Adoption, TheRecordIsOfTheLastManagerOnly) {
+    const std::vector<uint32_t> ours{301, 302, 303}, theirs{301, 302, 304}, none;
+    const Handover ended{5, {}, std::nullopt, std::nullopt, list_digest(ours)};
+    const Handover older{5, {0}, 0, std::nullopt, std::nullopt};
+    EXPECT_TRUE(left_by_this(ended, 5, ours));
+    EXPECT_FALSE(left_by_this(ended, 5, theirs));
+    EXPECT_FALSE(left_by_this(ended, 5, none));
+    EXPECT_FALSE(left_by_this(ended, 6, ours));
+    EXPECT_FALSE(left_by_this(ended, std::nullopt, ours));
+    EXPECT_TRUE(left_by_this(older, 5, theirs)) << "an older image wrote no digest";
+    EXPECT_FALSE(left_by_this(Handover{}, 0, none));
+    EXPECT_NE(list_digest(ours), list_digest(std::vector<uint32_t>{301, 302}));
 }
 
 TEST(Adoption, AHandoverFieldNotKnownOrNotReadIsPassedOver) {

@@ -287,6 +287,10 @@ TEST(Move, AMaximizedFrameComesOffUnderThePointer) {
         {"off the frame", 100, -20, {500, 300}, {100, -20, 500, 300}},
     };
     for (const auto& r : rows) EXPECT_EQ(off_maximized_under_pointer(big, r.own, r.px, r.py), r.want) << r.name;
+    // Not for a click that trembles.
+    EXPECT_FALSE(leaves_maximized(6, -6));
+    EXPECT_TRUE(leaves_maximized(7, 0));
+    EXPECT_TRUE(leaves_maximized(0, -7));
 }
 
 TEST(DoubleClick, SameWindowWithin250Ms) {

@@ -94,19 +94,24 @@ Result<void> take_off_maximized(Wm& wm, GroupId id, Drag& d) {
     return wm.shape_frame_corners(id);
 }
 
-// Dropped where its own size does not fit (a monitor smaller than the one
-// it came off), it is maximized on the monitor under the pointer, its size
-// kept to restore: its title bar and edges in reach.
-Result<void> hold_in_reach(Wm& wm, const Drag& d, const x::InputEvent& ev) {
+// A frame that came off maximized lies, once dropped, wholly on the work
+// area of the monitor under the pointer (`at`; where the drag ended
+// otherwise, the frame's centre): its title bar and edges in reach. Where
+// its own size does not fit (a monitor smaller than the one it came off),
+// it is maximized there, that size kept to restore.
+Result<void> hold_in_reach(Wm& wm, const Drag& d, std::optional<std::pair<int16_t, int16_t>> at) {
     auto id = wm.group_id_of(d.window);
     if (!d.off_maximized || !id || !wm.groups.contains(*id)) return {};
     Group& g = wm.groups.at(*id);
-    auto [cx, cy] = rect_centre(monitor_at(monitor_areas(wm), ev.root_x, ev.root_y));
-    const Rect wa = wm.work_area_at(cx, cy);
+    if (g.maximized || g.fullscreen) return {};
     const Rect whole = g.restorable_geometry();
-    if (g.maximized || g.fullscreen || (whole.w <= wa.w && whole.h <= wa.h)) return {};
-    g.x = wa.x;
-    g.y = wa.y;
+    auto [px, py] = at.value_or(rect_centre(whole));
+    const Rect wa = wm.work_area_at(px, py);
+    if (auto pos = onto_work_area({g.x, g.y}, Size{whole.w, whole.h}, wa); pos != std::pair{g.x, g.y}) {
+        std::tie(g.x, g.y) = pos;
+        if (auto r = wm.place_frame(*id); !r) return r;
+    }
+    if (whole.w <= wa.w && whole.h <= wa.h) return {};
     return wm.set_maximized(d.window, true);
 }
 
@@ -114,6 +119,8 @@ Result<void> move_step(Wm& wm, Drag d, const x::InputEvent& ev) {
     auto id = wm.group_id_of(d.window);
     if (!id || !wm.groups.contains(*id)) return {};
     if (const Group& g = wm.groups.at(*id); g.maximized && !g.fullscreen) {
+        // A click on the title bar that trembles leaves it as it is.
+        if (!input::leaves_maximized(int32_t(ev.root_x) - d.start_x, int32_t(ev.root_y) - d.start_y)) return {};
         if (auto r = take_off_maximized(wm, *id, d); !r) return r;
     } else if (auto r = wm.clear_maximized_on_drag(*id); !r) {
         return r;
@@ -228,11 +235,13 @@ Result<void> held_button_step(Wm& wm, const Drag& d, const x::InputEvent& ev) {
 
 // What a drag leaves behind however it ends, short of what its release point
 // adds: the frame repainted (a held button no longer pressed), a moved or
-// resized group on the desktop of the monitor set it now lies on.
-Result<void> settle(Wm& wm, const Drag& d) {
+// resized group in reach (`at`: the release point, where there is one) and
+// on the desktop of the monitor set it now lies on.
+Result<void> settle(Wm& wm, const Drag& d, std::optional<std::pair<int16_t, int16_t>> at = std::nullopt) {
     switch (d.kind) {
     case Drag::Kind::Move:
     case Drag::Kind::Resize: {
+        if (auto r = hold_in_reach(wm, d, at); !r) return r;
         auto gid = wm.group_id_of(d.window);
         if (!gid) return {};
         if (auto r = wm.redraw_group_frame(d.window); !r) return r;
@@ -253,15 +262,14 @@ Result<void> end_move(Wm& wm, const Drag& d, const x::InputEvent& ev) {
     if (auto forward = edge_carry_direction(areas, m, ev.root_x, ev.root_y)) {
         auto moved = wm.drag_to_adjacent_desktop(d.window, ev.root_x, ev.root_y, *forward);
         if (!moved) return fail(moved.error());
-        if (*moved) return hold_in_reach(wm, d, ev);
+        if (*moved) return hold_in_reach(wm, d, std::pair{ev.root_x, ev.root_y});
     }
     auto gid = wm.group_id_of(d.window);
     if (!gid) return {};
     if (ev.state & wm.config.mod_mask)
         if (auto target = wm.titlebar_group_at(ev.root_x, ev.root_y, *gid))
             if (auto into = wm.active_window_of_group(*target)) return wm.merge_window_into(d.window, *into);
-    if (auto r = hold_in_reach(wm, d, ev); !r) return r;
-    return settle(wm, d);
+    return settle(wm, d, std::pair{ev.root_x, ev.root_y});
 }
 
 }  // namespace

@@ -80,6 +80,22 @@ std::optional<config::MonitorSet> monitor_set(std::string_view text) {
 }
 }  // namespace
 
+uint64_t list_digest(std::span<const uint32_t> values) {
+    // FNV-1a over the values, low byte first, and their count.
+    uint64_t hash = 0xcbf29ce484222325;
+    auto mix = [&](uint64_t byte) { hash = (hash ^ byte) * 0x100000001b3; };
+    for (uint32_t v : values)
+        for (int shift = 0; shift < 32; shift += 8) mix((v >> shift) & 0xff);
+    mix(values.size() & 0xff);
+    return hash;
+}
+
+bool left_by_this(const Handover& h, std::optional<uint32_t> root_check, std::span<const uint32_t> root_supported) {
+    if (h.by == 0 || root_check != h.by) return false;
+    // An older image wrote no digest.
+    return !h.supported || *h.supported == list_digest(root_supported);
+}
+
 std::string format_handover(const Handover& h) {
     std::string out = "by=" + std::to_string(h.by) + '\0';
     out += "set-desktops=";
@@ -92,6 +108,7 @@ std::string format_handover(const Handover& h) {
         for (const config::MonitorSet& s : h.layout->monitor_sets)
             out += "monitor-set=" + std::to_string(s.first) + ' ' + std::to_string(s.count) + ' ' + s.output + '\0';
     }
+    if (h.supported) out += "supported=" + std::to_string(*h.supported) + '\0';
     return out;
 }
 
@@ -116,6 +133,8 @@ Handover parse_handover(std::string_view text) {
             if (auto n = number(value)) desktop_count = *n;
         } else if (name == "monitor-set") {
             if (auto s = monitor_set(value)) monitor_sets.push_back(std::move(*s));
+        } else if (name == "supported") {
+            if (auto n = number(value)) h.supported = *n;
         }
     }
     if (desktop_count) {

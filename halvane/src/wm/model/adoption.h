@@ -74,18 +74,30 @@ std::optional<uint64_t> restored_current_desktop(std::span<const uint32_t> value
 // takes the screen after it: a restart in place, or a new instance. Written as
 // "name=value" fields, each ended by a NUL; a reader passes over a field it
 // does not know or cannot read, so an instance may add fields of its own.
+// An instance writes one at its start too, with no desktops: ended without a
+// hand-over (quit, or killed), it was still the last manager.
 struct Handover {
     // The supporting-WM check window of the instance that wrote it: the
     // record is that instance's as long as the root still names the window.
     uint32_t by = 0;
-    std::vector<uint64_t> set_desktops;  // the desktop each monitor set showed
+    // The desktop each monitor set showed; none in the record of a start.
+    std::vector<uint64_t> set_desktops;
     std::optional<size_t> active_set;
     // The desktops these numbers, and the windows' own, are of: the count
     // and the monitor sets (nothing else of the layout is written). None from
     // an instance that wrote none.
     std::optional<config::DesktopLayout> layout;
+    // A digest (list_digest) of the _NET_SUPPORTED it published: a manager
+    // since, whose check window the server may have given the same id,
+    // published its own.
+    std::optional<uint64_t> supported;
     friend bool operator==(const Handover&, const Handover&) = default;
 };
+uint64_t list_digest(std::span<const uint32_t> values);
+// Whether the record is of the manager the screen is taken from: the root
+// still names its check window (`root_check`) and holds the _NET_SUPPORTED
+// it published (`root_supported`, as found).
+bool left_by_this(const Handover& h, std::optional<uint32_t> root_check, std::span<const uint32_t> root_supported);
 std::string format_handover(const Handover& h);
 Handover parse_handover(std::string_view text);
 

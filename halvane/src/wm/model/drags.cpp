@@ -155,6 +155,11 @@ std::pair<int16_t, int16_t> torn_tab_position(int32_t px, int32_t py, int32_t gr
     return {Rect::clamp_coord(int64_t(px) - o), Rect::clamp_coord(int64_t(py) - (inset + titlebar_height / 2))};
 }
 
+bool leaves_maximized(int32_t dx, int32_t dy) {
+    constexpr int32_t distance = 6;
+    return std::abs(dx) > distance || std::abs(dy) > distance;
+}
+
 Rect off_maximized_under_pointer(const Rect& from, Size own, int32_t px, int32_t py) {
     const int32_t w = std::max<int32_t>(from.w, 1);
     const int64_t across = std::clamp<int32_t>(px - from.x, 0, w - 1) * int64_t(own.w) / w;

@@ -83,6 +83,10 @@ std::optional<std::pair<int16_t, int16_t>> tab_band_point(int32_t rx, int32_t ry
 std::pair<int16_t, int16_t> torn_tab_position(int32_t px, int32_t py, int32_t grab_offset, uint16_t inset,
                                               uint16_t bar_width, uint16_t titlebar_height);
 
+// Whether a move drag of a maximized frame, the pointer this far from where
+// it was pressed, takes it off maximized: not for a click that trembles.
+bool leaves_maximized(int32_t dx, int32_t dy);
+
 // Where a maximized frame (`from`) taken by a move drag comes off at its
 // own size: under the pointer (px, py), which keeps its place across the
 // frame in proportion to the width, and its depth into the frame as far as

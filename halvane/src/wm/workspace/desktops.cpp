@@ -35,6 +35,13 @@ size_t Wm::monitor_set_at(int16_t x, int16_t y) const {
     return set_of_output(areas[*i].name, config.desktops.monitor_sets, set_present);
 }
 
+size_t Wm::set_frame_lies_on(const Rect& frame, uint32_t desktop) const {
+    const size_t home = desktop == STICKY ? 0 : set_of_desktop(desktop);
+    return set_rect_lies_on(frame, home, config.desktops.monitor_sets, monitor_areas(*this), set_present);
+}
+
+uint64_t Wm::desktop_shown_by(size_t set) const { return set < set_desktops.size() ? set_desktops[set] : 0; }
+
 Rect Wm::monitor_of_set(size_t set) const {
     return wm::monitor_of_set(set, config.desktops.monitor_sets, monitor_areas(*this));
 }
@@ -137,9 +144,9 @@ Result<bool> put_group_on_desktop(Wm& wm, GroupId id, uint32_t asked) {
         // goes there, keeping its offset. One of the set shown where the
         // frame is stays put: the primary set is shown on every monitor no
         // block names, not only on the primary one.
-        auto [cx, cy] = rect_centre(git->second.frame_rect());
-        if (const size_t to = wm.set_of_desktop(d); to != wm.monitor_set_at(cx, cy)) {
-            Rect from = monitor_at(monitor_areas(wm), cx, cy);
+        const Rect frame_rect = git->second.frame_rect();
+        if (const size_t to = wm.set_of_desktop(d); to != wm.set_frame_lies_on(frame_rect, git->second.desktop)) {
+            const Rect from = wm.monitor_rect_of(frame_rect);
             if (auto r = wm.move_group_to_monitor(id, from, wm.monitor_of_set(to)); !r) return fail(r.error());
         }
     }
@@ -207,12 +214,9 @@ Result<void> Wm::toggle_sticky(Window w) {
     if (*refused) return {};
     const Group* g = group_of_window(w);
     if (!g) return {};
+    // Unstuck, it stays on the monitor it is on.
     uint32_t d = STICKY;
-    if (g->desktop == STICKY) {
-        auto [cx, cy] = rect_centre(g->frame_rect());
-        size_t s = monitor_set_at(cx, cy);
-        d = s < set_desktops.size() ? uint32_t(set_desktops[s]) : 0;
-    }
+    if (g->desktop == STICKY) d = uint32_t(desktop_shown_by(set_frame_lies_on(g->frame_rect(), STICKY)));
     return move_group_to_desktop(w, d);
 }
 

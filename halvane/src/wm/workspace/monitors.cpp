@@ -112,10 +112,9 @@ Result<void> Wm::adopt_set_desktop(GroupId id) {
     auto w = g.active_window();
     if (w && g.desktop != STICKY && !config.desktops.monitor_sets.empty()) {
         const size_t home = set_of_desktop(g.desktop);
-        const size_t lies_on =
-            set_rect_lies_on(g.frame_rect(), home, config.desktops.monitor_sets, monitor_areas(*this), set_present);
+        const size_t lies_on = set_frame_lies_on(g.frame_rect(), g.desktop);
         if (lies_on != home) {
-            uint64_t d = lies_on < set_desktops.size() ? set_desktops[lies_on] : 0;
+            uint64_t d = desktop_shown_by(lies_on);
             log::debug(TARGET, "group {} moved onto set {}: adopting desktop {}", id, lies_on, d);
             if (auto r = move_group_to_desktop(*w, uint32_t(d)); !r) return r;
         }
