@@ -1,6 +1,6 @@
 // The harness itself: a private server that real clients and xcb reach, and a
 // teardown that leaves no process behind, even when the test dies.
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -108,34 +108,25 @@ TEST_F(CannotStart, DISABLED_ManagerThatExitsAtOnce) {
     framed("never-framed");
 }
 
-// Keeps a display number from being taken when its server is killed: the
-// server's lock is replaced, while it still runs, by one naming this process,
-// which a starting server takes as the number in use, and a killed server
-// leaves the lock in place. Claimed only after the server's end, the number
-// could go to a server started beside this test meanwhile, and the manager
-// here would reach that server instead of failing.
+// Keeps a display number from being taken when its server is killed. A
+// server started with -displayfd writes no lock: it takes the first number
+// whose sockets it can make. The server's socket file is replaced, while it
+// still runs (it goes on listening on its abstract socket), by a directory,
+// where no server can make its socket and no client can connect. Claimed only
+// after the server's end, the number could go to a server started beside this
+// test meanwhile, and the manager here would reach that server instead of
+// failing.
 class DisplayClaim {
 public:
     explicit DisplayClaim(const std::string& display)
-        : number_(display.substr(display.find(':') + 1)), lock_(fmt::format("/tmp/.X{}-lock", number_)) {
-        const std::string ours = lock_ + ".claim";
-        const int fd = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
-        if (fd < 0) {
-            ADD_FAILURE() << "cannot write " << ours << ": " << std::strerror(errno);
-            return;
-        }
-        const std::string pid = fmt::format("{:>10}\n", getpid());
-        if (::write(fd, pid.data(), pid.size()) != ssize_t(pid.size())) ADD_FAILURE() << "cannot write " << ours;
-        ::close(fd);
-        if (::rename(ours.c_str(), lock_.c_str()) != 0) ADD_FAILURE() << "cannot claim " << lock_;
+        : path_(fmt::format("/tmp/.X11-unix/X{}", display.substr(display.find(':') + 1))) {
+        if (::unlink(path_.c_str()) != 0 || ::mkdir(path_.c_str(), 0700) != 0)
+            ADD_FAILURE() << "cannot claim " << path_ << ": " << std::strerror(errno);
     }
-    ~DisplayClaim() {
-        ::unlink(lock_.c_str());
-        ::unlink(fmt::format("/tmp/.X11-unix/X{}", number_).c_str());
-    }
+    ~DisplayClaim() { ::rmdir(path_.c_str()); }
 
 private:
-    std::string number_, lock_;
+    std::string path_;
 };
 
 TEST_F(WmTest, DISABLED_ServerGoneBeforeTheManager) {
