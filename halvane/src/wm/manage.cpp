@@ -185,7 +185,8 @@ Result<void> Wm::deselect_client_events(Window w) {
 
 Result<void> Wm::manage_window(Window w, bool restored, bool found_mapped, bool adopted) {
     if (clients.contains(w)) return {};
-    // One its program maps again as the screen changes hands is as adopted.
+    // One its program maps again as the screen changes hands is as adopted,
+    // and keeps its place where a manager gave it one.
     restored = restored || taken_over.placed.contains(w);
     adopted = adopted || restored || taken_over.adopted.contains(w);
     // Before the first read: what its program writes after a read comes as

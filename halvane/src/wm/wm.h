@@ -367,9 +367,9 @@ struct Wm {
     // `restored`: the window was managed before (a restart or another start,
     // of this program or another manager): it keeps its place and states,
     // and neither placement, the rules that place it nor automatic grouping
-    // apply again. `found_mapped`: found
-    // mapped at start-up, it is not mapped on its client's behalf: the
-    // reparent keeps it mapped unless its client unmapped it meanwhile.
+    // apply again. `found_mapped`: found mapped at start-up, it is not mapped
+    // on its client's behalf: the reparent keeps it mapped unless its client
+    // unmapped it meanwhile.
     // `adopted`: there at start-up, under another manager or none: whether
     // it is minimized is the adoption's to say, not its WM_HINTS' state at
     // its first map.
